@@ -4,6 +4,7 @@
 // peak resident memory. A developer's tool for bench/run_road_bench.py; it
 // is not installed.
 #include <chrono>
+#include <malloc.h>
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -19,13 +20,25 @@ namespace {
 
 using TClock = std::chrono::steady_clock;
 
-// Peak resident set size of this process so far, in KiB.
-long PeakRssKiB() {
+// A size line of /proc/self/status ("VmHWM:" the peak resident set so far,
+// "VmRSS:" the resident set now), in KiB.
+long StatusKiB(const char* aKey) {
   std::ifstream in("/proc/self/status");
   std::string line;
+  const std::string key = aKey;
   while (std::getline(in, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    if (line.rfind(key, 0) == 0) return std::stol(line.substr(key.size()));
   return 0;
+}
+
+long PeakRssKiB() { return StatusKiB("VmHWM:"); }
+long RssKiB() { return StatusKiB("VmRSS:"); }
+
+// Bytes the allocator has handed out and not yet taken back: what the road
+// holds at a stage, whatever the allocator keeps cached for reuse.
+double HeapMiB() {
+  const struct mallinfo2 mi = mallinfo2();
+  return static_cast<double>(mi.uordblks + mi.hblkhd) / (1024.0 * 1024.0);
 }
 
 double Seconds(TClock::time_point a, TClock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
@@ -51,8 +64,9 @@ int Run(const std::string& aPicture, const std::string& aGerber) {
   const bool ok = lumitra::ConvertPictureToGerber(bmp, lumitra::RoadThreshold, aPicture, aGerber,
                                                   [&mark](const char* aStage) {
                                                     const TClock::time_point t = TClock::now();
-                                                    std::printf("stage %-10s %9.3f s  peak %8.1f MiB\n", aStage,
-                                                                Seconds(mark, t), PeakRssKiB() / 1024.0);
+                                                    std::printf("stage %-10s %9.3f s  peak %8.1f MiB  now %8.1f MiB  heap %8.1f MiB\n",
+                                                                aStage, Seconds(mark, t), PeakRssKiB() / 1024.0,
+                                                                RssKiB() / 1024.0, HeapMiB());
                                                     std::fflush(stdout);
                                                     mark = t;
                                                   });

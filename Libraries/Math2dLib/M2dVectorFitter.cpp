@@ -50,7 +50,7 @@ class TKeepMarks {
 // millions of points cannot run out of call depth; every range is split
 // independently of the others, so the order of visits does not change the
 // marks.
-void DouglasPeuckerSimplify(const std::vector<const TVecPoint*>& P, std::size_t i0, std::size_t j0, double tol2,
+void DouglasPeuckerSimplify(const std::vector<TFPoint>& P, std::size_t i0, std::size_t j0, double tol2,
                             TKeepMarks& marks) {
   std::vector<std::pair<std::size_t, std::size_t>> stack;
   stack.emplace_back(i0, j0);
@@ -58,15 +58,15 @@ void DouglasPeuckerSimplify(const std::vector<const TVecPoint*>& P, std::size_t 
     const auto [i, j] = stack.back();
     stack.pop_back();
     if (j - i <= 1) continue;
-    const TFPoint& Pi = P[i]->XY;
-    const TFPoint& Pj = P[j]->XY;
+    const TFPoint& Pi = P[i];
+    const TFPoint& Pj = P[j];
     const double dX = Pj.X - Pi.X;
     const double dY = Pj.Y - Pi.Y;
     const double dd = dX * dX + dY * dY;
     double best = 0.0;
     std::size_t bestK = i;
     for (std::size_t k = i + 1; k < j; ++k) {
-      const TFPoint& Pk = P[k]->XY;
+      const TFPoint& Pk = P[k];
       const double wX = Pk.X - Pi.X;
       const double wY = Pk.Y - Pi.Y;
       const double s = dX * wX + dY * wY;
@@ -92,28 +92,63 @@ void DouglasPeuckerSimplify(const std::vector<const TVecPoint*>& P, std::size_t 
   }
 }
 
-// Radial pre-filter: the first node, then every node farther than the
-// tolerance from the node kept last (squared distances when squared is set),
-// then the chain's last node when the last kept point is not already its
-// point. aPixelNum counts the nodes walked.
-std::vector<const TVecPoint*> RadialFilter(const TVecPoint* aHead, const TVecPoint* aTail, double tol, bool squared,
-                                           int32_t& aPixelNum) {
-  std::vector<const TVecPoint*> kept;
-  kept.push_back(aHead);
-  const TVecPoint* ref = aHead;
-  const TVecPoint* last = aHead;
-  aPixelNum = 1;
-  for (const TVecPoint* p = NextInChain(aHead, aTail); p; p = NextInChain(p, aTail)) {
-    ++aPixelNum;
+// Walks the chain from aHead to aTail, calling f(const TFPoint&) per node.
+struct TListWalk {
+  const TVecPoint* Head;
+  const TVecPoint* Tail;
+  template <class F>
+  void ForEach(F&& f) const {
+    for (const TVecPoint* p = Head; p; p = NextInChain(p, Tail)) f(p->XY);
+  }
+};
+
+// Radial pre-filter: the first point, then every point farther than the
+// tolerance from the point kept last (squared distances when squared is
+// set), then the chain's last point when the last kept point is not already
+// it. aPixelNum counts the points walked; the chain must not be empty.
+template <class TWalk>
+std::vector<TFPoint> RadialFilter(const TWalk& aWalk, double tol, bool squared, int32_t& aPixelNum) {
+  std::vector<TFPoint> kept;
+  TFPoint ref{}, last{};
+  aPixelNum = 0;
+  aWalk.ForEach([&](const TFPoint& p) {
     last = p;
-    const double d = squared ? DistSq(p->XY, ref->XY) : TM2dQueryer::Distance(p->XY, ref->XY);
+    if (aPixelNum++ == 0) {
+      kept.push_back(p);
+      ref = p;
+      return;
+    }
+    const double d = squared ? DistSq(p, ref) : TM2dQueryer::Distance(p, ref);
     if (d > tol) {
       kept.push_back(p);
       ref = p;
     }
-  }
-  if (!TM2dQueryer::IsEqual_TFPoint(kept.back()->XY, last->XY)) kept.push_back(last);
+  });
+  if (!TM2dQueryer::IsEqual_TFPoint(kept.back(), last)) kept.push_back(last);
   return kept;
+}
+
+// The Douglas-Peucker fit of a chain that is not empty, into aOut; the
+// number of points written.
+template <class TWalk>
+int32_t FitLeastSquare(const TWalk& aWalk, double aPxlTol, lumitra::TVecPointList& aOut, int32_t& aPixelNum) {
+  const double t = aPxlTol < 0.0 ? 0.0 : aPxlTol;
+  const double tol2 = t * t;
+  const std::vector<TFPoint> kept = RadialFilter(aWalk, tol2, true, aPixelNum);
+
+  const std::size_t n = kept.size();
+  TKeepMarks marks(n);
+  marks[0] = true;
+  marks[n - 1] = true;
+  DouglasPeuckerSimplify(kept, 0, n - 1, tol2, marks);
+
+  int32_t num = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    if (!marks[k]) continue;
+    TM2dManager::Add_VecPointList(aOut, kept[k].X, kept[k].Y);
+    ++num;
+  }
+  return num;
 }
 
 }  // namespace
@@ -137,23 +172,23 @@ void TM2dVectorFitter::FitPolyLines_LeastSquare(const TVecPoint* aPixelHead, con
     return;
   }
 
-  const double t = aPxlTol < 0.0 ? 0.0 : aPxlTol;
-  const double tol2 = t * t;
-  const std::vector<const TVecPoint*> kept = RadialFilter(aPixelHead, aPixelTail, tol2, true, aPixelNum);
+  pointNum = FitLeastSquare(TListWalk{aPixelHead, aPixelTail}, aPxlTol, out, aPixelNum);
+  nPolyLine = std::move(out);
+}
 
-  const std::size_t n = kept.size();
-  TKeepMarks marks(n);
-  marks[0] = true;
-  marks[n - 1] = true;
-  DouglasPeuckerSimplify(kept, 0, n - 1, tol2, marks);
-
-  int32_t num = 0;
-  for (std::size_t k = 0; k < n; ++k) {
-    if (!marks[k]) continue;
-    TUtyDataManager::AddData_LinkList(out, kept[k]);
-    ++num;
+void TM2dVectorFitter::FitPolyLines_LeastSquare(const lumitra::TPixelChain& aPixels, double aPxlTol,
+                                                lumitra::TVecPointList& nPolyLine, int32_t& aPixelNum,
+                                                int32_t& pointNum) {
+  const auto count = static_cast<int32_t>(aPixels.Count());
+  aPixelNum = count;
+  pointNum = count;
+  lumitra::TVecPointList out;
+  if (count > 0) {
+    if (TM2dQueryer::IsEqual_Double(aPxlTol, 0.0))
+      aPixels.ForEach([&out](const TFPoint& p) { TM2dManager::Add_VecPointList(out, p.X, p.Y); });
+    else
+      pointNum = FitLeastSquare(aPixels, aPxlTol, out, aPixelNum);
   }
-  pointNum = num;
   nPolyLine = std::move(out);
 }
 
@@ -184,25 +219,25 @@ void TM2dVectorFitter::FitPolyLines_Degree(const TVecPoint* aPixelHead, const TV
   }
   const double distTol = aPxlTol < 1.0 ? 1.0 : aPxlTol;
   const double angleTol = aDegreeTol < 0.5 ? 0.5 : aDegreeTol;
-  const std::vector<const TVecPoint*> kept = RadialFilter(aPixelHead, aPixelTail, distTol, false, aPixelNum);
+  const std::vector<TFPoint> kept = RadialFilter(TListWalk{aPixelHead, aPixelTail}, distTol, false, aPixelNum);
 
   int32_t num = 0;
-  TUtyDataManager::AddData_LinkList(out, kept[0]);
+  TM2dManager::Add_VecPointList(out, kept[0].X, kept[0].Y);
   ++num;
-  const TVecPoint* lastOut = kept[0];
+  TFPoint lastOut = kept[0];
   double prevDir = -2147483647.0;
   for (std::size_t k = 1; k < kept.size(); ++k) {
     double dir = 0.0;
-    TM2dManager::VectorAngle_Degree(kept[k]->XY.X - kept[k - 1]->XY.X, kept[k]->XY.Y - kept[k - 1]->XY.Y, dir);
+    TM2dManager::VectorAngle_Degree(kept[k].X - kept[k - 1].X, kept[k].Y - kept[k - 1].Y, dir);
     if (std::fabs(dir - prevDir) > angleTol) {
-      TUtyDataManager::AddData_LinkList(out, kept[k]);
+      TM2dManager::Add_VecPointList(out, kept[k].X, kept[k].Y);
       ++num;
       lastOut = kept[k];
       prevDir = dir;
     }
   }
-  if (!TM2dQueryer::IsEqual_TFPoint(kept.back()->XY, lastOut->XY)) {
-    TUtyDataManager::AddData_LinkList(out, kept.back());
+  if (!TM2dQueryer::IsEqual_TFPoint(kept.back(), lastOut)) {
+    TM2dManager::Add_VecPointList(out, kept.back().X, kept.back().Y);
     ++num;
   }
   pointNum = num;

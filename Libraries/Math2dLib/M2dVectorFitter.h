@@ -17,6 +17,7 @@
 // with marks (or centred points) held by the call itself.
 #include <cstdint>
 
+#include "M2dPixelChain.h"
 #include "M2dTypeDefine.h"
 #include "ServiceFrame.h"
 
@@ -33,6 +34,9 @@ class TM2dVectorFitter : public lumitra::TServiceFrame<TM2dVectorFitter> {
   // are kept. aPixelNum receives the input count, pointNum the output count
   // (both 0 for a null head); a tolerance of 0 copies the chain.
   static void FitPolyLines_LeastSquare(const TVecPoint* aPixelHead, const TVecPoint* aPixelTail, double aPxlTol,
+                                       lumitra::TVecPointList& nPolyLine, int32_t& aPixelNum, int32_t& pointNum);
+  // The same fit of a whole compact chain.
+  static void FitPolyLines_LeastSquare(const lumitra::TPixelChain& aPixels, double aPxlTol,
                                        lumitra::TVecPointList& nPolyLine, int32_t& aPixelNum, int32_t& pointNum);
   // The ring fitted as an open chain from its first to its last point;
   // replaced only when the fit has fewer points. oPtNum and nPtNum receive

@@ -278,9 +278,10 @@ class TRegionTracer {
 };
 
 // The outline gathered so far becomes the node's pixel list.
-void StoreOutline(const std::vector<TPoint>& aOutline, lumitra::TVecPointList& aList) {
+void StoreOutline(const std::vector<TPoint>& aOutline, lumitra::TPixelChain& aList) {
   aList.Release();
-  for (const TPoint& p : aOutline) TM2dManager::Add_VecPointList(aList, p.X, p.Y);
+  for (const TPoint& p : aOutline) aList.Add(p.X, p.Y);
+  aList.ShrinkToFit();
 }
 
 bool RawFormValid(const std::uint8_t* ImgScan0, int32_t ImgRowBytes, int32_t ImgWidth, int32_t ImgHeight,
@@ -410,7 +411,7 @@ void TraceChildren(const TTracer& aTracer, int32_t aWidth, int32_t aHeight, TOut
   TFRect box;
 
   // Traces from (sx, sy) into aList; false when the child is to be dropped.
-  auto traceOne = [&](int32_t sx, int32_t sy, lumitra::TVecPointList& aList) -> bool {
+  auto traceOne = [&](int32_t sx, int32_t sy, lumitra::TPixelChain& aList) -> bool {
     if (sx < 0 || sy < 0 || sx >= aWidth || sy >= aHeight) return false;
     if (aTracer.At(sx, sy) == aTracer.Marker()) return false;
     aList.Release();
@@ -460,7 +461,7 @@ void TraceChildren(const TTracer& aTracer, int32_t aWidth, int32_t aHeight, TOut
   }
 
   // The new seeds; only the kept ones become nodes.
-  lumitra::TVecPointList outline;
+  lumitra::TPixelChain outline;
   for (const TSeed& s : aSeeds) {
     if (!traceOne(s.X, s.Y, outline)) continue;
     TR2vSymbol child;
@@ -468,7 +469,7 @@ void TraceChildren(const TTracer& aTracer, int32_t aWidth, int32_t aHeight, TOut
     child.R2VMinMax = box;
     child.R2VPxls = std::move(outline);
     aRoot.TreeChilds.Add(std::move(child));
-    outline = lumitra::TVecPointList();
+    outline = lumitra::TPixelChain();
   }
 
   if (!boxesKnown) {

@@ -333,8 +333,7 @@ void TVectR2VManager::FittingR2vTreeObject(TR2vSymbol& aSymbol, double aPxlTol) 
     TR2vSymbol& node = *nodes[static_cast<std::size_t>(k)];
     TM2dManager::Release_VecPointList(node.R2VPoints);
     int32_t pixelNum = 0, pointNum = 0;
-    TM2dVectorFitter::FitPolyLines_LeastSquare(node.R2VPxls.head(), node.R2VPxls.tail(), aPxlTol, node.R2VPoints,
-                                               pixelNum, pointNum);
+    TM2dVectorFitter::FitPolyLines_LeastSquare(node.R2VPxls, aPxlTol, node.R2VPoints, pixelNum, pointNum);
   }
 }
 

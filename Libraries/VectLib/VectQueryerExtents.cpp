@@ -659,8 +659,7 @@ bool TVectQueryer::GetMinMax_TR2vSymbol(TR2vSymbol& aSymbol, double& aMinX, doub
     for (TR2vSymbol& child : nodes[i].Symbol->TreeChilds) nodes.push_back({&child, i, TBox{}});
   for (std::size_t i = nodes.size(); i-- > 0;) {
     TNode& node = nodes[i];
-    TBox pb;
-    if (GetMinMax_VecPointList(node.Symbol->R2VPxls, pb.MinX, pb.MinY, pb.MaxX, pb.MaxY)) node.Box.Unite(pb);
+    node.Symbol->R2VPxls.ForEach([&node](const TFPoint& p) { node.Box.Unite(p); });
     TBox stored = node.Box;
     stored.ZeroWhenNotFound();
     node.Symbol->R2VMinMax = stored.Rect();

@@ -52,6 +52,7 @@
 
 #include "Bitmap.h"
 #include "EnumSet.h"
+#include "M2dPixelChain.h"
 #include "M2dTypeDefine.h"
 #include "UtyTypeDefine.h"
 #include "VectEnumSet.h"
@@ -729,7 +730,7 @@ struct TR2vSymbol : lumitra::TLinkNode<TR2vSymbol> {
   int32_t R2vLayerDepth = 0;
   TFillRec R2vFill;
   lumitra::TVecPointList R2VPoints;     // the outline points
-  lumitra::TVecPointList R2VPxls;       // a pixel list
+  lumitra::TPixelChain R2VPxls;         // the traced pixels, compact
   lumitra::TR2vSymbolList TreeChilds;   // the contours nested inside
 };
 

@@ -113,7 +113,7 @@ TEST(ConversionRoadRunner, OnlyBlackAndWhiteTrueColourIsTracedFromEightBits) {
   const auto describe = [](const TR2vSymbol& tree, std::vector<std::string>& out) {
     for (const TR2vSymbol& n : tree.TreeChilds) {
       std::string d = n.R2vName + ":";
-      for (const TVecPoint* p = n.R2VPxls.head(); p; p = p->next) d += lumitra::Format(" %g,%g", p->XY.X, p->XY.Y);
+      n.R2VPxls.ForEach([&d](const TFPoint& p) { d += lumitra::Format(" %g,%g", p.X, p.Y); });
       out.push_back(d);
     }
   };

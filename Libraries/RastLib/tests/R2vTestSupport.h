@@ -53,6 +53,12 @@ inline std::vector<TPoint> Points(const lumitra::TVecPointList& list) {
   return v;
 }
 
+inline std::vector<TPoint> Points(const lumitra::TPixelChain& chain) {
+  std::vector<TPoint> v;
+  chain.ForEach([&v](const TFPoint& p) { v.push_back(TPoint{static_cast<int32_t>(p.X), static_cast<int32_t>(p.Y)}); });
+  return v;
+}
+
 inline std::vector<std::string> ChildNames(const TR2vSymbol& root) {
   std::vector<std::string> v;
   for (const TR2vSymbol& c : root.TreeChilds) v.push_back(c.R2vName);

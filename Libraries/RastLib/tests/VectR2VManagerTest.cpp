@@ -267,7 +267,7 @@ TEST_F(R2VTracerTest, BoxesAreThoseOfTheTreeExtents) {
   given.R2VMinMax.Top = 11;
   TR2vSymbol nested;
   TVectManager::Create_TR2VSymbol(nested, "nested", kBlack);
-  TM2dManager::Add_VecPointList(nested.R2VPxls, 59, 49);
+  nested.R2VPxls.Add(59, 49);
   given.TreeChilds.Add(nested);
   for (bool withGiven : {false, true}) {
     TBitmap work = bmp;
@@ -355,8 +355,8 @@ TEST_F(R2VTracerTest, EightBitToleranceComparesTableEntries) {
   ASSERT_EQ(root.TreeChilds.Count(), 2u);
   const TR2vSymbol* black = FindChild(root, kBlack);
   ASSERT_NE(black, nullptr);
-  EXPECT_EQ(black->R2VPxls.head()->XY.X, 0);
-  EXPECT_EQ(black->R2VPxls.head()->XY.Y, 0);
+  EXPECT_EQ(black->R2VPxls.First().X, 0);
+  EXPECT_EQ(black->R2VPxls.First().Y, 0);
   EXPECT_EQ(black->R2VMinMax.Top, 7);
   // The bitmap's own colour table is as it was.
   EXPECT_EQ(bmp.ColorTableEntry(0), (tagRGBQUAD{0, 0, 0, 0}));
@@ -369,7 +369,7 @@ TEST_F(R2VTracerTest, EightBitLeastUsedIndexWithoutTwinIsNoRegion) {
   // rows chain into regions; index 0 (the least used, the first of equal
   // counts) lends its entry to the marker and its pixel is no region.
   for (const TR2vSymbol& c : root.TreeChilds)
-    for (const TVecPoint& p : c.R2VPxls) EXPECT_FALSE(p.XY.X == 0 && p.XY.Y == 0) << c.R2vName;
+    for (const TFPoint& p : c.R2VPxls.Points()) EXPECT_FALSE(p.X == 0 && p.Y == 0) << c.R2vName;
   EXPECT_FALSE(root.TreeChilds.IsEmpty());
 }
 

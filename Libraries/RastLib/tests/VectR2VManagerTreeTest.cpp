@@ -43,7 +43,7 @@ TR2vSymbol Node(const std::string& name, TColor color, const std::vector<std::pa
   TR2vSymbol n;
   TVectManager::Create_TR2VSymbol(n, name, color);
   for (auto [x, y] : ring) {
-    TM2dManager::Add_VecPointList(n.R2VPxls, x, y);
+    n.R2VPxls.Add(x, y);
     TM2dManager::Add_VecPointList(n.R2VPoints, x, y);
   }
   double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
@@ -308,7 +308,7 @@ TEST_F(R2VTreeTest, CanvasToRealThroughThePictureView) {
   EXPECT_NEAR(c.R2VPoints.tail()->XY.X, 99.0, 1e-12);
   EXPECT_NEAR(c.R2VPoints.tail()->XY.Y, -0.25, 1e-12);
   // Pixel lists and boxes stay in pixels; grandchildren are converted too.
-  EXPECT_EQ(c.R2VPxls.head()->XY.X, 50);
+  EXPECT_EQ(c.R2VPxls.First().X, 50);
   EXPECT_EQ(c.R2VMinMax.Right, 99);
   const TFPoint g = c.TreeChilds.head()->R2VPoints.head()->XY;
   EXPECT_NEAR(g.X, 0.99, 1e-12);   // (0 - 49) x 0.99 + 49.5
@@ -338,7 +338,7 @@ TEST_F(R2VTreeTest, FlipYAndTheEmptyFlatten) {
   FR2V->FlipY(root, &c);
   EXPECT_EQ(root.R2VPoints.head()->XY.Y, 17);
   EXPECT_EQ(root.TreeChilds.head()->R2VPoints.head()->XY.Y, 17);
-  EXPECT_EQ(root.TreeChilds.head()->R2VPxls.head()->XY.Y, 3);
+  EXPECT_EQ(root.TreeChilds.head()->R2VPxls.First().Y, 3);
   FR2V->FlipY(root, nullptr);
   EXPECT_EQ(root.R2VPoints.head()->XY.Y, -17);
 

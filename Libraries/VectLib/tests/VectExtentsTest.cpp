@@ -358,9 +358,7 @@ TEST(VectExtentsTest, SymbolLayerReferenceToItselfEnds) {
 TEST(VectExtentsTest, TracedOutlineTree) {
   TR2vSymbol root;
   auto pixel = [](TR2vSymbol& n, double x, double y) {
-    TVecPoint p;
-    p.XY = P(x, y);
-    n.R2VPxls.Add(p);
+    n.R2VPxls.Add(P(x, y));
   };
   TR2vSymbol child;
   pixel(child, 5, 5);

@@ -981,7 +981,7 @@ TEST_F(VectManagerTest, TracedTreeAndBezierLists) {
   lumitra::TR2vSymbolList list;
   TR2vSymbol node;
   VM::Create_TR2VSymbol(node, "n", 0);
-  node.R2VPxls.Add(TVecPoint{});
+  node.R2VPxls.Add(0.0, 0.0);
   list.Add(node);
   list.Add(node);
   TR2vSymbol stranger;

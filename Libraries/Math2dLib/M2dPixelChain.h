@@ -1,0 +1,117 @@
+#pragma once
+// TPixelChain: a chain of points stored by the step from each point to the
+// next. A traced outline moves from pixel to neighbouring pixel, so nearly
+// every step is one of the eight unit moves (or no move) and takes half a
+// byte; any other step, and the first point, is kept whole in a side array.
+// A chain gives back exactly the doubles it was given: a unit step is taken
+// only when adding it to the previous point reproduces the new point bit
+// for bit.
+//
+// An outline of n pixels costs about n / 2 bytes here against 48 bytes a
+// node in a linked point list, which is what lets the tracer hold every
+// outline of a large picture beside the picture itself.
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "M2dTypeDefine.h"
+
+namespace lumitra {
+
+class TPixelChain {
+ public:
+  std::size_t Count() const { return FCount; }
+  bool IsEmpty() const { return FCount == 0; }
+
+  void Release() noexcept {
+    std::vector<std::uint8_t>().swap(FCodes);
+    std::vector<TFPoint>().swap(FWhole);
+    FCount = 0;
+  }
+
+  void Add(double x, double y) {
+    std::uint8_t code = WholeCode;
+    if (FCount > 0) code = StepCode(x - FLast.X, y - FLast.Y, x, y);
+    if (code == WholeCode) FWhole.push_back(TFPoint{x, y});
+    Push(code);
+    FLast = TFPoint{x, y};
+    ++FCount;
+  }
+  void Add(const TFPoint& p) { Add(p.X, p.Y); }
+
+  // The first and last points (zeros for an empty chain).
+  TFPoint First() const { return FWhole.empty() ? TFPoint{} : FWhole.front(); }
+  const TFPoint& Last() const { return FLast; }
+
+  // Gives up spare capacity once a chain is complete.
+  void ShrinkToFit() {
+    FCodes.shrink_to_fit();
+    FWhole.shrink_to_fit();
+  }
+
+  // Calls f(const TFPoint&) for every point in order.
+  template <class F>
+  void ForEach(F&& f) const {
+    TFPoint p{};
+    std::size_t whole = 0;
+    for (std::size_t i = 0; i < FCount; ++i) {
+      const std::uint8_t code = (FCodes[i >> 1] >> ((i & 1) * 4)) & 0x0F;
+      if (code == WholeCode) {
+        p = FWhole[whole++];
+      } else {
+        p.X += StepX[code];
+        p.Y += StepY[code];
+      }
+      f(static_cast<const TFPoint&>(p));
+    }
+  }
+
+  std::vector<TFPoint> Points() const {
+    std::vector<TFPoint> v;
+    AppendTo(v);
+    return v;
+  }
+
+  // The points in order, appended to aOut.
+  void AppendTo(std::vector<TFPoint>& aOut) const {
+    aOut.reserve(aOut.size() + FCount);
+    ForEach([&aOut](const TFPoint& p) { aOut.push_back(p); });
+  }
+
+ private:
+  // Codes 0..8 are the steps of StepX/StepY (8 = no move); WholeCode takes
+  // the next point of FWhole.
+  static constexpr std::uint8_t WholeCode = 15;
+  static constexpr double StepX[9] = {1, 1, 0, -1, -1, -1, 0, 1, 0};
+  static constexpr double StepY[9] = {0, 1, 1, 1, 0, -1, -1, -1, 0};
+
+  std::uint8_t StepCode(double dx, double dy, double x, double y) const {
+    int ix, iy;
+    if (dx == 0.0) ix = 0; else if (dx == 1.0) ix = 1; else if (dx == -1.0) ix = -1; else return WholeCode;
+    if (dy == 0.0) iy = 0; else if (dy == 1.0) iy = 1; else if (dy == -1.0) iy = -1; else return WholeCode;
+    static constexpr std::uint8_t Codes[3][3] = {{5, 4, 3}, {6, 8, 2}, {7, 0, 1}};  // [ix + 1][iy + 1]
+    const std::uint8_t code = Codes[ix + 1][iy + 1];
+    // A difference of exactly one can still fail to give the point back
+    // when added (large or fractional coordinates), and 0 + 0 loses the
+    // sign of a -0.
+    if (!SameBits(FLast.X + StepX[code], x) || !SameBits(FLast.Y + StepY[code], y)) return WholeCode;
+    return code;
+  }
+
+  static bool SameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+  void Push(std::uint8_t code) {
+    if ((FCount & 1) == 0)
+      FCodes.push_back(code);
+    else
+      FCodes.back() = static_cast<std::uint8_t>(FCodes.back() | (code << 4));
+  }
+
+  std::vector<std::uint8_t> FCodes;  // two codes a byte, low half first
+  std::vector<TFPoint> FWhole;
+  std::size_t FCount = 0;
+  TFPoint FLast{};
+};
+
+}  // namespace lumitra
