@@ -4,6 +4,7 @@
 #include <pthread.h>
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <vector>
 
@@ -331,3 +332,68 @@ TEST(M2dVectorFitterArc, FillsItsOutputsFromTheShapeFitter) {
 }
 
 }  // namespace
+
+namespace {
+
+lumitra::TPixelChain PixelChainOf(const std::vector<TFPoint>& pts) {
+  lumitra::TPixelChain c;
+  for (const TFPoint& p : pts) c.Add(p);
+  return c;
+}
+
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+}  // namespace
+
+// The compact chain gives back every double it was given, bit for bit:
+// unit steps, no move, jumps, fractions, a -0 after a 0, values where adding
+// one is not exact, infinities and NaN.
+TEST(PixelChainTest, GivesBackExactlyWhatWasAdded) {
+  const double big = 9007199254740992.0;  // 2^53: big + 1 == big
+  const std::vector<TFPoint> pts = {
+      {0, 0},     {1, 0},    {1, 1},   {0, 1},      {-1, 1},    {-1, 0},  {-1, -1}, {0, -1},
+      {1, -1},    {1, -1},   {40, 7},  {40.5, 7.25}, {41.5, 7.25}, {0, 0},   {-0.0, 0}, {0, -0.0},
+      {big, 0},   {big + 2, 1}, {big + 3, 2}, {INFINITY, 0}, {-INFINITY, NAN}, {2, 3},  {3, 4}};
+  const lumitra::TPixelChain c = PixelChainOf(pts);
+  ASSERT_EQ(c.Count(), pts.size());
+  const std::vector<TFPoint> got = c.Points();
+  ASSERT_EQ(got.size(), pts.size());
+  for (std::size_t i = 0; i < pts.size(); ++i) {
+    EXPECT_TRUE(SameBits(got[i].X, pts[i].X)) << "x of point " << i;
+    EXPECT_TRUE(SameBits(got[i].Y, pts[i].Y)) << "y of point " << i;
+  }
+  EXPECT_EQ(c.First().X, 0);
+  EXPECT_EQ(c.Last().X, 3);
+  EXPECT_EQ(c.Last().Y, 4);
+
+  lumitra::TPixelChain copy = c;
+  copy.Release();
+  EXPECT_TRUE(copy.IsEmpty());
+  EXPECT_TRUE(copy.Points().empty());
+  EXPECT_EQ(c.Count(), pts.size());  // the copy owned its own storage
+}
+
+// Fitting the compact chain gives what fitting the same points as a linked
+// list gives, at every tolerance, including the copy at tolerance 0.
+TEST(PixelChainTest, FitsLikeTheLinkedList) {
+  for (const std::vector<TFPoint>& pts : {SquareBorderChain(), TracedCircleChain(40), TracedCircleChain(3),
+                                          std::vector<TFPoint>{{5, 5}}}) {
+    const lumitra::TVecPointList list = ChainOf(pts);
+    const lumitra::TPixelChain chain = PixelChainOf(pts);
+    for (double tol : {0.0, 1.0, 1.5, 3.0}) {
+      lumitra::TVecPointList fromList, fromChain;
+      int32_t listPixels = 0, listPoints = 0, chainPixels = 0, chainPoints = 0;
+      F::FitPolyLines_LeastSquare(list.head(), list.tail(), tol, fromList, listPixels, listPoints);
+      F::FitPolyLines_LeastSquare(chain, tol, fromChain, chainPixels, chainPoints);
+      ExpectPoints(PointsOf(fromChain), PointsOf(fromList));
+      EXPECT_EQ(chainPixels, listPixels);
+      EXPECT_EQ(chainPoints, listPoints);
+    }
+  }
+  lumitra::TVecPointList out = ChainOf({{1, 1}});
+  int32_t pixels = -1, points = -1;
+  F::FitPolyLines_LeastSquare(lumitra::TPixelChain{}, 1.5, out, pixels, points);
+  EXPECT_TRUE(out.IsEmpty());
+  EXPECT_EQ(pixels, 0);
+  EXPECT_EQ(points, 0);
+}
