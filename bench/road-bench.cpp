@@ -6,6 +6,7 @@
 #include <chrono>
 #include <malloc.h>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <fstream>
 #include <string>
@@ -35,8 +36,12 @@ long PeakRssKiB() { return StatusKiB("VmHWM:"); }
 long RssKiB() { return StatusKiB("VmRSS:"); }
 
 // Bytes the allocator has handed out and not yet taken back: what the road
-// holds at a stage, whatever the allocator keeps cached for reuse.
+// holds at a stage, whatever the allocator keeps cached for reuse. Asking
+// walks the allocator's bins, which costs time, so only when the
+// environment sets ROAD_BENCH_HEAP.
 double HeapMiB() {
+  static const bool wanted = std::getenv("ROAD_BENCH_HEAP") != nullptr;
+  if (!wanted) return 0.0;
   const struct mallinfo2 mi = mallinfo2();
   return static_cast<double>(mi.uordblks + mi.hblkhd) / (1024.0 * 1024.0);
 }

@@ -91,6 +91,7 @@ struct TPixels8 {
   std::uint8_t* const* Rows;
 };
 
+
 // A channel whose tolerance is 0 must match exactly: comparing the
 // difference with at least 1 does that, and leaves every other tolerance as
 // it is.
@@ -164,17 +165,20 @@ class TRegionTracer {
           ++x;
           continue;
         }
+        // A new colour starts a run [x, e) of pixels of its colour (the
+        // last pixel of the row never extends a run); it is a new region
+        // unless a pixel above the run has its colour. The run is followed
+        // only as far as that question needs.
         int32_t e = x + 1;
-        while (e < FW - 1 && FSame(row[e], p)) ++e;
         bool isNew = true;
         if (x == FW - 1) {
           e = FW;  // the row ends with this pixel
-        } else if (up) {
-          for (int32_t k = x; k < e; ++k)
-            if (FSame(up[k], p)) {
-              isNew = false;
-              break;
-            }
+        } else {
+          if (up && FSame(up[x], p)) isNew = false;
+          while (isNew && e < FW - 1 && FSame(row[e], p)) {
+            if (up && FSame(up[e], p)) isNew = false;
+            ++e;
+          }
         }
         prev = p;
         hasPrev = true;
