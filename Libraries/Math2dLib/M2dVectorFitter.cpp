@@ -24,13 +24,19 @@ inline double DistSq(const TFPoint& a, const TFPoint& b) {
   return dx * dx + dy * dy;
 }
 
-// Keep marks: the shared flag buffer when the chain fits into it, else a
-// buffer of the call's own.
+// Keep marks: the caller's buffer when it gives one, else the shared flag
+// buffer when the chain fits into it, else a buffer of the call's own.
 class TKeepMarks {
  public:
-  explicit TKeepMarks(std::size_t n) {
+  TKeepMarks(std::size_t n, lumitra::TFitScratch* pScratch) {
     lumitra::TConstBooleans& shared = SharedFlags();
-    if (shared.Fits(0, static_cast<int64_t>(n))) {
+    if (pScratch) {
+      if (pScratch->Capacity < n) {
+        pScratch->Marks = std::make_unique<bool[]>(n);
+        pScratch->Capacity = n;
+      }
+      FMarks = pScratch->Marks.get();
+    } else if (shared.Fits(0, static_cast<int64_t>(n))) {
       FMarks = shared.data();
     } else {
       FOwn = std::make_unique<bool[]>(n);
@@ -131,13 +137,14 @@ std::vector<TFPoint> RadialFilter(const TWalk& aWalk, double tol, bool squared, 
 // The Douglas-Peucker fit of a chain that is not empty, into aOut; the
 // number of points written.
 template <class TWalk>
-int32_t FitLeastSquare(const TWalk& aWalk, double aPxlTol, lumitra::TVecPointList& aOut, int32_t& aPixelNum) {
+int32_t FitLeastSquare(const TWalk& aWalk, double aPxlTol, lumitra::TVecPointList& aOut, int32_t& aPixelNum,
+                       lumitra::TFitScratch* pScratch = nullptr) {
   const double t = aPxlTol < 0.0 ? 0.0 : aPxlTol;
   const double tol2 = t * t;
   const std::vector<TFPoint> kept = RadialFilter(aWalk, tol2, true, aPixelNum);
 
   const std::size_t n = kept.size();
-  TKeepMarks marks(n);
+  TKeepMarks marks(n, pScratch);
   marks[0] = true;
   marks[n - 1] = true;
   DouglasPeuckerSimplify(kept, 0, n - 1, tol2, marks);
@@ -178,7 +185,7 @@ void TM2dVectorFitter::FitPolyLines_LeastSquare(const TVecPoint* aPixelHead, con
 
 void TM2dVectorFitter::FitPolyLines_LeastSquare(const lumitra::TPixelChain& aPixels, double aPxlTol,
                                                 lumitra::TVecPointList& nPolyLine, int32_t& aPixelNum,
-                                                int32_t& pointNum) {
+                                                int32_t& pointNum, lumitra::TFitScratch* pScratch) {
   const auto count = static_cast<int32_t>(aPixels.Count());
   aPixelNum = count;
   pointNum = count;
@@ -187,7 +194,7 @@ void TM2dVectorFitter::FitPolyLines_LeastSquare(const lumitra::TPixelChain& aPix
     if (TM2dQueryer::IsEqual_Double(aPxlTol, 0.0))
       aPixels.ForEach([&out](const TFPoint& p) { TM2dManager::Add_VecPointList(out, p.X, p.Y); });
     else
-      pointNum = FitLeastSquare(aPixels, aPxlTol, out, aPixelNum);
+      pointNum = FitLeastSquare(aPixels, aPxlTol, out, aPixelNum, pScratch);
   }
   nPolyLine = std::move(out);
 }

@@ -15,11 +15,23 @@
 // leaves the centred points in SharedFPoints from index 0; each call
 // overwrites them. Chains longer than those buffers are fitted all the same,
 // with marks (or centred points) held by the call itself.
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "M2dPixelChain.h"
 #include "M2dTypeDefine.h"
 #include "ServiceFrame.h"
+
+namespace lumitra {
+
+// Scratch of one thread's fits.
+struct TFitScratch {
+  std::unique_ptr<bool[]> Marks;
+  std::size_t Capacity = 0;
+};
+
+}  // namespace lumitra
 
 class TM2dVectorFitter : public lumitra::TServiceFrame<TM2dVectorFitter> {
   friend class lumitra::TServiceFrame<TM2dVectorFitter>;
@@ -35,9 +47,12 @@ class TM2dVectorFitter : public lumitra::TServiceFrame<TM2dVectorFitter> {
   // (both 0 for a null head); a tolerance of 0 copies the chain.
   static void FitPolyLines_LeastSquare(const TVecPoint* aPixelHead, const TVecPoint* aPixelTail, double aPxlTol,
                                        lumitra::TVecPointList& nPolyLine, int32_t& aPixelNum, int32_t& pointNum);
-  // The same fit of a whole compact chain.
+  // The same fit of a whole compact chain. With pScratch the marks go
+  // there instead of SharedFlags, so that fits can run on several threads
+  // at once, each with its own scratch.
   static void FitPolyLines_LeastSquare(const lumitra::TPixelChain& aPixels, double aPxlTol,
-                                       lumitra::TVecPointList& nPolyLine, int32_t& aPixelNum, int32_t& pointNum);
+                                       lumitra::TVecPointList& nPolyLine, int32_t& aPixelNum, int32_t& pointNum,
+                                       lumitra::TFitScratch* pScratch = nullptr);
   // The ring fitted as an open chain from its first to its last point;
   // replaced only when the fit has fewer points. oPtNum and nPtNum receive
   // the fit's input and output counts (both the ring's length first).

@@ -20,6 +20,7 @@
 #include "M2dManager.h"
 #include "M2dPolygonManager.h"
 #include "M2dVectorFitter.h"
+#include "ParallelFor.h"
 #include "UtyDataManager.h"
 #include "VectQueryer.h"
 #include "VectR2VManager.h"
@@ -327,14 +328,20 @@ void TVectR2VManager::FittingR2vTreeObject(TR2vSymbol& aSymbol, double aPxlTol) 
   TProgressEnd end(FOnRunningProgress);
   const std::vector<TR2vSymbol*> nodes = PreOrder(aSymbol);
   const auto n = static_cast<int64_t>(nodes.size());
-  const int64_t stride = ProgressStride(n);
-  for (int64_t k = 0; k < n; ++k) {
-    if (k % stride == 0) Progress("FitTrees..", k, n + 1);
-    TR2vSymbol& node = *nodes[static_cast<std::size_t>(k)];
-    TM2dManager::Release_VecPointList(node.R2VPoints);
-    int32_t pixelNum = 0, pointNum = 0;
-    TM2dVectorFitter::FitPolyLines_LeastSquare(node.R2VPxls, aPxlTol, node.R2VPoints, pixelNum, pointNum);
-  }
+  // Every outline is fitted on its own, so the outlines are shared out
+  // among the cores; each thread keeps its marks in scratch of its own.
+  const int threads = lumitra::ParallelThreads(n);
+  std::vector<lumitra::TFitScratch> scratch(static_cast<std::size_t>(threads));
+  lumitra::ParallelFor(
+      n, threads, ProgressStride(n),
+      [&](int64_t k, int slot) {
+        TR2vSymbol& node = *nodes[static_cast<std::size_t>(k)];
+        TM2dManager::Release_VecPointList(node.R2VPoints);
+        int32_t pixelNum = 0, pointNum = 0;
+        TM2dVectorFitter::FitPolyLines_LeastSquare(node.R2VPxls, aPxlTol, node.R2VPoints, pixelNum, pointNum,
+                                                   threads > 1 ? &scratch[static_cast<std::size_t>(slot)] : nullptr);
+      },
+      [&](int64_t k) { Progress("FitTrees..", k, n + 1); });
 }
 
 // ---------------------------------------------------------------- nesting

@@ -1,6 +1,7 @@
 #include "VectGerberManager.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "Format.h"
@@ -128,7 +129,12 @@ bool TVectGerberManager::GetCoordinateText(double aValue, TValueUnit aDataUnit, 
                         UnitDisplayName(aOutputUnit)));
     return false;
   }
-  sText = lumitra::Format("%d", static_cast<int32_t>(scaled));
+  // "%d" of the Integer; to_chars writes the same digits without going
+  // through the C library's formatter, which matters at a million
+  // coordinates a file.
+  char digits[16];
+  const auto r = std::to_chars(digits, digits + sizeof digits, static_cast<int32_t>(scaled));
+  sText.assign(digits, r.ptr);
   return true;
 }
 

@@ -367,3 +367,32 @@ TEST_F(R2VTreeTest, ProgressOfFittingAndNesting) {
 }
 
 }  // namespace
+
+namespace {
+
+// With thousands of outlines the fit is shared out among threads; every
+// outline gets exactly the fit it gets on its own.
+TEST_F(R2VTreeTest, ManyOutlinesFitAsEachOnItsOwn) {
+  TBitmap bmp = Picture24(400, 400, [](int x, int y) {
+    const int cx = x % 10, cy = y % 10;
+    return (cx - 4) * (cx - 4) + (cy - 4) * (cy - 4) <= 4 + (x / 10 + y / 10) % 5;
+  });
+  TR2vSymbol root;
+  TVectManager::Create_TR2VSymbol(root, "dots", kWhite);
+  FR2V->RasterToPolygons_TBitmap(&bmp, nullptr, root);
+  ASSERT_GT(root.TreeChilds.Count(), 1500u);
+  FR2V->FittingR2vTreeObject(root, 1.0);
+  for (const TR2vSymbol& n : root.TreeChilds) {
+    lumitra::TVecPointList alone;
+    int32_t pixels = 0, points = 0;
+    TM2dVectorFitter::FitPolyLines_LeastSquare(n.R2VPxls, 1.0, alone, pixels, points);
+    const auto xy = [](const lumitra::TVecPointList& l) {
+      std::vector<std::pair<double, double>> v;
+      for (const TVecPoint& p : l) v.emplace_back(p.XY.X, p.XY.Y);
+      return v;
+    };
+    ASSERT_EQ(xy(n.R2VPoints), xy(alone)) << n.R2vName;
+  }
+}
+
+}  // namespace
