@@ -11,7 +11,10 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -211,13 +214,30 @@ inline constexpr int32_t ConstStepRepeatCells = 50;
 // cells from a start index and return how many they wrote; before writing
 // they ask Fits(start, count) and fail instead of running past the end.
 // Move-only: a copy of 2,000,000 points is never what a caller means.
+//
+// The cells come zeroed from calloc, which for arrays this large maps
+// fresh pages without writing them: a cell costs memory only once a
+// producer has written it, so the kernel's 2,000,000-cell buffers weigh
+// what the largest outline drawn through them needs, not 30 MiB.
 template <class T>
 class TConstArray {
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>,
+                "cells are zeroed bytes, never constructed");
+  struct TFree {
+    void operator()(T* p) const noexcept { std::free(p); }
+  };
+
+  static T* ZeroedCells(int32_t aCount) {
+    if (aCount <= 0) return nullptr;
+    void* p = std::calloc(static_cast<std::size_t>(aCount), sizeof(T));
+    if (!p) throw std::bad_alloc();
+    return static_cast<T*>(p);
+  }
+
  public:
   TConstArray() : TConstArray(ConstArrayCells) {}
   // A smaller array for local scratch; producers honour its Capacity().
-  explicit TConstArray(int32_t aCells)
-      : FCount(aCells > 0 ? aCells : 0), FCells(std::make_unique<T[]>(static_cast<std::size_t>(FCount))) {}
+  explicit TConstArray(int32_t aCells) : FCount(aCells > 0 ? aCells : 0), FCells(ZeroedCells(FCount)) {}
 
   TConstArray(TConstArray&& o) noexcept : FCount(std::exchange(o.FCount, 0)), FCells(std::move(o.FCells)) {}
   TConstArray& operator=(TConstArray&& o) noexcept {
@@ -254,7 +274,7 @@ class TConstArray {
 
  private:
   int32_t FCount;
-  std::unique_ptr<T[]> FCells;
+  std::unique_ptr<T[], TFree> FCells;
 };
 
 // The integer and flag scratch arrays of 2,000,000 cells.
