@@ -211,7 +211,9 @@ bool ConvertPictureToGerber(TBitmap& aBmp, std::uint8_t aThreshold, const std::s
   TVectManager::NewOneLayer(cam, pictureName, layerIndex);
   const int32_t step = 0;
   TVectLayer& layer = cam.CamSteps[static_cast<std::size_t>(step)].StepLayers[static_cast<std::size_t>(layerIndex)];
-  vectManager->R2VTreeObjectToTVectLayer(tree, layer, uInch, RoadBmpMmPerPxl);
+  // The tree is given away: it is taken apart as the layer grows, so the
+  // two are never both whole in memory.
+  vectManager->R2VTreeObjectToTVectLayer(std::move(tree), layer, uInch, RoadBmpMmPerPxl);
   layer.LyrDataSource = vtRaster;
   layer.LyrFileName = aPictureFn;
   TVectManager::Release_TR2VSymbol(tree);

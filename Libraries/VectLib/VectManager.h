@@ -398,6 +398,11 @@ class TVectManager : public lumitra::TServiceFrame<TVectManager>, public TAbstra
   // holes in baNot boolean layers (a change of kind opens a new one).
   void R2VTreeObjectToTVectLayer(const TR2vSymbol& r2vSymb, TVectLayer& aVectLyr, TValueUnit aDataUnit,
                                  double aMm_Per_Pxl);
+  // The same layer from a tree given away: each outline's points move into
+  // its polygon and each node is freed once converted, so the tree and the
+  // layer are never both whole in memory. The tree is left empty.
+  void R2VTreeObjectToTVectLayer(TR2vSymbol&& r2vSymb, TVectLayer& aVectLyr, TValueUnit aDataUnit,
+                                 double aMm_Per_Pxl);
   // aSymbGrp becomes an stSymbolGroup named after the root whose members
   // are the outlines, each keeping its island/hole flag.
   static void R2VTreeObjectToSymbolGroup(const TR2vSymbol& r2vSymb, TVectSymbol& aSymbGrp, TValueUnit aDataUnit,

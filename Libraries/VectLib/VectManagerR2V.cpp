@@ -1,6 +1,8 @@
 // TVectManager: the traced outline tree of the raster tracer becomes model
 // data, a layer of polygons (holes as clearing boolean layers) or one symbol
 // group.
+#include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -36,9 +38,31 @@ void WalkOutlineTree(const TR2vSymbol& aRoot, TVisit&& aVisit) {
   }
 }
 
+// The same walk taking the tree apart: each node is unlinked and handed to
+// aVisit, then freed, its children waiting in their own list. The tree is
+// left empty; the order is the one above.
+template <class TVisit>
+void ConsumeOutlineTree(TR2vSymbol& aRoot, TVisit&& aVisit) {
+  aVisit(aRoot);
+  std::vector<lumitra::TR2vSymbolList> pending;
+  pending.push_back(std::move(aRoot.TreeChilds));
+  while (!pending.empty()) {
+    lumitra::TR2vSymbolList& siblings = pending.back();
+    if (siblings.IsEmpty()) {
+      pending.pop_back();
+      continue;
+    }
+    const std::unique_ptr<TR2vSymbol> node(siblings.Unlink(siblings.head()));
+    aVisit(*node);
+    lumitra::TR2vSymbolList children = std::move(node->TreeChilds);
+    if (!children.IsEmpty()) pending.push_back(std::move(children));
+  }
+}
+
 // The node's outline as a polygon named "Plg" with the node's island/hole
 // flag, points scaled and otherwise as traced (no point added or dropped).
-// False for a node without outline points.
+// False for a node without outline points. From a node given away (not
+// const) the points move into the polygon, scaled where they lie.
 bool OutlineToPolygon(const TR2vSymbol& aNode, double aFactor, TVectSymbol& aWork) {
   if (aNode.R2VPoints.IsEmpty()) return false;
   TVectManager::Create_TVectSymbol(aWork, "Plg", stPolygon, 0);
@@ -47,12 +71,23 @@ bool OutlineToPolygon(const TR2vSymbol& aNode, double aFactor, TVectSymbol& aWor
   for (const TVecPoint& p : aNode.R2VPoints) TM2dManager::Add_VecPointList(points, p.XY.X * aFactor, p.XY.Y * aFactor);
   return true;
 }
+bool OutlineToPolygon(TR2vSymbol& aNode, double aFactor, TVectSymbol& aWork) {
+  if (aNode.R2VPoints.IsEmpty()) return false;
+  TVectManager::Create_TVectSymbol(aWork, "Plg", stPolygon, 0);
+  aWork.srIslandHole = aNode.R2vIslandHole;
+  lumitra::TVecPointList& points = aWork.PointList().Points;
+  points = std::move(aNode.R2VPoints);
+  for (TVecPoint& p : points) p.XY = TFPoint{p.XY.X * aFactor, p.XY.Y * aFactor};
+  aNode.R2VPxls.Release();
+  return true;
+}
 
-}  // namespace
-
-void TVectManager::R2VTreeObjectToTVectLayer(const TR2vSymbol& r2vSymb, TVectLayer& aVectLyr,
-                                             TValueUnit aDataUnit, double aMm_Per_Pxl) {
-  Release_TVectLayer(aVectLyr);
+// The layer from a tree: read through a const tree, taken apart through a
+// tree given away (see the two public forms).
+template <class TTree>
+void FillLayerFromTree(TVectManager& aManager, TTree& r2vSymb, TVectLayer& aVectLyr, TValueUnit aDataUnit,
+                       double aMm_Per_Pxl, bool aBuildCache) {
+  TVectManager::Release_TVectLayer(aVectLyr);
   aVectLyr.LyrDataSource = vtNewCreated;
   aVectLyr.LyrName = TreeName(r2vSymb);
   aVectLyr.LyrDataUnit = aDataUnit;
@@ -62,16 +97,22 @@ void TVectManager::R2VTreeObjectToTVectLayer(const TR2vSymbol& r2vSymb, TVectLay
   // Appending through Add_TDynVectSymbols copies every outline once more;
   // a traced picture holds millions of points, so the work symbol is moved
   // into the table unless the table's rule asks for an outline cache.
-  const bool buildCache = FAutoCreateDummyPolygonsSymbolTypes.Contains(stPolygon);
   TDynVectSymbols& table = aVectLyr.LyrVectSymbols;
-  WalkOutlineTree(r2vSymb, [&](const TR2vSymbol& node) {
+  // One symbol per outline with points: the table is sized once, where
+  // growing it by doubling would hold the old and the new table at once.
+  std::size_t outlines = 0;
+  WalkOutlineTree(std::as_const(r2vSymb), [&outlines](const TR2vSymbol& node) {
+    if (!node.R2VPoints.IsEmpty()) ++outlines;
+  });
+  table.reserve(outlines);
+  const auto addOutline = [&](TTree& node) {
     TVectSymbol work;
     if (!OutlineToPolygon(node, factor, work)) return;
     const TBooleanMode mode = node.R2vIslandHole == ihHole ? baNot : baOr;
     work.srIslandHole = ihIsland;
     int32_t index = -1;
-    if (buildCache) {
-      Add_TDynVectSymbols(table, work, &index);
+    if (aBuildCache) {
+      aManager.Add_TDynVectSymbols(table, work, &index);
     } else {
       table.push_back(std::move(work));
       index = static_cast<int32_t>(table.size()) - 1;
@@ -79,8 +120,26 @@ void TVectManager::R2VTreeObjectToTVectLayer(const TR2vSymbol& r2vSymb, TVectLay
     TVectObject obj;
     obj.ObjType = otShape;
     TVectObject* added = nullptr;
-    Add_TVectObject02(aVectLyr, index, obj, added, &mode, true, nullptr);
-  });
+    TVectManager::Add_TVectObject02(aVectLyr, index, obj, added, &mode, true, nullptr);
+  };
+  if constexpr (std::is_const_v<TTree>)
+    WalkOutlineTree(r2vSymb, addOutline);
+  else
+    ConsumeOutlineTree(r2vSymb, addOutline);
+}
+
+}  // namespace
+
+void TVectManager::R2VTreeObjectToTVectLayer(const TR2vSymbol& r2vSymb, TVectLayer& aVectLyr,
+                                             TValueUnit aDataUnit, double aMm_Per_Pxl) {
+  FillLayerFromTree(*this, r2vSymb, aVectLyr, aDataUnit, aMm_Per_Pxl,
+                    FAutoCreateDummyPolygonsSymbolTypes.Contains(stPolygon));
+}
+
+void TVectManager::R2VTreeObjectToTVectLayer(TR2vSymbol&& r2vSymb, TVectLayer& aVectLyr, TValueUnit aDataUnit,
+                                             double aMm_Per_Pxl) {
+  FillLayerFromTree(*this, r2vSymb, aVectLyr, aDataUnit, aMm_Per_Pxl,
+                    FAutoCreateDummyPolygonsSymbolTypes.Contains(stPolygon));
 }
 
 void TVectManager::R2VTreeObjectToSymbolGroup(const TR2vSymbol& r2vSymb, TVectSymbol& aSymbGrp, TValueUnit aDataUnit,
