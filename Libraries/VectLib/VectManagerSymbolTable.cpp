@@ -249,16 +249,17 @@ void TVectManager::ClearUnUsedSymbols0(TVectLayer& aVectLayer) {
     if (ValidSymbolId(obj.objVectSymbId, table))
       obj.objVectSymbId = table[static_cast<std::size_t>(obj.objVectSymbId)].Dummy;
   });
-  // The kept symbols move into the new table in their order; their outline
-  // caches go, as with any copy of a table.
-  TDynVectSymbols kept;
-  kept.reserve(static_cast<std::size_t>(next));
-  for (TVectSymbol& s : table)
-    if (s.Dummy >= 0) {
-      kept.push_back(std::move(s));
-      ReleaseDummyPolygons_TVectSymbol(kept.back());
-    }
-  table = std::move(kept);
+  // The kept symbols move down to their new places in their order (no
+  // second table: a traced layer's table is tens of megabytes); their
+  // outline caches go, as with any copy of a table.
+  std::size_t w = 0;
+  for (std::size_t r = 0; r < table.size(); ++r) {
+    if (table[r].Dummy < 0) continue;
+    if (w != r) table[w] = std::move(table[r]);
+    ReleaseDummyPolygons_TVectSymbol(table[w]);
+    ++w;
+  }
+  table.erase(table.begin() + static_cast<std::ptrdiff_t>(w), table.end());
 }
 
 void TVectManager::ClearUnUsedSymbols(TVectCam& aVectCam, int32_t aStep, int32_t aLyr) {
