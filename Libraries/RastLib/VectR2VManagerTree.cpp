@@ -13,6 +13,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <numeric>
 #include <optional>
 #include <vector>
@@ -424,21 +425,20 @@ void TVectR2VManager::LayerR2vTreeObject(TR2vSymbol& aPolygons, bool aStartWithI
   testers.clear();
 
   // Walk the sorted list: a placed outline goes to the end of its parent's
-  // children; the parent, later in the list, is still in place then and
-  // carries it along when it is placed itself.
+  // children; the parent, later in the list, is still unplaced then and
+  // carries it along when it is placed itself. The nodes themselves move
+  // (no copies: a traced picture has hundreds of thousands of them).
   const int64_t stride = ProgressStride(n);
-  lumitra::TR2vSymbolList old;
-  old.Swap(list);
+  std::vector<std::unique_ptr<TR2vSymbol>> owned = list.TakeNodes();
   for (int32_t i = 0; i < n; ++i) {
     if (i % stride == 0) Progress("LyrTrees..", i, static_cast<int64_t>(n) + 1);
-    TR2vSymbol& c = *nodes[static_cast<std::size_t>(i)];
+    std::unique_ptr<TR2vSymbol>& c = owned[static_cast<std::size_t>(i)];
     const int32_t p = parent[static_cast<std::size_t>(i)];
     if (p >= 0)
-      nodes[static_cast<std::size_t>(p)]->TreeChilds.Add(std::move(c));
+      nodes[static_cast<std::size_t>(p)]->TreeChilds.Adopt(std::move(c));
     else
-      list.Add(std::move(c));
+      list.Adopt(std::move(c));
   }
-  old.Release();
 
   // Marking. Top-level outlines of the root's colour (the background) are
   // holes without aStartWithIsland; a top-level outline of another colour

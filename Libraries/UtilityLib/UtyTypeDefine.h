@@ -21,6 +21,7 @@
 #include <cassert>
 #include <cstddef>
 #include <iterator>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -82,6 +83,22 @@ class TLinkList {
   // into an empty list, or with `before` null, it appends.
   T* Insert(const T& rec, T* before) { return Link(new T(rec), before); }
   T* Insert(T&& rec, T* before) { return Link(new T(std::move(rec)), before); }
+
+  // Appends a node the caller owns (unlinked, e.g. taken from another list)
+  // without copying it.
+  T* Adopt(std::unique_ptr<T> node) { return Link(node.release(), nullptr); }
+
+  // Hands every node to the caller, unlinked, in list order; the list is
+  // empty afterwards.
+  std::vector<std::unique_ptr<T>> TakeNodes() noexcept(false) {
+    std::vector<std::unique_ptr<T>> v;
+    v.reserve(FCount);
+    for (T* p = FHead; p; p = p->next) v.emplace_back(p);
+    for (auto& n : v) n->prior = n->next = nullptr;
+    FHead = FTail = nullptr;
+    FCount = 0;
+    return v;
+  }
 
   // Unlinks and frees one node of this list.
   void Delete(T* node) { delete Unlink(node); }
