@@ -154,3 +154,43 @@ bool GetOdbAttributeOptionText(const std::string& aAttrName, int32_t aOptionNo, 
   }
   return false;
 }
+
+namespace {
+
+// Index of the first entry equal to aName without regard to ASCII case; -1
+// when none is.
+template <std::size_t N>
+int32_t FindOdbName(const std::array<const char*, N>& aTable, const std::string& aName) {
+  for (std::size_t i = 0; i < N; ++i)
+    if (lumitra::SameTextAscii(aName, aTable[i])) return static_cast<int32_t>(i);
+  return -1;
+}
+
+}  // namespace
+
+TOdbLayerContext OdbLayerContextFromName(const std::string& aName) {
+  const int32_t i = FindOdbName(OdbLayerContextNames, aName);
+  return i < 0 ? lcBoard : static_cast<TOdbLayerContext>(i);
+}
+
+TOdbLayerType OdbLayerTypeFromName(const std::string& aName) {
+  const int32_t i = FindOdbName(OdbLayerTypeNames, aName);
+  return i < 0 ? ltSIGNAL : static_cast<TOdbLayerType>(i);
+}
+
+TOdbLayerAddType OdbLayerAddTypeFromName(const std::string& aName) {
+  const int32_t i = FindOdbName(OdbLayerAddTypeNames, aName);
+  return i < 0 ? ladCOVERLAY : static_cast<TOdbLayerAddType>(i);
+}
+
+bool OdbSubFolderFromName(const std::string& aName, TOdbSubFolder& aFolder) {
+  const int32_t i = FindOdbName(OdbSubFolderNames, aName);
+  if (i < 0) return false;
+  aFolder = static_cast<TOdbSubFolder>(i);
+  return true;
+}
+
+TUserAttributeUnit OdbUserAttributeUnitFromName(const std::string& aName) {
+  const int32_t i = FindOdbName(OdbUserAttributeUnitNames, aName);
+  return i < 0 ? uuNO_UNITS : static_cast<TUserAttributeUnit>(i);
+}

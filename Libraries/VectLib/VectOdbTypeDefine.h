@@ -105,6 +105,42 @@ struct TOdbMisc {
   TDynOdbCamAttributes mscAttrList;
 };
 
+// A step of the layer matrix as the matrix reader collects it.
+struct TStepInfo {
+  int32_t siCol = 0;
+  std::string siName;  // lower case
+};
+using TDynStepInfos = std::vector<TStepInfo>;
+
+// A layer row of the layer matrix as the matrix reader collects it; names
+// are lower case, the other texts as written.
+struct TLayerInfo {
+  int32_t liROW = 0;
+  std::string liCONTEXT;
+  std::string liTYPE;
+  std::string liNAME;
+  std::string liPOLARITY;
+  std::string liORIENTATION;
+  std::string liSTART_NAME;
+  std::string liEND_NAME;
+  std::string liOLD_NAME;
+  std::string liADD_TYPE;
+};
+using TDynLayerInfos = std::vector<TLayerInfo>;
+
+// One line of the system's own per-feature extension file "objextinfos".
+// Features refer to an entry by its position in the file, not by oeObjNo.
+struct TObjExtInfoEntry {
+  int32_t oeObjNo = 0;
+  int32_t oeNetNo = 0;
+  double oeScaleX = 0.0;
+  double oeScaleY = 0.0;
+  int32_t oePinNo = 0;
+  double oeGridX = 0.0;  // in the reader's data unit
+  double oeGridY = 0.0;
+};
+using TDynObjExtInfoEntries = std::vector<TObjExtInfoEntry>;
+
 // ---------------------------------------------------------------- name tables
 
 // Indexed by TOdbSubFolder: the sixteen folders of an ODB++ job.
@@ -152,6 +188,19 @@ extern const std::array<const char*, 1> OdbWheelAttributeNames;
 extern const std::array<std::span<const char* const>, 8> OdbSystemAttributeNames;
 
 // ---------------------------------------------------------------- functions
+
+// Name lookups of the layer matrix, without regard to ASCII case. A text
+// that names no entry falls back to the value a matrix reader assumes:
+// lcBoard, ltSIGNAL, ladCOVERLAY.
+TOdbLayerContext OdbLayerContextFromName(const std::string& aName);
+TOdbLayerType OdbLayerTypeFromName(const std::string& aName);
+TOdbLayerAddType OdbLayerAddTypeFromName(const std::string& aName);
+// The job folder a folder name denotes (without regard to ASCII case);
+// false for a name that is none of the sixteen.
+bool OdbSubFolderFromName(const std::string& aName, TOdbSubFolder& aFolder);
+// The user attribute unit a text names; uuNO_UNITS for any other text.
+TUserAttributeUnit OdbUserAttributeUnitFromName(const std::string& aName);
+
 
 // The text of option aOptionNo of the OPTION system attribute aAttrName
 // (compared without regard to ASCII case). Starts with an empty text and

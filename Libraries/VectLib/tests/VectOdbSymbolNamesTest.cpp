@@ -1,0 +1,346 @@
+// ODB++ standard symbol names: parsing names into pad symbols, composing
+// names from symbols, and the round trip between the two.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../../WinLib/tests/TempEnvironment.h"
+#include "Format.h"
+#include "StringManager.h"
+#include "VectManager.h"
+#include "VectOdbManager.h"
+
+namespace {
+
+constexpr double Eps = 1e-9;
+const TCorners AllCorners{cnUpperRight, cnUpperLeft, cnLowerLeft, cnLowerRight};
+
+class OdbSymbolNames : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    odb->FOnOutputLogInfo = [this](const std::string& s) { Log.push_back(s); };
+  }
+  void TearDown() override {
+    odb->FOnOutputLogInfo = nullptr;
+    odb->SetLineCounter(0);
+  }
+  // The service makes its extraction folder below the user's data folder.
+  lumitra::testing::TTempEnvironment Env;
+  lumitra::TServiceRef<TVectOdbManager> odb;
+  std::vector<std::string> Log;
+};
+
+struct TParseCase {
+  const char* Text;
+  TValueUnit Unit;
+  TVectSymbolType Type;
+  double Deg;
+  std::function<void(const TVectSymbol&)> Check;
+};
+
+TEST_F(OdbSymbolNames, StandardNamesDecodeIntoTheirShapesInInch) {
+  const double mil = 0.001;
+  const double um = 1.0 / 25399.8;  // the model's inch is 25.3998 mm
+  const std::vector<TParseCase> cases = {
+      {"r10", uMil, stEllipse, 0.0,
+       [&](const TVectSymbol& s) {
+         EXPECT_NEAR(s.Ellipse().ellipseRadX, 0.005, Eps);
+         EXPECT_NEAR(s.Ellipse().ellipseRadY, 0.005, Eps);
+       }},
+      {"R10 I", uUM, stEllipse, 0.0, [&](const TVectSymbol& s) { EXPECT_NEAR(s.Ellipse().ellipseRadX, 0.005, Eps); }},
+      {"r254 M", uMil, stEllipse, 0.0,
+       [&](const TVectSymbol& s) { EXPECT_NEAR(s.Ellipse().ellipseRadX, 127 * um, Eps); }},
+      {"  s20\t", uMil, stRect, 0.0,
+       [&](const TVectSymbol& s) {
+         EXPECT_NEAR(s.Rect().rectRadX, 10 * mil, Eps);
+         EXPECT_NEAR(s.Rect().rectRadY, 10 * mil, Eps);
+       }},
+      {"rect20x10", uMil, stRect, 0.0,
+       [&](const TVectSymbol& s) {
+         EXPECT_NEAR(s.Rect().rectRadX, 0.01, Eps);
+         EXPECT_NEAR(s.Rect().rectRadY, 0.005, Eps);
+       }},
+      {"rect20x10xr2", uMil, stOdbRndRect, 0.0,
+       [&](const TVectSymbol& s) {
+         EXPECT_NEAR(s.OdbRect().odbRectCornerRad, 2 * mil, Eps);
+         EXPECT_EQ(s.OdbRect().odbRectCorners, AllCorners);
+       }},
+      {"rect20x10xc2x13", uMil, stOdbChamfRect, 0.0,
+       [&](const TVectSymbol& s) {
+         EXPECT_EQ(s.OdbRect().odbRectCorners, (TCorners{cnUpperRight, cnLowerLeft}));
+       }},
+      {"rect20x10x2", uMil, stOdbRndRect, 0.0,
+       [&](const TVectSymbol& s) { EXPECT_NEAR(s.OdbRect().odbRectRadX, 0.01, Eps); }},
+      {"rect20x10_90", uMil, stRect, 270.0, nullptr},
+      {"rect20x10xr2_90", uMil, stOdbRndRect, 270.0, nullptr},
+      {"r10_-45", uMil, stEllipse, 45.0, nullptr},
+      {"oval30x10", uMil, stOval, 0.0, [&](const TVectSymbol& s) { EXPECT_NEAR(s.Ellipse().ellipseRadX, 0.015, Eps); }},
+      {"di30x20", uMil, stDiamond, 0.0, [&](const TVectSymbol& s) { EXPECT_NEAR(s.Rect().rectRadY, 0.01, Eps); }},
+      {"el30x20", uMil, stEllipse, 0.0, [&](const TVectSymbol& s) { EXPECT_NEAR(s.Ellipse().ellipseRadY, 0.01, Eps); }},
+      {"oct30x30x5", uMil, stOdbOctagon, 0.0,
+       [&](const TVectSymbol& s) { EXPECT_NEAR(s.OdbSide().odbSideRad, 5 * mil, Eps); }},
+      {"hex_l30x20x5", uMil, stOdbHHexagon, 0.0, nullptr},
+      {"hex_s30x20x5", uMil, stOdbVHexagon, 0.0, nullptr},
+      {"donut_r30x10", uMil, stRndDonut, 0.0,
+       [&](const TVectSymbol& s) {
+         EXPECT_NEAR(s.Donut().donutOutRad, 0.015, Eps);
+         EXPECT_NEAR(s.Donut().donutInnRad, 0.005, Eps);
+       }},
+      {"donut_s30x10", uMil, stSqrDonut, 0.0, nullptr},
+      {"donut_s30x10x2x24", uMil, stOdbRndSqrDonut, 0.0,
+       [&](const TVectSymbol& s) {
+         EXPECT_NEAR(s.OdbDonut().odbDonutOutWDia, 0.03, Eps);
+         EXPECT_EQ(s.OdbDonut().odbDonutCorners, (TCorners{cnUpperLeft, cnLowerRight}));
+       }},
+      {"donut_sr30x10", uMil, stOdbSqrRndDonut, 0.0, nullptr},
+      {"donut_rc40x30x5", uMil, stOdbRectDonut, 0.0,
+       [&](const TVectSymbol& s) { EXPECT_NEAR(s.OdbDonut().odbDonutLineW, 5 * mil, Eps); }},
+      {"donut_rc40x30x5x3", uMil, stOdbRndRectDonut, 0.0,
+       [&](const TVectSymbol& s) {
+         EXPECT_NEAR(s.OdbDonut().odbDonutCornerRad, 3 * mil, Eps);
+         EXPECT_EQ(s.OdbDonut().odbDonutCorners, AllCorners);
+       }},
+      {"donut_o40x30x5", uMil, stOdbOvalDonut, 0.0, nullptr},
+      {"bfr20", uMil, stOdbButterfly, 0.0, [&](const TVectSymbol& s) { EXPECT_NEAR(s.OdbButterfly().odbBfrDia, 0.02, Eps); }},
+      {"bfs20", uMil, stOdbSqrButterfly, 0.0, nullptr},
+      {"tri20x10", uMil, stOdbTriangle, 0.0, [&](const TVectSymbol& s) { EXPECT_NEAR(s.OdbTriangle().odbTriHeight, 0.01, Eps); }},
+      {"oval_h20x10", uMil, stOdbHalfOval, 0.0, nullptr},
+      {"thr70x50x45x4x10", uMil, stOdbRndThermalRnd, 0.0,
+       [&](const TVectSymbol& s) {
+         EXPECT_NEAR(s.OdbThermal().odbThmlOutDiaW, 0.07, Eps);
+         EXPECT_FLOAT_EQ(s.OdbThermal().odbThmlSpokeAngle, 45.0f);
+         EXPECT_EQ(s.OdbThermal().odbThmlSpokeNum, 4);
+         EXPECT_NEAR(s.OdbThermal().odbThmlSpokeGap, 0.01, Eps);
+       }},
+      {"ths70x50x45x4x10", uMil, stOdbRndThermalSqr, 0.0, nullptr},
+      {"s_ths70x50x45x4x10", uMil, stOdbSqrThermal, 0.0, nullptr},
+      {"s_ths70x50x45x4x10x5x1", uMil, stOdbRndSqrThermal, 0.0,
+       [&](const TVectSymbol& s) { EXPECT_EQ(s.OdbThermal().odbThmlCorners, TCorners{cnUpperRight}); }},
+      {"s_tho70x50x45x4x10", uMil, stOdbSqrThermalOpen, 0.0, nullptr},
+      {"sr_ths70x50x45x4x10", uMil, stOdbSqrRndThermal, 0.0, nullptr},
+      {"rc_ths70x50x45x4x10x8", uMil, stOdbRectThermal, 0.0,
+       [&](const TVectSymbol& s) { EXPECT_NEAR(s.OdbThermal().odbThmlSpokeAirGapLnW, 8 * mil, Eps); }},
+      {"rc_ths70x50x45x4x10x8x3", uMil, stOdbRndRectThermal, 0.0,
+       [&](const TVectSymbol& s) { EXPECT_EQ(s.OdbThermal().odbThmlCorners, AllCorners); }},
+      {"rc_tho70x50x45x4x10x8", uMil, stOdbRectThermalOpen, 0.0, nullptr},
+      {"o_ths70x50x6x45x4x10", uMil, stOdbOvalThermal, 0.0,
+       [&](const TVectSymbol& s) {
+         EXPECT_NEAR(s.OdbThermal().odbThmlSpokeAirGapLnW, 6 * mil, Eps);
+         EXPECT_EQ(s.OdbThermal().odbThmlSpokeNum, 4);
+       }},
+      {"moire2x4x3x1x20x0", uMil, stOdbMoire, 0.0,
+       [&](const TVectSymbol& s) {
+         EXPECT_NEAR(s.OdbMoire().odbMorRingGap, 3 * mil, Eps);
+         EXPECT_NEAR(s.OdbMoire().odbMorOutDiaW, 34 * mil, Eps);
+         EXPECT_EQ(s.OdbMoire().odbMorRingNum, 3);
+       }},
+      {"hole30xpx2x1", uMil, stOdbDrillHole, 0.0,
+       [&](const TVectSymbol& s) {
+         EXPECT_EQ(s.OdbDrillHole().odbHolePlating, plPlated);
+         EXPECT_NEAR(s.OdbDrillHole().odbHolePosTol, 2 * mil, Eps);
+       }},
+      {"hole30xvx0x0", uMil, stOdbDrillHole, 0.0,
+       [&](const TVectSymbol& s) { EXPECT_EQ(s.OdbDrillHole().odbHolePlating, plVia); }},
+      {"hole30xnx0x0", uMil, stOdbDrillHole, 0.0,
+       [&](const TVectSymbol& s) { EXPECT_EQ(s.OdbDrillHole().odbHolePlating, plNonePlated); }},
+  };
+  for (const TParseCase& c : cases) {
+    SCOPED_TRACE(c.Text);
+    TVectSymbol s;
+    ASSERT_TRUE(odb->OdbSymbolNameToSymbol(c.Text, s, c.Unit));
+    EXPECT_EQ(s.srSymbTp, c.Type);
+    EXPECT_NEAR(s.srDeg, c.Deg, Eps);
+    if (c.Check) c.Check(s);
+  }
+  EXPECT_TRUE(Log.empty());
+}
+
+TEST_F(OdbSymbolNames, TheSymbolIsNamedByTheLowerCasedNameWord) {
+  TVectSymbol s;
+  ASSERT_TRUE(odb->OdbSymbolNameToSymbol("R10 I", s, uUM));
+  EXPECT_EQ(s.srName.value_or(""), "r10");
+}
+
+TEST_F(OdbSymbolNames, NonStandardNamesBecomeUserSymbolReferences) {
+  for (const char* text : {"abc12", "rect20x10xq3", "hole30xpx2x1_45", "Pad_A"}) {
+    SCOPED_TRACE(text);
+    TVectSymbol s;
+    ASSERT_TRUE(odb->OdbSymbolNameToSymbol(text, s, uMil));
+    ASSERT_EQ(s.srSymbTp, stOutSymbolLayer);
+    EXPECT_EQ(s.srName.value_or(""), lumitra::LowerCaseAscii(text));
+    EXPECT_EQ(s.OutSymbolLayer().pOutSymbolLayers, nullptr);
+    EXPECT_EQ(s.OutSymbolLayer().OutSymbolLayerIndex, -1);
+  }
+}
+
+TEST_F(OdbSymbolNames, NullEmptyAndWrongCountsGiveNoSymbol) {
+  TVectSymbol s;
+  TVectManager::Create_TVectSymbol(s, "old", stRect, 0);
+  EXPECT_FALSE(odb->OdbSymbolNameToSymbol("null5", s, uMil));
+  EXPECT_EQ(s.srSymbTp, stNone);
+  EXPECT_FALSE(odb->OdbSymbolNameToSymbol("", s, uMil));
+  EXPECT_TRUE(Log.empty());
+
+  odb->SetLineCounter(7);
+  EXPECT_FALSE(odb->OdbSymbolNameToSymbol("rect20", s, uMil));
+  EXPECT_EQ(s.srSymbTp, stNone);
+  ASSERT_EQ(Log.size(), 1u);
+  EXPECT_EQ(Log[0], "   ln:7, \"rect20\" has wrong value count ( 1 ).");
+  EXPECT_EQ(odb->LastMessage(), "\"rect20\" has wrong value count ( 1 )");
+}
+
+TEST_F(OdbSymbolNames, AnOverlongValueListIsRefusedAsAWrongCount) {
+  std::string text = "rect";
+  for (int i = 0; i < 60; ++i) text += (i ? "x" : "") + std::to_string(i + 1);
+  TVectSymbol s;
+  EXPECT_FALSE(odb->OdbSymbolNameToSymbol(text, s, uMil));
+  EXPECT_EQ(s.srSymbTp, stNone);
+  ASSERT_EQ(Log.size(), 1u);
+  EXPECT_NE(Log[0].find("has wrong value count ( 60 )"), std::string::npos);
+}
+
+TEST_F(OdbSymbolNames, AValueThatIsNoNumberRaisesTheConversionError) {
+  for (const char* text : {"donut_s20x10xr2x12", "r10x5", "r10_"}) {
+    SCOPED_TRACE(text);
+    TVectSymbol s;
+    EXPECT_THROW(odb->OdbSymbolNameToSymbol(text, s, uMil), lumitra::EConvertError);
+  }
+}
+
+TEST_F(OdbSymbolNames, ComposedNamesUseMilsWithOneDecimal) {
+  struct TCase {
+    std::function<void(TVectSymbol&)> Make;
+    const char* Name;
+  };
+  const auto make = [](TVectSymbolType t, const std::function<void(TVectSymbol&)>& fill) {
+    return [t, fill](TVectSymbol& s) {
+      TVectManager::Create_TVectSymbol(s, "", t, 0);
+      fill(s);
+    };
+  };
+  const std::vector<TCase> cases = {
+      {make(stRect, [](TVectSymbol& s) { s.Rect().rectRadX = s.Rect().rectRadY = 0.005; }), "s10"},
+      {make(stRect,
+            [](TVectSymbol& s) {
+              s.Rect().rectRadX = 0.00525;
+              s.Rect().rectRadY = 0.005;
+            }),
+       "rect10.5x10"},
+      {make(stPoint, [](TVectSymbol& s) { s.Point().ptRad = 0.00502; }), "r10"},
+      {make(stEllipse, [](TVectSymbol& s) { s.Ellipse().ellipseRadX = 0.01; }), "r20"},
+      {make(stEllipse,
+            [](TVectSymbol& s) {
+              s.Ellipse().ellipseRadX = 0.01;
+              s.Ellipse().ellipseRadY = 0.005;
+            }),
+       "el20x10"},
+      {make(stRndRect,
+            [](TVectSymbol& s) {
+              s.Rect().rectRadX = 0.01;
+              s.Rect().rectRadY = 0.005;
+              s.Rect().rectCornerRad = 0.002;
+            }),
+       "rect20x10xr2"},
+      {make(stOdbRndRect,
+            [](TVectSymbol& s) {
+              s.OdbRect().odbRectRadX = 0.01;
+              s.OdbRect().odbRectRadY = 0.005;
+              s.OdbRect().odbRectCornerRad = 0.002;
+            }),
+       "rect20x10xr2x"},
+      {make(stOdbChamfRect,
+            [](TVectSymbol& s) {
+              s.OdbRect().odbRectRadX = 0.01;
+              s.OdbRect().odbRectRadY = 0.005;
+              s.OdbRect().odbRectCornerRad = 0.002;
+              s.OdbRect().odbRectCorners = TCorners{cnUpperRight, cnLowerLeft};
+            }),
+       "rect20x10xc2x13"},
+      {make(stOdbMoire,
+            [](TVectSymbol& s) {
+              s.OdbMoire().odbMorRingThickness = 0.002;
+              s.OdbMoire().odbMorRingGap = 0.003;
+              s.OdbMoire().odbMorRingNum = 3;
+              s.OdbMoire().odbMorCrossHairThickness = 0.001;
+              s.OdbMoire().odbMorCrossHairLength = 0.02;
+            }),
+       "moire2x3x3x1x20x0"},
+      {make(stOdbDrillHole,
+            [](TVectSymbol& s) {
+              s.OdbDrillHole().odbHoleDia = 0.03;
+              s.OdbDrillHole().odbHolePlating = plVia;
+            }),
+       "hole30xvx0x0"},
+      {make(stOdbOvalThermal,
+            [](TVectSymbol& s) {
+              lumitra::TSymbOdbThermal& t = s.OdbThermal();
+              t.odbThmlOutDiaW = 0.07;
+              t.odbThmlInnDiaH = 0.05;
+              t.odbThmlSpokeAirGapLnW = 0.006;
+              t.odbThmlSpokeAngle = 22.5f;
+              t.odbThmlSpokeNum = 4;
+              t.odbThmlSpokeGap = 0.01;
+            }),
+       "o_ths70x50x6x22.5x4x10"},
+      {make(stOdbRndRectThermalOpen,
+            [](TVectSymbol& s) {
+              lumitra::TSymbOdbThermal& t = s.OdbThermal();
+              t.odbThmlOutDiaW = 0.07;
+              t.odbThmlInnDiaH = 0.05;
+              t.odbThmlSpokeAngle = 45.0f;
+              t.odbThmlSpokeNum = 4;
+              t.odbThmlSpokeGap = 0.01;
+              t.odbThmlSpokeAirGapLnW = 0.008;
+              t.odbThmlCornerRad = 0.003;
+              t.odbThmlCorners = TCorners{cnUpperLeft, cnLowerRight};
+            }),
+       "rc_ths70x50x45x4x10x8x3x24"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TVectSymbol s;
+    c.Make(s);
+    std::string name = "stale";
+    ASSERT_TRUE(TVectOdbManager::SymbolToOdbSymbolName(s, name, uInch, uInch));
+    EXPECT_EQ(name, c.Name);
+  }
+}
+
+TEST_F(OdbSymbolNames, TypesWithoutANameAndDanglingReferencesComposeNothing) {
+  TVectSymbol s;
+  std::string name = "stale";
+  TVectManager::Create_TVectSymbol(s, "", stPolygon, 0);
+  EXPECT_FALSE(TVectOdbManager::SymbolToOdbSymbolName(s, name, uInch, uInch));
+  EXPECT_EQ(name, "");
+
+  TDynVectLayers layers(1);
+  layers[0].LyrName = "abc";
+  TVectManager::Create_TVectSymbol(s, "abc", stOutSymbolLayer, 0);
+  s.OutSymbolLayer().pOutSymbolLayers = &layers;
+  s.OutSymbolLayer().OutSymbolLayerIndex = 1;
+  EXPECT_FALSE(TVectOdbManager::SymbolToOdbSymbolName(s, name, uInch, uInch));
+  s.OutSymbolLayer().OutSymbolLayerIndex = 0;
+  ASSERT_TRUE(TVectOdbManager::SymbolToOdbSymbolName(s, name, uInch, uInch));
+  EXPECT_EQ(name, "abc");
+}
+
+TEST_F(OdbSymbolNames, ComposedNamesReadBackToTheSameShape) {
+  for (const char* text : {"r10", "s20", "rect20x10", "rect20x10xr2x13", "rect20x10xc2x4", "oval30x10", "di30x20",
+                           "el30x20", "oct30x30x5", "hex_l30x20x5", "hex_s30x20x5", "donut_r30x10", "donut_s30x10",
+                           "donut_s30x10x2x24", "donut_sr30x10", "donut_rc40x30x5", "donut_rc40x30x5x3x1",
+                           "donut_o40x30x5", "bfr20", "bfs20", "tri20x10", "oval_h20x10", "thr70x50x45x4x10",
+                           "ths70x50x45x4x10", "s_ths70x50x45x4x10", "s_ths70x50x45x4x10x5x1", "s_tho70x50x45x4x10",
+                           "sr_ths70x50x45x4x10", "rc_ths70x50x45x4x10x8", "rc_ths70x50x45x4x10x8x3x1234",
+                           "rc_tho70x50x45x4x10x8", "o_ths70x50x6x45x4x10", "hole30xpx2x1", "hole30xnx0.5x0"}) {
+    SCOPED_TRACE(text);
+    TVectSymbol s;
+    ASSERT_TRUE(odb->OdbSymbolNameToSymbol(text, s, uMil));
+    std::string name;
+    ASSERT_TRUE(TVectOdbManager::SymbolToOdbSymbolName(s, name, uInch, uInch));
+    EXPECT_EQ(name, text);
+  }
+}
+
+}  // namespace
