@@ -1,6 +1,8 @@
-// Excellon detection: the first lines of a file are examined for the marks
-// of a drill or rout program, and the number format the reader will need is
-// guessed on the way (digits, units, zero suppression, dialect).
+// Drill program detection: the first lines of a file are examined for the
+// marks of a drill or rout program, and the number format the reader will
+// need is guessed on the way (digits, units, zero suppression, dialect).
+// The Excellon and the Sieb & Meyer tests are this one scan under their
+// dialect's rules.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -12,6 +14,7 @@
 #include "Format.h"
 #include "StringManager.h"
 #include "UserInteraction.h"
+#include "VectDrillReader.h"
 #include "VectExcellonManager.h"
 #include "VectGerberReader.h"
 
@@ -42,7 +45,9 @@ bool HasPoint(const std::string& s) { return s.find('.') != std::string::npos; }
 
 // What the scan has learnt so far.
 struct TSniffState {
-  TVectExcellonManager& Svc;
+  lumitra::TDrillServiceBase& Svc;
+  const lumitra::TDrillReadRules& Rules;
+  const lumitra::TDrillSniffDefaults& Defaults;
   int32_t& M;
   int32_t& N;
   TValueUnit& HeaderUnit;
@@ -58,7 +63,7 @@ struct TSniffState {
   bool ManyCoordinates = false;
   bool DiameterRead = false;
   int32_t CoordinateLines = 0;
-  int32_t LongestDigits = 2;
+  int32_t LongestDigits = Rules.SniffLongestStart;
 
   void TakeZeroMode(const std::string& s);
   void TakeFormatToken(const std::string& s);
@@ -67,11 +72,12 @@ struct TSniffState {
   void Sniff(const std::vector<std::string>& t);
   void ToolLine(const std::vector<std::string>& t);
   void CoordinateLine(const std::vector<std::string>& t);
+  void CoordinateLineByLength(const std::vector<std::string>& t);
 };
 
 void TSniffState::TakeZeroMode(const std::string& s) {
-  if (Svc.UseDefaultXYDataType()) {
-    XYDataType = Svc.DefaultXYDataType();
+  if (Defaults.UseDefaultXYDataType) {
+    XYDataType = Defaults.DefaultXYDataType;
     return;
   }
   if (HasPoint(s)) {
@@ -147,20 +153,24 @@ void TSniffState::ToolLine(const std::vector<std::string>& t) {
       TStringManager::StringToDecimal_TailZeroOmitted(v, Svc.FXInputIntegerM, Svc.FXInputDecimalN, dia);
     else
       TStringManager::StringToDecimal_LeadZeroOmitted(v, Svc.FXInputIntegerM, Svc.FXInputDecimalN, dia);
-    // Tool sizes above 2 inches are taken for millimetres.
-    if (!UnitLineSeen && dia > 2.0) HeaderUnit = XYDataUnit = uMM;
+    // Tool sizes too large for inches are taken for millimetres.
+    if (!UnitLineSeen && dia > Rules.SniffMetricDiameter) HeaderUnit = XYDataUnit = uMM;
     DiameterRead = true;
   }
 }
 
 void TSniffState::CoordinateLine(const std::vector<std::string>& t) {
   ++CoordinateLines;
-  if (!UnitLineSeen && Svc.UseDefaultSettingIfNoUnitCommand()) {
+  if (Rules.SniffByLength) {
+    CoordinateLineByLength(t);
+    return;
+  }
+  if (!UnitLineSeen && Defaults.UseDefaultSettingIfNoUnitCommand) {
     if (t.size() >= 4) TakeZeroMode(t[3]);
     ManyCoordinates = true;
-    HeaderUnit = Svc.DefaultInputUnit();
-    M = Svc.DefaultInputIntegralNum();
-    N = Svc.DefaultInputDecimalNum();
+    HeaderUnit = Defaults.DefaultInputUnit;
+    M = Defaults.DefaultInputIntegralNum;
+    N = Defaults.DefaultInputDecimalNum;
     return;
   }
   if (t.size() < 2) return;
@@ -174,19 +184,51 @@ void TSniffState::CoordinateLine(const std::vector<std::string>& t) {
   if (changed && LongestDigits >= 2 && XYDataType != xyDecimal) SetDigitsFromLongest();
 }
 
+// The length of the second token sets the longest count, and the zero mode
+// is decided by that token alone, anew on every line.
+void TSniffState::CoordinateLineByLength(const std::vector<std::string>& t) {
+  if (t.size() < 2) return;
+  ManyCoordinates = CoordinateLines > ManyCoordinateLines;
+  const std::string& v = t[1];
+  LongestDigits = std::max(LongestDigits, static_cast<int32_t>(v.size()));
+  if (HasPoint(v)) {
+    XYDataType = xyDecimal;
+    return;
+  }
+  if (v != "0" && !v.empty() && v[0] == '0') {
+    XYDataType = xyTailZeroOmitted;
+    ManyCoordinates = true;
+  } else {
+    XYDataType = xyLeadZeroOmitted;
+  }
+  const bool mm = XYDataUnit == uMM;
+  switch (LongestDigits) {
+    case 5:
+      M = mm ? 3 : 2, N = 3;
+      break;
+    case 7:
+      M = mm ? 3 : 2, N = mm ? 4 : 5;
+      break;
+    default:
+      M = mm ? 3 : 2, N = mm ? 3 : 4;
+      break;
+  }
+}
+
 void TSniffState::Sniff(const std::vector<std::string>& t) {
   if (t.empty()) return;
   const std::string& k = t[0];
   if (k.find('/') != std::string::npos) return;
   if (IsIgnoredWord(k)) return;
   if (Same(k, "LZ") || Same(k, "TZ")) {
+    if (!Rules.ZeroWordLines) return;
     XYDataType = Same(k, "LZ") ? xyTailZeroOmitted : xyLeadZeroOmitted;
     for (std::size_t i = 1; i < t.size(); ++i)
       if (HasPoint(t[i])) TakeFormatToken(t[i]);
     return;
   }
   if (Same(k, "INCH") || Same(k, "METRIC")) {
-    UnitLineSeen = true;
+    UnitLineSeen = Rules.UnitLines;
     HeaderUnit = XYDataUnit = Same(k, "INCH") ? uInch : uMM;
     for (std::size_t i = 1; i < t.size(); ++i) {
       if (Same(t[i], "TZ"))
@@ -203,7 +245,7 @@ void TSniffState::Sniff(const std::vector<std::string>& t) {
     return;
   }
   if (Same(k, "FMAT")) {
-    if (t.size() >= 2) FileFormat = t[1] == "2" ? efFormat2 : efFormat1;
+    if (Rules.FormatWords && t.size() >= 2) FileFormat = t[1] == "2" ? efFormat2 : efFormat1;
     return;
   }
   if (Same(k, "T")) {
@@ -246,10 +288,10 @@ void TSniffState::Sniff(const std::vector<std::string>& t) {
 
 }  // namespace
 
-bool TVectExcellonManager::IsExcellonFile(const std::string& fn, int32_t& IntegralNumM, int32_t& DecimalNumN,
-                                          TValueUnit& aHeaderUnit, TValueUnit& aXYDataUnit,
-                                          TXYDataType& aXYDataType, TExcellonFormat& aFileFormat,
-                                          TCharCode TextCode) {
+bool lumitra::SniffDrillFile(TDrillServiceBase& aSvc, const TDrillReadRules& aRules,
+                             const TDrillSniffDefaults& aDefaults, const std::string& fn, int32_t& IntegralNumM,
+                             int32_t& DecimalNumN, TValueUnit& aHeaderUnit, TValueUnit& aXYDataUnit,
+                             TXYDataType& aXYDataType, TExcellonFormat& aFileFormat, TCharCode TextCode) {
   IntegralNumM = 2;
   DecimalNumN = 4;
   aHeaderUnit = uInch;
@@ -258,19 +300,20 @@ bool TVectExcellonManager::IsExcellonFile(const std::string& fn, int32_t& Integr
   aFileFormat = efFormat1;
   lumitra::TServiceRef<TCrsFileManager> files;
   if (!files->CrsFileExists(fn)) return false;
-  StoreConverter(TextCode);
+  aSvc.StoreConverter(TextCode);
 
   lumitra::TBusyCursor busy;
   struct TEndProgress {
-    const TVectExcellonManager& s;
+    const lumitra::TDrillServiceBase& s;
     ~TEndProgress() {
       if (s.OnRunningProgress()) s.OnRunningProgress()("", 0, nullptr);
     }
-  } endProgress{*this};
+  } endProgress{aSvc};
 
   const double fileBytes = lumitra::RoundHalfEven(files->FileSizeMegaByte(fn) * TCrsFileManager::MegaByte);
-  FLineCounter = 0;
-  TSniffState st{*this, IntegralNumM, DecimalNumN, aHeaderUnit, aXYDataUnit, aXYDataType, aFileFormat};
+  aSvc.FLineCounter = 0;
+  TSniffState st{aSvc,        aRules,      aDefaults,   IntegralNumM, DecimalNumN,
+                 aHeaderUnit, aXYDataUnit, aXYDataType, aFileFormat};
 
   lumitra::TGerberLineFile file;
   if (!file.Open(fn)) return false;
@@ -279,10 +322,10 @@ bool TVectExcellonManager::IsExcellonFile(const std::string& fn, int32_t& Integr
   double chars = 0.0;
   std::vector<std::string> tokens;
   while (lumitra::ReadExcellonLine(file, line, length)) {
-    ++FLineCounter;
+    ++aSvc.FLineCounter;
     chars += static_cast<double>(length);
-    if (FLineCounter % ProgressStride == 0) ReportProgress(chars, fileBytes);
-    FStringConvertProc(line);
+    if (aSvc.FLineCounter % ProgressStride == 0) aSvc.ReportProgress(chars, fileBytes);
+    aSvc.FStringConvertProc(line);
     try {
       lumitra::TokeniseExcellonLine(line, true, tokens);
       st.Sniff(tokens);
@@ -291,11 +334,26 @@ bool TVectExcellonManager::IsExcellonFile(const std::string& fn, int32_t& Integr
     }
     // Lines that fail count towards the limit as well, so a file of
     // unreadable lines cannot keep the test going.
-    if (FLineCounter > SniffLineLimit) break;
+    if (aSvc.FLineCounter > SniffLineLimit) break;
     if (st.ToolSeen && st.ManyCoordinates) break;
   }
   if (file.Failed()) return false;
 
   if (!st.ToolsInHeader && !st.DiameterRead) aHeaderUnit = aXYDataUnit;
   return st.M48Seen || st.M25Seen || st.ToolSeen;
+}
+
+bool TVectExcellonManager::IsExcellonFile(const std::string& fn, int32_t& IntegralNumM, int32_t& DecimalNumN,
+                                          TValueUnit& aHeaderUnit, TValueUnit& aXYDataUnit,
+                                          TXYDataType& aXYDataType, TExcellonFormat& aFileFormat,
+                                          TCharCode TextCode) {
+  lumitra::TDrillSniffDefaults defaults;
+  defaults.UseDefaultSettingIfNoUnitCommand = FUseDefaultSettingIfNoUnitCommand;
+  defaults.UseDefaultXYDataType = FUseDefaultXYDataType;
+  defaults.DefaultXYDataType = FDefaultXYDataType;
+  defaults.DefaultInputUnit = FDefaultInputUnit;
+  defaults.DefaultInputIntegralNum = FDefaultInputIntegralNum;
+  defaults.DefaultInputDecimalNum = FDefaultInputDecimalNum;
+  return lumitra::SniffDrillFile(*this, lumitra::ExcellonReadRules, defaults, fn, IntegralNumM, DecimalNumN,
+                                 aHeaderUnit, aXYDataUnit, aXYDataType, aFileFormat, TextCode);
 }

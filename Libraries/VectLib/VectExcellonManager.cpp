@@ -14,19 +14,7 @@
 
 void TVectExcellonManager::InitialiseInstance() {
   TServiceFrame<TVectExcellonManager>::InitialiseInstance();
-  FOnRunningProgress = nullptr;
-  FOnOutputLogInfo = nullptr;
-  FXInputIntegerM = FYInputIntegerM = FZInputIntegerM = 2;
-  FXInputDecimalN = FYInputDecimalN = FZInputDecimalN = 4;
-  FDecimalDiv = 10000.0;
-  SetOutputDecimalNum(5);
-  FOutputIntegralNum = 2;
-  FOutputValueType = ntIntegral;
-  FOmitSameXY = true;
-  FStringConvertProc = &TCrsFileManager::String_Ascii_To_Ascii;
-  FCharBufferConvertProc = &TCrsFileManager::CharBuffer_Ascii_To_Ascii;
-  FStringToDecimalProc = &TStringManager::StringToDecimal_LeadZeroOmitted;
-  FValueAbsIncProc = &TVectExcellonManager::ValueIncreasing_Absolute;
+  InitialiseDrillSettings();
   FUseDefaultSettingIfNoUnitCommand = false;
   FUseDefaultXYDataType = false;
   FDefaultXYDataType = xyLeadZeroOmitted;
@@ -35,39 +23,9 @@ void TVectExcellonManager::InitialiseInstance() {
   FDefaultInputUnit = uInch;
   FOutputMachineCommand = false;
   FNcTools = TConstNcTools{};
-  FLineCounter = 0;
-}
-
-void TVectExcellonManager::Log(const std::string& sLog) const {
-  if (FOnOutputLogInfo) FOnOutputLogInfo(sLog);
-}
-
-void TVectExcellonManager::StoreConverter(TCharCode aTextCode) {
-  switch (aTextCode) {
-    case ccASCII:
-    case ccEBCDIC_CP037:
-    case ccEBCDIC_CP500:
-    case ccEIA:
-      FStringConvertProc = TCrsFileManager::GetCharCodeConvertProc(aTextCode);
-      FCharBufferConvertProc = TCrsFileManager::GetCharBufferCodeConvertProc(aTextCode);
-      break;
-  }
-}
-
-void TVectExcellonManager::ReportProgress(double aChars, double aFileBytes) const {
-  if (!FOnRunningProgress) return;
-  double percent = aFileBytes > 0.0 ? lumitra::RoundHalfEven(aChars / aFileBytes * 100.0) : 0.0;
-  percent = std::min(std::max(percent, 0.0), 99.0) + 1.0;
-  FOnRunningProgress(lumitra::Format("%s %s...", "Open", "ENC"), static_cast<uint8_t>(percent), nullptr);
 }
 
 // ---------------------------------------------------------------- settings
-
-void TVectExcellonManager::SetOutputDecimalNum(uint8_t Value) {
-  FOutputDecimalNum = Value;
-  // pow is exact for these powers of ten, so a scaled half stays a half.
-  FMultipleRate = std::pow(10.0, static_cast<double>(Value));
-}
 
 void TVectExcellonManager::SetOutputIntegralNum(uint8_t Value) { FOutputIntegralNum = std::max<uint8_t>(Value, 2); }
 
@@ -80,39 +38,6 @@ void TVectExcellonManager::SetDefaultInputDecimalNum(uint8_t Value) {
   FDefaultInputDecimalNum = Value;
   FXInputDecimalN = FYInputDecimalN = FZInputDecimalN = Value;
   FDecimalDiv = std::pow(10.0, static_cast<double>(Value));
-}
-
-// ---------------------------------------------------------------- numbers
-
-void TVectExcellonManager::ValueIncreasing_Absolute(double, double&) {}
-
-void TVectExcellonManager::ValueIncreasing_Increasing(double priValue, double& newValue) { newValue += priValue; }
-
-int64_t TVectExcellonManager::ScaledInteger(double aValue) const {
-  const double r = lumitra::RoundHalfEven(aValue * FMultipleRate);
-  if (std::isnan(r)) return 0;
-  // 2^63 is exactly representable; anything at or beyond it does not fit.
-  constexpr double limit = 9223372036854775808.0;
-  if (r >= limit) return std::numeric_limits<int64_t>::max();
-  if (r < -limit) return std::numeric_limits<int64_t>::min();
-  return static_cast<int64_t>(r);
-}
-
-lumitra::TExcellonStepRepeatXY TVectExcellonManager::SelectStepRepeatXYFunc(const TStepRepeat* pStpRpt) {
-  lumitra::TExcellonStepRepeatXY r;
-  if (!pStpRpt) return r;
-  r.DatumnXY = pStpRpt->srDatumnXY;
-  r.ShiftXY = pStpRpt->srShiftXY;
-  r.MirrorX = pStpRpt->srMirrorX;
-  if (TM2dQueryer::IsEqual_Double(pStpRpt->srCcwRotDeg, 0.0)) {
-    r.Func = &TM2dStepRepeater::GetOnlyShiftXY;
-    return r;
-  }
-  const double rad = TM2dManager::DegreeToRadian(pStpRpt->srCcwRotDeg);
-  r.CosA = std::cos(rad);
-  r.SinA = std::sin(rad);
-  r.Func = &TM2dStepRepeater::GetStepRepeatXY_Quick;
-  return r;
 }
 
 // ---------------------------------------------------------------- tokens and lines

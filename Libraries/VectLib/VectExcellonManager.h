@@ -19,6 +19,7 @@
 #include "M2dTypeDefine.h"
 #include "ServiceFrame.h"
 #include "UtyEvents.h"
+#include "VectDrillService.h"
 #include "VectTypeDefine.h"
 
 // The two Excellon dialects, "FMAT,1" and "FMAT,2".
@@ -28,20 +29,6 @@ enum TExcellonFormat : int32_t { efFormat1, efFormat2 };
 // objDCode: 0 none, 1 left, 2 right.
 inline constexpr std::array<const char*, 3> ExcellonCompensationWords = {"G40", "G41", "G42"};
 
-namespace lumitra {
-class TExcellonReader;
-
-// The point function of a placement and the values to hand to it.
-struct TExcellonStepRepeatXY {
-  TGetStepRepeatXYFunc Func = &TM2dStepRepeater::GetNonStepRepeatXY;
-  TFPoint DatumnXY;
-  TFPoint ShiftXY;
-  double CosA = 1.0;
-  double SinA = 0.0;
-  bool MirrorX = false;
-};
-}  // namespace lumitra
-
 // The original abstract base; it adds nothing.
 class TAbstractVectExcellonManager {
  public:
@@ -49,9 +36,9 @@ class TAbstractVectExcellonManager {
 };
 
 class TVectExcellonManager : public lumitra::TServiceFrame<TVectExcellonManager>,
-                             public TAbstractVectExcellonManager {
+                             public TAbstractVectExcellonManager,
+                             public lumitra::TDrillServiceBase {
   friend class lumitra::TServiceFrame<TVectExcellonManager>;
-  friend class lumitra::TExcellonReader;
 
  public:
   static constexpr const char* UnitName = "VectExcellonManage";
@@ -60,17 +47,8 @@ class TVectExcellonManager : public lumitra::TServiceFrame<TVectExcellonManager>
 
   const TConstNcTools& NcTools() const { return FNcTools; }
   void SetNcTools(const TConstNcTools& aValue) { FNcTools = aValue; }
-  TNumberType OutputValueType() const { return FOutputValueType; }
-  void SetOutputValueType(TNumberType aValue) { FOutputValueType = aValue; }
-  // Decimals written; the scale of integral coordinates becomes 10 to it.
-  uint8_t OutputDecimalNum() const { return FOutputDecimalNum; }
-  void SetOutputDecimalNum(uint8_t Value);
   // Integer digits declared by the writers; 0 and 1 store 2.
-  uint8_t OutputIntegralNum() const { return FOutputIntegralNum; }
   void SetOutputIntegralNum(uint8_t Value);
-  double MultipleRate() const { return FMultipleRate; }
-  bool OmitSameXY() const { return FOmitSameXY; }
-  void SetOmitSameXY(bool aValue) { FOmitSameXY = aValue; }
   // Format test: unit and digits from the defaults when the file has no
   // INCH or METRIC line.
   bool UseDefaultSettingIfNoUnitCommand() const { return FUseDefaultSettingIfNoUnitCommand; }
@@ -90,39 +68,6 @@ class TVectExcellonManager : public lumitra::TServiceFrame<TVectExcellonManager>
   void SetDefaultInputDecimalNum(uint8_t Value);
   bool OutputMachineCommand() const { return FOutputMachineCommand; }
   void SetOutputMachineCommand(bool aValue) { FOutputMachineCommand = aValue; }
-
-  const TRunningProgressProc& OnRunningProgress() const { return FOnRunningProgress; }
-  void SetOnRunningProgress(TRunningProgressProc aProc) { FOnRunningProgress = std::move(aProc); }
-  const TOnOutputLogInfoProc& OnOutputLogInfo() const { return FOnOutputLogInfo; }
-  void SetOnOutputLogInfo(TOnOutputLogInfoProc aProc) { FOnOutputLogInfo = std::move(aProc); }
-
-  // ------------------------------------------------------------ input state
-  // Left behind by the last test or read.
-  TCharCodeConvertProc FStringConvertProc = &TCrsFileManager::String_Ascii_To_Ascii;
-  TCharBufferCodeConvertProc FCharBufferConvertProc = &TCrsFileManager::CharBuffer_Ascii_To_Ascii;
-  TStringToDeciamlProc FStringToDecimalProc;
-  TValueIncreasingProc FValueAbsIncProc = &TVectExcellonManager::ValueIncreasing_Absolute;
-  int32_t FXInputIntegerM = 2;
-  int32_t FXInputDecimalN = 4;
-  int32_t FYInputIntegerM = 2;
-  int32_t FYInputDecimalN = 4;
-  int32_t FZInputIntegerM = 2;
-  int32_t FZInputDecimalN = 4;
-  double FDecimalDiv = 10000.0;  // kept for the settings' sake; nothing reads it
-
-  // ------------------------------------------------------------ numbers
-
-  // Absolute coordinates: newValue stays as it is.
-  static void ValueIncreasing_Absolute(double priValue, double& newValue);
-  // Incremental coordinates: newValue := newValue + priValue.
-  static void ValueIncreasing_Increasing(double priValue, double& newValue);
-  // aValue x MultipleRate rounded to the nearest integer, a half to the even
-  // neighbour. Beyond the 64-bit range the result stops at the range's end;
-  // NaN gives 0.
-  int64_t ScaledInteger(double aValue) const;
-  // The cheapest point function for a placement (null: none) with the values
-  // it needs; a rotation within 1e-10 of 0 counts as none.
-  static lumitra::TExcellonStepRepeatXY SelectStepRepeatXYFunc(const TStepRepeat* pStpRpt);
 
   // ------------------------------------------------------------ detection and reading
 
@@ -146,25 +91,34 @@ class TVectExcellonManager : public lumitra::TServiceFrame<TVectExcellonManager>
                                TXYDataType aXYDataType, TExcellonFormat& aFileFormat,
                                const TValueUnit* pAssignDataUnit, TCharCode TextCode);
 
-  // The number of the line read last by the test or the reader.
-  int32_t LineCounter() const { return FLineCounter; }
+  // ------------------------------------------------------------ writing
+
+  // Writes layer aLyr of step aStep (with blShowChilds also the same layer
+  // of every child step at each of its placements) as an Excellon program:
+  // round flashes become hits, lines, ovals and stroke-font texts "G85"
+  // slots, poly-lines "G00"/"G01" routs, arcs "G02"/"G03" arcs or "G84"
+  // circles. pOutputUnit null: the layer's unit (inch or metric output).
+  // aRemainM97ToolNo: symbols named T90 and above keep their number.
+  // False, no file, for a step or layer out of range. The output digits are
+  // changed for the write and given back before it returns. A file that
+  // cannot be created or written throws lumitra::TGerberWriteError after
+  // the clean-up.
+  bool SaveExcellon_TVectCam(const std::string& fn, TVectCam& aVectCam, int32_t aStep, int32_t aLyr,
+                             bool blShowChilds, bool aRemainM97ToolNo, const TValueUnit* pOutputUnit,
+                             TExcellonFormat aFileFormat);
+  // The same layer as a SynTech ANC router program (every object a path
+  // with the tool's feed from NcTools); pOutputUnit null means millimetres;
+  // aFileFormat is not used. OutputMachineCommand, OutputValueType and the
+  // digits are given back after the write.
+  bool SaveSynTechAnc_TVectCam(const std::string& fn, TVectCam& aVectCam, int32_t aStep, int32_t aLyr,
+                               bool blShowChilds, bool aRemainM97ToolNo, const TValueUnit* pOutputUnit,
+                               TExcellonFormat aFileFormat);
 
  protected:
   TVectExcellonManager() = default;
   void InitialiseInstance() override;
 
  private:
-  void Log(const std::string& sLog) const;
-  void StoreConverter(TCharCode aTextCode);
-  void ReportProgress(double aChars, double aFileBytes) const;
-
-  TRunningProgressProc FOnRunningProgress;
-  TOnOutputLogInfoProc FOnOutputLogInfo;
-  double FMultipleRate = 100000.0;
-  uint8_t FOutputDecimalNum = 5;
-  uint8_t FOutputIntegralNum = 2;
-  TNumberType FOutputValueType = ntIntegral;
-  bool FOmitSameXY = true;
   bool FUseDefaultSettingIfNoUnitCommand = false;
   bool FUseDefaultXYDataType = false;
   TXYDataType FDefaultXYDataType = xyLeadZeroOmitted;
@@ -173,7 +127,6 @@ class TVectExcellonManager : public lumitra::TServiceFrame<TVectExcellonManager>
   TValueUnit FDefaultInputUnit = uInch;
   bool FOutputMachineCommand = false;
   TConstNcTools FNcTools{};
-  int32_t FLineCounter = 0;
 };
 
 namespace lumitra {

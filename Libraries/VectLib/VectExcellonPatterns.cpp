@@ -61,15 +61,33 @@ TStepRepeat TExcellonPatterns::IdentityPlacement() {
 }
 
 bool TExcellonPatterns::ReadRepeatRecord(const TExcellonPatternHost& aHost, const std::vector<std::string>& t,
-                                         TStepRepeat& aRecord) {
+                                         TStepRepeat& aRecord) const {
   aRecord = TStepRepeat{};
   OneCopy(aRecord);
   bool coded = false;
+  bool mirror = false, swapMirror = false, swap = false;
   for (std::size_t i = 0; i < t.size(); i += 2) {
     if (IsKey(t[i], 'X')) {
       aRecord.srShiftXY.X = aHost.PatternValue(t, i + 1, true);
     } else if (IsKey(t[i], 'Y')) {
       aRecord.srShiftXY.Y = aHost.PatternValue(t, i + 1, false);
+    } else if (FSiebMeyer) {
+      switch (MCodeAt(t, i)) {
+        case 20:
+        case 80:
+          mirror = coded = true;
+          break;
+        case 22:
+        case 90:
+          swapMirror = coded = true;
+          break;
+        case 23:
+        case 70:
+          swap = coded = true;
+          break;
+        default:
+          break;
+      }
     } else {
       switch (MCodeAt(t, i)) {
         case 20:
@@ -93,6 +111,18 @@ bool TExcellonPatterns::ReadRepeatRecord(const TExcellonPatternHost& aHost, cons
           break;
       }
     }
+  }
+  if (mirror) {
+    aRecord.srCcwRotDeg = 0.0;
+    aRecord.srMirrorX = true;
+  }
+  if (swapMirror) {
+    aRecord.srCcwRotDeg = 180.0;
+    aRecord.srMirrorX = !aRecord.srMirrorX;
+  }
+  if (swap) {
+    aRecord.srCcwRotDeg = std::fmod(std::nearbyint(aRecord.srCcwRotDeg + 90.0), 360.0);
+    aRecord.srMirrorX = !aRecord.srMirrorX;
   }
   return coded || std::fabs(aRecord.srShiftXY.X) > Tolerance || std::fabs(aRecord.srShiftXY.Y) > Tolerance;
 }
@@ -123,12 +153,15 @@ void TExcellonPatterns::PatternRepeat(TExcellonPatternHost& aHost, const std::ve
   if (ReadRepeatRecord(aHost, t, record)) {
     record.srShiftXY.X += FOffsetSum.X;
     record.srShiftXY.Y += FOffsetSum.Y;
-    ApplyRecord(layer, PatternFirstBlock(), record);
+    if (FSiebMeyer)
+      ComposeRecord(layer, PatternFirstBlock(), record);
+    else
+      ApplyRecord(layer, PatternFirstBlock(), record);
     FOffsetSum = record.srShiftXY;
     return;
   }
   const int64_t last = LastBlock(layer);
-  if (last >= 0 && last < static_cast<int64_t>(SavedCountBlocks))
+  if (!FSiebMeyer && last >= 0 && last < static_cast<int64_t>(SavedCountBlocks))
     FSavedCounts[static_cast<std::size_t>(last)] = layer.LyrBlocks[static_cast<std::size_t>(last)].lbStepRepeats.size();
   aHost.PatternStartBlock();
 }
@@ -156,6 +189,23 @@ void TExcellonPatterns::ApplyRecord(TVectLayer& aLayer, std::size_t aFirst, cons
       for (std::size_t k = 0; k < saved; ++k)
         placements.push_back(TM2dStepRepeater::MergeTwoStepRepeats(placements[k], aRecord));
     }
+    for (auto& p : placements) OneCopy(p);
+  }
+}
+
+void TExcellonPatterns::ComposeRecord(TVectLayer& aLayer, std::size_t aFirst, const TStepRepeat& aRecord) {
+  const int64_t last = LastBlock(aLayer);
+  if (last < static_cast<int64_t>(aFirst)) return;
+  for (auto b = static_cast<int64_t>(aFirst); b <= last; ++b)
+    CheckPlacements(static_cast<int64_t>(aLayer.LyrBlocks[static_cast<std::size_t>(b)].lbStepRepeats.size()) + 2);
+  for (auto b = static_cast<int64_t>(aFirst); b <= last; ++b) {
+    TDynStepRepeats& placements = aLayer.LyrBlocks[static_cast<std::size_t>(b)].lbStepRepeats;
+    if (placements.empty())
+      placements = {IdentityPlacement(), aRecord};
+    else if (b == last)
+      placements.push_back(aRecord);
+    else
+      for (TStepRepeat& p : placements) p = TM2dStepRepeater::MergeTwoStepRepeats(p, aRecord);
     for (auto& p : placements) OneCopy(p);
   }
 }

@@ -31,9 +31,14 @@ class TExcellonPatternHost {
   ~TExcellonPatternHost() = default;
 };
 
-// The pattern state of one read.
+// The pattern state of one read. The Sieb & Meyer dialect applies the
+// mirror and swap codes of a repeat record once each in a fixed order, and
+// composes an M02 record with every block of the pattern, without saved
+// placement counts.
 class TExcellonPatterns {
  public:
+  explicit TExcellonPatterns(bool aSiebMeyer = false) : FSiebMeyer(aSiebMeyer) {}
+
   static constexpr std::size_t StackSize = 21;
   static constexpr std::size_t SavedCountBlocks = 1001;
   // Placements of one block, and hits of one hole repeat, stop here: a
@@ -52,8 +57,8 @@ class TExcellonPatterns {
 
   // The repeat record of a line (its X and Y as the shift, its mirror and
   // swap codes in line order); true when it is not empty.
-  static bool ReadRepeatRecord(const TExcellonPatternHost& aHost, const std::vector<std::string>& t,
-                               TStepRepeat& aRecord);
+  bool ReadRepeatRecord(const TExcellonPatternHost& aHost, const std::vector<std::string>& t,
+                        TStepRepeat& aRecord) const;
   static TStepRepeat IdentityPlacement();
 
   int32_t Depth() const { return FDepth; }
@@ -62,12 +67,14 @@ class TExcellonPatterns {
  private:
   std::size_t PatternFirstBlock() const;
   void ApplyRecord(TVectLayer& aLayer, std::size_t aFirst, const TStepRepeat& aRecord);
+  static void ComposeRecord(TVectLayer& aLayer, std::size_t aFirst, const TStepRepeat& aRecord);
   static void RepeatBlocks(TVectLayer& aLayer, std::size_t aFirst, const TStepRepeat& aRecord, int32_t n);
 
   std::array<std::size_t, StackSize> FStack{};
   int32_t FDepth = 0;
   TFPoint FOffsetSum{0.0, 0.0};
   std::array<std::size_t, SavedCountBlocks> FSavedCounts{};
+  bool FSiebMeyer = false;
 };
 
 }  // namespace lumitra

@@ -1,7 +1,8 @@
-// The Excellon reader: one pass over the program, tools becoming round
+// The drill program reader: one pass over the program, tools becoming round
 // symbols, hits flashes, routs and slots lines and arcs, canned circles
 // full-circle arcs and canned texts text symbols; each run of a tool is one
-// block of the layer.
+// block of the layer. The Excellon and the Sieb & Meyer services read
+// through it under their dialect's rules.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -15,6 +16,7 @@
 #include "M2dUnitSwitcher.h"
 #include "StringManager.h"
 #include "UserInteraction.h"
+#include "VectDrillReader.h"
 #include "VectExcellonManager.h"
 #include "VectExcellonPatterns.h"
 #include "VectGerberReader.h"
@@ -56,15 +58,17 @@ namespace lumitra {
 
 class TExcellonReader : private TExcellonPatternHost {
  public:
-  TExcellonReader(TVectExcellonManager& aSvc, TVectLayer& aLayer, TValueUnit aHeaderUnit, TXYDataType aXYDataType,
-                  TExcellonFormat& aFileFormat)
+  TExcellonReader(TDrillServiceBase& aSvc, const TDrillReadRules& aRules, TVectLayer& aLayer, TValueUnit aHeaderUnit,
+                  TXYDataType aXYDataType, TExcellonFormat& aFileFormat)
       : FSvc(aSvc),
+        FRules(aRules),
         FLayer(aLayer),
         FHeaderUnit(aHeaderUnit),
         FDeclaredUnit(aLayer.LyrDataUnit),
         FLoggedZeroMode(aXYDataType),
         FFileFormat(aFileFormat),
-        FToolSymbols(MaxToolNo + 1, -1) {}
+        FToolSymbols(MaxToolNo + 1, -1),
+        FPatterns(aRules.SiebMeyerRepeats) {}
 
   void StartBlock();
   void ParseExcellonLine(const std::vector<std::string>& t);
@@ -99,7 +103,8 @@ class TExcellonReader : private TExcellonPatternHost {
   void MLine(const std::vector<std::string>& t);
   void UnitLine(const std::vector<std::string>& t, TValueUnit aUnit);
 
-  TVectExcellonManager& FSvc;
+  TDrillServiceBase& FSvc;
+  const TDrillReadRules& FRules;
   TVectLayer& FLayer;
   TValueUnit FHeaderUnit;
   TValueUnit FDeclaredUnit;
@@ -394,7 +399,7 @@ void TExcellonReader::GLine(const std::vector<std::string>& t) {
     }
     case 5:
     case 81:
-      FFileFormat = code == 5 ? efFormat2 : efFormat1;
+      if (FRules.FormatWords) FFileFormat = code == 5 ? efFormat2 : efFormat1;
       if (!havePoint) break;
       AddHit(p);
       FCur = p;
@@ -408,7 +413,7 @@ void TExcellonReader::GLine(const std::vector<std::string>& t) {
     case 40:
     case 41:
     case 42:
-      FCompensation = code - 40;
+      if (FRules.Compensation) FCompensation = code - 40;
       break;
     case 84:
       if (havePoint) AddCircle(FCur, rawX / 2.0, oCCW);
@@ -420,10 +425,10 @@ void TExcellonReader::GLine(const std::vector<std::string>& t) {
       FCur = p;
       break;
     case 90:
-      FSvc.FValueAbsIncProc = &TVectExcellonManager::ValueIncreasing_Absolute;
+      FSvc.FValueAbsIncProc = &TDrillServiceBase::ValueIncreasing_Absolute;
       break;
     case 91:
-      FSvc.FValueAbsIncProc = &TVectExcellonManager::ValueIncreasing_Increasing;
+      FSvc.FValueAbsIncProc = &TDrillServiceBase::ValueIncreasing_Increasing;
       break;
     case 93:
       if (!havePoint) break;
@@ -461,23 +466,23 @@ void TExcellonReader::MLine(const std::vector<std::string>& t) {
     case 1:
     case 24:
       FPatterns.PatternEnd();
-      FFileFormat = code == 1 ? efFormat2 : efFormat1;
+      if (FRules.FormatWords) FFileFormat = code == 1 ? efFormat2 : efFormat1;
       break;
     case 2:
     case 26:
       FPatterns.PatternRepeat(*this, t);
-      FFileFormat = code == 2 ? efFormat2 : efFormat1;
+      if (FRules.FormatWords) FFileFormat = code == 2 ? efFormat2 : efFormat1;
       break;
     case 8:
     case 27:
       StartBlock();
-      FFileFormat = code == 8 ? efFormat2 : efFormat1;
+      if (FRules.FormatWords) FFileFormat = code == 8 ? efFormat2 : efFormat1;
       break;
     case 15:
-      FRoutMode = true;
+      if (FRules.RoutMode) FRoutMode = true;
       break;
     case 16:
-      FRoutMode = false;
+      if (FRules.RoutMode) FRoutMode = false;
       break;
     case 71:
       FDeclaredUnit = uMM;
@@ -498,7 +503,6 @@ void TExcellonReader::MLine(const std::vector<std::string>& t) {
     case 30:
     case 45:
     case 47:
-    case 48:
     case 50:
     case 51:
     case 52:
@@ -508,6 +512,9 @@ void TExcellonReader::MLine(const std::vector<std::string>& t) {
     case 63:
     case 99:
       break;
+    case 48:
+      if (FRules.M48Known) break;
+      [[fallthrough]];
     default:
       Log(Format("   ln:%d, %s", FSvc.FLineCounter, Format("Unknow M%d", code).c_str()));
       break;
@@ -522,7 +529,7 @@ void TExcellonReader::UnitLine(const std::vector<std::string>& t, TValueUnit aUn
     else if (Same(t[i], "LZ"))
       FLoggedZeroMode = xyTailZeroOmitted;
   }
-  Log(Format("   ln:%d, %s", FSvc.FLineCounter, XYDataTypeDisplayName(FLoggedZeroMode)));
+  if (FRules.UnitLines) Log(Format("   ln:%d, %s", FSvc.FLineCounter, XYDataTypeDisplayName(FLoggedZeroMode)));
 }
 
 void TExcellonReader::ParseExcellonLine(const std::vector<std::string>& t) {
@@ -530,17 +537,15 @@ void TExcellonReader::ParseExcellonLine(const std::vector<std::string>& t) {
   const std::string& k = t[0];
   if (k.find('/') != std::string::npos) return;
   if (std::any_of(IgnoredWords.begin(), IgnoredWords.end(), [&](std::string_view w) { return Same(k, w); })) return;
-  if (Same(k, "LZ")) {
-    FLoggedZeroMode = xyTailZeroOmitted;
-  } else if (Same(k, "TZ")) {
-    FLoggedZeroMode = xyLeadZeroOmitted;
+  if (Same(k, "LZ") || Same(k, "TZ")) {
+    if (FRules.ZeroWordLines) FLoggedZeroMode = Same(k, "LZ") ? xyTailZeroOmitted : xyLeadZeroOmitted;
   } else if (Same(k, "INCH")) {
     UnitLine(t, uInch);
   } else if (Same(k, "METRIC")) {
     UnitLine(t, uMM);
   } else if (k == "%") {
   } else if (Same(k, "FMAT")) {
-    if (t.size() >= 2) FFileFormat = t[1] == "2" ? efFormat2 : efFormat1;
+    if (FRules.FormatWords && t.size() >= 2) FFileFormat = t[1] == "2" ? efFormat2 : efFormat1;
   } else if (Same(k, "T")) {
     if (t.size() >= 2) ToolLine(t);
   } else if (Same(k, "X") || Same(k, "Y")) {
@@ -558,73 +563,61 @@ void TExcellonReader::ParseExcellonLine(const std::vector<std::string>& t) {
 
 // ---------------------------------------------------------------- the read
 
-bool TVectExcellonManager::LoadExcellon_TVectLayer(const std::string& fn, TVectLayer& aVectLayer,
-                                                   int32_t IntegralNumM, int32_t DecimalNumN,
-                                                   TValueUnit aHeaderUnit, TValueUnit aXYDataUnit,
-                                                   TXYDataType aXYDataType, TExcellonFormat& aFileFormat,
-                                                   const TValueUnit* pAssignDataUnit, TCharCode TextCode) {
+bool lumitra::ReadDrillFile(TDrillServiceBase& aSvc, const TDrillReadRules& aRules, const std::string& fn,
+                            TVectLayer& aVectLayer, int32_t IntegralNumM, int32_t DecimalNumN,
+                            TValueUnit aHeaderUnit, TValueUnit aXYDataUnit, TXYDataType aXYDataType,
+                            TExcellonFormat& aFileFormat, const TValueUnit* pAssignDataUnit, TCharCode TextCode) {
   using lumitra::Format;
   lumitra::TServiceRef<TCrsFileManager> files;
   TVectManager::Release_TVectLayer(aVectLayer);
   const std::string shortName = files->CrsExtractFileName(fn);
   aVectLayer.LyrColor = 255;
-  aVectLayer.LyrDataSource = vtExcellon;
+  aVectLayer.LyrDataSource = aRules.DataSource;
   aVectLayer.LyrName = shortName;
   aVectLayer.LyrFileName = fn;
   aVectLayer.LyrDataUnit = aXYDataUnit;
   if (!files->CrsFileExists(fn)) return false;
 
-  StoreConverter(TextCode);
-  FXInputIntegerM = FYInputIntegerM = FZInputIntegerM = IntegralNumM;
-  FXInputDecimalN = FYInputDecimalN = FZInputDecimalN = DecimalNumN;
-  switch (aXYDataType) {
-    case xyDecimal:
-      FStringToDecimalProc = &TStringManager::StringToDecimal_Decimal;
-      break;
-    case xyTailZeroOmitted:
-      FStringToDecimalProc = &TStringManager::StringToDecimal_TailZeroOmitted;
-      break;
-    case xyLeadZeroOmitted:
-    default:
-      FStringToDecimalProc = &TStringManager::StringToDecimal_LeadZeroOmitted;
-      break;
-  }
-  FValueAbsIncProc = &TVectExcellonManager::ValueIncreasing_Absolute;
+  aSvc.StoreConverter(TextCode);
+  aSvc.FXInputIntegerM = aSvc.FYInputIntegerM = aSvc.FZInputIntegerM = IntegralNumM;
+  aSvc.FXInputDecimalN = aSvc.FYInputDecimalN = aSvc.FZInputDecimalN = DecimalNumN;
+  aSvc.StoreNumberParser(aXYDataType);
+  aSvc.FValueAbsIncProc = &lumitra::TDrillServiceBase::ValueIncreasing_Absolute;
   lumitra::TBusyCursor busy;
   struct TEndProgress {
-    const TVectExcellonManager& s;
+    const lumitra::TDrillServiceBase& s;
     ~TEndProgress() {
       if (s.OnRunningProgress()) s.OnRunningProgress()("", 0, nullptr);
     }
-  } endProgress{*this};
+  } endProgress{aSvc};
 
   const double fileMegaBytes = files->FileSizeMegaByte(fn);
   const double fileBytes = lumitra::RoundHalfEven(fileMegaBytes * TCrsFileManager::MegaByte);
-  if (FOnOutputLogInfo) {
-    Log(Format("   SysMem:%.3f MB, FileSize:%.3f MB", files->AvailableSystemMemoryMegaBytes(),
+  if (aSvc.OnOutputLogInfo()) {
+    aSvc.Log(Format("   SysMem:%.3f MB, FileSize:%.3f MB", files->AvailableSystemMemoryMegaBytes(),
                fileBytes / TCrsFileManager::MegaByte));
-    Log(Format("*** %s %s", shortName.c_str(), "Begin"));
-    Log(Format("   %s %s H:%s,D:%s, M:%d,N:%d, %s... ", "Open", shortName.c_str(), UnitDisplayName(aHeaderUnit),
+    aSvc.Log(Format("*** %s %s", shortName.c_str(), "Begin"));
+    aSvc.Log(Format("   %s %s H:%s,D:%s, M:%d,N:%d, %s... ", "Open", shortName.c_str(), UnitDisplayName(aHeaderUnit),
                UnitDisplayName(aXYDataUnit), IntegralNumM, DecimalNumN, XYDataTypeDisplayName(aXYDataType)));
   }
 
   try {
     aFileFormat = efFormat2;
-    lumitra::TExcellonReader reader(*this, aVectLayer, aHeaderUnit, aXYDataType, aFileFormat);
+    lumitra::TExcellonReader reader(aSvc, aRules, aVectLayer, aHeaderUnit, aXYDataType, aFileFormat);
     reader.StartBlock();
 
     lumitra::TGerberLineFile file;
     if (!file.Open(fn)) return false;
-    FLineCounter = 0;
+    aSvc.FLineCounter = 0;
     std::string line;
     std::size_t length = 0;
     double chars = 0.0;
     std::vector<std::string> tokens;
     while (lumitra::ReadExcellonLine(file, line, length)) {
-      ++FLineCounter;
+      ++aSvc.FLineCounter;
       chars += static_cast<double>(length);
-      if (FLineCounter % ProgressStride == 0) ReportProgress(chars, fileBytes);
-      FStringConvertProc(line);
+      if (aSvc.FLineCounter % ProgressStride == 0) aSvc.ReportProgress(chars, fileBytes);
+      aSvc.FStringConvertProc(line);
       try {
         lumitra::TokeniseExcellonLine(line, false, tokens);
         reader.ParseExcellonLine(tokens);
@@ -632,11 +625,11 @@ bool TVectExcellonManager::LoadExcellon_TVectLayer(const std::string& fn, TVectL
         throw;
       } catch (const std::exception&) {
         // One unreadable line costs that line, not the read.
-        Log(Format("   ln:%d, %s", FLineCounter, line.c_str()));
+        aSvc.Log(Format("   ln:%d, %s", aSvc.FLineCounter, line.c_str()));
       }
     }
     if (file.Failed()) {
-      Log(Format("   ln:%d, %s %s", FLineCounter, "Open", shortName.c_str()));
+      aSvc.Log(Format("   ln:%d, %s %s", aSvc.FLineCounter, "Open", shortName.c_str()));
       return false;
     }
 
@@ -648,14 +641,23 @@ bool TVectExcellonManager::LoadExcellon_TVectLayer(const std::string& fn, TVectL
     const TValueUnit fileUnit = aVectLayer.LyrDataUnit;
     if (pAssignDataUnit) TVectManager::ChangeDataUnit_TVectLayer(aVectLayer, *pAssignDataUnit);
     const bool result = !TVectQueryer::IsEmpty_TVectLayer(aVectLayer);
-    if (FOnOutputLogInfo) {
-      Log(Format("   DataUnit: %s -> %s", UnitDisplayName(fileUnit), UnitDisplayName(aVectLayer.LyrDataUnit)));
-      Log(Format("*** %s %s", shortName.c_str(), "End"));
-      Log(" ");
+    if (aSvc.OnOutputLogInfo()) {
+      aSvc.Log(Format("   DataUnit: %s -> %s", UnitDisplayName(fileUnit), UnitDisplayName(aVectLayer.LyrDataUnit)));
+      aSvc.Log(Format("*** %s %s", shortName.c_str(), "End"));
+      aSvc.Log(" ");
     }
     return result;
   } catch (const std::bad_alloc&) {
-    Log(Format("   ln:%d, %s %s", FLineCounter, "Open", shortName.c_str()));
+    aSvc.Log(Format("   ln:%d, %s %s", aSvc.FLineCounter, "Open", shortName.c_str()));
     return false;
   }
+}
+
+bool TVectExcellonManager::LoadExcellon_TVectLayer(const std::string& fn, TVectLayer& aVectLayer,
+                                                   int32_t IntegralNumM, int32_t DecimalNumN,
+                                                   TValueUnit aHeaderUnit, TValueUnit aXYDataUnit,
+                                                   TXYDataType aXYDataType, TExcellonFormat& aFileFormat,
+                                                   const TValueUnit* pAssignDataUnit, TCharCode TextCode) {
+  return lumitra::ReadDrillFile(*this, lumitra::ExcellonReadRules, fn, aVectLayer, IntegralNumM, DecimalNumN,
+                                aHeaderUnit, aXYDataUnit, aXYDataType, aFileFormat, pAssignDataUnit, TextCode);
 }

@@ -789,6 +789,13 @@ inline constexpr std::array<const char*, 81> VectSymbolTypeNames = {
     "stOdbRectDonut", "stOdbRndRectDonut", "stOdbOvalDonut", "stOdbRndSqrThermal", "stOdbRndSqrThermalOpen",
     "stOdbRndRectThermal", "stOdbRndRectThermalOpen", "stOdbOvalThermal", "stOdbOvalThermalOpen"};
 
+// The identifiers of TVectFileType, as file headers name a layer's source.
+inline constexpr std::array<const char*, 23> VectFileTypeIdentNames = {
+    "vtUnknown",  "vtNewCreated", "vtRaster",   "vtMVI",       "vtGerber274X", "vtOdb",       "vtTGZOdb",
+    "vtExcellon", "vtIPC356",     "vtSiebMeyer", "vtSVG",      "vtDXF",        "vtDPF",       "vtAI",
+    "vtPostScript", "vtEPS",      "vtRAR",      "vtZIP",       "vtOstrelCar",  "vtOstrelEzf", "vtTestFile",
+    "vtErrorLog", "vtQuillmarkCam"};
+
 // By TPolarity.
 inline constexpr std::array<const char*, 2> PolarityNames = {"Positive", "Negative"};
 // Kind letters of the object extension records, by TVectObjectType.

@@ -1,0 +1,901 @@
+// The DXF writer: one layer of one step of a job (with the same layer of
+// every child placement on request) as an "AC1009" text file of comment
+// lines, HEADER, CLASSES, TABLES, BLOCKS, ENTITIES and OBJECTS sections.
+//
+// Every symbol that visible objects use becomes one BLOCK per distinct turn
+// and mirror under which it is drawn; flashes become INSERTs of those
+// blocks, round strokes LINEs with their width, other strokes closed
+// POLYLINE outlines, arcs ARCs. Everything lies on layer "0".
+//
+// The placement variants of a symbol are collected by the same walk that
+// writes the INSERTs, so every INSERT names a block the file holds, block
+// placements (lbStepRepeats) that turn or mirror included.
+//
+// A file that cannot be created or written makes the call return false and
+// the incomplete file is removed: a truncated DXF file is not the layer.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "DateTime.h"
+#include "Format.h"
+#include "M2dGVariable.h"
+#include "M2dManager.h"
+#include "M2dQueryer.h"
+#include "M2dShapeDecoder.h"
+#include "M2dStepRepeater.h"
+#include "M2dUnitSwitcher.h"
+#include "MscMessageDefine.h"
+#include "MscUtility.h"
+#include "ProgramPaths.h"
+#include "UserInteraction.h"
+#include "VectDXFManager.h"
+#include "VectGerberManager.h"
+#include "VectGerberWriter.h"
+#include "VectManager.h"
+#include "VectQueryer.h"
+#include "VectShapeDecoder.h"
+#include "Version.h"
+#include "WinFileManager.h"
+
+namespace lumitra {
+
+namespace {
+
+using Q = TM2dQueryer;
+
+// Nested symbol layers are followed no deeper than this, so a symbol layer
+// that refers back to itself cannot recurse without end.
+constexpr int32_t MaxSymbolLayerDepth = 50;
+
+constexpr int32_t BlockProgressStride = 1000;
+constexpr int32_t EntityProgressStride = 500;
+
+// A write that cannot go on (the file refused text).
+class TDxfWriteError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct TFileCloser {
+  void operator()(std::FILE* f) const {
+    if (f) std::fclose(f);
+  }
+};
+
+const char* UnitName(TValueUnit aUnit) {
+  const auto i = static_cast<std::size_t>(aUnit);
+  return i < ValueUnitNames.size() ? ValueUnitNames[i] : "";
+}
+
+bool Turns(const TStepRepeat& s) { return !Q::IsEqual_Double(s.srCcwRotDeg, 0.0) || s.srMirrorX; }
+
+bool SymbolVisible(const TVectSymbol& s) { return s.srStates.Contains(ssUsed) && !s.srStates.Contains(ssHide); }
+
+bool LayerExists(const TVectCam& aCam, int32_t aStep, int32_t aLyr) {
+  return aStep >= 0 && aStep < static_cast<int32_t>(aCam.CamSteps.size()) && aLyr >= 0 &&
+         aLyr < static_cast<int32_t>(aCam.CamSteps[static_cast<std::size_t>(aStep)].StepLayers.size());
+}
+
+TVectLayer& LayerOf(TVectCam& aCam, int32_t aStep, int32_t aLyr) {
+  return aCam.CamSteps[static_cast<std::size_t>(aStep)].StepLayers[static_cast<std::size_t>(aLyr)];
+}
+
+}  // namespace
+
+// "$INSUNITS" code of an output unit: 1 inches, 4 millimetres.
+int32_t DxfInsUnitsCode(TValueUnit aOutputUnit) { return aOutputUnit == uMM ? 4 : 1; }
+
+// The block name of a symbol drawn under a placement (none: null).
+std::string DxfBlockName(const TVectSymbol& aSymbol, int32_t aStep, int32_t aLyr, const TStepRepeat* aPlacement,
+                         int32_t aSymbolIndex) {
+  std::string base = aSymbol.srName && !aSymbol.srName->empty() ? *aSymbol.srName : std::string("Symb");
+  if (base.size() > 10) base.resize(10);
+  std::string suffix;
+  if (aPlacement && Turns(*aPlacement)) {
+    // nearbyint rounds halves to even in the default rounding mode.
+    const long rot = std::lrint(std::nearbyint(aPlacement->srCcwRotDeg * 10.0));
+    suffix = Format("_R%ldMx%d", rot, aPlacement->srMirrorX ? -1 : 0);
+  }
+  std::string name = Format("%s_%d_%d_%d%s", base.c_str(), aStep, aLyr, aSymbolIndex, suffix.c_str());
+  for (char& c : name)
+    if (c == '.' || c == '+' || c == '-') c = '_';
+  return name;
+}
+
+class TDxfWriter {
+ public:
+  TDxfWriter(TVectDXFManager& aMgr, TVectCam& aCam, int32_t aStep, int32_t aLyr, TValueUnit aDataUnit,
+             TValueUnit aOutputUnit, std::FILE* aFile)
+      : FMgr(aMgr), FCam(aCam), FStep(aStep), FLyr(aLyr), FDataUnit(aDataUnit), FOutUnit(aOutputUnit),
+        FFile(aFile) {}
+
+  TDynExpandStepRepeats Childs;
+
+  void CollectDxfPlacementVariants();
+  void WriteDxfCommentBlock(const std::string& fn);
+  void WriteDxfHeaderSection();
+  void WriteDxfClassesSection();
+  void WriteDxfTablesSection();
+  void WriteDxfBlocksSection();
+  void WriteDxfEntitiesSection();
+  void WriteDxfObjectsSection();
+  void WriteEof() { Group(0, "EOF"); }
+  // Sets every extension block of the written tables to none.
+  void ClearExtensions();
+
+ private:
+  // ---- text
+  void Line(const std::string& s) {
+    if (std::fputs(s.c_str(), FFile) < 0 || std::fputs("\r\n", FFile) < 0) throw TDxfWriteError("write");
+  }
+  void Group(int32_t aCode, const std::string& aValue) {
+    Line(Format("%3d", aCode));
+    Line(aValue);
+  }
+  void Int(int32_t aCode, int32_t aValue) { Group(aCode, Format("%d", aValue)); }
+  void Real(int32_t aCode, double aValue) { Group(aCode, Format("%.*f", FMgr.FOutputDecimalNum, aValue)); }
+  void Len(int32_t aCode, double aValue) {
+    double v = aValue;
+    TM2dUnitSwitcher::UnitSwitchFromA2B(aValue, FDataUnit, FOutUnit, v);
+    Real(aCode, v);
+  }
+  void XY(const TFPoint& p, int32_t aCodeX = 10) {
+    Len(aCodeX, p.X);
+    Len(aCodeX + 10, p.Y);
+  }
+
+  // ---- walking
+  // Calls aFn(object, symbol, symbol index, placement or null) for every
+  // object of layer FLyr of aStep that is written, at every block placement;
+  // aChild is the child placement of that step (null for the written step).
+  template <class Fn>
+  void ForEachWrittenObject(int32_t aStep, const TStepRepeat* aChild, Fn&& aFn);
+  // The placement an INSERT of the object at aQ under aP names its block by,
+  // and the insertion point.
+  static void InsertPlacement(const TVectObject& aObj, const TFPoint& aQ, const TStepRepeat* aP,
+                              std::optional<TStepRepeat>& aNamePlacement, TFPoint& aInsertXY);
+  static TFPoint Place(const TFPoint& p, const TStepRepeat* aP) {
+    return aP ? TM2dStepRepeater::GetStepRepeatXY1(p, *aP) : p;
+  }
+  void AddVariant(int32_t aStep, int32_t aSymbolIndex, const std::optional<TStepRepeat>& aPlacement);
+
+  // ---- geometry
+  void WriteDxfSymbolGeometry(TVectSymbol& aSymbol, int32_t aStep, int32_t aLyr, const TStepRepeat* aP,
+                              int32_t aDepth);
+  void WriteOutlines(TVectSymbol& aSymbol, int32_t aStep, int32_t aLyr, const TStepRepeat* aP, bool aClosed,
+                     bool aForceUnion);
+  void WriteObject(const TVectObject& aObj, TVectSymbol& aSymbol, int32_t aSymbolIndex, int32_t aStep,
+                   const TStepRepeat* aP);
+  void WriteLine(const TFPoint& s, const TFPoint& e, const double* aWidth);
+  void WriteArc(const TFPoint& c, const TFPoint& s, const TFPoint& e, TRotateOrient aOrient, bool aMirrored,
+                const double* aWidth);
+  void WriteCircle(const TFPoint& c, double r);
+  void WritePolyline(const TFPoint* pts, int32_t n, bool aClosed);
+  void WriteBlocksOfLayer(int32_t aStep);
+
+  TVectDXFManager& FMgr;
+  TVectCam& FCam;
+  int32_t FStep;
+  int32_t FLyr;
+  TValueUnit FDataUnit;
+  TValueUnit FOutUnit;
+  std::FILE* FFile;
+  // The variant lists, by step and symbol index, in order of first
+  // appearance; identity placements stand for "no placement".
+  std::map<std::pair<int32_t, int32_t>, std::vector<TStepRepeat>> FVariants;
+};
+
+template <class Fn>
+void TDxfWriter::ForEachWrittenObject(int32_t aStep, const TStepRepeat* aChild, Fn&& aFn) {
+  if (!LayerExists(FCam, aStep, FLyr)) return;
+  TVectLayer& layer = LayerOf(FCam, aStep, FLyr);
+  const auto symbolCount = static_cast<int32_t>(layer.LyrVectSymbols.size());
+  auto objects = [&](TLayerBlock& block, const TStepRepeat* P) {
+    for (TBooleanLayer& bl : block.lbBooleanLayers)
+      for (TVectObject& obj : bl.BLyrObjects) {
+        const bool written = !obj.objStates.Contains(ssDel) && obj.objVectSymbId >= 0 &&
+                             obj.objVectSymbId < symbolCount &&
+                             SymbolVisible(layer.LyrVectSymbols[static_cast<std::size_t>(obj.objVectSymbId)]);
+        aFn(obj, written ? &layer.LyrVectSymbols[static_cast<std::size_t>(obj.objVectSymbId)] : nullptr, P);
+      }
+  };
+  for (TLayerBlock& block : layer.LyrBlocks) {
+    if (block.lbStepRepeats.empty()) {
+      objects(block, aChild);
+      continue;
+    }
+    for (const TStepRepeat& S : block.lbStepRepeats) {
+      TStepRepeat L = S;
+      L.srNX = L.srNY = 0;
+      L.srDX = L.srDY = 0.0;
+      auto under = [&](const TStepRepeat& aL) {
+        if (aChild) {
+          const TStepRepeat P = TM2dStepRepeater::MergeTwoStepRepeats(aL, *aChild);
+          objects(block, &P);
+        } else {
+          objects(block, &aL);
+        }
+      };
+      if (S.srNX <= 1 && S.srNY <= 1) {
+        under(L);
+        continue;
+      }
+      for (int32_t i = 0; i < S.srNX; ++i)
+        for (int32_t j = 0; j < S.srNY; ++j) {
+          TStepRepeat cell = L;
+          cell.srShiftXY = {S.srShiftXY.X + i * S.srDX, S.srShiftXY.Y + j * S.srDY};
+          under(cell);
+        }
+    }
+  }
+}
+
+void TDxfWriter::InsertPlacement(const TVectObject& aObj, const TFPoint& aQ, const TStepRepeat* aP,
+                                 std::optional<TStepRepeat>& aNamePlacement, TFPoint& aInsertXY) {
+  if (Turns(aObj.objStepRepeat)) {
+    TStepRepeat objPl = aObj.objStepRepeat;
+    objPl.srShiftXY = aQ;
+    if (aP) objPl = TM2dStepRepeater::MergeTwoStepRepeats(objPl, *aP);
+    aNamePlacement = objPl;
+    aInsertXY = TM2dStepRepeater::GetStepRepeatXY1(ZeroFPoint, objPl);
+  } else {
+    if (aP)
+      aNamePlacement = *aP;
+    else
+      aNamePlacement.reset();
+    aInsertXY = Place(aQ, aP);
+  }
+}
+
+void TDxfWriter::AddVariant(int32_t aStep, int32_t aSymbolIndex, const std::optional<TStepRepeat>& aPlacement) {
+  TStepRepeat v = aPlacement ? *aPlacement : TStepRepeat{};
+  v.srDatumnXY = ZeroFPoint;
+  v.srShiftXY = ZeroFPoint;
+  std::vector<TStepRepeat>& list = FVariants[{aStep, aSymbolIndex}];
+  for (const TStepRepeat& have : list)
+    if (Q::IsEqual_TStepRepeat(have, v)) return;
+  list.push_back(v);
+}
+
+void TDxfWriter::ClearExtensions() {
+  auto clear = [&](int32_t s) {
+    if (!LayerExists(FCam, s, FLyr)) return;
+    for (TVectSymbol& sym : LayerOf(FCam, s, FLyr).LyrVectSymbols) sym.pExtension.clear();
+  };
+  for (const TExpandStepRepeat& c : Childs) clear(c.exStepID);
+  clear(FStep);
+}
+
+void TDxfWriter::CollectDxfPlacementVariants() {
+  ClearExtensions();
+  FVariants.clear();
+  auto collect = [&](int32_t aStep, const TStepRepeat* aChild) {
+    ForEachWrittenObject(aStep, aChild, [&](const TVectObject& obj, TVectSymbol* sym, const TStepRepeat* P) {
+      if (!sym) return;
+      std::optional<TStepRepeat> named;
+      TFPoint insertXY;
+      InsertPlacement(obj, ZeroFPoint, P, named, insertXY);
+      AddVariant(aStep, obj.objVectSymbId, named);
+    });
+  };
+  for (const TExpandStepRepeat& c : Childs) collect(c.exStepID, &c.exStepRepeat);
+  collect(FStep, nullptr);
+}
+
+// ---------------------------------------------------------------- fixed sections
+
+void TDxfWriter::WriteDxfCommentBlock(const std::string& fn) {
+  std::string version;
+  if (TWinFileManager* files = TWinFileManager::Instance()) files->GetTheFileVersion(ProgramFileName(), version);
+  if (version.empty()) version = FileVersionText;
+  TDateTimeParts now;
+  DecodeDateTime(Now(), now);
+  const TVectStep& step = FCam.CamSteps[static_cast<std::size_t>(FStep)];
+  const TVectLayer& layer = step.StepLayers[static_cast<std::size_t>(FLyr)];
+  const auto source = static_cast<std::size_t>(layer.LyrDataSource);
+  Group(999, Format("Quillmark Technology %s(%s) DXF Output", ProgramName().c_str(), version.c_str()));
+  Group(999, Format("Date: %s %s", Format("%.4d-%.2d-%.2d", now.Year, now.Month, now.Day).c_str(),
+                    Format("%.2d:%.2d:%.2d", now.Hour, now.Minute, now.Second).c_str()));
+  Group(999, Format("FileName: %s", fn.c_str()));
+  Group(999, Format("DataSource: %s", source < VectFileTypeIdentNames.size() ? VectFileTypeIdentNames[source] : ""));
+  Group(999, Format("Cam: %s", FCam.CamName.c_str()));
+  Group(999, Format("Step: %s", step.StepName.c_str()));
+  Group(999, Format("Layer: %s", layer.LyrName.c_str()));
+  Group(999, Format("DataUnit: %s", UnitName(FDataUnit)));
+  Group(999, Format("OuputUnit: %s", UnitName(FOutUnit)));
+}
+
+void TDxfWriter::WriteDxfHeaderSection() {
+  TVectLayer& layer = LayerOf(FCam, FStep, FLyr);
+  if (Q::IsEqual_Double(layer.LyrMinMax.Left, layer.LyrMinMax.Right)) {
+    double minX = 0.0, minY = 0.0, maxX = 0.0, maxY = 0.0;
+    TVectQueryer::GetMinMax_TVectStep(FCam, FStep, FLyr, minX, minY, maxX, maxY, nullptr);
+    layer.LyrMinMax = {minX, maxY, maxX, minY};
+  }
+  std::string version;
+  if (TWinFileManager* files = TWinFileManager::Instance()) files->GetTheFileVersion(ProgramFileName(), version);
+  if (version.empty()) version = FileVersionText;
+  auto var = [&](const char* aName) { Group(9, aName); };
+  Group(0, "SECTION");
+  Group(2, "HEADER");
+  var("$ACADVER");
+  Group(1, "AC1009");
+  var("$INSBASE");
+  Len(10, 0.0);
+  Len(20, 0.0);
+  Len(30, 0.0);
+  var("$LASTSAVEDBY");
+  Group(1, Format("Quillmark Technology %s(%s)", ProgramName().c_str(), version.c_str()));
+  var("$EXTMIN");
+  Len(10, layer.LyrMinMax.Left);
+  Len(20, layer.LyrMinMax.Bottom);
+  Len(30, 0.0);
+  var("$EXTMAX");
+  Len(10, layer.LyrMinMax.Right);
+  Len(20, layer.LyrMinMax.Top);
+  Len(30, 0.0);
+  var("$LIMMIN");
+  Real(10, 0.0);
+  Real(20, 0.0);
+  var("$LIMMAX");
+  Real(10, 420.0);
+  Real(20, 297.0);
+  var("$ORTHOMODE");
+  Int(70, 0);
+  var("$REGENMODE");
+  Int(70, 1);
+  var("$FILLMODE");
+  Int(70, 1);
+  var("$ATTMODE");
+  Int(70, 1);
+  var("$TEXTSIZE");
+  Len(40, 2.5);
+  var("$TRACEWID");
+  Len(40, 1.0);
+  var("$TEXTSTYLE");
+  Group(7, "STANDARD");
+  var("$DIMSCALE");
+  Real(40, 1.0);
+  var("$INSUNITS");
+  Int(70, DxfInsUnitsCode(FOutUnit));
+  var("$LUNITS");
+  Int(70, 2);
+  Group(0, "ENDSEC");
+}
+
+void TDxfWriter::WriteDxfClassesSection() {
+  struct TClassRow {
+    const char* g1;
+    const char* g2;
+    const char* g3;
+    int32_t g90, g280, g281;
+  };
+  static constexpr TClassRow Rows[] = {
+      {"ACDBDICTIONARYWDFLT", "AcDbDictionaryWithDefault", "ObjectDBX Classes", 32768, 0, 0},
+      {"XRECORD", "AcDbXrecord", "AutoCAD 2000", 32768, 0, 0},
+      {"LWPOLYLINE", "AcDbPolyline", "AutoCAD 2000", 32768, 0, 1},
+      {"HATCH", "AcDbHatch", "AutoCAD 2000", 32768, 0, 1},
+      {"ACDBPLACEHOLDER", "AcDbPlaceHolder", "ObjectDBX Classes", 0, 0, 0},
+      {"LAYOUT", "AcDbLayout", "ObjectDBX Classes", 0, 0, 0}};
+  Group(0, "SECTION");
+  Group(2, "CLASSES");
+  for (const TClassRow& r : Rows) {
+    Group(0, "CLASS");
+    Group(1, r.g1);
+    Group(2, r.g2);
+    Group(3, r.g3);
+    Int(90, r.g90);
+    Int(280, r.g280);
+    Int(281, r.g281);
+  }
+  Group(0, "ENDSEC");
+}
+
+void TDxfWriter::WriteDxfTablesSection() {
+  Group(0, "SECTION");
+  Group(2, "TABLES");
+  for (std::size_t t = 0; t < DxfTableNames.size(); ++t) {
+    Group(0, "TABLE");
+    Group(2, DxfTableNames[t]);
+    switch (static_cast<TDxfTable>(t)) {
+      case dtAppId:
+      case dtDimStyle:
+      case dtBlockRecord:
+        break;
+      case dtLType:
+        Int(70, 2);
+        Group(2, "CONTINUOUS");
+        break;
+      case dtLayer:
+        Int(70, 1);
+        Int(70, 0);
+        break;
+      case dtStyle:
+        Int(70, 2);
+        Group(2, "STANDARD");
+        break;
+      case dtUcs:
+      case dtView:
+        Int(70, 0);
+        break;
+      case dtVPort:
+        Int(70, 1);
+        Group(2, "*ACTIVE");
+        Int(70, 0);
+        break;
+    }
+    Group(0, "ENDTAB");
+  }
+  Group(0, "ENDSEC");
+}
+
+void TDxfWriter::WriteDxfObjectsSection() {
+  Group(0, "SECTION");
+  Group(2, "OBJECTS");
+  Group(0, "ENDSEC");
+}
+
+// ---------------------------------------------------------------- entity layouts
+
+void TDxfWriter::WriteLine(const TFPoint& s, const TFPoint& e, const double* aWidth) {
+  Group(0, "LINE");
+  Group(8, "0");
+  if (aWidth) Len(39, *aWidth);
+  XY(s, 10);
+  XY(e, 11);
+}
+
+void TDxfWriter::WriteArc(const TFPoint& c, const TFPoint& s, const TFPoint& e, TRotateOrient aOrient,
+                          bool aMirrored, const double* aWidth) {
+  double a1 = 0.0, a2 = 0.0;
+  TM2dManager::VectorAngle_Degree(s.X - c.X, s.Y - c.Y, a1);
+  TM2dManager::VectorAngle_Degree(e.X - c.X, e.Y - c.Y, a2);
+  if ((aOrient == oCW) != aMirrored) std::swap(a1, a2);
+  Group(0, "ARC");
+  Group(8, "0");
+  if (aWidth) Len(39, *aWidth);
+  XY(c, 10);
+  Len(40, std::hypot(s.X - c.X, s.Y - c.Y));
+  Real(50, a1);
+  Real(51, a2);
+}
+
+void TDxfWriter::WriteCircle(const TFPoint& c, double r) {
+  Group(0, "CIRCLE");
+  Group(8, "0");
+  XY(c, 10);
+  Len(40, r);
+}
+
+void TDxfWriter::WritePolyline(const TFPoint* pts, int32_t n, bool aClosed) {
+  if (n < 3) return;
+  Group(0, "POLYLINE");
+  Group(8, "0");
+  Group(6, "CONTINUOUS");
+  Int(66, 1);
+  if (aClosed) Int(70, 1);
+  auto vertex = [&](const TFPoint& p) {
+    Group(0, "VERTEX");
+    Group(8, "0");
+    XY(p, 10);
+  };
+  for (int32_t i = 0; i < n; ++i) vertex(pts[i]);
+  if (aClosed && !Q::IsEqual_TFPoint(pts[n - 1], pts[0])) vertex(pts[0]);
+  Group(0, "SEQEND");
+}
+
+// ---------------------------------------------------------------- symbol geometry
+
+void TDxfWriter::WriteOutlines(TVectSymbol& aSymbol, int32_t aStep, int32_t aLyr, const TStepRepeat* aP,
+                               bool aClosed, bool aForceUnion) {
+  TVectManager::ReleaseDummyPolygons_TVectSymbol(aSymbol);
+  TConstFPoints& buffer = SharedFPoints();
+  TDynIntegers& starts = SharedPolygonStartIDs();
+  TDynIslandHoles flags;
+  int32_t n = 0;
+  bool hasHoles = false;
+  if (!TVectShapeDecoder::TVectSymbolToPolygons_PolyLines(aSymbol, FDataUnit, buffer, flags, starts, n, hasHoles,
+                                                          true, aForceUnion || FMgr.FDoPolygonBoolean, &FCam, &aStep,
+                                                          &aLyr, true, 0))
+    return;
+  // The rings leave the shared buffer before anything is written.
+  std::vector<TFPoint> pts(buffer.data(), buffer.data() + n);
+  const std::vector<int32_t> ringStarts(starts.begin(), starts.end());
+  for (std::size_t r = 0; r < ringStarts.size(); ++r) {
+    const int32_t from = std::abs(ringStarts[r]);
+    const int32_t to = r + 1 < ringStarts.size() ? std::abs(ringStarts[r + 1]) : n;
+    if (from < 0 || to > n || to - from < 1) continue;
+    std::vector<TFPoint> ring;
+    ring.reserve(static_cast<std::size_t>(to - from));
+    for (int32_t i = from; i < to; ++i) ring.push_back(Place(pts[static_cast<std::size_t>(i)], aP));
+    WritePolyline(ring.data(), static_cast<int32_t>(ring.size()), aClosed);
+  }
+}
+
+void TDxfWriter::WriteDxfSymbolGeometry(TVectSymbol& aSymbol, int32_t aStep, int32_t aLyr, const TStepRepeat* aP,
+                                        int32_t aDepth) {
+  const bool mirrored = aP && aP->srMirrorX;
+  switch (aSymbol.srSymbTp) {
+    case stText:
+      switch (aSymbol.Text().txFontSource) {
+        case fsOdbFont: {
+          TConstFPoints& buffer = SharedFPoints();
+          TDynIntegers& starts = SharedPolygonStartIDs();
+          TDynIslandHoles flags;
+          int32_t n = 0;
+          if (!TVectShapeDecoder::TVectSymbolToPolyLines(aSymbol, FDataUnit, buffer, flags, starts, n, 0, nullptr,
+                                                         false, &FCam, &aStep, &aLyr, true))
+            return;
+          const std::vector<TFPoint> pts(buffer.data(), buffer.data() + n);
+          const std::vector<int32_t> pieceStarts(starts.begin(), starts.end());
+          for (std::size_t k = 0; k < pieceStarts.size(); ++k) {
+            const int32_t from = std::abs(pieceStarts[k]);
+            const int32_t to = k + 1 < pieceStarts.size() ? std::abs(pieceStarts[k + 1]) : n;
+            if (to - from < 2 || to > n) continue;
+            const auto k0 = static_cast<std::size_t>(from);
+            WriteLine(Place(pts[k0], aP), Place(pts[k0 + 1], aP), nullptr);
+          }
+          return;
+        }
+        case fsOSFont:
+          WriteOutlines(aSymbol, aStep, aLyr, aP, true, false);
+          return;
+        case fsTrueTypeFont:
+          WriteOutlines(aSymbol, aStep, aLyr, aP, true, true);
+          return;
+      }
+      return;
+    case stPoint: {
+      const TSymbPoint& p = aSymbol.Point();
+      WriteCircle(Place(p.ptXY, aP), p.ptRad);
+      return;
+    }
+    case stRndLine: {
+      const TSymbLine& l = aSymbol.Line();
+      const double w = aSymbol.srLineWidth;
+      WriteLine(Place(l.lineSXY, aP), Place(l.lineEXY, aP), &w);
+      return;
+    }
+    case stArc: {
+      const TSymbArc& a = aSymbol.Arc();
+      if (a.arcEndType != leRound) {
+        WriteOutlines(aSymbol, aStep, aLyr, aP, true, false);
+        return;
+      }
+      const double w = aSymbol.srLineWidth;
+      WriteArc(Place(a.arcCenter, aP), Place(a.arcStart, aP), Place(a.arcEnd, aP), a.arcOrient, mirrored, &w);
+      return;
+    }
+    case stEllipse: {
+      const TSymbEllipse& e = aSymbol.Ellipse();
+      const TFPoint c = Place(e.ellipseCXY, aP);
+      if (Q::IsEqual_Double(e.ellipseRadY, 0.0) || Q::IsEqual_Double(e.ellipseRadY, e.ellipseRadX)) {
+        WriteCircle(c, e.ellipseRadX);
+        return;
+      }
+      const bool alongX = e.ellipseRadX > e.ellipseRadY;
+      const TFPoint axisEnd = alongX ? TFPoint{e.ellipseCXY.X + e.ellipseRadX, e.ellipseCXY.Y}
+                                     : TFPoint{e.ellipseCXY.X, e.ellipseCXY.Y + e.ellipseRadY};
+      const TFPoint placedEnd = Place(axisEnd, aP);
+      const double ratio = alongX ? e.ellipseRadY / e.ellipseRadX : e.ellipseRadX / e.ellipseRadY;
+      Group(0, "ELLIPSE");
+      Group(8, "0");
+      XY(c, 10);
+      XY({placedEnd.X - c.X, placedEnd.Y - c.Y}, 11);
+      Real(40, ratio);
+      Real(41, 0.0);
+      Real(42, 6.283185307179586);
+      return;
+    }
+    case stOval:
+      WriteOutlines(aSymbol, aStep, aLyr, aP, false, false);
+      return;
+    case stFreeHand:
+    case stPolyLine:
+    case stBSpline:
+    case stBSPolyline:
+    case stBzCurve:
+    case stBezierPolyLine:
+    case stMixPolyLine:
+    case stNurbPolyLine:
+      WriteOutlines(aSymbol, aStep, aLyr, aP, false, false);
+      return;
+    case stSqrLine:
+    case stExtendSqrLine:
+    case stRectLine:
+    case stNSidePolygon:
+    case stNSideStar:
+    case stDiamond:
+    case stRect:
+    case stRndRect:
+    case stSqrDonut:
+    case stRndDonut:
+    case stPolygon:
+    case stBSPolygon:
+    case stBezierPolygon:
+    case stMixPolygon:
+    case stBarCode:
+    case stNurbPolygon:
+    case stOdbRndRect:
+    case stOdbChamfRect:
+    case stOdbOctagon:
+    case stOdbHHexagon:
+    case stOdbVHexagon:
+    case stOdbButterfly:
+    case stOdbSqrButterfly:
+    case stOdbTriangle:
+    case stOdbHalfOval:
+    case stOdbRndThermalRnd:
+    case stOdbRndThermalSqr:
+    case stOdbSqrThermal:
+    case stOdbSqrThermalOpen:
+    case stOdbSqrRndThermal:
+    case stOdbRectThermal:
+    case stOdbRectThermalOpen:
+    case stOdbMoire:
+    case stOdbDrillHole:
+    case stOdbSqrRndDonut:
+    case stOdbRndSqrDonut:
+    case stOdbRectDonut:
+    case stOdbRndRectDonut:
+    case stOdbOvalDonut:
+    case stOdbRndSqrThermal:
+    case stOdbRndSqrThermalOpen:
+    case stOdbRndRectThermal:
+    case stOdbRndRectThermalOpen:
+    case stOdbOvalThermal:
+    case stOdbOvalThermalOpen:
+      WriteOutlines(aSymbol, aStep, aLyr, aP, true, false);
+      return;
+    case stIslandHoleSurface:
+    case stSymbolGroup:
+      WriteOutlines(aSymbol, aStep, aLyr, aP, true, true);
+      return;
+    case stOutSymbolLayer: {
+      const TSymbOutSymbolLayer& o = aSymbol.OutSymbolLayer();
+      if (!o.pOutSymbolLayers || o.OutSymbolLayerIndex < 0 ||
+          o.OutSymbolLayerIndex >= static_cast<int32_t>(o.pOutSymbolLayers->size()) ||
+          aDepth >= MaxSymbolLayerDepth)
+        return;
+      TVectLayer& symLayer = (*o.pOutSymbolLayers)[static_cast<std::size_t>(o.OutSymbolLayerIndex)];
+      for (TLayerBlock& block : symLayer.LyrBlocks)
+        for (TBooleanLayer& bl : block.lbBooleanLayers)
+          for (const TVectObject& obj : bl.BLyrObjects) {
+            TVectSymbol tmp;
+            TStepRepeat objPl;
+            TVectManager::TVectobjectToTVectSymbol(obj, symLayer.LyrVectSymbols, tmp, objPl);
+            const TStepRepeat composed =
+                aP ? TM2dStepRepeater::MergeTwoStepRepeats(objPl, *aP) : objPl;
+            WriteDxfSymbolGeometry(tmp, aStep, aLyr, &composed, aDepth + 1);
+          }
+      return;
+    }
+    case stNone:
+    case stPoints:
+    case stDummy1:
+    case stBitmap:
+    case stReservedStart:
+    case stReserved07:
+    case stReserved08:
+    case stReserved09:
+    case stReserved10:
+    case stReserved11:
+    case stReserved12:
+    case stReserved13:
+    case stReserved14:
+    case stReserved15:
+    case stReserved16:
+    case stReserved17:
+    case stReserved18:
+    case stReserved19:
+    case stReservedFinal:
+      return;
+  }
+}
+
+// ---------------------------------------------------------------- blocks and entities
+
+void TDxfWriter::WriteBlocksOfLayer(int32_t aStep) {
+  if (!LayerExists(FCam, aStep, FLyr)) return;
+  TDynVectSymbols& symbols = LayerOf(FCam, aStep, FLyr).LyrVectSymbols;
+  const auto count = static_cast<int32_t>(symbols.size());
+  for (int32_t i = 0; i < count; ++i) {
+    TVectSymbol& sym = symbols[static_cast<std::size_t>(i)];
+    if (!SymbolVisible(sym)) continue;
+    if (FMgr.FOnRunningProgress && i % BlockProgressStride == 0)
+      FMgr.FOnRunningProgress(Format("%s Block(%d/%d)...", MessageVerbs[1], i + 1, count),
+                              static_cast<uint8_t>(std::lrint(std::nearbyint(100.0 * i / count)) + 1), nullptr);
+    const auto it = FVariants.find({aStep, i});
+    if (it == FVariants.end()) continue;
+    for (const TStepRepeat& v : it->second) {
+      Group(0, "BLOCK");
+      Group(2, DxfBlockName(sym, aStep, FLyr, &v, i));
+      Int(70, 0);
+      Len(10, 0.0);
+      Len(20, 0.0);
+      WriteDxfSymbolGeometry(sym, aStep, FLyr, &v, 0);
+      Group(0, "ENDBLK");
+    }
+  }
+}
+
+void TDxfWriter::WriteDxfBlocksSection() {
+  Group(0, "SECTION");
+  Group(2, "BLOCKS");
+  std::set<int32_t> handled;
+  for (const TExpandStepRepeat& c : Childs)
+    if (handled.insert(c.exStepID).second) WriteBlocksOfLayer(c.exStepID);
+  WriteBlocksOfLayer(FStep);
+  Group(0, "ENDSEC");
+}
+
+void TDxfWriter::WriteObject(const TVectObject& aObj, TVectSymbol& aSymbol, int32_t aSymbolIndex, int32_t aStep,
+                             const TStepRepeat* aP) {
+  const bool mirrored = aP && aP->srMirrorX;
+  auto insert = [&](const TFPoint& aQ) {
+    std::optional<TStepRepeat> named;
+    TFPoint at;
+    InsertPlacement(aObj, aQ, aP, named, at);
+    Group(0, "INSERT");
+    Group(8, "0");
+    Group(2, DxfBlockName(aSymbol, aStep, FLyr, named ? &*named : nullptr, aSymbolIndex));
+    XY(at, 10);
+  };
+  switch (aObj.ObjType) {
+    case otShape:
+      insert(aObj.Shape().oCXY);
+      return;
+    case otLine: {
+      const TObjLine& l = aObj.Line();
+      if (Q::IsEqual_TFPoint(l.oLineSXY, l.oLineEXY)) {
+        insert(l.oLineSXY);
+        return;
+      }
+      const bool round = aSymbol.srSymbTp == stEllipse &&
+                         (Q::IsEqual_Double(aSymbol.Ellipse().ellipseRadY, 0.0) ||
+                          Q::IsEqual_Double(aSymbol.Ellipse().ellipseRadY, aSymbol.Ellipse().ellipseRadX));
+      if (round) {
+        const double w = 2.0 * aSymbol.Ellipse().ellipseRadX;
+        WriteLine(Place(l.oLineSXY, aP), Place(l.oLineEXY, aP), &w);
+        return;
+      }
+      double w = 0.0, h = 0.0;
+      if (aSymbol.srSymbTp == stRect) {
+        w = 2.0 * aSymbol.Rect().rectRadX;
+        h = l.oLineIsShapeEnd ? 2.0 * aSymbol.Rect().rectRadY : 0.0;
+      } else if (aSymbol.srSymbTp == stEllipse) {
+        w = 2.0 * aSymbol.Ellipse().ellipseRadX;
+      } else {
+        if (Q::IsEqual_Double(aSymbol.srMinMax.Left, aSymbol.srMinMax.Right)) {
+          double a = 0.0, b = 0.0, c = 0.0, d = 0.0;
+          TVectQueryer::GetMinMax_TVectSymbol(aSymbol, a, b, c, d, FDataUnit, &FCam, &aStep, &FLyr);
+        }
+        w = aSymbol.srMinMax.Right - aSymbol.srMinMax.Left;
+        h = std::abs(aSymbol.srMinMax.Top - aSymbol.srMinMax.Bottom);
+      }
+      TServiceRef<TM2dShapeDecoder> shape;
+      TConstFPoints& buffer = SharedFPoints();
+      int32_t n = 0;
+      if (Q::IsEqual_Double(h, 0.0))
+        shape->SqrLineToPolygon_NoExtend(l.oLineSXY.X, l.oLineSXY.Y, l.oLineEXY.X, l.oLineEXY.Y, w, buffer, n);
+      else
+        shape->RectLineToPolygon(l.oLineSXY.X, l.oLineSXY.Y, l.oLineEXY.X, l.oLineEXY.Y, w, h, buffer, n);
+      std::vector<TFPoint> pts;
+      for (int32_t i = 0; i < n; ++i) pts.push_back(Place(buffer[static_cast<std::size_t>(i)], aP));
+      WritePolyline(pts.data(), n, true);
+      return;
+    }
+    case otArc: {
+      const TObjArc& a = aObj.Arc();
+      const double w = GerberStrokeDiameter(aSymbol);
+      WriteArc(Place(a.oArcCXY, aP), Place(a.oArcStart, aP), Place(a.oArcEnd, aP), a.oArcOrient, mirrored, &w);
+      return;
+    }
+  }
+}
+
+void TDxfWriter::WriteDxfEntitiesSection() {
+  Group(0, "SECTION");
+  Group(2, "ENTITIES");
+  auto layerPass = [&](int32_t aStep, const TStepRepeat* aChild) {
+    if (!LayerExists(FCam, aStep, FLyr)) return;
+    int32_t total = 0;
+    for (const TLayerBlock& b : LayerOf(FCam, aStep, FLyr).LyrBlocks)
+      for (const TBooleanLayer& bl : b.lbBooleanLayers) total += static_cast<int32_t>(bl.BLyrObjects.Count());
+    int32_t counter = 0;
+    ForEachWrittenObject(aStep, aChild, [&](const TVectObject& obj, TVectSymbol* sym, const TStepRepeat* P) {
+      if (FMgr.FOnRunningProgress && counter % EntityProgressStride == 0 && total > 0)
+        FMgr.FOnRunningProgress(
+            Format("%s Entities(%d/%d)...", MessageVerbs[1], counter + 1, total),
+            static_cast<uint8_t>(std::min<long>(std::lrint(std::nearbyint(100.0 * counter / total)), 99) + 1),
+            nullptr);
+      if (sym) WriteObject(obj, *sym, obj.objVectSymbId, aStep, P);
+      ++counter;
+    });
+  };
+  for (const TExpandStepRepeat& c : Childs) layerPass(c.exStepID, &c.exStepRepeat);
+  layerPass(FStep, nullptr);
+  Group(0, "ENDSEC");
+}
+
+}  // namespace lumitra
+
+// ---------------------------------------------------------------- the run
+
+bool TVectDXFManager::SaveDXF_TVectCam(const std::string& fn, TVectCam& aVectCam, int32_t aStep, int32_t aLyr,
+                                       bool blShowChilds, const TValueUnit* pOutputUnit) {
+  using lumitra::Format;
+  if (TVectQueryer::IsEmpty_TVectLayer02(aVectCam, aStep, aLyr, true)) return false;
+  if (!lumitra::LayerExists(aVectCam, aStep, aLyr)) return false;
+  TVectStep& step = aVectCam.CamSteps[static_cast<std::size_t>(aStep)];
+  TVectLayer& layer = step.StepLayers[static_cast<std::size_t>(aLyr)];
+  Log(Format("*** %s [ %s ] / [ %s ] -> %s", MessageVerbs[1], step.StepName.c_str(), layer.LyrName.c_str(),
+             fn.c_str()));
+
+  lumitra::TServiceRef<TVectManager> vectManager;
+  lumitra::TServiceRef<TVectShapeDecoder> shapeDecoder;
+  TVectManager::ReleaseDummyPolygons_TVectLayer01(aVectCam, aStep, aLyr);
+  vectManager->UpdateUsedState_TVectSymbol(aVectCam, aStep, aLyr, true);
+
+  const TValueUnit dataUnit = layer.LyrDataUnit;
+  const TValueUnit outputUnit = TVectGerberManager::GerberOutputUnit(pOutputUnit ? *pOutputUnit : dataUnit);
+  vectManager->SetDataUnit(outputUnit);
+
+  bool complete = false;
+  bool ours = false;
+  const uint32_t startTick = lumitra::GetTickCount();
+  {
+    lumitra::TBusyCursor busy;
+    std::unique_ptr<std::FILE, lumitra::TFileCloser> file(std::fopen(fn.c_str(), "wb"));
+    if (file) {
+      std::error_code ec;
+      ours = std::filesystem::is_regular_file(std::filesystem::symlink_status(fn, ec));
+      lumitra::TDxfWriter writer(*this, aVectCam, aStep, aLyr, dataUnit, outputUnit, file.get());
+      try {
+        if (blShowChilds) {
+          vectManager->GetExpanedChildStepRepeats(aVectCam, aStep, writer.Childs);
+          std::erase_if(writer.Childs,
+                        [&](const TExpandStepRepeat& c) { return !lumitra::LayerExists(aVectCam, c.exStepID, aLyr); });
+        }
+        writer.CollectDxfPlacementVariants();
+        writer.WriteDxfCommentBlock(fn);
+        writer.WriteDxfHeaderSection();
+        writer.WriteDxfClassesSection();
+        writer.WriteDxfTablesSection();
+        writer.WriteDxfBlocksSection();
+        writer.WriteDxfEntitiesSection();
+        writer.WriteDxfObjectsSection();
+        writer.WriteEof();
+        std::FILE* f = file.release();
+        complete = std::fflush(f) == 0 && !std::ferror(f);
+        complete = std::fclose(f) == 0 && complete;
+      } catch (const std::exception&) {
+        complete = false;
+      }
+      writer.ClearExtensions();
+    }
+  }
+  SharedPolygonStartIDs().clear();
+  // Decoding set the kernel decoder's unit to the data unit; the run leaves
+  // both at the output unit.
+  vectManager->SetDataUnit(outputUnit);
+  if (FOnRunningProgress) FOnRunningProgress("", 0, nullptr);
+
+  if (!complete) {
+    if (ours) std::remove(fn.c_str());
+    Log(Format("*** %s %s %s", MessageVerbs[1], fn.c_str(), MessageAdjectives[5]));
+    return false;
+  }
+  Log("    " + lumitra::ElapsedTimeText(static_cast<int32_t>(lumitra::GetTickCount() - startTick)));
+  Log(Format("*** %s %s %s", MessageVerbs[1], fn.c_str(), MessageAdjectives[4]));
+  if (layer.LyrDataSource == vtNewCreated) layer.LyrFileName = fn;
+  return true;
+}

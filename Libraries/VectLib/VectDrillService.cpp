@@ -1,0 +1,99 @@
+// The state and number helpers the Excellon and Sieb & Meyer services share.
+#include "VectDrillService.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Format.h"
+#include "M2dManager.h"
+#include "M2dQueryer.h"
+#include "StringManager.h"
+#include "VectDrillWriter.h"
+
+namespace lumitra {
+
+void TDrillServiceBase::InitialiseDrillSettings() {
+  FOnRunningProgress = nullptr;
+  FOnOutputLogInfo = nullptr;
+  FXInputIntegerM = FYInputIntegerM = FZInputIntegerM = 2;
+  FXInputDecimalN = FYInputDecimalN = FZInputDecimalN = 4;
+  FDecimalDiv = 10000.0;
+  SetOutputDecimalNum(5);
+  FOutputIntegralNum = 2;
+  FOutputValueType = ntIntegral;
+  FOmitSameXY = true;
+  FStringConvertProc = &TCrsFileManager::String_Ascii_To_Ascii;
+  FCharBufferConvertProc = &TCrsFileManager::CharBuffer_Ascii_To_Ascii;
+  FStringToDecimalProc = &TStringManager::StringToDecimal_LeadZeroOmitted;
+  FValueAbsIncProc = &TDrillServiceBase::ValueIncreasing_Absolute;
+  FLineCounter = 0;
+}
+
+void TDrillServiceBase::Log(const std::string& sLog) const {
+  if (FOnOutputLogInfo) FOnOutputLogInfo(sLog);
+}
+
+void TDrillServiceBase::StoreConverter(TCharCode aTextCode) {
+  switch (aTextCode) {
+    case ccASCII:
+    case ccEBCDIC_CP037:
+    case ccEBCDIC_CP500:
+    case ccEIA:
+      FStringConvertProc = TCrsFileManager::GetCharCodeConvertProc(aTextCode);
+      FCharBufferConvertProc = TCrsFileManager::GetCharBufferCodeConvertProc(aTextCode);
+      break;
+  }
+}
+
+void TDrillServiceBase::StoreNumberParser(TXYDataType aXYDataType) {
+  switch (aXYDataType) {
+    case xyDecimal:
+      FStringToDecimalProc = &TStringManager::StringToDecimal_Decimal;
+      break;
+    case xyTailZeroOmitted:
+      FStringToDecimalProc = &TStringManager::StringToDecimal_TailZeroOmitted;
+      break;
+    case xyLeadZeroOmitted:
+    default:
+      FStringToDecimalProc = &TStringManager::StringToDecimal_LeadZeroOmitted;
+      break;
+  }
+}
+
+void TDrillServiceBase::ReportProgress(double aChars, double aFileBytes) const {
+  if (!FOnRunningProgress) return;
+  double percent = aFileBytes > 0.0 ? RoundHalfEven(aChars / aFileBytes * 100.0) : 0.0;
+  percent = std::min(std::max(percent, 0.0), 99.0) + 1.0;
+  FOnRunningProgress(Format("%s %s...", "Open", "ENC"), static_cast<uint8_t>(percent), nullptr);
+}
+
+void TDrillServiceBase::SetOutputDecimalNum(uint8_t Value) {
+  FOutputDecimalNum = Value;
+  // pow is exact for these powers of ten, so a scaled half stays a half.
+  FMultipleRate = std::pow(10.0, static_cast<double>(Value));
+}
+
+void TDrillServiceBase::ValueIncreasing_Absolute(double, double&) {}
+
+void TDrillServiceBase::ValueIncreasing_Increasing(double priValue, double& newValue) { newValue += priValue; }
+
+int64_t TDrillServiceBase::ScaledInteger(double aValue) const { return DrillScaledInteger(aValue, FMultipleRate); }
+
+TExcellonStepRepeatXY TDrillServiceBase::SelectStepRepeatXYFunc(const TStepRepeat* pStpRpt) {
+  TExcellonStepRepeatXY r;
+  if (!pStpRpt) return r;
+  r.DatumnXY = pStpRpt->srDatumnXY;
+  r.ShiftXY = pStpRpt->srShiftXY;
+  r.MirrorX = pStpRpt->srMirrorX;
+  if (TM2dQueryer::IsEqual_Double(pStpRpt->srCcwRotDeg, 0.0)) {
+    r.Func = &TM2dStepRepeater::GetOnlyShiftXY;
+    return r;
+  }
+  const double rad = TM2dManager::DegreeToRadian(pStpRpt->srCcwRotDeg);
+  r.CosA = std::cos(rad);
+  r.SinA = std::sin(rad);
+  r.Func = &TM2dStepRepeater::GetStepRepeatXY_Quick;
+  return r;
+}
+
+}  // namespace lumitra
