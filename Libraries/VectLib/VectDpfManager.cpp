@@ -1,0 +1,193 @@
+#include "VectDpfManager.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string_view>
+
+#include "Format.h"
+#include "StringManager.h"
+#include "TextFields.h"
+#include "UserInteraction.h"
+#include "VectExcellonManager.h"
+#include "VectDpfReader.h"
+#include "VectGerberReader.h"
+
+namespace {
+
+constexpr int32_t DpfTestLineLimit = 1000;
+constexpr int32_t DpfProgressStride = 5000;
+constexpr std::size_t DpfTestFieldLimit = 30;
+
+struct TDpfTypeWord {
+  std::string_view Word;
+  lumitra::TDpfApertureType Type;
+};
+
+// The type words and their abbreviations.
+constexpr std::array<TDpfTypeWord, 22> DpfTypeWords = {{
+    {"CIRCLE", lumitra::TDpfApertureType::Circle},     {"C", lumitra::TDpfApertureType::Circle},
+    {"RECTANGLE", lumitra::TDpfApertureType::Rectangle}, {"R", lumitra::TDpfApertureType::Rectangle},
+    {"SQUARE", lumitra::TDpfApertureType::Square},     {"S", lumitra::TDpfApertureType::Square},
+    {"DONUT", lumitra::TDpfApertureType::Donut},       {"D", lumitra::TDpfApertureType::Donut},
+    {"BOX", lumitra::TDpfApertureType::Box},           {"BO", lumitra::TDpfApertureType::Box},
+    {"OCTAGON", lumitra::TDpfApertureType::Octagon},   {"O", lumitra::TDpfApertureType::Octagon},
+    {"THERMAL", lumitra::TDpfApertureType::Thermal},   {"THE", lumitra::TDpfApertureType::Thermal},
+    {"TEXT", lumitra::TDpfApertureType::Text},         {"T", lumitra::TDpfApertureType::Text},
+    {"CONTOUR", lumitra::TDpfApertureType::Contour},   {"CON", lumitra::TDpfApertureType::Contour},
+    {"COMPLEX", lumitra::TDpfApertureType::Complex},   {"COM", lumitra::TDpfApertureType::Complex},
+    {"BLOCK", lumitra::TDpfApertureType::Block},       {"B", lumitra::TDpfApertureType::Block},
+}};
+
+bool StartsWith(const std::string& s, std::string_view head) { return s.compare(0, head.size(), head) == 0; }
+
+// The file unit a units word names; inch for a word it does not know.
+TValueUnit DpfTestUnitOf(const std::string& aWord) {
+  const std::string w = lumitra::UpperCaseAscii(aWord);
+  if (w == "MIL") return uMil;
+  if (w == "MM") return uMM;
+  return uInch;
+}
+
+}  // namespace
+
+namespace lumitra {
+
+TDpfApertureType DpfApertureTypeOf(const std::string& aWord) {
+  const std::string w = UpperCaseAscii(aWord);
+  for (const TDpfTypeWord& t : DpfTypeWords)
+    if (w == t.Word) return t.Type;
+  return TDpfApertureType::None;
+}
+
+}  // namespace lumitra
+
+// ---------------------------------------------------------------- the service
+
+void TVectDpfManager::InitialiseInstance() {
+  TServiceFrame<TVectDpfManager>::InitialiseInstance();
+  FOnRunningProgress = nullptr;
+  FOnOutputLogInfo = nullptr;
+  FXInputIntegerM = FYInputIntegerM = FZInputIntegerM = 2;
+  FXInputDecimalN = FYInputDecimalN = FZInputDecimalN = 4;
+  FDecimalDiv = std::pow(10.0, static_cast<double>(FXInputDecimalN));
+  SetOutputDecimalNum(5);
+  FOutputIntegralNum = 2;
+  FOutputValueType = ntIntegral;
+  FOmitSameXY = true;
+  FDoPolygonBoolean = false;
+  FDpfBlockList.clear();
+  FStringConvertProc = &TCrsFileManager::String_Ascii_To_Ascii;
+  FCharBufferConvertProc = &TCrsFileManager::CharBuffer_Ascii_To_Ascii;
+  FStringToDecimalProc = &TStringManager::StringToDecimal_LeadZeroOmitted;
+  FValueAbsIncProc = &TVectDpfManager::ValueIncreasing_Absolute;
+  FLineCounter = 0;
+}
+
+void TVectDpfManager::FinaliseInstance() {
+  FDpfBlockList.clear();
+  TServiceFrame<TVectDpfManager>::FinaliseInstance();
+}
+
+void TVectDpfManager::Log(const std::string& sLog) const {
+  if (FOnOutputLogInfo) FOnOutputLogInfo(sLog);
+}
+
+void TVectDpfManager::StoreConverter(TCharCode aTextCode) {
+  FStringConvertProc = TCrsFileManager::GetCharCodeConvertProc(aTextCode);
+}
+
+void TVectDpfManager::ReportOpenProgress(double aChars, double aFileBytes) const {
+  if (!FOnRunningProgress) return;
+  double percent = aFileBytes > 0.0 ? lumitra::RoundHalfEven(aChars / aFileBytes * 100.0) : 0.0;
+  percent = std::clamp(percent, 0.0, 99.0) + 1.0;
+  FOnRunningProgress(lumitra::Format("%s %s...", "Open", "DPF"), static_cast<uint8_t>(percent), nullptr);
+}
+
+void TVectDpfManager::SetOutputDecimalNum(uint8_t Value) {
+  FOutputDecimalNum = Value;
+  FMultipleRate = std::pow(10.0, static_cast<double>(Value));
+}
+
+void TVectDpfManager::SetOutputIntegralNum(uint8_t Value) { FOutputIntegralNum = std::max<uint8_t>(Value, 3); }
+
+void TVectDpfManager::ValueIncreasing_Absolute(double, double&) {}
+
+void TVectDpfManager::ValueIncreasing_Increasing(double priValue, double& newValue) { newValue += priValue; }
+
+// ---------------------------------------------------------------- one pass over a file
+
+namespace lumitra {
+
+TDpfFileRun::TDpfFileRun(TVectDpfManager& aSvc, const std::string& fn, TCharCode aTextCode) : FSvc(aSvc) {
+  FSvc.StoreConverter(aTextCode);
+  TServiceRef<TCrsFileManager> files;
+  FFileBytes = RoundHalfEven(files->FileSizeMegaByte(fn) * TCrsFileManager::MegaByte);
+  FSvc.FLineCounter = 0;
+  FOpened = FFile.Open(fn);
+}
+
+TDpfFileRun::~TDpfFileRun() {
+  if (FSvc.FOnRunningProgress) FSvc.FOnRunningProgress("", 0, nullptr);
+}
+
+bool TDpfFileRun::NextLine(std::string& aLine) {
+  std::size_t length = 0;
+  if (!ReadExcellonLine(FFile, aLine, length)) return false;
+  FSvc.FStringConvertProc(aLine);
+  FChars += static_cast<double>(length);
+  ++FSvc.FLineCounter;
+  if (FSvc.FLineCounter % DpfProgressStride == 0) FSvc.ReportOpenProgress(FChars, FFileBytes);
+  return true;
+}
+
+}  // namespace lumitra
+
+// ---------------------------------------------------------------- the format test
+
+bool TVectDpfManager::IsDpfFile(const std::string& fn, TValueUnit& aDataUnit, TCharCode TextCode) {
+  aDataUnit = uInch;
+  lumitra::TServiceRef<TCrsFileManager> files;
+  if (!files->CrsFileExists(fn)) return false;
+
+  lumitra::TDpfFileRun run(*this, fn, TextCode);
+  if (!run.Opened()) return false;
+  bool unitsSeen = false;
+  bool shapeSeen = false;
+  std::string line;
+  while (run.NextLine(line)) {
+    try {
+      std::string trimmed = line;
+      TStringManager::TrimLeadTailBlank(trimmed);
+      const std::string upper = lumitra::UpperCaseAscii(trimmed);
+      if (StartsWith(upper, ";;")) {
+        // header line
+      } else if (StartsWith(upper, "U=")) {
+        // The unit stands right after "=": a blank there leaves it empty.
+        const std::string unit = trimmed.substr(2, trimmed.find(' ', 2) - 2);
+        if (!unit.empty()) {
+          unitsSeen = true;
+          aDataUnit = DpfTestUnitOf(unit);
+        }
+      } else if (StartsWith(upper, ";")) {
+        if (upper == ";@{F") shapeSeen = true;
+      } else if (StartsWith(upper, "A")) {
+        int32_t p = 2;
+        std::string skipped;
+        std::string parameters;
+        TStringManager::GetNextField(trimmed, "=", p, skipped, true);
+        if (p <= static_cast<int32_t>(trimmed.size()) && trimmed[static_cast<std::size_t>(p - 1)] == '=') ++p;
+        TStringManager::GetNextField(trimmed, " ", p, parameters, false);
+        const std::vector<std::string> fields = lumitra::SplitCommaFields(parameters, DpfTestFieldLimit);
+        if (!fields.empty() && lumitra::DpfApertureTypeOf(fields[0]) != lumitra::TDpfApertureType::None)
+          shapeSeen = true;
+      }
+    } catch (const std::exception&) {
+      Log(lumitra::Format("   Exception! Line:%d \"%s\"", FLineCounter, line.c_str()));
+      continue;
+    }
+    if (FLineCounter > DpfTestLineLimit) break;
+    if (unitsSeen && shapeSeen) break;
+  }
+  return unitsSeen && shapeSeen;
+}

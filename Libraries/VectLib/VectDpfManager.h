@@ -1,0 +1,177 @@
+#pragma once
+// TVectDpfManager: the DPF plot format, a line-oriented text file of one
+// layer: a units and extent line, ";;" header lines, attribute tables in
+// ";$" and ";#" lines, fill-group markers, aperture definitions ("A<n>=" a
+// type word and its parameters; blocks enclose their content in
+// parentheses and are placed by flashes) and flash, move, draw, arc,
+// rotation, scale, net and attribute commands gathered several to a line.
+//
+// The service offers the format test (IsDpfFile), the reader
+// (LoadDpf_TVectLayer, VectDpfReader.cpp with the apertures and blocks in
+// VectDpfApertures.cpp) and the writer (SaveDpf_TVectCam, VectDpfWriter.cpp).
+// The test and the reader share the service's line converter and its line
+// counter, so they run one at a time on the caller's thread.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "CrsFileManager.h"
+#include "M2dTypeDefine.h"
+#include "ServiceFrame.h"
+#include "UtyEvents.h"
+#include "VectTypeDefine.h"
+
+struct TDpfBlock;
+using pDpfBlock = TDpfBlock*;
+
+// One block of a DPF file as the reader collects it. A top-level block
+// belongs to the service's block list, a nested one to its parent.
+struct TDpfBlock {
+  std::string dbBlkName;               // the block's aperture name, such as A12
+  int32_t dbBlockDepth = 0;            // parenthesis depth of its definition
+  TDynIntegers dbLayerBlockIDs;        // layer blocks that hold its content
+  pDpfBlock dbPReferenceBlk = nullptr; // the block whose content it places again
+  bool dbReverse = false;
+  double dbRotateDegree = 0.0;         // counter-clockwise
+  bool dbMirrorX = false;              // never set by the reader
+  std::vector<TFPoint> dbFlashXYs;     // where the block is flashed
+  std::vector<std::unique_ptr<TDpfBlock>> dbChildBlocks;  // blocks defined inside it
+};
+using TDpfBlockList = std::vector<std::unique_ptr<TDpfBlock>>;
+
+namespace lumitra {
+class TDpfFileRun;
+class TDpfReader;
+class TDpfWriter;
+}  // namespace lumitra
+
+// The original abstract base; it adds nothing.
+class TAbstractVectDpfManager {
+ public:
+  virtual ~TAbstractVectDpfManager() = default;
+};
+
+class TVectDpfManager : public lumitra::TServiceFrame<TVectDpfManager>, public TAbstractVectDpfManager {
+  friend class lumitra::TServiceFrame<TVectDpfManager>;
+  friend class lumitra::TDpfFileRun;
+  friend class lumitra::TDpfReader;
+  friend class lumitra::TDpfWriter;
+
+ public:
+  static constexpr const char* UnitName = "VectDPFManage";
+
+  // ------------------------------------------------------------ settings
+  // Only OutputDecimalNum and DoPolygonBoolean change what the writer
+  // writes; DPF numbers always carry a point, so the other number settings
+  // are kept for the settings' sake.
+
+  // Decimals of every length the writer prints; MultipleRate becomes 10 to it.
+  uint8_t OutputDecimalNum() const { return FOutputDecimalNum; }
+  void SetOutputDecimalNum(uint8_t Value);
+  double MultipleRate() const { return FMultipleRate; }
+  // Integer digits of output numbers; 0, 1 and 2 store 3.
+  uint8_t OutputIntegralNum() const { return FOutputIntegralNum; }
+  void SetOutputIntegralNum(uint8_t Value);
+  TNumberType OutputValueType() const { return FOutputValueType; }
+  void SetOutputValueType(TNumberType aValue) { FOutputValueType = aValue; }
+  bool OmitSameXY() const { return FOmitSameXY; }
+  void SetOmitSameXY(bool aValue) { FOmitSameXY = aValue; }
+  // The writer unites the pieces of a symbol's outline.
+  bool DoPolygonBoolean() const { return FDoPolygonBoolean; }
+  void SetDoPolygonBoolean(bool aValue) { FDoPolygonBoolean = aValue; }
+
+  const TRunningProgressProc& OnRunningProgress() const { return FOnRunningProgress; }
+  void SetOnRunningProgress(TRunningProgressProc aProc) { FOnRunningProgress = std::move(aProc); }
+  const TOnOutputLogInfoProc& OnOutputLogInfo() const { return FOnOutputLogInfo; }
+  void SetOnOutputLogInfo(TOnOutputLogInfoProc aProc) { FOnOutputLogInfo = std::move(aProc); }
+
+  // ------------------------------------------------------------ input state
+  // The line converter of the last test or read stays selected.
+  TCharCodeConvertProc FStringConvertProc = &TCrsFileManager::String_Ascii_To_Ascii;
+  TCharBufferCodeConvertProc FCharBufferConvertProc = &TCrsFileManager::CharBuffer_Ascii_To_Ascii;
+  TStringToDeciamlProc FStringToDecimalProc;
+  TValueIncreasingProc FValueAbsIncProc = &TVectDpfManager::ValueIncreasing_Absolute;
+  int32_t FXInputIntegerM = 2;
+  int32_t FXInputDecimalN = 4;
+  int32_t FYInputIntegerM = 2;
+  int32_t FYInputDecimalN = 4;
+  int32_t FZInputIntegerM = 2;
+  int32_t FZInputDecimalN = 4;
+  double FDecimalDiv = 10000.0;
+
+  // Absolute values: newValue stays as it is.
+  static void ValueIncreasing_Absolute(double priValue, double& newValue);
+  // Incremental values: newValue := newValue + priValue.
+  static void ValueIncreasing_Increasing(double priValue, double& newValue);
+
+  // ------------------------------------------------------------ operations
+
+  // Whether fn is a DPF file: a units line with a unit and an aperture of
+  // a known type or a fill-group marker among its first 1001 lines.
+  // aDataUnit receives the unit of the last units line seen (inch for
+  // "IN", "INCH" and any unknown word, mil, millimetre). A missing file
+  // gives false with aDataUnit inch.
+  bool IsDpfFile(const std::string& fn, TValueUnit& aDataUnit, TCharCode TextCode);
+
+  // Replaces layer aLyr of step aStep by the content of the DPF file fn, in
+  // inch, or converted to *pAssignDataUnit when given. True when the layer
+  // holds anything afterwards; false for indexes out of range (nothing
+  // changed), a missing file (the layer released and named after it) or an
+  // empty result. A word that is no command is logged and skipped; a
+  // number that does not convert ends the read with lumitra::EConvertError
+  // (a std::runtime_error), and a read error of the file system with
+  // std::ios_base::failure, after the clean-up; the layer keeps what was
+  // read up to that line.
+  bool LoadDpf_TVectLayer(const std::string& fn, TVectCam& aVectCam, int32_t aStep, int32_t aLyr,
+                          const TValueUnit* pAssignDataUnit, TCharCode TextCode);
+
+  // Writes layer aLyr of step aStep (and, with blShowChilds, the same layer
+  // of every child step placed in it, as blocks) to fn in *pOutputUnit, or
+  // in the layer's unit without it. False, and no file, for indexes out of
+  // range. The vector service's data unit is left at the output unit. A
+  // file that cannot be created raises std::system_error, a write that
+  // fails lumitra::TGerberWriteError (both std::runtime_error), after the
+  // clean-up; the file then holds what was written.
+  bool SaveDpf_TVectCam(const std::string& fn, TVectCam& aVectCam, int32_t aStep, int32_t aLyr, bool blShowChilds,
+                        const TValueUnit* pOutputUnit);
+
+  // The block tree of the last read (top-level blocks).
+  const TDpfBlockList& DpfBlockList() const { return FDpfBlockList; }
+  // The number of the line examined last by the test or the reader.
+  int32_t LineCounter() const { return FLineCounter; }
+
+ protected:
+  TVectDpfManager() = default;
+  void InitialiseInstance() override;
+  void FinaliseInstance() override;
+
+ private:
+  void Log(const std::string& sLog) const;
+  void StoreConverter(TCharCode aTextCode);
+  void ReportOpenProgress(double aChars, double aFileBytes) const;
+
+  TRunningProgressProc FOnRunningProgress;
+  TOnOutputLogInfoProc FOnOutputLogInfo;
+  double FMultipleRate = 100000.0;
+  uint8_t FOutputDecimalNum = 5;
+  uint8_t FOutputIntegralNum = 2;
+  TNumberType FOutputValueType = ntIntegral;
+  bool FOmitSameXY = true;
+  bool FDoPolygonBoolean = false;
+  TDpfBlockList FDpfBlockList;
+  int32_t FLineCounter = 0;
+};
+
+namespace lumitra {
+
+// The type words of DPF apertures, with their abbreviations.
+enum class TDpfApertureType : int32_t {
+  None, Circle, Rectangle, Square, Donut, Box, Octagon, Thermal, Text, Contour, Complex, Block
+};
+// The type of a type word, compared without regard to case; None for a
+// word that is neither a type word nor its abbreviation.
+TDpfApertureType DpfApertureTypeOf(const std::string& aWord);
+
+}  // namespace lumitra
