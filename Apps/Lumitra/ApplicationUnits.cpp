@@ -43,7 +43,16 @@
 #include "VectQueryer.h"
 #include "VectR2VManager.h"
 #include "VectShapeDecoder.h"
+#include "VectAiFileManager.h"
+#include "VectCarManager.h"
+#include "VectDXFManager.h"
+#include "VectDpfManager.h"
 #include "VectExcellonManager.h"
+#include "VectIpc356Manager.h"
+#include "VectOdbManager.h"
+#include "VectSiebMeyerManager.h"
+#include "VectSvgFileManager.h"
+#include "VectTestFileManager.h"
 #include "VectNetAnalyzer.h"
 #include "VectShapeEncoder.h"
 #include "VectSymbolCreator.h"
@@ -64,10 +73,8 @@ TUnitStep Service(const char* aClassName) {
 }  // namespace
 
 TApplicationUnits::TApplicationUnits() {
-  // The services of the drill, ODB++, DXF, DPF, netlist and other file
-  // formats, the painters and filters that no part of the program built so
-  // far offers, take their places in this list as they come: each after the
-  // units it uses, the language service always last.
+  // Every unit in its place: each after the units it uses, the language
+  // service last.
   FSteps = {
       {"M2dGVariable", StartM2dGVariable, StopM2dGVariable},
       Service<TWinFileManager>("TWinFileManager"),
@@ -111,11 +118,20 @@ TApplicationUnits::TApplicationUnits() {
       Service<TRastProcessor>("TRastProcessor"),
       Service<TVectGerberManager>("TVectGerberManager"),
       Service<TVectExcellonManager>("TVectExcellonManager"),
+      Service<TVectSiebMeyerManager>("TVectSiebMeyerManager"),
+      Service<TVectDXFManager>("TVectDXFManager"),
+      Service<TVectIPC356Manager>("TVectIPC356Manager"),
+      Service<TVectCarManager>("TVectCarManager"),
+      Service<TVectTestFileManager>("TVectTestFileManager"),
+      Service<TVectOdbManager>("TVectOdbManager"),
+      Service<TVectAiFileManager>("TVectAiFileManager"),
+      Service<TVectDpfManager>("TVectDpfManager"),
+      Service<TVectSvgFileFileManager>("TVectSvgFileFileManager"),
+      Service<TVectNetAnalyzer>("TVectNetAnalyzer"),
+      Service<TRastShapePainter>("TRastShapePainter"),
       // The registry fills itself with the standard formats on first use;
       // asking it once here makes that happen at this place of the start.
       {"PictureFormats", [] { PictureFormatExtensions(); }, [] {}},
-      Service<TVectNetAnalyzer>("TVectNetAnalyzer"),
-      Service<TRastShapePainter>("TRastShapePainter"),
       Service<TRastFileManager>("TRastFileManager"),
       Service<TRastFilter>("TRastFilter"),
       Service<TRastSFXer>("TRastSFXer"),
