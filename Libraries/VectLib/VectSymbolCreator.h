@@ -1,6 +1,7 @@
 #pragma once
 // TVectSymbolCreator: ready-made symbols (lines, arcs, ...) built from a few
 // parameters.
+#include <cstdint>
 #include <string>
 
 #include "M2dTypeDefine.h"
@@ -59,6 +60,17 @@ class TVectSymbolCreator : public lumitra::TServiceFrame<TVectSymbolCreator> {
   // its direction. False (aSymb cleared) for a width that is not positive.
   static bool Create_Arrow(TVectSymbol& aSymb, const TFPoint& aSXY, const TFPoint& aEXY, double aWidth,
                            bool aOneDirection);
+  // A symbol group traced from a black-and-white 8- or 24-bit picture, as
+  // the picture road traces it (fits at 1.5 and aFittingPxlError pixels,
+  // outermost outlines as holes), aWidth_Inch wide, centred on the origin,
+  // in aDataUnit; with doConvertToSimpleShape circles and rectangles
+  // become simple shapes. aThreashold is not used. False for a null, empty
+  // or other bitmap (the last with a message) and for an empty group.
+  // The tracer belongs to the raster library, so this one operation is
+  // defined there (VectSymbolCreatorGroup.cpp in RastLib).
+  static bool CreateSymbolGroup(TVectSymbol& aQmSymb, TValueUnit aDataUnit, const TBitmap* aBmp,
+                                double aWidth_Inch, bool doConvertToSimpleShape, std::uint8_t aThreashold,
+                                double aFittingPxlError);
   // The maker's logo as an stSymbolGroup "QmLogo", designed 1.775 inch wide
   // and scaled to aWidth_Inch about its centre, in aDataUnit.
   static void CreateQuillmarkLogo(TVectSymbol& aQmSymb, TValueUnit aDataUnit, double aWidth_Inch);
