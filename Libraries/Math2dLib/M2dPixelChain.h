@@ -2,17 +2,19 @@
 // TPixelChain: a chain of points stored by the step from each point to the
 // next. A traced outline moves from pixel to neighbouring pixel, so nearly
 // every step is one of the eight unit moves (or no move) and takes half a
-// byte; any other step, and the first point, is kept whole in a side array.
-// A chain gives back exactly the doubles it was given: a unit step is taken
-// only when adding it to the previous point reproduces the new point bit
-// for bit.
+// byte; any other step, and the first point, is kept whole (16 bytes, right
+// after the byte that holds its code). A chain gives back exactly the
+// doubles it was given: a unit step is taken only when adding it to the
+// previous point reproduces the new point bit for bit.
 //
 // An outline of n pixels costs about n / 2 bytes here against 48 bytes a
 // node in a linked point list, which is what lets the tracer hold every
-// outline of a large picture beside the picture itself.
+// outline of a large picture beside the picture itself; one block per
+// chain keeps the allocator's share small too.
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "M2dTypeDefine.h"
@@ -25,44 +27,72 @@ class TPixelChain {
   bool IsEmpty() const { return FCount == 0; }
 
   void Release() noexcept {
-    std::vector<std::uint8_t>().swap(FCodes);
-    std::vector<TFPoint>().swap(FWhole);
+    std::vector<std::uint8_t>().swap(FBytes);
     FCount = 0;
+    FHalfFree = false;
   }
 
   void Add(double x, double y) {
-    std::uint8_t code = WholeCode;
-    if (FCount > 0) code = StepCode(x - FLast.X, y - FLast.Y, x, y);
-    if (code == WholeCode) FWhole.push_back(TFPoint{x, y});
-    Push(code);
+    const std::uint8_t code = FCount == 0 ? WholeCode : StepCode(x - FLast.X, y - FLast.Y, x, y);
+    if (FHalfFree) {
+      FBytes.back() = static_cast<std::uint8_t>(FBytes.back() | (code << 4));
+      FHalfFree = false;
+    } else {
+      FBytes.push_back(code);
+      FHalfFree = code != WholeCode;  // after a whole point the next code starts a new byte
+    }
+    if (code == WholeCode) {
+      const TFPoint p{x, y};
+      const auto* b = reinterpret_cast<const std::uint8_t*>(&p);
+      FBytes.insert(FBytes.end(), b, b + sizeof p);
+    }
     FLast = TFPoint{x, y};
     ++FCount;
   }
   void Add(const TFPoint& p) { Add(p.X, p.Y); }
 
   // The first and last points (zeros for an empty chain).
-  TFPoint First() const { return FWhole.empty() ? TFPoint{} : FWhole.front(); }
+  TFPoint First() const {
+    TFPoint p{};
+    if (FCount > 0) std::memcpy(&p, FBytes.data() + 1, sizeof p);
+    return p;
+  }
   const TFPoint& Last() const { return FLast; }
 
   // Gives up spare capacity once a chain is complete.
-  void ShrinkToFit() {
-    FCodes.shrink_to_fit();
-    FWhole.shrink_to_fit();
-  }
+  void ShrinkToFit() { FBytes.shrink_to_fit(); }
 
   // Calls f(const TFPoint&) for every point in order.
   template <class F>
   void ForEach(F&& f) const {
     TFPoint p{};
-    std::size_t whole = 0;
-    for (std::size_t i = 0; i < FCount; ++i) {
-      const std::uint8_t code = (FCodes[i >> 1] >> ((i & 1) * 4)) & 0x0F;
+    std::size_t i = 0;
+    std::size_t done = 0;
+    const std::uint8_t* bytes = FBytes.data();
+    while (done < FCount) {
+      const std::uint8_t b = bytes[i++];
+      std::uint8_t code = b & 0x0F;
       if (code == WholeCode) {
-        p = FWhole[whole++];
+        std::memcpy(&p, bytes + i, sizeof p);
+        i += sizeof p;
+        ++done;
+        f(static_cast<const TFPoint&>(p));
+        continue;  // the byte's other half is not used
+      }
+      p.X += StepX[code];
+      p.Y += StepY[code];
+      ++done;
+      f(static_cast<const TFPoint&>(p));
+      if (done == FCount) break;
+      code = b >> 4;
+      if (code == WholeCode) {
+        std::memcpy(&p, bytes + i, sizeof p);
+        i += sizeof p;
       } else {
         p.X += StepX[code];
         p.Y += StepY[code];
       }
+      ++done;
       f(static_cast<const TFPoint&>(p));
     }
   }
@@ -80,11 +110,13 @@ class TPixelChain {
   }
 
  private:
-  // Codes 0..8 are the steps of StepX/StepY (8 = no move); WholeCode takes
-  // the next point of FWhole.
+  // Codes 0..8 are the steps of StepX/StepY (8 = no move); WholeCode means
+  // the point follows whole.
   static constexpr std::uint8_t WholeCode = 15;
   static constexpr double StepX[9] = {1, 1, 0, -1, -1, -1, 0, 1, 0};
   static constexpr double StepY[9] = {0, 1, 1, 1, 0, -1, -1, -1, 0};
+
+  static bool SameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
   std::uint8_t StepCode(double dx, double dy, double x, double y) const {
     int ix, iy;
@@ -99,19 +131,10 @@ class TPixelChain {
     return code;
   }
 
-  static bool SameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
-
-  void Push(std::uint8_t code) {
-    if ((FCount & 1) == 0)
-      FCodes.push_back(code);
-    else
-      FCodes.back() = static_cast<std::uint8_t>(FCodes.back() | (code << 4));
-  }
-
-  std::vector<std::uint8_t> FCodes;  // two codes a byte, low half first
-  std::vector<TFPoint> FWhole;
+  std::vector<std::uint8_t> FBytes;
   std::size_t FCount = 0;
   TFPoint FLast{};
+  bool FHalfFree = false;  // the last byte's high half takes the next code
 };
 
 }  // namespace lumitra

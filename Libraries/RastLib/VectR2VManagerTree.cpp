@@ -466,12 +466,19 @@ void TVectR2VManager::CanvasToRealXY(const TVectView& aVecView, TR2vSymbol& aSym
   // result undefined).
   if (TM2dQueryer::IsEqual_Double(aVecView.ScaleCanvasDivReal, 0.0)) return;
   const TFPoint shift = pRealShiftXY ? *pRealShiftXY : ZeroFPoint;
-  for (TR2vSymbol* node : PreOrder(aSymbol))
-    for (TVecPoint& p : node->R2VPoints) {
-      TFPoint r = p.XY;
-      TVectViewControler::CanvasToRealXY_TFPoint(aVecView, p.XY.X, p.XY.Y, r);
-      p.XY = TM2dManager::FPoint(r.X + shift.X, r.Y + shift.Y);
-    }
+  // Every point on its own: the outlines are shared out among the cores.
+  const std::vector<TR2vSymbol*> nodes = PreOrder(aSymbol);
+  const auto n = static_cast<int64_t>(nodes.size());
+  lumitra::ParallelFor(
+      n, lumitra::ParallelThreads(n), n,
+      [&](int64_t k, int) {
+        for (TVecPoint& p : nodes[static_cast<std::size_t>(k)]->R2VPoints) {
+          TFPoint r = p.XY;
+          TVectViewControler::CanvasToRealXY_TFPoint(aVecView, p.XY.X, p.XY.Y, r);
+          p.XY = TM2dManager::FPoint(r.X + shift.X, r.Y + shift.Y);
+        }
+      },
+      [](int64_t) {});
 }
 
 void TVectR2VManager::FlipY(TR2vSymbol& aSymbol, const double* pFlipCY) {
