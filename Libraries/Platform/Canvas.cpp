@@ -1,8 +1,11 @@
 #include "Canvas.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <numbers>
+#include <vector>
 
 namespace {
 
@@ -135,7 +138,151 @@ bool SameColorTables(const TBitmap& a, const TBitmap& b) {
   return n == 0 || std::memcmp(a.ColorTable(), b.ColorTable(), static_cast<std::size_t>(n) * sizeof(tagRGBQUAD)) == 0;
 }
 
+// Points along the ellipse inscribed in the box (right column and bottom row
+// left out), from angle a0 over the sweep (radians, counter-clockwise on the
+// screen), rounded to pixels with consecutive repeats dropped.
+std::vector<TPoint> EllipsePoints(int x1, int y1, int x2, int y2, double a0, double aSweep) {
+  const double left = std::min(x1, x2), right = std::max(x1, x2) - 1.0;
+  const double top = std::min(y1, y2), bottom = std::max(y1, y2) - 1.0;
+  const double cx = (left + right) / 2.0, cy = (top + bottom) / 2.0;
+  const double rx = std::max(0.0, (right - left) / 2.0), ry = std::max(0.0, (bottom - top) / 2.0);
+  // About one point per pixel of the outline, at least a few per quarter.
+  const double perimeter = 2.0 * std::numbers::pi * std::max(rx, ry);
+  const int n = std::clamp(static_cast<int>(std::ceil(perimeter * std::fabs(aSweep) / (2.0 * std::numbers::pi))), 8,
+                           1 << 20);
+  std::vector<TPoint> pts;
+  pts.reserve(static_cast<std::size_t>(n) + 1);
+  for (int i = 0; i <= n; ++i) {
+    const double a = a0 + aSweep * i / n;
+    const TPoint p{static_cast<int32_t>(std::lround(cx + rx * std::cos(a))),
+                   static_cast<int32_t>(std::lround(cy - ry * std::sin(a)))};
+    if (pts.empty() || pts.back().X != p.X || pts.back().Y != p.Y) pts.push_back(p);
+  }
+  return pts;
+}
+
 }  // namespace
+
+void TCanvas::FillRing(std::span<const TPoint> aPoints) {
+  if (Brush.Style != bsSolid || aPoints.size() < 3 || FBitmap.Empty()) return;
+  std::int64_t minY = aPoints[0].Y, maxY = aPoints[0].Y;
+  for (const TPoint& p : aPoints) {
+    minY = std::min<std::int64_t>(minY, p.Y);
+    maxY = std::max<std::int64_t>(maxY, p.Y);
+  }
+  const int y0 = static_cast<int>(std::max<std::int64_t>(minY, 0));
+  const int y1 = static_cast<int>(std::min<std::int64_t>(maxY, FBitmap.Height() - 1));
+  const std::uint32_t value = ColorToPixelValue(Brush.Color);
+  std::vector<double> xs;
+  const std::size_t n = aPoints.size();
+  for (int y = y0; y <= y1; ++y) {
+    xs.clear();
+    for (std::size_t i = 0; i < n; ++i) {
+      const TPoint& a = aPoints[i];
+      const TPoint& b = aPoints[(i + 1) % n];
+      if (a.Y == b.Y) continue;
+      const TPoint& lo = a.Y < b.Y ? a : b;
+      const TPoint& hi = a.Y < b.Y ? b : a;
+      // Half-open in Y, so a vertex shared by two edges counts once.
+      if (y < lo.Y || y >= hi.Y) continue;
+      xs.push_back(lo.X + (static_cast<double>(y) - lo.Y) * (static_cast<double>(hi.X) - lo.X) /
+                              (static_cast<double>(hi.Y) - lo.Y));
+    }
+    std::sort(xs.begin(), xs.end());
+    for (std::size_t k = 0; k + 1 < xs.size(); k += 2) {
+      const double from = std::max(std::ceil(xs[k]), 0.0);
+      const double to = std::min(std::ceil(xs[k + 1]) - 1.0, FBitmap.Width() - 1.0);
+      for (int x = static_cast<int>(from); x <= static_cast<int>(to); ++x) Plot(x, y, value, Pen.Mode);
+    }
+  }
+}
+
+void TCanvas::WideStroke(std::span<const TPoint> aPoints, bool aClosed) {
+  if (aPoints.empty() || FBitmap.Empty()) return;
+  const double half = Pen.Width / 2.0;
+  const int reach = Pen.Width / 2 + 1;
+  std::int64_t minX = aPoints[0].X, maxX = minX, minY = aPoints[0].Y, maxY = minY;
+  for (const TPoint& p : aPoints) {
+    minX = std::min<std::int64_t>(minX, p.X);
+    maxX = std::max<std::int64_t>(maxX, p.X);
+    minY = std::min<std::int64_t>(minY, p.Y);
+    maxY = std::max<std::int64_t>(maxY, p.Y);
+  }
+  const int bx0 = static_cast<int>(std::max<std::int64_t>(minX - reach, 0));
+  const int bx1 = static_cast<int>(std::min<std::int64_t>(maxX + reach, FBitmap.Width() - 1));
+  const int by0 = static_cast<int>(std::max<std::int64_t>(minY - reach, 0));
+  const int by1 = static_cast<int>(std::min<std::int64_t>(maxY + reach, FBitmap.Height() - 1));
+  if (bx1 < bx0 || by1 < by0) return;
+  // A mask over the touched box, so overlapping segments plot each pixel once
+  // (XOR strokes stay reversible).
+  const std::size_t w = static_cast<std::size_t>(bx1 - bx0 + 1);
+  std::vector<std::uint8_t> mask(w * static_cast<std::size_t>(by1 - by0 + 1), 0);
+  auto segment = [&](const TPoint& a, const TPoint& b) {
+    const double ax = a.X, ay = a.Y, dx = static_cast<double>(b.X) - a.X, dy = static_cast<double>(b.Y) - a.Y;
+    const double len2 = dx * dx + dy * dy;
+    const int sx0 = std::max(bx0, static_cast<int>(std::min<std::int64_t>(a.X, b.X) - reach));
+    const int sx1 = std::min(bx1, static_cast<int>(std::max<std::int64_t>(a.X, b.X) + reach));
+    const int sy0 = std::max(by0, static_cast<int>(std::min<std::int64_t>(a.Y, b.Y) - reach));
+    const int sy1 = std::min(by1, static_cast<int>(std::max<std::int64_t>(a.Y, b.Y) + reach));
+    for (int y = sy0; y <= sy1; ++y)
+      for (int x = sx0; x <= sx1; ++x) {
+        double t = len2 > 0.0 ? ((x - ax) * dx + (y - ay) * dy) / len2 : 0.0;
+        t = std::clamp(t, 0.0, 1.0);
+        const double ex = ax + t * dx - x, ey = ay + t * dy - y;
+        if (ex * ex + ey * ey <= half * half)
+          mask[static_cast<std::size_t>(y - by0) * w + static_cast<std::size_t>(x - bx0)] = 1;
+      }
+  };
+  if (aPoints.size() == 1) segment(aPoints[0], aPoints[0]);
+  for (std::size_t i = 1; i < aPoints.size(); ++i) segment(aPoints[i - 1], aPoints[i]);
+  if (aClosed && aPoints.size() > 2) segment(aPoints.back(), aPoints.front());
+  const std::uint32_t value = ColorToPixelValue(Pen.Color);
+  for (int y = by0; y <= by1; ++y)
+    for (int x = bx0; x <= bx1; ++x)
+      if (mask[static_cast<std::size_t>(y - by0) * w + static_cast<std::size_t>(x - bx0)]) Plot(x, y, value, Pen.Mode);
+}
+
+void TCanvas::StrokePath(std::span<const TPoint> aPoints, bool aClosed) {
+  if (WidePen()) {
+    WideStroke(aPoints, aClosed);
+    return;
+  }
+  FStylePos = 0;
+  for (std::size_t i = 1; i < aPoints.size(); ++i)
+    PenSegment(aPoints[i - 1].X, aPoints[i - 1].Y, aPoints[i].X, aPoints[i].Y);
+  if (aClosed && aPoints.size() > 2) PenSegment(aPoints.back().X, aPoints.back().Y, aPoints[0].X, aPoints[0].Y);
+}
+
+void TCanvas::Polygon(std::span<const TPoint> aPoints) {
+  if (aPoints.size() < 2) return;
+  FillRing(aPoints);
+  StrokePath(aPoints, true);
+}
+
+void TCanvas::Ellipse(int x1, int y1, int x2, int y2) {
+  if (x1 == x2 || y1 == y2) return;
+  const std::vector<TPoint> pts = EllipsePoints(x1, y1, x2, y2, 0.0, 2.0 * std::numbers::pi);
+  FillRing(pts);
+  StrokePath(pts, true);
+}
+
+void TCanvas::Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
+  if (x1 == x2 || y1 == y2) return;
+  const double cx = (std::min(x1, x2) + std::max(x1, x2) - 1.0) / 2.0;
+  const double cy = (std::min(y1, y2) + std::max(y1, y2) - 1.0) / 2.0;
+  // Screen Y grows downward, so counter-clockwise angles use -Y.
+  const double a0 = std::atan2(-(y3 - cy), x3 - cx);
+  const double a1 = std::atan2(-(y4 - cy), x4 - cx);
+  double sweep = a1 - a0;
+  while (sweep <= 1e-12) sweep += 2.0 * std::numbers::pi;
+  const std::vector<TPoint> pts = EllipsePoints(x1, y1, x2, y2, a0, sweep);
+  if (pts.size() == 1 && !WidePen()) {
+    // An ellipse of one pixel.
+    if (Pen.Style != psClear) Plot(pts[0].X, pts[0].Y, ColorToPixelValue(Pen.Color), Pen.Mode);
+    return;
+  }
+  StrokePath(pts, false);
+}
 
 std::uint32_t TCanvas::ColorToPixelValue(TColor aColor) const {
   const std::uint32_t r = static_cast<std::uint32_t>(aColor) & 0xFFu;
@@ -224,14 +371,18 @@ void TCanvas::MoveTo(int x, int y) {
 }
 
 void TCanvas::LineTo(int x, int y) {
-  PenSegment(FPenPos.X, FPenPos.Y, x, y);
+  if (WidePen()) {
+    const TPoint pts[2] = {FPenPos, TPoint{x, y}};
+    WideStroke(pts, false);
+  } else {
+    PenSegment(FPenPos.X, FPenPos.Y, x, y);
+  }
   FPenPos = TPoint{x, y};
 }
 
 void TCanvas::Polyline(std::span<const TPoint> aPoints) {
-  FStylePos = 0;
-  for (std::size_t i = 1; i < aPoints.size(); ++i)
-    PenSegment(aPoints[i - 1].X, aPoints[i - 1].Y, aPoints[i].X, aPoints[i].Y);
+  if (aPoints.size() < 2) return;
+  StrokePath(aPoints, false);
 }
 
 void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
@@ -248,6 +399,11 @@ void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
       for (int x = fx0; x <= fx1; ++x) Plot(x, y, value, Pen.Mode);
   }
   if (!framed) return;
+  if (WidePen()) {
+    const TPoint corners[4] = {{left, top}, {right - 1, top}, {right - 1, bottom - 1}, {left, bottom - 1}};
+    WideStroke(corners, true);
+    return;
+  }
   // The frame's pixels, each once, walked round clockwise so that the dash
   // pattern runs on; only the part of each edge on the bitmap is visited.
   const std::uint32_t value = ColorToPixelValue(Pen.Color);

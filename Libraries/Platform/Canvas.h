@@ -6,8 +6,16 @@
 // Lines follow the platform's rules: a line includes its start pixel and
 // leaves out its end pixel, and a polyline draws each shared vertex once, so
 // a closed path in XOR mode touches every pixel of its outline exactly once.
-// Pens are cosmetic: one pixel wide whatever `Width` holds (nothing that draws
-// through this canvas asks for more). Brushes fill with one colour.
+// A pen of `Width` 1 (or less) is cosmetic: one pixel wide, styled. A wider
+// solid pen draws lines, polylines, polygon and ellipse outlines and arcs as
+// strokes of that width with round ends and joins (every pixel whose centre
+// lies within Width / 2 of the path, each touched once per call); a
+// rectangle's frame runs along its outermost pixels. Brushes fill with one
+// colour.
+//
+// Filled figures (Polygon, Ellipse) take the pixels whose centres lie inside
+// the outline by the even-odd rule, the right and bottom boundary left out,
+// and then draw the outline with the pen over them.
 //
 // Colours become pixel values the way a device-independent bitmap takes
 // them: an indexed bitmap takes the nearest entry of its colour table (the
@@ -86,6 +94,18 @@ class TCanvas {
   // Fills the box (right column and bottom row left out) with the brush,
   // copying, whatever the pen mode.
   void FillRect(const TRect& aRect);
+  // A closed polygon through the points: the inside (even-odd rule) in the
+  // brush, then the outline, closed back to the first point, in the pen;
+  // both combined by the pen mode. Fewer than two points draw nothing.
+  void Polygon(std::span<const TPoint> aPoints);
+  // The ellipse inscribed in the box (x1, y1)-(x2, y2), right column and
+  // bottom row left out: inside in the brush, outline in the pen.
+  void Ellipse(int x1, int y1, int x2, int y2);
+  // The outline of the ellipse inscribed in the box (x1, y1)-(x2, y2),
+  // counter-clockwise on the screen from where the ray from its centre
+  // through (x3, y3) meets it to where the ray through (x4, y4) does; the
+  // whole ellipse when the two rays coincide.
+  void Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4);
   // Draws `aSource` with its top-left corner at (x, y). Bitmaps of the same
   // format (and, for indexed formats, the same colour table) are copied row
   // by row; others are converted pixel by pixel.
@@ -102,6 +122,13 @@ class TCanvas {
   void PenSegment(int x1, int y1, int x2, int y2);
   void Plot(int x, int y, std::uint32_t aValue, TPenMode aMode);
   bool PenDrawsAt(std::int64_t aStep) const;
+  // The path in a pen wider than one pixel (round ends and joins).
+  void WideStroke(std::span<const TPoint> aPoints, bool aClosed);
+  // The pen's path: wide or cosmetic.
+  void StrokePath(std::span<const TPoint> aPoints, bool aClosed);
+  // Fills the even-odd inside of the ring with the brush.
+  void FillRing(std::span<const TPoint> aPoints);
+  bool WidePen() const { return Pen.Width > 1 && Pen.Style != psClear; }
 
   TBitmap& FBitmap;
   TPoint FPenPos;

@@ -73,17 +73,7 @@ const char* UnitDisplayName(TValueUnit aUnit) {
   return i < ValueUnitNames.size() ? ValueUnitNames[i] : "";
 }
 
-// Text inside a comment or a name parameter ends at '*' and '%', and a line
-// break would split the statement: such characters become '_' so that a
-// name can never break the file.
-std::string GerberSafeText(const std::string& s) {
-  std::string r = s;
-  for (char& c : r) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '*' || c == '%' || u < 0x20 || u == 0x7F) c = '_';
-  }
-  return r;
-}
+using lumitra::GerberSafeText;
 
 bool LayerExists(const TVectCam& aCam, int32_t aStep, int32_t aLyr) {
   return aStep >= 0 && static_cast<std::size_t>(aStep) < aCam.CamSteps.size() && aLyr >= 0 &&
@@ -101,6 +91,63 @@ struct TFileCloser {
 };
 
 }  // namespace
+
+// ---------------------------------------------------------------- header lines shared by the writers
+
+namespace lumitra {
+
+std::string GerberSafeText(const std::string& s) {
+  std::string r = s;
+  for (char& c : r) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '*' || c == '%' || u < 0x20 || u == 0x7F) c = '_';
+  }
+  return r;
+}
+
+void WriteGerberHeaderLines(TGerberTextSink& out, const std::string& fn, const TVectLayer& layer,
+                            TValueUnit outputUnit, const std::string* pCamName, const std::string* pStepName) {
+  std::string version;
+  if (TWinFileManager* files = TWinFileManager::Instance())
+    files->GetTheFileVersion(ProgramFileName(), version);
+  if (version.empty()) version = FileVersionText;
+  TDateTimeParts now;
+  DecodeDateTime(Now(), now);
+  out.Line(Format("G04 Quillmark Technology %s(%s) Gerber Output*", GerberSafeText(ProgramName()).c_str(),
+                  GerberSafeText(version).c_str()));
+  out.Line(Format("G04 Web: %s*", MakerWeb));
+  out.Line(Format("G04 Email: %s*", MakerEmail));
+  out.Line(Format("G04 Date: %.4d-%.2d-%.2d %.2d:%.2d:%.2d*", now.Year, now.Month, now.Day, now.Hour, now.Minute,
+                  now.Second));
+  out.Line(Format("G04 FileName: %s*", GerberSafeText(fn).c_str()));
+  out.Line(Format("G04 DataSource: %s*", NameOf(layer.LyrDataSource)));
+  if (pCamName) out.Line(Format("G04 Cam: %s*", GerberSafeText(*pCamName).c_str()));
+  if (pStepName) out.Line(Format("G04 Step: %s*", GerberSafeText(*pStepName).c_str()));
+  out.Line(Format("G04 Layer: %s*", GerberSafeText(layer.LyrName).c_str()));
+  out.Line(Format("G04 DataUnit: %s*", UnitDisplayName(layer.LyrDataUnit)));
+  out.Line(Format("G04 OuputUnit: %s*", UnitDisplayName(outputUnit)));
+}
+
+void WriteGerberFormatBlock(TGerberTextSink& out, const TVectGerberManager& aGerber, TValueUnit outputUnit) {
+  if (aGerber.OutputValueType() == ntDecimal)
+    out.Line("%FSD*%");
+  else
+    out.Line(Format("%%FSLAX%d%dY%d%d*%%", aGerber.OutputIntegralNum(), aGerber.OutputDecimalNum(),
+                    aGerber.OutputIntegralNum(), aGerber.OutputDecimalNum()));
+  if (outputUnit == uInch) {
+    out.Line("%MOIN*%");
+    out.Line("G70*");
+  } else {
+    out.Line("%MOMM*%");
+    out.Line("G71*");
+  }
+  out.Line(Format("G04 Unit:%s*", UnitDisplayName(outputUnit)));
+  out.Line("%OFA0B0*%");
+  out.Line("%SFA1.0B1.0*%");
+  out.Line("G90*");
+}
+
+}  // namespace lumitra
 
 // ---------------------------------------------------------------- the layer walk
 
@@ -353,44 +400,9 @@ bool TVectGerberManager::SaveGerber274X_TVectCam(const std::string& fn, TVectCam
       }
 
       // Header.
-      std::string version;
-      if (TWinFileManager* files = TWinFileManager::Instance())
-        files->GetTheFileVersion(lumitra::ProgramFileName(), version);
-      if (version.empty()) version = lumitra::FileVersionText;
-      lumitra::TDateTimeParts now;
-      lumitra::DecodeDateTime(lumitra::Now(), now);
-      out.Line(lumitra::Format("G04 Quillmark Technology %s(%s) Gerber Output*",
-                               GerberSafeText(lumitra::ProgramName()).c_str(), GerberSafeText(version).c_str()));
-      out.Line(lumitra::Format("G04 Web: %s*", lumitra::MakerWeb));
-      out.Line(lumitra::Format("G04 Email: %s*", lumitra::MakerEmail));
-      out.Line(lumitra::Format("G04 Date: %.4d-%.2d-%.2d %.2d:%.2d:%.2d*", now.Year, now.Month, now.Day, now.Hour,
-                               now.Minute, now.Second));
-      out.Line(lumitra::Format("G04 FileName: %s*", GerberSafeText(fn).c_str()));
-      out.Line(lumitra::Format("G04 DataSource: %s*", NameOf(layer.LyrDataSource)));
-      out.Line(lumitra::Format("G04 Cam: %s*", GerberSafeText(aVectCam.CamName).c_str()));
-      out.Line(lumitra::Format("G04 Step: %s*", GerberSafeText(step.StepName).c_str()));
-      out.Line(lumitra::Format("G04 Layer: %s*", GerberSafeText(layer.LyrName).c_str()));
-      out.Line(lumitra::Format("G04 DataUnit: %s*", UnitDisplayName(dataUnit)));
-      out.Line(lumitra::Format("G04 OuputUnit: %s*", UnitDisplayName(outputUnit)));
+      lumitra::WriteGerberHeaderLines(out, fn, layer, outputUnit, &aVectCam.CamName, &step.StepName);
       out.Line(lumitra::Format("G04 OuputTime: %s*", TimePlaceholder.c_str()));
-
-      // Format block.
-      if (FOutputValueType == ntDecimal)
-        out.Line("%FSD*%");
-      else
-        out.Line(lumitra::Format("%%FSLAX%d%dY%d%d*%%", FOutputIntegralNum, FOutputDecimalNum, FOutputIntegralNum,
-                                 FOutputDecimalNum));
-      if (outputUnit == uInch) {
-        out.Line("%MOIN*%");
-        out.Line("G70*");
-      } else {
-        out.Line("%MOMM*%");
-        out.Line("G71*");
-      }
-      out.Line(lumitra::Format("G04 Unit:%s*", UnitDisplayName(outputUnit)));
-      out.Line("%OFA0B0*%");
-      out.Line("%SFA1.0B1.0*%");
-      out.Line("G90*");
+      lumitra::WriteGerberFormatBlock(out, *this, outputUnit);
 
       // Apertures.
       resetDummies();

@@ -690,3 +690,7 @@ void TGerberLayerWriter::WritePrimitives(TMacroContext& aCtx, TVectSymbol& aSymb
 }
 
 }  // namespace lumitra
+
+std::vector<std::vector<TFPoint>> lumitra::GerberOutlinePieces(const std::vector<TFPoint>& aRing) {
+  return SplitRing(aRing, MaxOutlineCorners);
+}

@@ -63,6 +63,27 @@ bool GerberSameAngle(double a, double b);
 // symbol's type keeps, else the symbol's stroke width.
 double GerberStrokeDiameter(const TVectSymbol& aSymb);
 
+// Text inside a comment or a name parameter ends at '*' and '%', and a line
+// break would split the statement: such characters become '_' so that a
+// name can never break the file.
+std::string GerberSafeText(const std::string& s);
+
+class TGerberTextSink;
+
+// The header comment lines a written file begins with, up to the output
+// unit line; the job and step lines only when given (a file written from a
+// job).
+void WriteGerberHeaderLines(TGerberTextSink& out, const std::string& fn, const TVectLayer& layer,
+                            TValueUnit outputUnit, const std::string* pCamName, const std::string* pStepName);
+// The format statement, the unit statements and the offset, scale and
+// absolute-coordinate lines.
+void WriteGerberFormatBlock(TGerberTextSink& out, const TVectGerberManager& aGerber, TValueUnit outputUnit);
+
+// A macro outline ring as pieces small enough for the readers' parameter
+// tables, together covering the ring; rings of fewer than 3 corners give
+// none.
+std::vector<std::vector<TFPoint>> GerberOutlinePieces(const std::vector<TFPoint>& aRing);
+
 // A write that cannot go on: the file refused text or a number could not be
 // written. The message is the log line.
 class TGerberWriteError : public std::runtime_error {

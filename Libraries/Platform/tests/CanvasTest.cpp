@@ -152,3 +152,105 @@ TEST(CanvasTest, DrawCopiesRowsOfTheSameFormat) {
 }
 
 }  // namespace
+
+namespace {
+
+TColor Rgb(int r, int g, int b) { return r | (g << 8) | (b << 16); }
+
+}  // namespace
+
+TEST(CanvasFiguresTest, PolygonFillsByEvenOddAndFramesWithThePen) {
+  TBitmap bmp(30, 30, pf24bit);
+  TCanvas c(bmp);
+  c.Pen.Color = Rgb(255, 0, 0);
+  c.Brush.Color = Rgb(0, 0, 255);
+  // An outer square and an inner one in one path: the inner one is a hole.
+  const TPoint ring[] = {{2, 2}, {22, 2}, {22, 22}, {2, 22}, {2, 2}, {8, 8}, {16, 8}, {16, 16}, {8, 16}, {8, 8}};
+  c.Polygon(ring);
+  EXPECT_EQ(bmp.GetPixel(5, 12), Rgb(0, 0, 255));   // between the squares
+  EXPECT_EQ(bmp.GetPixel(12, 12), 0);               // inside the hole
+  EXPECT_EQ(bmp.GetPixel(2, 12), Rgb(255, 0, 0));   // outer edge
+  EXPECT_EQ(bmp.GetPixel(22, 12), Rgb(255, 0, 0));  // right edge, drawn by the pen
+  EXPECT_EQ(bmp.GetPixel(25, 12), 0);
+  // Without a pen the right and bottom boundaries stay out of the fill.
+  TBitmap bmp2(10, 10, pf24bit);
+  TCanvas c2(bmp2);
+  c2.Pen.Style = psClear;
+  c2.Brush.Color = clWhite;
+  const TPoint box[] = {{1, 1}, {5, 1}, {5, 5}, {1, 5}};
+  c2.Polygon(box);
+  EXPECT_EQ(CountColor(bmp2, clWhite), 16);
+  EXPECT_EQ(bmp2.GetPixel(1, 1), clWhite);
+  EXPECT_EQ(bmp2.GetPixel(5, 4), 0);
+  // Points far outside the bitmap are clipped, not walked.
+  const TPoint huge[] = {{-2000000000, -2000000000}, {2000000000, -2000000000}, {0, 2000000000}};
+  c2.Brush.Color = Rgb(0, 255, 0);
+  c2.Polygon(huge);
+  EXPECT_EQ(bmp2.GetPixel(5, 9), Rgb(0, 255, 0));
+}
+
+TEST(CanvasFiguresTest, EllipseAndArc) {
+  TBitmap bmp(40, 40, pf24bit);
+  TCanvas c(bmp);
+  c.Pen.Color = Rgb(255, 0, 0);
+  c.Brush.Color = Rgb(0, 0, 255);
+  c.Ellipse(10, 10, 31, 31);  // a circle about (20, 20), radius 10
+  EXPECT_EQ(bmp.GetPixel(20, 20), Rgb(0, 0, 255));
+  EXPECT_EQ(bmp.GetPixel(20, 10), Rgb(255, 0, 0));
+  EXPECT_EQ(bmp.GetPixel(30, 20), Rgb(255, 0, 0));
+  EXPECT_EQ(bmp.GetPixel(11, 11), 0);  // corner of the box, outside the circle
+  EXPECT_EQ(bmp.GetPixel(31, 20), 0);
+  // A counter-clockwise quarter arc from the right (3 o'clock) to the top.
+  TBitmap arc(40, 40, pf24bit);
+  TCanvas a(arc);
+  a.Pen.Color = clWhite;
+  a.Arc(10, 10, 31, 31, 35, 20, 20, 0);
+  EXPECT_EQ(arc.GetPixel(30, 20), clWhite);
+  EXPECT_EQ(arc.GetPixel(23, 10), clWhite);  // near the end (its last pixel is left out, as a line's)
+  EXPECT_EQ(arc.GetPixel(27, 13), clWhite);  // on the way, upper right
+  EXPECT_EQ(arc.GetPixel(10, 20), 0);        // left side not drawn
+  EXPECT_EQ(arc.GetPixel(20, 30), 0);        // bottom not drawn
+  // The same rays the other way round give the other three quarters.
+  TBitmap rest(40, 40, pf24bit);
+  TCanvas r(rest);
+  r.Pen.Color = clWhite;
+  r.Arc(10, 10, 31, 31, 20, 0, 35, 20);
+  EXPECT_EQ(rest.GetPixel(10, 20), clWhite);
+  EXPECT_EQ(rest.GetPixel(20, 30), clWhite);
+  EXPECT_EQ(rest.GetPixel(27, 13), 0);
+}
+
+TEST(CanvasFiguresTest, WidePenStrokesWithRoundEnds) {
+  TBitmap bmp(40, 20, pf24bit);
+  TCanvas c(bmp);
+  c.Pen.Color = clWhite;
+  c.Pen.Width = 7;
+  c.MoveTo(10, 10);
+  c.LineTo(30, 10);
+  EXPECT_EQ(bmp.GetPixel(20, 7), clWhite);   // 3 pixels off the centre line
+  EXPECT_EQ(bmp.GetPixel(20, 13), clWhite);
+  EXPECT_EQ(bmp.GetPixel(20, 6), 0);         // 4 pixels off
+  EXPECT_EQ(bmp.GetPixel(33, 10), clWhite);  // round end beyond the end point
+  EXPECT_EQ(bmp.GetPixel(33, 13), 0);        // but not the square corner
+  EXPECT_EQ(bmp.GetPixel(7, 10), clWhite);
+  // XOR strokes through a shared joint touch every pixel once.
+  TBitmap x(40, 40, pf24bit);
+  TCanvas cx(x);
+  cx.Pen = TPen{clWhite, 5, psSolid, pmXor};
+  const TPoint path[] = {{5, 5}, {30, 5}, {30, 30}};
+  cx.Polyline(path);
+  EXPECT_EQ(x.GetPixel(30, 5), clWhite);
+  cx.Polyline(path);
+  EXPECT_EQ(CountColor(x, clWhite), 0);
+  // A wide rectangle frame, inside left as it was.
+  TBitmap r(40, 40, pf24bit);
+  TCanvas cr(r);
+  cr.Pen = TPen{clWhite, 4, psSolid, pmCopy};
+  cr.Brush.Style = bsClear;
+  cr.Rectangle(10, 10, 31, 31);
+  EXPECT_EQ(r.GetPixel(10, 20), clWhite);
+  EXPECT_EQ(r.GetPixel(12, 20), clWhite);
+  EXPECT_EQ(r.GetPixel(8, 20), clWhite);  // half the width on each side
+  EXPECT_EQ(r.GetPixel(20, 20), 0);
+  EXPECT_EQ(r.GetPixel(14, 20), 0);
+}

@@ -10,7 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "Bitmap.h"
+#include "Format.h"
 #include "M2dTypeDefine.h"
+#include "PictureFormats.h"
+#include "Process.h"
 #include "ServiceFrame.h"
 #include "VectGerberManager.h"
 #include "VectManager.h"
@@ -213,5 +217,49 @@ inline std::vector<std::string> Body(const std::vector<std::string>& lines) {
   if (from < 0 || to < from) return {};
   return {lines.begin() + from + 1, lines.begin() + to};
 }
+
+// Draws a file with gerbv at aDpi dots per inch: window [0, W] x [0, H] inch, white on black.
+// Fails the test when gerbv is missing, complains or makes no picture.
+inline bool RenderWithGerbv(const std::string& gbx, const TTempFolder& temp, double wInch, double hInch, int aDpi,
+                            TBitmap& bmp) {
+  const std::string gerbv = lumitra::FindProgram("gerbv");
+  if (gerbv.empty()) {
+    ADD_FAILURE() << "gerbv is not installed (./setup.sh --deps installs it)";
+    return false;
+  }
+  const std::string png = temp.File("render.png");
+  const std::string errors = temp.File("gerbv.log");
+  std::filesystem::remove(png);
+  lumitra::TProcessOptions options;
+  options.OutputFile = errors;
+  lumitra::TProcess p;
+  const std::vector<std::string> args = {"-x", "png", "-D", std::to_string(aDpi), "-B", "0", "-O", "0x0", "-W",
+                                         lumitra::Format("%gx%g", wInch, hInch), "-b", "#000000", "-f", "#FFFFFFFF",
+                                         "-o", png, gbx};
+  if (!p.Start(gerbv, args, options)) {
+    ADD_FAILURE() << "gerbv did not start";
+    return false;
+  }
+  if (p.Wait(120000) != lumitra::TProcess::wrExited) {
+    p.Terminate();
+    ADD_FAILURE() << "gerbv did not end";
+    return false;
+  }
+  const std::string said = ReadAll(errors);
+  EXPECT_EQ(said.find("CRITICAL"), std::string::npos) << said;
+  EXPECT_EQ(said.find("Unknown"), std::string::npos) << said;
+  EXPECT_EQ(said.find("rror"), std::string::npos) << said;
+  if (!std::filesystem::exists(png)) {
+    ADD_FAILURE() << "gerbv made no picture: " << said;
+    return false;
+  }
+  std::string error;
+  if (!lumitra::LoadPictureFile(png, bmp, {}, &error)) {
+    ADD_FAILURE() << error;
+    return false;
+  }
+  return true;
+}
+
 
 }  // namespace gerber_test

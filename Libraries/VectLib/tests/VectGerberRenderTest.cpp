@@ -173,48 +173,6 @@ void AddLayerPaints(TVectLayer& layer, const std::vector<const TStepRepeat*>& ou
   }
 }
 
-// Draws a file with gerbv: window [0, W] x [0, H] inch, white on black.
-// Fails the test when gerbv is missing, complains or makes no picture.
-bool RenderWithGerbv(const std::string& gbx, const TTempFolder& temp, double wInch, double hInch, TBitmap& bmp) {
-  const std::string gerbv = lumitra::FindProgram("gerbv");
-  if (gerbv.empty()) {
-    ADD_FAILURE() << "gerbv is not installed (./setup.sh --deps installs it)";
-    return false;
-  }
-  const std::string png = temp.File("render.png");
-  const std::string errors = temp.File("gerbv.log");
-  std::filesystem::remove(png);
-  lumitra::TProcessOptions options;
-  options.OutputFile = errors;
-  lumitra::TProcess p;
-  const std::vector<std::string> args = {"-x", "png", "-D", std::to_string(Dpi), "-B", "0", "-O", "0x0", "-W",
-                                         lumitra::Format("%gx%g", wInch, hInch), "-b", "#000000", "-f", "#FFFFFFFF",
-                                         "-o", png, gbx};
-  if (!p.Start(gerbv, args, options)) {
-    ADD_FAILURE() << "gerbv did not start";
-    return false;
-  }
-  if (p.Wait(120000) != lumitra::TProcess::wrExited) {
-    p.Terminate();
-    ADD_FAILURE() << "gerbv did not end";
-    return false;
-  }
-  const std::string said = ReadAll(errors);
-  EXPECT_EQ(said.find("CRITICAL"), std::string::npos) << said;
-  EXPECT_EQ(said.find("Unknown"), std::string::npos) << said;
-  EXPECT_EQ(said.find("rror"), std::string::npos) << said;
-  if (!std::filesystem::exists(png)) {
-    ADD_FAILURE() << "gerbv made no picture: " << said;
-    return false;
-  }
-  std::string error;
-  if (!lumitra::LoadPictureFile(png, bmp, {}, &error)) {
-    ADD_FAILURE() << error;
-    return false;
-  }
-  return true;
-}
-
 // Pixels that differ outside the edge band, with a map of the first ones.
 void ExpectSamePicture(const TBitmap& bmp, const TPicture& want, const std::string& what) {
   ASSERT_EQ(bmp.Width(), want.Width) << what;
@@ -249,7 +207,7 @@ class GerberRenderTest : public ::testing::Test {
     const std::string fn = temp.File("scene.gbx");
     ASSERT_TRUE(gerber->SaveGerber274X_TVectCam(fn, cam, step, 0, childs, unit)) << what;
     TBitmap bmp;
-    if (!RenderWithGerbv(fn, temp, w, h, bmp)) return;
+    if (!RenderWithGerbv(fn, temp, w, h, Dpi, bmp)) return;
     ExpectSamePicture(bmp, Paint(paints, w, h), what);
   }
 };

@@ -1,0 +1,1038 @@
+// The single-layer RS-274X writer: one layer on its own, without job, step
+// or child steps. Its apertures are numbered straight from the symbol table
+// (a symbol's Dummy holds its D-code during the call), its aperture macros
+// describe each symbol with the RS-274X primitives, every block and boolean
+// layer is named, and objects are flashed, drawn or filled as regions.
+//
+// The file is a product, so a write either completes or fails: a file that
+// cannot be created or written, or a number that cannot be put into it,
+// makes the call return false and an incomplete file is removed. Beyond
+// that the writer keeps the file sound where a plain symbol-by-symbol
+// translation would not:
+//   - a line or arc is always drawn with a circle (or, for a line, a
+//     rectangle) aperture defined in the file: a symbol whose own aperture
+//     is a macro, has a hole or does not exist gets a circle of its stroke
+//     width of its own;
+//   - the last position follows the plotter: moves and regions update or
+//     forget it, and each boolean layer starts without one, so an omitted
+//     axis or an omitted flash never relies on a stale point;
+//   - holes of regions and texts clear relative to their boolean layer and
+//     the layer's polarity is restored after them;
+//   - region contours are closed, outlines of fewer than three points are
+//     not written, and outlines of many corners are split into pieces that
+//     readers can hold;
+//   - a turned rectangle or oval, which a standard aperture cannot turn, is
+//     written as a region; primitives away from the macro origin are never
+//     turned about it.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Format.h"
+#include "M2dGVariable.h"
+#include "M2dManager.h"
+#include "M2dQueryer.h"
+#include "M2dShapeDecoder.h"
+#include "M2dStepRepeater.h"
+#include "MscMessageDefine.h"
+#include "MscUtility.h"
+#include "UserInteraction.h"
+#include "VectGVariable.h"
+#include "VectGerberManager.h"
+#include "VectGerberWriter.h"
+#include "VectManager.h"
+#include "VectQueryer.h"
+#include "VectShapeDecoder.h"
+#include "VectSymbolFields.h"
+
+namespace {
+
+using Q = TM2dQueryer;
+using lumitra::Format;
+using lumitra::TGerberPlacer;
+using lumitra::TGerberTextSink;
+using lumitra::TGerberWriteError;
+
+// Word-table entries of the log lines.
+constexpr std::size_t VerbSave = 1;
+constexpr std::size_t AdjectiveSuccess = 4;
+constexpr std::size_t AdjectiveFail = 5;
+
+constexpr int32_t NoAperture = -1;
+constexpr int32_t RegionAperture = -9999;
+constexpr int32_t FirstDCode = 10;
+constexpr int64_t ProgressStride = 5000;
+
+TFPoint Plus(const TFPoint& a, const TFPoint& b) { return TFPoint{a.X + b.X, a.Y + b.Y}; }
+
+bool IsZeroAngle(double aDeg) {
+  TM2dManager::RegularDegree_Double(aDeg);
+  return Q::IsEqual_Double(aDeg, 0.0) || Q::IsEqual_Double(aDeg, 360.0);
+}
+
+// A quarter turn (90 or 270 degrees) swaps the sides of a rectangle or an
+// oval; a half turn changes nothing.
+enum class TTurn { None, Quarter, Other };
+
+TTurn TurnOf(double aDeg) {
+  if (IsZeroAngle(aDeg) || IsZeroAngle(aDeg - 180.0)) return TTurn::None;
+  if (IsZeroAngle(aDeg - 90.0) || IsZeroAngle(aDeg - 270.0)) return TTurn::Quarter;
+  return TTurn::Other;
+}
+
+bool InSymbolLayer(const TVectSymbol& s) {
+  const lumitra::TSymbOutSymbolLayer& r = s.OutSymbolLayer();
+  return r.pOutSymbolLayers && r.OutSymbolLayerIndex >= 0 &&
+         static_cast<std::size_t>(r.OutSymbolLayerIndex) < r.pOutSymbolLayers->size();
+}
+
+// Whether a symbol of the table is written as an aperture macro.
+bool GetsMacro(const TVectSymbol& s) {
+  switch (s.srSymbTp) {
+    case stText:
+      return s.Text().txFontSource == fsOSFont;
+    case stNSidePolygon:
+      return s.NSide().npSideNum >= 13;
+    case stDiamond:
+      return !Q::IsEqual_Double(s.Rect().rectRadX, s.Rect().rectRadY);
+    case stEllipse:
+      return !Q::IsEqual_Double(s.Ellipse().ellipseRadY, 0.0) &&
+             !Q::IsEqual_Double(s.Ellipse().ellipseRadY, s.Ellipse().ellipseRadX);
+    case stOutSymbolLayer:
+      return InSymbolLayer(s);
+    case stNone:
+    case stPoint:
+    case stRect:
+    case stRndDonut:
+    case stOval:
+    case stPolygon:
+    case stMixPolyLine:
+    case stMixPolygon:
+    case stDummy1:
+    case stBitmap:
+      return false;
+    default:
+      return true;
+  }
+}
+
+// A macro name: the symbol's name or its type's, "M" before a leading
+// digit, the table index after it. Characters a macro name cannot hold
+// become '_'.
+std::string MacroName(const TVectSymbol& s, std::size_t aIndex) {
+  std::string name = s.srName && !s.srName->empty() ? *s.srName : std::string("st") + VectSymbolTypeNames[s.srSymbTp];
+  for (char& c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    if (!std::isalnum(u) && c != '_' && c != '.' && c != '$') c = '_';
+  }
+  const char* prefix = !name.empty() && std::isdigit(static_cast<unsigned char>(name[0])) ? "M" : "";
+  return Format("%s%s_%d", prefix, name.c_str(), static_cast<int>(aIndex));
+}
+
+// The paths whose area is the stroke along their centre line.
+constexpr TVectSymbolTypes StrokedPathTypes{stFreeHand,   stPoints,         stPolyLine,    stBSpline,     stBSPolyline,
+                                            stBzCurve,    stBezierPolyLine, stMixPolyLine, stNurbPolyLine};
+
+// While it lives the shape decoder draws outlines of stroked paths and
+// stroke-font text instead of their centre lines: a region or a macro
+// outline needs the area a path covers.
+class TOutlineDecoding {
+ public:
+  TOutlineDecoding() : FOld(OpenPathSymbolTypes) { OpenPathSymbolTypes = TVectSymbolTypes(); }
+  ~TOutlineDecoding() { OpenPathSymbolTypes = FOld; }
+  TOutlineDecoding(const TOutlineDecoding&) = delete;
+  TOutlineDecoding& operator=(const TOutlineDecoding&) = delete;
+
+ private:
+  TVectSymbolTypes FOld;
+};
+
+struct TRing {
+  std::vector<TFPoint> Points;
+  bool Hole = false;
+};
+
+class TSingleLayerWriter {
+ public:
+  TSingleLayerWriter(TVectGerberManager& aGerber, TVectLayer& aLayer, TValueUnit aOutputUnit, TGerberTextSink& aOut)
+      : FGerber(aGerber), FLayer(aLayer), FDataUnit(aLayer.LyrDataUnit), FOutputUnit(aOutputUnit), FOut(aOut) {}
+  ~TSingleLayerWriter() {
+    for (TVectSymbol* s : FBuiltCaches) TVectManager::ReleaseDummyPolygons_TVectSymbol(*s);
+  }
+  TSingleLayerWriter(const TSingleLayerWriter&) = delete;
+  TSingleLayerWriter& operator=(const TSingleLayerWriter&) = delete;
+
+  void WriteApertures(bool aMacros);
+  void WriteBody();
+
+  TRunningProgressProc OnRunningProgress;
+
+ private:
+  // --- numbers
+  std::string S(double v) const {
+    if (!std::isfinite(v)) throw TGerberWriteError("size");
+    return FGerber.GetSizeText(v, FDataUnit, FOutputUnit);
+  }
+  std::string C(double v) const {
+    std::string t;
+    if (!FGerber.GetCoordinateText(v, FDataUnit, FOutputUnit, t)) throw TGerberWriteError("coordinate");
+    return t;
+  }
+  std::string FullXY(const TFPoint& p) const { return "X" + C(p.X) + "Y" + C(p.Y); }
+  // The changed-axis parts of a point; the point becomes the last position.
+  void Parts(const TFPoint& p, std::string& sx, std::string& sy) {
+    if (!FGerber.GetXYText(p.X, p.Y, FDataUnit, FOutputUnit, sx, sy)) throw TGerberWriteError("coordinate");
+  }
+  // A move or draw: with OmitSameXY the changed-axis parts (both when
+  // neither changed), else both coordinates; the point becomes the last
+  // position either way.
+  std::string Point(const TFPoint& p) {
+    if (!FGerber.OmitSameXY()) {
+      FGerber.SetLastXY(p.X, p.Y);
+      return FullXY(p);
+    }
+    std::string sx, sy;
+    Parts(p, sx, sy);
+    return sx.empty() && sy.empty() ? FullXY(p) : sx + sy;
+  }
+
+  // --- macros
+  void Primitives(TVectSymbol& s, int e, const TFPoint& O, bool aTop, std::vector<std::string>& lines);
+  void Outline(std::vector<std::string>& lines, const std::vector<TFPoint>& ring, int e, double aRot,
+               const TFPoint& O);
+  void Circle(std::vector<std::string>& lines, int e, double aDia, const TFPoint& c) {
+    lines.push_back(Format("1,%d,%s,%s,%s*", e, S(aDia).c_str(), S(c.X).c_str(), S(c.Y).c_str()));
+  }
+  void VectorLine(std::vector<std::string>& lines, int e, double w, const TFPoint& a, const TFPoint& b) {
+    lines.push_back(Format("2,%d,%s,%s,%s,%s,%s,%.f*", e, S(w).c_str(), S(a.X).c_str(), S(a.Y).c_str(),
+                           S(b.X).c_str(), S(b.Y).c_str(), 0.0));
+  }
+  void BufferOutline(std::vector<std::string>& lines, int32_t n, int e, double aRot, const TFPoint& O);
+  // A centre line ("21"); turned away from the macro origin, where readers
+  // disagree about the centre it turns about, the outline of its corners.
+  void CentreLine(std::vector<std::string>& lines, int e, double aWidth, double aHeight, const TFPoint& c,
+                  double aDeg);
+  std::vector<TRing> DecodeRings(TVectSymbol& s, bool aUnite);
+
+  // --- body
+  void WriteBlock(const TLayerBlock& aBlock, std::size_t aIndex, const TStepRepeat* pPlacement);
+  void WriteObject(TVectObject& aObj, const TStepRepeat* pPlacement);
+  void WriteShape(TVectObject& aObj, TVectSymbol& aSymb, int32_t aDCode, const TStepRepeat* pPlacement);
+  void WriteRings(const std::vector<TRing>& aRings, const TGerberPlacer& aPlacer, bool aAlwaysPolarity);
+  void WriteStrokedText(TVectSymbol& aSymb, const TFPoint& aAt, const TGerberPlacer& aPlacer);
+  void SetPolarity(bool aClear) {
+    if (aClear == FPolarityClear) return;
+    FOut.Line(aClear ? "%LPC*%" : "%LPD*%");
+    FPolarityClear = aClear;
+  }
+  void Select(int32_t aDCode) {
+    if (aDCode < FirstDCode || aDCode == FCurrentAperture) return;
+    FGerber.ResetLastXY();
+    FOut.Line(Format("G54D%d*", aDCode));
+    FCurrentAperture = aDCode;
+  }
+  void Progress();
+
+  TVectGerberManager& FGerber;
+  TVectLayer& FLayer;
+  TValueUnit FDataUnit;
+  TValueUnit FOutputUnit;
+  TGerberTextSink& FOut;
+  lumitra::TServiceRef<TM2dShapeDecoder> FShapeDecoder;
+  lumitra::TServiceRef<TVectManager> FVectManager;
+
+  int32_t FNextDCode = FirstDCode;
+  // Per symbol: the aperture its line and its arc objects draw with.
+  std::vector<int32_t> FLineDCode;
+  std::vector<int32_t> FArcDCode;
+  std::vector<TVectSymbol*> FBuiltCaches;
+
+  int32_t FCurrentAperture = NoAperture;
+  bool FLayerClear = false;     // the boolean layer's polarity
+  bool FPolarityClear = false;  // the polarity written last
+  int64_t FObjectCounter = 0;
+  int64_t FObjectTotal = 0;
+};
+
+// ---------------------------------------------------------------- aperture macros
+
+void TSingleLayerWriter::Outline(std::vector<std::string>& lines, const std::vector<TFPoint>& ring, int e,
+                                 double aRot, const TFPoint& O) {
+  if (ring.size() < 3) return;
+  std::vector<TFPoint> pts;
+  pts.reserve(ring.size());
+  for (const TFPoint& p : ring) pts.push_back(Plus(p, O));
+  // Readers keep the parameters of a primitive in a fixed table: a ring of
+  // more corners goes in pieces that together cover it.
+  std::size_t corners = pts.size();
+  if (Q::IsEqual_TFPoint(pts.front(), pts.back())) --corners;
+  if (corners > 48) {
+    for (const std::vector<TFPoint>& piece : lumitra::GerberOutlinePieces(pts))
+      Outline(lines, piece, e, aRot, TFPoint{});
+    return;
+  }
+  const bool close = !Q::IsEqual_TFPoint(pts.front(), pts.back());
+  const int vertices = static_cast<int>(pts.size() + (close ? 1 : 0)) - 1;
+  std::string text = Format("4,%d,%d,", e, vertices);
+  for (const TFPoint& p : pts) text += S(p.X) + "," + S(p.Y) + ",";
+  if (close) text += S(pts.front().X) + "," + S(pts.front().Y) + ",";
+  text += Format("%f*", aRot);
+  lines.push_back(std::move(text));
+}
+
+void TSingleLayerWriter::BufferOutline(std::vector<std::string>& lines, int32_t n, int e, double aRot,
+                                       const TFPoint& O) {
+  const TConstFPoints& buffer = SharedFPoints();
+  if (n < 3 || !buffer.Fits(0, n)) return;
+  Outline(lines, std::vector<TFPoint>(buffer.data(), buffer.data() + n), e, aRot, O);
+}
+
+void TSingleLayerWriter::CentreLine(std::vector<std::string>& lines, int e, double aWidth, double aHeight,
+                                    const TFPoint& c, double aDeg) {
+  if (Q::IsEqual_TFPoint(c, TFPoint{}) || IsZeroAngle(aDeg)) {
+    lines.push_back(Format("21,%d,%s,%s,%s,%s,%f*", e, S(aWidth).c_str(), S(aHeight).c_str(), S(c.X).c_str(),
+                           S(c.Y).c_str(), aDeg));
+    return;
+  }
+  std::vector<TFPoint> corners;
+  for (const TFPoint& k : {TFPoint{1, 1}, TFPoint{-1, 1}, TFPoint{-1, -1}, TFPoint{1, -1}}) {
+    TFPoint p;
+    TM2dManager::RotateXY_Degree(c.X, c.Y, c.X + k.X * aWidth / 2.0, c.Y + k.Y * aHeight / 2.0, aDeg, p.X, p.Y);
+    corners.push_back(p);
+  }
+  Outline(lines, corners, e, 0.0, TFPoint{});
+}
+
+std::vector<TRing> TSingleLayerWriter::DecodeRings(TVectSymbol& s, bool aUnite) {
+  TConstFPoints& buffer = SharedFPoints();
+  TDynIslandHoles flags;
+  TDynIntegers starts;
+  int32_t n = 0;
+  bool negative = false;
+  std::vector<TRing> rings;
+  if (StrokedPathTypes.Contains(s.srSymbTp)) {
+    // A path covers the round-ended strokes of its segments; of no width,
+    // it covers nothing.
+    if (!(s.srLineWidth > 0.0) ||
+        !TVectShapeDecoder::TVectSymbolToPolyLines(s, FDataUnit, buffer, flags, starts, n, 0, nullptr, true, nullptr,
+                                                   nullptr, nullptr, true))
+      return rings;
+  } else {
+    TOutlineDecoding outlines;
+    if (!TVectShapeDecoder::TVectSymbolToPolygons_PolyLines(s, FDataUnit, buffer, flags, starts, n, negative, false,
+                                                            aUnite, nullptr, nullptr, nullptr, true, 0))
+      return rings;
+  }
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    const int32_t first = std::abs(starts[i]);
+    const int32_t end = i + 1 < starts.size() ? std::abs(starts[i + 1]) : n;
+    if (end <= first || !buffer.Fits(first, end - first)) continue;
+    TRing r;
+    r.Hole = i < flags.size() ? flags[i] == ihHole : starts[i] < 0;
+    r.Points.assign(buffer.data() + first, buffer.data() + end);
+    rings.push_back(std::move(r));
+  }
+  return rings;
+}
+
+void TSingleLayerWriter::Primitives(TVectSymbol& s, int e, const TFPoint& O, bool aTop,
+                                    std::vector<std::string>& lines) {
+  TM2dShapeDecoder& shape = *FShapeDecoder;
+  shape.SetDataUnit(FDataUnit);
+  TConstFPoints& buffer = SharedFPoints();
+  int32_t n = 0;
+  const double w = s.srLineWidth;
+  // The ODB++ shapes and the kinds no primitive describes: their decoded
+  // rings, islands exposed and holes cleared.
+  auto decoded = [&] {
+    for (const TRing& r : DecodeRings(s, false)) Outline(lines, r.Points, r.Hole ? 0 : 1, 0.0, O);
+  };
+  // The corners of a regular polygon, the first on the turned X axis.
+  auto regularCorners = [&](const TFPoint& c, double aDia, int aSides, double aDeg) {
+    std::vector<TFPoint> pts;
+    for (int k = 0; k < aSides; ++k) {
+      TFPoint p;
+      TM2dManager::RotateXY_Degree(c.X, c.Y, c.X + aDia / 2.0, c.Y, aDeg + 360.0 * k / aSides, p.X, p.Y);
+      pts.push_back(p);
+    }
+    return pts;
+  };
+  switch (s.srSymbTp) {
+    case stPoint:
+      Circle(lines, e, 2.0 * s.Point().ptRad, Plus(s.Point().ptXY, O));
+      break;
+    case stOdbDrillHole:
+      Circle(lines, e, s.OdbDrillHole().odbHoleDia, Plus(s.OdbDrillHole().odbHoleCXY, O));
+      break;
+    case stSqrLine:
+      VectorLine(lines, e, w, Plus(s.Line().lineSXY, O), Plus(s.Line().lineEXY, O));
+      break;
+    case stExtendSqrLine: {
+      TFPoint a = Plus(s.Line().lineSXY, O), b = Plus(s.Line().lineEXY, O);
+      if (Q::IsEqual_TFPoint(a, b)) {
+        a.X -= w / 2.0;
+        b.X += w / 2.0;
+      } else {
+        const TFPoint a0 = a;
+        TM2dManager::VectorMoveAlong(b.X, b.Y, a0.X, a0.Y, a0.X, a0.Y, w / 2.0, a.X, a.Y);
+        TM2dManager::VectorMoveAlong(a0.X, a0.Y, b.X, b.Y, b.X, b.Y, w / 2.0, b.X, b.Y);
+      }
+      VectorLine(lines, e, w, a, b);
+      break;
+    }
+    case stRndLine: {
+      const TFPoint a = Plus(s.Line().lineSXY, O), b = Plus(s.Line().lineEXY, O);
+      Circle(lines, e, w, a);
+      Circle(lines, e, w, b);
+      VectorLine(lines, e, w, a, b);
+      break;
+    }
+    case stRectLine: {
+      const TFPoint a = Plus(s.Line().lineSXY, O), b = Plus(s.Line().lineEXY, O);
+      for (const TFPoint& p : {a, b})
+        lines.push_back(Format("21,%d,%s,%s,%s,%s,0*", e, S(w).c_str(), S(s.Line().lineHeight).c_str(),
+                               S(p.X).c_str(), S(p.Y).c_str()));
+      VectorLine(lines, e, w, a, b);
+      break;
+    }
+    case stArc: {
+      const lumitra::TSymbArc& a = s.Arc();
+      if (Q::IsEqual_TFPoint(a.arcStart, a.arcEnd)) {
+        const double r = Q::Distance(a.arcCenter, a.arcStart);
+        shape.CircleDonutToPolygon(a.arcCenter.X, a.arcCenter.Y, r - w / 2.0, r + w / 2.0, buffer, n);
+      } else if (a.arcEndType == leSqrExtend || a.arcEndType == leSqrFlat) {
+        shape.SqrArcToPolygon(a.arcCenter, a.arcStart, a.arcEnd, a.arcOrient, w, buffer, 0, n);
+      } else {
+        shape.RndArcToPolygon(a.arcCenter, a.arcStart, a.arcEnd, a.arcOrient, w, buffer, 0, n);
+      }
+      BufferOutline(lines, n, e, s.srDeg, O);
+      break;
+    }
+    case stNSidePolygon: {
+      const lumitra::TSymbNSide& p = s.NSide();
+      const TFPoint c = Plus(p.npCXY, O);
+      const bool atOrigin = Q::IsEqual_TFPoint(c, TFPoint{});
+      if (p.npSideNum >= 3 && p.npSideNum <= 12 && (atOrigin || IsZeroAngle(s.srDeg)))
+        lines.push_back(Format("5,%d,%d,%s,%s,%s,%f*", e, static_cast<int>(p.npSideNum), S(c.X).c_str(),
+                               S(c.Y).c_str(), S(2.0 * p.npRad).c_str(), s.srDeg));
+      else if (p.npSideNum >= 3)
+        // A primitive turns about the macro origin, not about its centre.
+        Outline(lines, regularCorners(p.npCXY, 2.0 * p.npRad, p.npSideNum, s.srDeg), e, 0.0, O);
+      break;
+    }
+    case stNSideStar: {
+      const lumitra::TSymbNSide& p = s.NSide();
+      shape.NSideStarToPolygon(p.npCXY.X, p.npCXY.Y, p.npInnRad, p.npRad, p.npSideNum, s.srDeg, false, buffer, n);
+      BufferOutline(lines, n, e, 0.0, O);
+      break;
+    }
+    case stDiamond: {
+      const lumitra::TSymbRect& r = s.Rect();
+      shape.DiamondToPolygon(r.rectCXY.X, r.rectCXY.Y, r.rectRadX, r.rectRadY, s.srDeg, buffer, n);
+      BufferOutline(lines, n, e, 0.0, O);
+      break;
+    }
+    case stRndRect: {
+      const lumitra::TSymbRect& r = s.Rect();
+      shape.RndRectToPolygon(r.rectCXY.X, r.rectCXY.Y, r.rectRadX, r.rectRadY, r.rectCornerRad, s.srDeg, buffer, n);
+      BufferOutline(lines, n, e, 0.0, O);
+      break;
+    }
+    case stSqrDonut: {
+      const lumitra::TSymbDonut& d = s.Donut();
+      shape.SqrDonutToPolygon(d.donutCXY.X, d.donutCXY.Y, d.donutInnRad, d.donutOutRad, s.srDeg, buffer, n);
+      BufferOutline(lines, n, e, 0.0, O);
+      break;
+    }
+    case stOval: {
+      const lumitra::TSymbEllipse& el = s.Ellipse();
+      shape.OvalToPolygon(el.ellipseCXY.X, el.ellipseCXY.Y, el.ellipseRadX, el.ellipseRadY, s.srDeg, buffer, n);
+      BufferOutline(lines, n, e, 0.0, O);
+      break;
+    }
+    case stEllipse: {
+      const lumitra::TSymbEllipse& el = s.Ellipse();
+      if (Q::IsEqual_Double(el.ellipseRadY, 0.0) || Q::IsEqual_Double(el.ellipseRadY, el.ellipseRadX)) {
+        Circle(lines, e, 2.0 * el.ellipseRadX, Plus(el.ellipseCXY, O));
+      } else {
+        shape.OvalToPolygon(el.ellipseCXY.X, el.ellipseCXY.Y, el.ellipseRadX, el.ellipseRadY, s.srDeg, buffer, n);
+        BufferOutline(lines, n, e, 0.0, O);
+      }
+      break;
+    }
+    case stRect:
+      CentreLine(lines, e, 2.0 * s.Rect().rectRadX, 2.0 * s.Rect().rectRadY, Plus(s.Rect().rectCXY, O), s.srDeg);
+      break;
+    case stRndDonut: {
+      const lumitra::TSymbDonut& d = s.Donut();
+      Circle(lines, 1, 2.0 * d.donutOutRad, Plus(d.donutCXY, O));
+      Circle(lines, 0, 2.0 * d.donutInnRad, Plus(d.donutCXY, O));
+      break;
+    }
+    case stPolygon: {
+      std::vector<TFPoint> pts;
+      for (const TVecPoint& p : s.PointList().Points) pts.push_back(p.XY);
+      Outline(lines, pts, e, s.srDeg, O);
+      break;
+    }
+    case stMixPolygon: {
+      std::vector<TFPoint> pts;
+      for (const TLineCurve& item : s.MixList().MixPoly) {
+        switch (item.lLineType) {
+          case ltPolyLine: {
+            const lumitra::TLcPolyLine& pl = item.PolyLine();
+            const int32_t k = std::clamp<int32_t>(pl.lPtNum, 0, static_cast<int32_t>(pl.lPoints.size()));
+            for (int32_t i = 0; i < k; ++i) pts.push_back(pl.lPoints[static_cast<std::size_t>(i)]);
+            break;
+          }
+          case ltArc: {
+            const lumitra::TLcArc& a = item.Arc();
+            shape.ArcToPolyLine02(a.lArcCXY, a.lArcSXY, a.lArcEXY, a.lArcOrient, buffer, 0, n);
+            if (n > 0 && buffer.Fits(0, n)) pts.insert(pts.end(), buffer.data(), buffer.data() + n);
+            break;
+          }
+          case ltBzCurve:
+            break;
+        }
+      }
+      Outline(lines, pts, e, s.srDeg, O);
+      break;
+    }
+    case stOdbRndThermalSqr: {
+      const lumitra::TSymbOdbThermal& t = s.OdbThermal();
+      const TFPoint c = Plus(t.odbThmlCXY, O);
+      if (t.odbThmlSpokeNum == 4) {
+        lines.push_back(Format("7,%s,%s,%s,%s,%s,%f*", S(c.X).c_str(), S(c.Y).c_str(), S(t.odbThmlOutDiaW).c_str(),
+                               S(t.odbThmlInnDiaH).c_str(), S(t.odbThmlSpokeGap).c_str(),
+                               static_cast<double>(t.odbThmlSpokeAngle)));
+        break;
+      }
+      bool cached = false;
+      for (const TDynFPoints& ring : s.srVectSymbDummyPolygons)
+        if (ring.size() > 2) {
+          Outline(lines, ring, 1, 0.0, TFPoint{});
+          cached = true;
+        }
+      if (cached || t.odbThmlSpokeNum == 0) break;
+      Circle(lines, 1, t.odbThmlOutDiaW, c);
+      Circle(lines, 0, t.odbThmlInnDiaH, c);
+      const int spokes = t.odbThmlSpokeNum;
+      for (int i = 0; i <= spokes / 2; ++i)
+        CentreLine(lines, 0, t.odbThmlOutDiaW, t.odbThmlSpokeGap, c, i * 360.0 / spokes + t.odbThmlSpokeAngle);
+      break;
+    }
+    case stOdbMoire: {
+      const lumitra::TSymbOdbMoire& m = s.OdbMoire();
+      const TFPoint c = Plus(m.odbMorCXY, O);
+      lines.push_back(Format("6,%s,%s,%s,%s,%s,%d,%s,%s,%f*", S(c.X).c_str(), S(c.Y).c_str(),
+                             S(m.odbMorOutDiaW).c_str(), S(m.odbMorRingThickness).c_str(),
+                             S(m.odbMorRingGap).c_str(), static_cast<int>(m.odbMorRingNum),
+                             S(m.odbMorCrossHairThickness).c_str(), S(m.odbMorCrossHairLength).c_str(), s.srDeg));
+      break;
+    }
+    case stIslandHoleSurface:
+    case stSymbolGroup:
+      for (TVectSymbol& child : s.Group().SymbolGrp)
+        Primitives(child, child.srIslandHole == ihHole ? 0 : 1, O, false, lines);
+      break;
+    case stOutSymbolLayer: {
+      if (!aTop || !InSymbolLayer(s)) break;
+      TVectLayer& layer = (*s.OutSymbolLayer().pOutSymbolLayers)[static_cast<std::size_t>(
+          s.OutSymbolLayer().OutSymbolLayerIndex)];
+      for (TLayerBlock& block : layer.LyrBlocks)
+        for (TBooleanLayer& bl : block.lbBooleanLayers)
+          for (TVectObject& obj : bl.BLyrObjects) {
+            if (obj.objVectSymbId < 0 || static_cast<std::size_t>(obj.objVectSymbId) >= layer.LyrVectSymbols.size())
+              continue;
+            TVectSymbol& child = layer.LyrVectSymbols[static_cast<std::size_t>(obj.objVectSymbId)];
+            int ce = child.srIslandHole == ihHole ? 0 : 1;
+            if (bl.BLyrBool != baOr) ce = 1 - ce;
+            Primitives(child, ce, lumitra::ObjectFirstPoint(obj), false, lines);
+          }
+      break;
+    }
+    case stNone:
+    case stDummy1:
+    case stBitmap:
+    case stMixPolyLine:
+      break;
+    default:
+      // Texts of the system font, regular polygons of many sides, paths,
+      // curves, bar codes and the ODB++ shapes: the outline of what they
+      // draw, so that a flash shows the symbol.
+      decoded();
+      break;
+  }
+}
+
+// ---------------------------------------------------------------- aperture definitions
+
+void TSingleLayerWriter::WriteApertures(bool aMacros) {
+  TDynVectSymbols& symbols = FLayer.LyrVectSymbols;
+  std::vector<std::string> macroNames(symbols.size());
+  if (aMacros)
+    for (std::size_t i = 0; i < symbols.size(); ++i) {
+      TVectSymbol& s = symbols[i];
+      if (!GetsMacro(s)) continue;
+      s.Dummy = FNextDCode++;
+      macroNames[i] = MacroName(s, i);
+      std::vector<std::string> lines;
+      Primitives(s, s.srIslandHole == ihHole ? 0 : 1, TFPoint{}, true, lines);
+      FOut.Line(Format("%%AM%s*", macroNames[i].c_str()));
+      if (lines.empty()) {
+        FOut.Line("*%");
+        continue;
+      }
+      lines.back() += "%";
+      for (const std::string& l : lines) FOut.Line(l);
+    }
+
+  enum class TKind { None, Macro, Circle, Rect, Other };
+  std::vector<TKind> kinds(symbols.size(), TKind::None);
+  for (std::size_t i = 0; i < symbols.size(); ++i) {
+    TVectSymbol& s = symbols[i];
+    if (!macroNames[i].empty()) {
+      FOut.Line(Format("%%ADD%d%s*%%", s.Dummy, macroNames[i].c_str()));
+      kinds[i] = TKind::Macro;
+      continue;
+    }
+    std::string line;
+    TKind kind = TKind::Other;
+    switch (s.srSymbTp) {
+      case stText:
+        if (s.Text().txFontSource == fsOdbFont && !FGerber.OutputTextInPolygon()) {
+          double width = 0.0;
+          TVectQueryer::GetTextLineWidth(nullptr, s, s.Text().pOdbFont, width, FDataUnit);
+          line = "C," + S(width);
+          kind = TKind::Circle;
+        }
+        break;
+      case stPoint:
+        line = "C," + S(2.0 * s.Point().ptRad);
+        kind = TKind::Circle;
+        break;
+      case stNSidePolygon:
+        if (s.NSide().npSideNum >= 3 && s.NSide().npSideNum <= 12)
+          line = Format("P,%sX%dX%.f", S(2.0 * s.NSide().npRad).c_str(), static_cast<int>(s.NSide().npSideNum),
+                        s.srDeg);
+        break;
+      case stDiamond:
+        if (Q::IsEqual_Double(s.Rect().rectRadX, s.Rect().rectRadY))
+          line = Format("P,%sX%dX%.f", S(2.0 * s.Rect().rectRadX).c_str(), 4, s.srDeg);
+        break;
+      case stRect:
+      case stOval: {
+        // A standard rectangle or oval cannot turn: a quarter turn swaps its
+        // sides, any other turn leaves the symbol to regions.
+        const bool rect = s.srSymbTp == stRect;
+        double x = rect ? s.Rect().rectRadX : s.Ellipse().ellipseRadX;
+        double y = rect ? s.Rect().rectRadY : s.Ellipse().ellipseRadY;
+        const TTurn turn = TurnOf(s.srDeg);
+        if (turn == TTurn::Other) break;
+        if (turn == TTurn::Quarter) std::swap(x, y);
+        line = Format("%s,%sX%s", rect ? "R" : "O", S(2.0 * x).c_str(), S(2.0 * y).c_str());
+        if (rect) kind = TKind::Rect;
+        break;
+      }
+      case stRndDonut:
+        line = "C," + S(2.0 * s.Donut().donutOutRad) + "X" + S(2.0 * s.Donut().donutInnRad);
+        break;
+      case stEllipse:
+        if (Q::IsEqual_Double(s.Ellipse().ellipseRadY, 0.0) ||
+            Q::IsEqual_Double(s.Ellipse().ellipseRadY, s.Ellipse().ellipseRadX)) {
+          line = "C," + S(2.0 * s.Ellipse().ellipseRadX);
+          kind = TKind::Circle;
+        }
+        break;
+      default:
+        break;
+    }
+    if (line.empty()) continue;
+    s.Dummy = FNextDCode++;
+    kinds[i] = kind;
+    FOut.Line(Format("%%ADD%d%s*%%", s.Dummy, line.c_str()));
+  }
+
+  // Draws need an aperture of their own where the symbol's cannot draw:
+  // only circles draw arcs, circles and rectangles lines.
+  std::vector<bool> usedByLine(symbols.size(), false), usedByArc(symbols.size(), false);
+  for (const TLayerBlock& block : FLayer.LyrBlocks)
+    for (const TBooleanLayer& bl : block.lbBooleanLayers)
+      for (const TVectObject& obj : bl.BLyrObjects) {
+        if (obj.objVectSymbId < 0 || static_cast<std::size_t>(obj.objVectSymbId) >= symbols.size()) continue;
+        const auto i = static_cast<std::size_t>(obj.objVectSymbId);
+        if (obj.ObjType == otLine) usedByLine[i] = true;
+        if (obj.ObjType == otArc) usedByArc[i] = true;
+      }
+  FLineDCode.assign(symbols.size(), NoAperture);
+  FArcDCode.assign(symbols.size(), NoAperture);
+  for (std::size_t i = 0; i < symbols.size(); ++i) {
+    if (!usedByLine[i] && !usedByArc[i]) continue;
+    const bool circle = kinds[i] == TKind::Circle;
+    int32_t own = NoAperture;
+    auto stroke = [&] {
+      if (own == NoAperture) {
+        own = FNextDCode++;
+        FOut.Line(Format("%%ADD%dC,%s*%%", own, S(lumitra::GerberStrokeDiameter(symbols[i])).c_str()));
+      }
+      return own;
+    };
+    if (usedByLine[i]) FLineDCode[i] = circle || kinds[i] == TKind::Rect ? symbols[i].Dummy : stroke();
+    if (usedByArc[i]) FArcDCode[i] = circle ? symbols[i].Dummy : stroke();
+  }
+}
+
+// ---------------------------------------------------------------- the body
+
+void TSingleLayerWriter::Progress() {
+  ++FObjectCounter;
+  if (!OnRunningProgress || FObjectCounter % ProgressStride != 0 || FObjectTotal <= 0) return;
+  const double percent =
+      lumitra::RoundHalfEven(static_cast<double>(FObjectCounter) / static_cast<double>(FObjectTotal) * 100.0);
+  OnRunningProgress(Format("%s %s...", MessageVerbs[VerbSave], "GBX"),
+                    static_cast<uint8_t>(std::min(percent, 100.0) + 1), nullptr);
+}
+
+void TSingleLayerWriter::WriteBody() {
+  FOut.Line(Format("%%IN%s*%%", lumitra::GerberSafeText(FLayer.LyrName).c_str()));
+  FObjectCounter = 0;
+  FObjectTotal = 0;
+  if (OnRunningProgress)
+    for (const TLayerBlock& block : FLayer.LyrBlocks)
+      for (const TBooleanLayer& bl : block.lbBooleanLayers) FObjectTotal += bl.BLyrObjects.Count();
+  // A count below one would make an invalid statement; it stands for one copy.
+  auto copies = [](int32_t n) { return std::max<int32_t>(n, 1); };
+  for (std::size_t b = 0; b < FLayer.LyrBlocks.size(); ++b) {
+    const TLayerBlock& block = FLayer.LyrBlocks[b];
+    bool any = false;
+    for (const TBooleanLayer& bl : block.lbBooleanLayers) any = any || bl.BLyrObjects.head() != nullptr;
+    if (!any) continue;
+    FOut.Line(Format("%%LN%s*%%", lumitra::GerberSafeText(block.lbName).c_str()));
+    if (block.lbStepRepeats.empty()) {
+      WriteBlock(block, b, nullptr);
+      continue;
+    }
+    for (const TStepRepeat& r : block.lbStepRepeats) {
+      TStepRepeat one = r;
+      one.srNX = 1;
+      one.srNY = 1;
+      one.srDX = 0.0;
+      one.srDY = 0.0;
+      const bool repeated = r.srNX > 1 || r.srNY > 1;
+      // The statement steps up and to the right only: other pitches are
+      // written as copies.
+      if (repeated && IsZeroAngle(r.srCcwRotDeg) && !r.srMirrorX && r.srDX >= 0.0 && r.srDY >= 0.0) {
+        FOut.Line(Format("%%SRX%dY%dI%sJ%s*%%", copies(r.srNX), copies(r.srNY), S(r.srDX).c_str(), S(r.srDY).c_str()));
+        // The first copy where the repeat puts it; the plotter repeats it.
+        WriteBlock(block, b, &one);
+        FOut.Line("%SR*%");
+      } else if (repeated) {
+        for (int32_t i = 0; i < copies(r.srNX); ++i)
+          for (int32_t j = 0; j < copies(r.srNY); ++j) {
+            TStepRepeat copy = one;
+            copy.srShiftXY = TFPoint{r.srShiftXY.X + i * r.srDX, r.srShiftXY.Y + j * r.srDY};
+            WriteBlock(block, b, &copy);
+          }
+      } else {
+        WriteBlock(block, b, &one);
+      }
+    }
+  }
+}
+
+void TSingleLayerWriter::WriteBlock(const TLayerBlock& aBlock, std::size_t aIndex, const TStepRepeat* pPlacement) {
+  FCurrentAperture = NoAperture;
+  FGerber.ResetLastXY();
+  for (std::size_t j = 0; j < aBlock.lbBooleanLayers.size(); ++j) {
+    const TBooleanLayer& bl = aBlock.lbBooleanLayers[j];
+    if (aBlock.lbName.empty())
+      FOut.Line(Format("%%LNbLyr%d_%d*%%", static_cast<int>(aIndex), static_cast<int>(j)));
+    else
+      FOut.Line(Format("%%LNbLyr%s_%d*%%", lumitra::GerberSafeText(aBlock.lbName).c_str(), static_cast<int>(j)));
+    FLayerClear = bl.BLyrBool == baNot;
+    FPolarityClear = FLayerClear;
+    FOut.Line(FLayerClear ? "%LPC*%" : "%LPD*%");
+    // What the previous layer left at the plotter's position must not stand
+    // in for a flash or a coordinate of this one.
+    FGerber.ResetLastXY();
+    for (const TVectObject& cobj : bl.BLyrObjects) {
+      if (OnRunningProgress) Progress();
+      WriteObject(const_cast<TVectObject&>(cobj), pPlacement);
+    }
+  }
+}
+
+void TSingleLayerWriter::WriteObject(TVectObject& aObj, const TStepRepeat* pPlacement) {
+  if (aObj.objStates.Contains(ssDel)) return;
+  if (aObj.objVectSymbId < 0 || static_cast<std::size_t>(aObj.objVectSymbId) >= FLayer.LyrVectSymbols.size()) return;
+  const auto id = static_cast<std::size_t>(aObj.objVectSymbId);
+  TVectSymbol& symb = FLayer.LyrVectSymbols[id];
+  TGerberPlacer placer;
+  placer.Set(pPlacement);
+  switch (aObj.ObjType) {
+    case otLine: {
+      Select(FLineDCode[id]);
+      const TFPoint s = placer.Place(aObj.Line().oLineSXY), e = placer.Place(aObj.Line().oLineEXY);
+      FOut.Line("G01" + Point(s) + "D02*");
+      FOut.Line(Point(e) + "D01*");
+      return;
+    }
+    case otArc: {
+      Select(FArcDCode[id]);
+      const lumitra::TObjArc& a = aObj.Arc();
+      const TFPoint c = placer.Place(a.oArcCXY), s = placer.Place(a.oArcStart), e = placer.Place(a.oArcEnd);
+      const bool clockwise = (a.oArcOrient == oCW) != placer.Mirrored();
+      if (!(Q::IsEqual_Double(s.X, FGerber.LastX()) && Q::IsEqual_Double(s.Y, FGerber.LastY())))
+        FOut.Line(FullXY(s) + "D02*");
+      FOut.Line(Format("G%s%sI%sJ%sD01*", clockwise ? "02" : "03", FullXY(e).c_str(), C(c.X - s.X).c_str(),
+                       C(c.Y - s.Y).c_str()));
+      FGerber.SetLastXY(e.X, e.Y);
+      return;
+    }
+    case otShape:
+      Select(symb.Dummy);
+      WriteShape(aObj, symb, symb.Dummy, pPlacement);
+      return;
+  }
+}
+
+void TSingleLayerWriter::WriteShape(TVectObject& aObj, TVectSymbol& aSymb, int32_t aDCode,
+                                    const TStepRepeat* pPlacement) {
+  // The object's own turn and mirror about its centre, then the block's
+  // placement; symbol points are relative to the centre.
+  TStepRepeat own = aObj.objStepRepeat;
+  own.srDatumnXY = aObj.Shape().oCXY;
+  own.srShiftXY = TFPoint{};
+  const TStepRepeat placed = pPlacement ? TM2dStepRepeater::MergeTwoStepRepeats(own, *pPlacement) : own;
+  TGerberPlacer shapePlacer;
+  shapePlacer.Set(&placed);
+  const TFPoint at = aObj.Shape().oCXY;
+  auto ringsOf = [&](std::vector<TRing> rings) {
+    for (TRing& r : rings)
+      for (TFPoint& p : r.Points) p = Plus(p, at);
+    return rings;
+  };
+  switch (aSymb.srSymbTp) {
+    case stText:
+      if (aSymb.Text().txFontSource != fsOdbFont) return;
+      if (FGerber.OutputTextInPolygon() || aDCode < FirstDCode)
+        WriteRings(ringsOf(DecodeRings(aSymb, false)), shapePlacer, true);
+      else
+        WriteStrokedText(aSymb, at, shapePlacer);
+      return;
+    case stPolygon: {
+      TRing ring;
+      ring.Hole = aSymb.srIslandHole == ihHole;
+      for (const TVecPoint& p : aSymb.PointList().Points) ring.Points.push_back(Plus(p.XY, at));
+      if (ring.Points.size() >= 3) WriteRings({ring}, shapePlacer, false);
+      return;
+    }
+    case stMixPolygon: {
+      TConstFPoints& buffer = SharedFPoints();
+      int32_t n = 0;
+      TRing ring;
+      ring.Hole = aSymb.srIslandHole == ihHole;
+      if (TVectShapeDecoder::MixPolyXXXToOnePolyXXX(aSymb.MixList().MixPoly, FDataUnit, buffer, n) && n >= 3 &&
+          buffer.Fits(0, n))
+        for (int32_t i = 0; i < n; ++i) ring.Points.push_back(Plus(buffer[i], at));
+      if (ring.Points.size() >= 3) WriteRings({ring}, shapePlacer, false);
+      return;
+    }
+    default:
+      break;
+  }
+  if (aDCode >= FirstDCode && Q::IsEqual_TStepRepeat(aObj.objStepRepeat, IdentityStepRepeat)) {
+    TGerberPlacer placer;
+    placer.Set(pPlacement);
+    const TFPoint p = placer.Place(at);
+    if (!FGerber.OmitSameXY()) {
+      FGerber.SetLastXY(p.X, p.Y);
+      FOut.Line(FullXY(p) + "D03*");
+      return;
+    }
+    std::string sx, sy;
+    Parts(p, sx, sy);
+    if (!sx.empty() || !sy.empty()) FOut.Line(sx + sy + "D03*");
+    return;
+  }
+  // The outline cache, built for the call when missing. A stroked path's
+  // cache may hold its centre line, which encloses no area: its outline is
+  // decoded afresh.
+  std::vector<TRing> rings;
+  const bool path = StrokedPathTypes.Contains(aSymb.srSymbTp) || OpenPathSymbolTypes.Contains(aSymb.srSymbTp);
+  if (path) {
+    rings = DecodeRings(aSymb, true);
+  } else if (aSymb.srVectSymbDummyPolygons.empty()) {
+    const TValueUnit oldUnit = FVectManager->DataUnit();
+    FVectManager->CreateDummyPolygons_TVectSymbol(aSymb, true, &FDataUnit, nullptr, nullptr, nullptr, true,
+                                                  TVectSymbolTypes());
+    FVectManager->SetDataUnit(oldUnit);
+    FBuiltCaches.push_back(&aSymb);
+  }
+  if (!path) {
+    const TDynDynFPoints& cache = aSymb.srVectSymbDummyPolygons;
+    const TDynIslandHoles& flags = aSymb.srVectSymbDummyPolygonsIslandHoles;
+    for (std::size_t i = 0; i < cache.size(); ++i) {
+      TRing r;
+      r.Points = cache[i];
+      r.Hole = i < flags.size() && flags[i] == ihHole;
+      rings.push_back(std::move(r));
+    }
+  }
+  std::erase_if(rings, [](const TRing& r) { return r.Points.size() <= 2; });
+  // A clear ring only clears what was drawn before it: outlines first, the
+  // holes inside them (which lie lower) after them.
+  std::stable_sort(rings.begin(), rings.end(), [](const TRing& a, const TRing& b) {
+    auto top = [](const TRing& r) {
+      double t = r.Points.front().Y;
+      for (const TFPoint& p : r.Points) t = std::max(t, p.Y);
+      return t;
+    };
+    const double ta = top(a), tb = top(b);
+    if (!Q::IsEqual_Double(ta, tb)) return ta > tb;
+    return !a.Hole && b.Hole;
+  });
+  WriteRings(ringsOf(std::move(rings)), shapePlacer, false);
+}
+
+// Regions: each ring closed, holes clear relative to the boolean layer. A
+// text writes its polarity before its first ring; the layer's polarity is
+// restored after the last.
+void TSingleLayerWriter::WriteRings(const std::vector<TRing>& aRings, const TGerberPlacer& aPlacer,
+                                    bool aAlwaysPolarity) {
+  bool first = true;
+  for (const TRing& r : aRings) {
+    if (r.Points.size() < 3) continue;
+    const bool clear = r.Hole != FLayerClear;
+    if (first && aAlwaysPolarity) {
+      FOut.Line(clear ? "%LPC*%" : "%LPD*%");
+      FPolarityClear = clear;
+    }
+    SetPolarity(clear);
+    first = false;
+    FCurrentAperture = RegionAperture;
+    FOut.Line("G36*");
+    const TFPoint start = aPlacer.Place(r.Points.front());
+    FGerber.SetLastXY(start.X, start.Y);
+    FOut.Line("G01" + FullXY(start) + "D02*");
+    TFPoint last = start;
+    for (std::size_t k = 1; k < r.Points.size(); ++k) {
+      last = aPlacer.Place(r.Points[k]);
+      if (FGerber.OmitSameXY() && aAlwaysPolarity) {
+        std::string sx, sy;
+        Parts(last, sx, sy);
+        if (!sx.empty() || !sy.empty()) FOut.Line(sx + sy + "D01*");
+      } else {
+        FOut.Line(FullXY(last) + "D01*");
+      }
+    }
+    if (!Q::IsEqual_TFPoint(last, start)) FOut.Line(FullXY(start) + "D01*");
+    FOut.Line("G37*");
+    FGerber.ResetLastXY();
+  }
+  SetPolarity(FLayerClear);
+}
+
+void TSingleLayerWriter::WriteStrokedText(TVectSymbol& aSymb, const TFPoint& aAt, const TGerberPlacer& aPlacer) {
+  TConstFPoints& buffer = SharedFPoints();
+  TDynIntegers& starts = SharedPolygonStartIDs();
+  TDynIslandHoles flags;
+  int32_t n = 0;
+  if (!TVectShapeDecoder::TVectSymbolToPolyLines(aSymb, FDataUnit, buffer, flags, starts, n, 0, nullptr, false,
+                                                 nullptr, nullptr, nullptr, true))
+    return;
+  const TDynIntegers strokeStarts = starts;
+  std::vector<TFPoint> pts;
+  for (int32_t i = 0; i < n && buffer.Fits(i, 1); ++i) pts.push_back(aPlacer.Place(Plus(buffer[i], aAt)));
+  bool first = true;
+  for (std::size_t i = 0; i < strokeStarts.size(); ++i) {
+    const int32_t from = std::abs(strokeStarts[i]);
+    const int32_t end = i + 1 < strokeStarts.size() ? std::abs(strokeStarts[i + 1]) : n;
+    if (end > static_cast<int32_t>(pts.size()) || end - from < 2) continue;
+    const bool clear = (strokeStarts[i] < 0) != FLayerClear;
+    if (first) {
+      FOut.Line(clear ? "%LPC*%" : "%LPD*%");
+      FPolarityClear = clear;
+      first = false;
+    }
+    SetPolarity(clear);
+    const TFPoint& p0 = pts[static_cast<std::size_t>(from)];
+    FOut.Line("G01" + FullXY(p0) + "D02*");
+    FGerber.SetLastXY(p0.X, p0.Y);
+    for (int32_t k = from + 1; k < end; ++k) FOut.Line(Point(pts[static_cast<std::size_t>(k)]) + "D01*");
+  }
+  SetPolarity(FLayerClear);
+}
+
+}  // namespace
+
+bool TVectGerberManager::SaveGerber274X_TVectLayer(const std::string& fn, TVectLayer& aVectLayer) {
+  if (TVectQueryer::IsEmpty_TVectLayer(aVectLayer)) return false;
+  Log(lumitra::Format("*** %s [ %s ] -> %s", MessageVerbs[VerbSave], aVectLayer.LyrName.c_str(), fn.c_str()));
+  const uint32_t startTick = lumitra::GetTickCount();
+  lumitra::TBusyCursor busy;
+  TDynVectSymbols& symbols = aVectLayer.LyrVectSymbols;
+  auto resetDummies = [&] {
+    for (TVectSymbol& s : symbols) s.Dummy = -1;
+  };
+
+  bool complete = false;
+  bool ours = false;  // a plain file we created or emptied: removed again when the write fails
+  {
+    struct TCloser {
+      void operator()(std::FILE* f) const {
+        if (f) std::fclose(f);
+      }
+    };
+    std::unique_ptr<std::FILE, TCloser> file(std::fopen(fn.c_str(), "wb"));
+    if (file) {
+      std::error_code ec;
+      ours = std::filesystem::is_regular_file(std::filesystem::symlink_status(fn, ec));
+      try {
+        resetDummies();
+        ResetLastXY();
+        TGerberTextSink out(file.get());
+        const TValueUnit outputUnit = GerberOutputUnit(aVectLayer.LyrDataUnit);
+        lumitra::WriteGerberHeaderLines(out, fn, aVectLayer, outputUnit, nullptr, nullptr);
+        out.Line(lumitra::Format("G04 Layer: %s*", lumitra::GerberSafeText(aVectLayer.LyrName).c_str()));
+        lumitra::WriteGerberFormatBlock(out, *this, outputUnit);
+        out.Line(lumitra::Format("G04 Defined DCodes : %d*", static_cast<int>(symbols.size())));
+        TSingleLayerWriter writer(*this, aVectLayer, outputUnit, out);
+        writer.OnRunningProgress = FOnRunningProgress;
+        writer.WriteApertures(FOutputMacro);
+        out.Line(aVectLayer.LyrPolarity == poNegative ? "%IPNEG*%" : "%IPPOS*%");
+        out.Line("G75*");
+        writer.WriteBody();
+        out.Line("M02*");
+        std::FILE* f = file.release();
+        complete = std::fflush(f) == 0 && !std::ferror(f);
+        complete = std::fclose(f) == 0 && complete;
+      } catch (const std::exception&) {
+        complete = false;
+      }
+    }
+  }
+
+  // Clean-up.
+  SharedPolygonStartIDs().clear();
+  resetDummies();
+  ResetLastXY();
+  if (!complete) {
+    if (ours) std::remove(fn.c_str());
+    Log(lumitra::Format("*** %s %s %s", MessageVerbs[VerbSave], fn.c_str(), MessageAdjectives[AdjectiveFail]));
+    return false;
+  }
+  if (aVectLayer.LyrDataSource == vtNewCreated) aVectLayer.LyrFileName = fn;
+  uint16_t h = 0, m = 0, s = 0, ms = 0;
+  SplitMilliseconds(static_cast<int32_t>(lumitra::GetTickCount() - startTick), h, m, s, ms);
+  Log(lumitra::Format("    T: %.*d:%.*d\"%.*d", 2, m, 2, s, 3, ms));
+  Log(lumitra::Format("*** %s %s %s", MessageVerbs[VerbSave], fn.c_str(), MessageAdjectives[AdjectiveSuccess]));
+  Log(" ");
+  return true;
+}
