@@ -50,9 +50,11 @@
 #include "VectExcellonManager.h"
 #include "VectIpc356Manager.h"
 #include "VectOdbManager.h"
+#include "VectPainter.h"
 #include "VectSiebMeyerManager.h"
 #include "VectSvgFileManager.h"
 #include "VectTestFileManager.h"
+#include "VectUIEditor.h"
 #include "VectNetAnalyzer.h"
 #include "VectShapeEncoder.h"
 #include "VectSymbolCreator.h"
@@ -111,11 +113,13 @@ TApplicationUnits::TApplicationUnits() {
       Service<TVectFontManager>("TVectFontManager"),
       Service<TVectQueryer>("TVectQueryer"),
       Service<TVectManager>("TVectManager"),
+      Service<TVectUIEditor>("TVectUIEditor"),
       Service<TRastViewControler>("TRastViewControler"),
       Service<TRastPainter>("TRastPainter"),
       Service<TRastBmpFileManager>("TRastBmpFileManager"),
       Service<TRastTransformer>("TRastTransformer"),
       Service<TRastProcessor>("TRastProcessor"),
+      Service<TVectPainter>("TVectPainter"),
       Service<TVectGerberManager>("TVectGerberManager"),
       Service<TVectExcellonManager>("TVectExcellonManager"),
       Service<TVectSiebMeyerManager>("TVectSiebMeyerManager"),
