@@ -107,6 +107,34 @@ void BlackWhite24To8(TBitmap& aBmp) {
   aBmp = std::move(bw);
 }
 
+// A thresholded 8-bit picture keeps its many palette indexes, each now
+// black or white. The tracer's colour test (with its default tolerances)
+// compares table entries, never indexes, so the same picture with index 0
+// for black and 1 for white traces to the very same outlines; as long runs
+// of one value its rows are read eight pixels at a time. Nothing changes
+// when the tracer compares indexes (all tolerances 0) or when any entry is
+// another colour.
+void BlackWhite8ToTwoIndexes(TBitmap& aBmp, const TVectR2VManager& aR2V) {
+  if (aBmp.Empty() || aBmp.PixelFormat() != pf8bit) return;
+  if (aR2V.RTolerance() == 0 && aR2V.GTolerance() == 0 && aR2V.BTolerance() == 0) return;
+  std::array<std::uint8_t, 256> toIndex{};
+  for (int i = 0; i < 256; ++i) {
+    const tagRGBQUAD e = aBmp.ColorTableEntry(i);  // black past the table's end, as the tracer reads it
+    const bool black = e.rgbRed == 0 && e.rgbGreen == 0 && e.rgbBlue == 0;
+    const bool white = e.rgbRed == 255 && e.rgbGreen == 255 && e.rgbBlue == 255;
+    if (!black && !white) return;
+    toIndex[static_cast<std::size_t>(i)] = black ? 0 : 1;
+  }
+  for (int y = 0; y < aBmp.Height(); ++y) {
+    std::uint8_t* row = aBmp.ScanLine(y);
+    for (int x = 0; x < aBmp.Width(); ++x) row[x] = toIndex[row[x]];
+  }
+  std::array<tagRGBQUAD, 256> table;
+  table.fill(tagRGBQUAD{255, 255, 255, 0});
+  table[0] = tagRGBQUAD{0, 0, 0, 0};
+  aBmp.SetColorTable(table.data(), static_cast<int>(table.size()));
+}
+
 // The outlines' pixel lists are what the fits work from; the layer is built
 // from the fitted points alone. Dropping the pixels before the layer is
 // built keeps them from adding to the peak of the layer stage, where the
@@ -141,6 +169,7 @@ void TracePictureToTree(TBitmap& aBmp, TR2vSymbol& aTree, const std::string& aPi
   const int32_t W = aBmp.Empty() ? 0 : aBmp.Width();
   const int32_t H = aBmp.Empty() ? 0 : aBmp.Height();
   BlackWhite24To8(aBmp);
+  BlackWhite8ToTwoIndexes(aBmp, *r2v);
   TVectManager::Create_TR2VSymbol(aTree, aPictureName, TreeRootColor);
   r2v->RasterToPolygons_TBitmap(&aBmp, nullptr, aTree);
   if (aReleasePicture) aBmp = TBitmap();

@@ -19,6 +19,8 @@
 #include "VectR2VManager.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <cmath>
 #include <functional>
 #include <cstdlib>
@@ -91,6 +93,31 @@ struct TPixels8 {
   std::uint8_t* const* Rows;
 };
 
+// The first index in [x, aEnd) whose pixel is not v (aEnd when none). Rows
+// of a black-and-white picture are long runs of one value, so 8-bit rows
+// are read eight pixels at a time.
+inline int32_t SkipEqual(const std::uint8_t* aRow, int32_t x, int32_t aEnd, std::uint8_t v) {
+  const std::uint64_t all = 0x0101010101010101ull * v;
+  while (x + 8 <= aEnd) {
+    std::uint64_t w;
+    std::memcpy(&w, aRow + x, sizeof w);
+    if (const std::uint64_t d = w ^ all) {
+      if constexpr (std::endian::native == std::endian::little)
+        return x + std::countr_zero(d) / 8;
+      else
+        return x + std::countl_zero(d) / 8;
+    }
+    x += 8;
+  }
+  while (x < aEnd && aRow[x] == v) ++x;
+  return x;
+}
+template <class TPixel>
+int32_t SkipEqual(const TPixel* aRow, int32_t x, int32_t aEnd, const TPixel& v) {
+  while (x < aEnd && aRow[x] == v) ++x;
+  return x;
+}
+
 
 // A channel whose tolerance is 0 must match exactly: comparing the
 // difference with at least 1 does that, and leaves every other tolerance as
@@ -157,9 +184,13 @@ class TRegionTracer {
       Pixel prev{};
       int32_t x = 0;
       while (x < FW) {
-        const Pixel p = row[x];
         // Equal pixels pass either colour test; most neighbours are equal.
-        if (p == FMarker || (hasPrev && (p == prev || FSame(p, prev)))) {
+        if (hasPrev && row[x] == prev) {
+          x = SkipEqual(row, x + 1, FW, prev);
+          continue;
+        }
+        const Pixel p = row[x];
+        if (p == FMarker || (hasPrev && FSame(p, prev))) {
           prev = p;
           hasPrev = true;
           ++x;
@@ -555,7 +586,17 @@ void TVectR2VManager::Raster8BitToPolygons(std::uint8_t* ImgScan0, int32_t ImgRo
   std::array<uint64_t, 256> used{};
   for (int32_t y = 0; y < ImgHeight; ++y) {
     const std::uint8_t* row = px.Rows[y];
-    for (int32_t x = 0; x < ImgWidth; ++x) ++used[row[x]];
+    for (int32_t x = 0; x < ImgWidth;) {
+      const std::uint8_t v = row[x];
+      if (x + 1 < ImgWidth && row[x + 1] == v) {  // a run: counted whole
+        const int32_t e = SkipEqual(row, x + 2, ImgWidth, v);
+        used[v] += static_cast<uint64_t>(e - x);
+        x = e;
+      } else {
+        ++used[v];
+        ++x;
+      }
+    }
   }
   std::size_t least = 0;
   for (std::size_t i = 1; i < 256; ++i)
