@@ -97,6 +97,15 @@ std::string TGerberLayerWriter::FullXY(const TFPoint& aXY) const {
   return "X" + Coord(aXY.X) + "Y" + Coord(aXY.Y);
 }
 
+void TGerberLayerWriter::AppendFullXY(std::string& aLine, const TFPoint& aXY) {
+  aLine += 'X';
+  if (!FGerber.GetCoordinateText(aXY.X, FDataUnit, FOutputUnit, FNumberText)) throw TGerberWriteError("coordinate");
+  aLine += FNumberText;
+  aLine += 'Y';
+  if (!FGerber.GetCoordinateText(aXY.Y, FDataUnit, FOutputUnit, FNumberText)) throw TGerberWriteError("coordinate");
+  aLine += FNumberText;
+}
+
 void TGerberLayerWriter::AxisParts(const TFPoint& aXY, std::string& sX, std::string& sY, bool aForceOmit) {
   TOmitHold hold(FGerber, aForceOmit);
   if (!FGerber.GetXYText(aXY.X, aXY.Y, FDataUnit, FOutputUnit, sX, sY)) throw TGerberWriteError("coordinate");
@@ -378,16 +387,24 @@ void TGerberLayerWriter::WritePolygonRegions(const TDynDynFPoints& aRings, const
     WritePolarity(lastClear);
     any = true;
     FCurrentAperture = RegionAperture;
-    FOut.Line("G36*");
+    // One text per ring, handed to the file at once.
+    std::string& text = FLineText;
+    text.assign("G36*\r\nG01");
     const TFPoint first = Plus(FPlacer.Turn(ring[0]), P);
-    FOut.Line("G01" + FullXY(first) + "D02*");
+    AppendFullXY(text, first);
+    text += "D02*\r\n";
     TFPoint last = first;
     for (std::size_t k = 1; k < ring.size(); ++k) {
       last = Plus(FPlacer.Turn(ring[k]), P);
-      FOut.Line(FullXY(last) + "D01*");
+      AppendFullXY(text, last);
+      text += "D01*\r\n";
     }
-    if (!Q::IsEqual_TFPoint(last, first)) FOut.Line(FullXY(first) + "D01*");
-    FOut.Line("G37*");
+    if (!Q::IsEqual_TFPoint(last, first)) {
+      AppendFullXY(text, first);
+      text += "D01*\r\n";
+    }
+    text += "G37*\r\n";
+    FOut.Text(text);
   }
   if (any && lastClear != FPolarityClear) WritePolarity(FPolarityClear);
   // The plotter now stands where the last contour ended.
