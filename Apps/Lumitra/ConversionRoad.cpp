@@ -259,7 +259,18 @@ bool ConvertPictureToGerber(TBitmap& aBmp, std::uint8_t aThreshold, const std::s
   Report(aOnStage, "merge");
 
   if (TVectQueryer::IsEmpty_TVectLayer02(cam, step, layerIndex, false)) return false;
-  const bool written = gerber->SaveGerber274X_TVectCam(aGerberFn, cam, step, layerIndex, false, nullptr);
+  // The job is dropped right after the write: its region caches need not
+  // outlive their regions.
+  const bool keepCaches = gerber->KeepRegionCaches();
+  gerber->SetKeepRegionCaches(false);
+  bool written = false;
+  try {
+    written = gerber->SaveGerber274X_TVectCam(aGerberFn, cam, step, layerIndex, false, nullptr);
+  } catch (...) {
+    gerber->SetKeepRegionCaches(keepCaches);
+    throw;
+  }
+  gerber->SetKeepRegionCaches(keepCaches);
   Report(aOnStage, "write");
   return written;
 }

@@ -58,6 +58,13 @@ class TVectGerberManager : public lumitra::TServiceFrame<TVectGerberManager>, pu
   // Groups and surfaces are written as aperture macros.
   bool OutputGroupedSymbosAsMacro() const { return FOutputGroupedSymbosAsMacro; }
   void SetOutputGroupedSymbosAsMacro(bool aValue) { FOutputGroupedSymbosAsMacro = aValue; }
+  // The job writer leaves the outline caches it builds for regions on their
+  // symbols, where a later write or paint finds them. A caller that drops
+  // the job right after writing can switch that off: each cache then goes
+  // as soon as its region is written, so a large layer's outlines are not
+  // held twice while the file is written. The file is the same either way.
+  bool KeepRegionCaches() const { return FKeepRegionCaches; }
+  void SetKeepRegionCaches(bool aValue) { FKeepRegionCaches = aValue; }
   // The writer's "transparent" mode: all symbol types in one pass.
   bool PolygonBooleanTransparentSymbols() const { return FPolygonBooleanTransparentSymbols; }
   void SetPolygonBooleanTransparentSymbols(bool aValue) { FPolygonBooleanTransparentSymbols = aValue; }
@@ -276,6 +283,7 @@ class TVectGerberManager : public lumitra::TServiceFrame<TVectGerberManager>, pu
   TRunningProgressProc FOnRunningProgress;
   bool FOutputTextInPolygon = false;
   bool FPolygonBooleanTransparentSymbols = true;
+  bool FKeepRegionCaches = true;
   bool FOutputGroupedSymbosAsMacro = false;
   TOnOutputLogInfoProc FOnOutputLogInfo;
 

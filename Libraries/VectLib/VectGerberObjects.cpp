@@ -341,12 +341,21 @@ void TGerberLayerWriter::WriteRegions(TVectSymbol& aSymb, const TFPoint& P) {
     default:
       break;
   }
-  if (aSymb.srVectSymbDummyPolygons.empty()) {
+  const bool built = aSymb.srVectSymbDummyPolygons.empty();
+  if (built) {
     const TValueUnit oldUnit = FVectManager->DataUnit();
     FVectManager->CreateDummyPolygons_TVectSymbol(aSymb, unite, &FDataUnit, &FCam, &FCurStep, &FCurLayer, true,
                                                   TVectSymbolTypes());
     FVectManager->SetDataUnit(oldUnit);
   }
+  // Drops the cache built here when the caller does not want it kept.
+  struct TCacheDrop {
+    TVectSymbol& Symb;
+    bool Drop;
+    ~TCacheDrop() {
+      if (Drop) TVectManager::ReleaseDummyPolygons_TVectSymbol(Symb);
+    }
+  } const drop{aSymb, built && !FGerber.KeepRegionCaches()};
   const TDynDynFPoints& rings = aSymb.srVectSymbDummyPolygons;
   const TDynIslandHoles& flags = aSymb.srVectSymbDummyPolygonsIslandHoles;
   if (!unite) {

@@ -3,6 +3,8 @@
 // write fails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/resource.h>
 
 #include <csignal>
@@ -37,6 +39,7 @@ class GerberJobTest : public ::testing::Test {
     gerber->SetPolygonBooleanTransparentSymbols(true);
     gerber->SetOutputGroupedSymbosAsMacro(false);
     gerber->SetOmitSameXY(true);
+    gerber->SetKeepRegionCaches(true);
   }
 
   // Writes step aStep, layer 0 and returns the file's lines.
@@ -281,6 +284,37 @@ TEST_F(GerberJobTest, HolesOfARegionAreClearInADarkLayerAndDarkInAClearOne) {
   for (const std::string& line : body)
     if (line == "%LPC*%" || line == "%LPD*%" || line == "G36*") polarity.push_back(line);
   EXPECT_EQ(polarity, (std::vector<std::string>{"%LPC*%", "%LPC*%", "G36*", "%LPD*%", "G36*", "%LPC*%"}));
+}
+
+// Region outline caches stay on their symbols unless the caller says
+// otherwise; the file is the same either way, also for a region symbol
+// placed twice (decoded again for its second object).
+TEST_F(GerberJobTest, RegionCachesStayUnlessDroppedAndTheFileIsTheSame) {
+  auto build = [](TVectCam& cam) {
+    TVectLayer& l = NewLayer(cam, 0, "L0");
+    TLayerBuilder b(l);
+    TVectSymbol group;
+    TVectManager::Create_TVectSymbol(group, "Group", stSymbolGroup, 0);
+    group.Group().SymbolGrp.Add(Square(0, 0, 1, 1));
+    group.Group().SymbolGrp.Add(Square(0.25, 0.25, 0.75, 0.75, ihHole));
+    const int32_t g = b.AddSymbol(group);
+    b.Add(g, ShapeAt(0, 0), baOr);
+    b.Add(g, ShapeAt(2, 0), baOr);
+    return g;
+  };
+  TVectCam kept, dropped;
+  const int32_t g = build(kept);
+  build(dropped);
+  const std::vector<std::string> keptLines = Body(Write(kept));
+  gerber->SetKeepRegionCaches(false);
+  const std::vector<std::string> droppedLines = Body(Write(dropped));
+  EXPECT_EQ(droppedLines, keptLines);
+  EXPECT_GE(std::count(keptLines.begin(), keptLines.end(), std::string("G36*")), 4);
+  const auto cacheOf = [g](TVectCam& cam) -> const TVectSymbol& {
+    return cam.CamSteps[0].StepLayers[0].LyrVectSymbols[static_cast<std::size_t>(g)];
+  };
+  EXPECT_FALSE(cacheOf(kept).srVectSymbDummyPolygons.empty());
+  EXPECT_TRUE(cacheOf(dropped).srVectSymbDummyPolygons.empty());
 }
 
 TEST_F(GerberJobTest, ArcsTurnWithAMirrorAndChainFromWhereThePenStands) {
