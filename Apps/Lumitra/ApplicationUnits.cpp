@@ -48,9 +48,11 @@
 #include "VectDXFManager.h"
 #include "VectDpfManager.h"
 #include "VectExcellonManager.h"
+#include "VectFileManager.h"
 #include "VectIpc356Manager.h"
 #include "VectOdbManager.h"
 #include "VectPainter.h"
+#include "VectQmcFileManager.h"
 #include "VectSiebMeyerManager.h"
 #include "VectSvgFileManager.h"
 #include "VectTestFileManager.h"
@@ -128,9 +130,11 @@ TApplicationUnits::TApplicationUnits() {
       Service<TVectCarManager>("TVectCarManager"),
       Service<TVectTestFileManager>("TVectTestFileManager"),
       Service<TVectOdbManager>("TVectOdbManager"),
+      Service<TVectQmcFileManager>("TVectQmcFileManager"),
       Service<TVectAiFileManager>("TVectAiFileManager"),
       Service<TVectDpfManager>("TVectDpfManager"),
       Service<TVectSvgFileFileManager>("TVectSvgFileFileManager"),
+      Service<TVectFileManager>("TVectFileManager"),
       Service<TVectNetAnalyzer>("TVectNetAnalyzer"),
       Service<TRastShapePainter>("TRastShapePainter"),
       // The registry fills itself with the standard formats on first use;

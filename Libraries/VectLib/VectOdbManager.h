@@ -2,8 +2,9 @@
 // TVectOdbManager: the ODB++ job exchange service. It recognises a job
 // folder, finds (and, for "features.Z", expands) a layer's feature file,
 // reads a whole job into a TVectCam (matrix, steps, fonts, user symbols,
-// wheels, user attributes) and one layer's features on demand, and turns
-// ODB++ standard symbol names into symbols and back.
+// wheels, user attributes) and one layer's features on demand, writes a job
+// back out as a job folder or a .tgz archive of one, and turns ODB++
+// standard symbol names into symbols and back.
 //
 // Lengths of features, symbol names, fonts and the extension file are
 // converted from their file's unit into ActDataUnit() (inch); step headers
@@ -36,6 +37,10 @@
 
 // The three folders whose presence makes a folder an ODB++ job.
 inline constexpr TOdbSubFolders OdbJobFolderMask{of_matrix, of_steps, of_symbols};
+// Every folder of a job, as the writer makes them and a full read takes them.
+inline constexpr TOdbSubFolders AllOdbSubFolders{of_ext,      of_flows,  of_fonts,  of_fonts_ex, of_forms,   of_input,
+                                                 of_matrix,   of_misc,   of_output, of_report,   of_stackups, of_steps,
+                                                 of_symbols,  of_user,   of_wheels, of_whltemps};
 
 // The original abstract base; it declares nothing.
 class TAbstractVectOdbManager {
