@@ -539,7 +539,9 @@ class TVectPainter : public lumitra::TServiceFrame<TVectPainter>, public TAbstra
   bool PlacedBox(TVectSymbol& aSymbol, TFRect& aBox);
   int32_t CanvasSize(double rlSize) const;
   bool CommonSteps(TVectSymbol& aSymbol, TFRect& aBox, bool aBoxTest = true);
-  bool PaintCache(TVectSymbol& aSymbol);
+  // Paints the symbol's cached rings, as stroked lines of its width with
+  // aAsPolyLines, else as islands and holes; false when it has none.
+  bool PaintCache(TVectSymbol& aSymbol, bool aAsPolyLines = false);
   void PaintOneRing(TVectSymbol& aSymbol);
   void PaintRings(TVectSymbol& aSymbol, const TFRect& aBox, bool aAllowKeyed);
   void PaintCurve(TVectSymbol& aSymbol);

@@ -61,13 +61,7 @@ void TVectPainter::PaintTextSymbol(TVectSymbol& aSymbol) {
       TFRect box;
       if (!CommonSteps(aSymbol, box)) return;
       const bool open = OpenPathSymbolTypes.Contains(stText);
-      if (!aSymbol.srVectSymbDummyPolygons.empty()) {
-        if (open)
-          PaintPolyLines(aSymbol.srVectSymbDummyPolygons, aSymbol.srLineWidth);
-        else
-          PaintPolygonsIslandHole(aSymbol.srVectSymbDummyPolygons, aSymbol.srVectSymbDummyPolygonsIslandHoles, false);
-        return;
-      }
+      if (PaintCache(aSymbol, open)) return;
       if (open) {
         double w = 0.0;
         TVectQueryer::GetTextLineWidth(FPActVectCam, aSymbol, t.pOdbFont, w, FDataUnit);
@@ -531,13 +525,7 @@ void TVectPainter::PaintTVectSymbolPolygon_TCanvas(TCanvas& aCanvas, const TVect
     pMinSeg = &minSeg;
   }
   const bool open = OpenPathSymbolTypes.Contains(aSymbol.srSymbTp);
-  if (!aSymbol.srVectSymbDummyPolygons.empty()) {
-    if (open)
-      PaintPolyLines(aSymbol.srVectSymbDummyPolygons, aSymbol.srLineWidth);
-    else
-      PaintPolygonsIslandHole(aSymbol.srVectSymbDummyPolygons, aSymbol.srVectSymbDummyPolygonsIslandHoles, false);
-    return;
-  }
+  if (PaintCache(aSymbol, open)) return;
   TConstFPoints& pts = SharedFPoints();
   TDynIslandHoles flags;
   TDynIntegers starts;

@@ -32,6 +32,19 @@ std::string WithExtension(const std::string& fn, const char* aExt) {
   return std::filesystem::path(fn).replace_extension(aExt).string();
 }
 
+// The height of each of aCount rows of pieces that share a world height
+// worldH at k pixels per unit: in pixels (at least 10 when there are
+// several rows) and in world units, rounded to whole pixels.
+struct TPieceHeight {
+  int32_t Pixels;
+  double World;
+};
+TPieceHeight PieceHeight(double worldH, double k, int32_t aCount) {
+  if (aCount <= 1) return {RoundHalfEven(worldH * k), worldH};
+  const int32_t pixels = std::max(10, RoundHalfEven(worldH / aCount * k));
+  return {pixels, pixels / k};
+}
+
 // A view of aCnvW x aCnvH pixels at k pixels per unit whose pixel (5, 5)
 // holds the world square with top-left corner (x0, yTop): the five-pixel
 // margin round every piece is painted, not written.
@@ -245,13 +258,7 @@ bool TVectPainter::RunExport(TExportKind aKind, const std::string& fn, TVectCam&
         const double tileWorldW = tileW / k;
         const int32_t firstH = RoundHalfEven(static_cast<double>(FSingleBmpBytes) / b / tileW) + 1;
         const int32_t nY = H / firstH + 1;
-        double tileWorldH = worldH;
-        int32_t tileH = RoundHalfEven(worldH * k);
-        if (nY > 1) {
-          tileWorldH = worldH / nY;
-          tileH = std::max(10, RoundHalfEven(tileWorldH * k));
-          tileWorldH = tileH / k;
-        }
+        const auto [tileH, tileWorldH] = PieceHeight(worldH, k, nY);
         SetDataUnit(unit);
         if (allocate(PieceView(unit, k, tileW + 10, tileH + 10, minX, minY + tileWorldH))) {
           SetPActBitmap(&FLayerBitmap);
@@ -278,13 +285,7 @@ bool TVectPainter::RunExport(TExportKind aKind, const std::string& fn, TVectCam&
         SetCanvasPixelFormat(pf8bit);
         const int32_t firstH = RoundHalfEven(static_cast<double>(FSingleBmpBytes) / W) + 1;
         const int32_t nB = H / firstH + 1;
-        double bandWorldH = worldH;
-        int32_t bandH = RoundHalfEven(worldH * k);
-        if (nB > 1) {
-          bandWorldH = worldH / nB;
-          bandH = std::max(10, RoundHalfEven(bandWorldH * k));
-          bandWorldH = bandH / k;
-        }
+        const auto [bandH, bandWorldH] = PieceHeight(worldH, k, nB);
         mvi.reset(std::fopen(WithExtension(fn, ".mvi").c_str(), "wb"));
         if (mvi) {
           const int32_t fileH = nB * bandH;

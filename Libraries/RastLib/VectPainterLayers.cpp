@@ -60,6 +60,14 @@ bool SameColorTables(const TBitmap& a, const TBitmap& b) {
 // and half sizes.
 bool HoldsFullSizes(TVectSymbolType aType) { return aType >= stOdbRndRect; }
 
+// The width a line or arc object draws with when its layer symbol is the
+// shape it is stroked with: the symbol's first size, doubled where that is
+// a radius.
+double StrokeWidthOf(const TVectSymbol& aSymbol) {
+  const double size = lumitra::FirstSizeAfterCentre(aSymbol);
+  return HoldsFullSizes(aSymbol.srSymbTp) ? size : 2.0 * size;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- copies
@@ -157,8 +165,7 @@ void TVectPainter::PaintBooleanLayers(TDynVectSymbols& aSymbols, TDynBooleanLaye
             FScratchSymbol.Line().lineHeight = 2.0 * layerSymbol.Rect().rectRadY;
           } else {
             TVectManager::Create_TVectSymbol(FScratchSymbol, "", stRndLine, 0xFFFFFF);
-            const double size = lumitra::FirstSizeAfterCentre(layerSymbol);
-            FScratchSymbol.srLineWidth = HoldsFullSizes(layerSymbol.srSymbTp) ? size : 2.0 * size;
+            FScratchSymbol.srLineWidth = StrokeWidthOf(layerSymbol);
           }
           FScratchSymbol.Line().lineSXY = l.oLineSXY;
           FScratchSymbol.Line().lineEXY = l.oLineEXY;
@@ -170,8 +177,7 @@ void TVectPainter::PaintBooleanLayers(TDynVectSymbols& aSymbols, TDynBooleanLaye
           TVectManager::Release_TVectSymbol(FScratchSymbol);
           const lumitra::TObjArc& a = obj.Arc();
           TVectManager::Create_TVectSymbol(FScratchSymbol, "", stArc, 0xFFFFFF);
-          const double size = lumitra::FirstSizeAfterCentre(layerSymbol);
-          FScratchSymbol.srLineWidth = HoldsFullSizes(layerSymbol.srSymbTp) ? size : 2.0 * size;
+          FScratchSymbol.srLineWidth = StrokeWidthOf(layerSymbol);
           FScratchSymbol.Arc().arcStart = a.oArcStart;
           FScratchSymbol.Arc().arcEnd = a.oArcEnd;
           FScratchSymbol.Arc().arcCenter = a.oArcCXY;

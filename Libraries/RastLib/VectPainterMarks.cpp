@@ -27,6 +27,17 @@ void DrawMark(TCanvas& c, int32_t x, int32_t y, int32_t r, TMarkType aType) {
   TVectPainter::PaintCanvasMark(c, TPoint{x, y}, r, aType, c.Pen.Color, c.Pen.Mode, c.Brush.Style, nullptr);
 }
 
+// The pen, brush and sequence-number font of point marks of radius cnvRad.
+void SetMarkStyle(TVectPainter::TPainterFont& aFont, TCanvas& aCanvas, int32_t cnvRad, TColor aColor,
+                  TPenMode aPenMode, TBrushStyle aBrushStyle) {
+  aFont.Size = 2 * cnvRad;
+  aFont.Color = aColor;
+  aCanvas.Pen.Color = aColor;
+  aCanvas.Pen.Width = 1;
+  aCanvas.Pen.Mode = aPenMode;
+  aCanvas.Brush.Style = aBrushStyle;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- canvas marks
@@ -239,12 +250,7 @@ void TVectPainter::PaintPoints_TDynFPoints0(const TVectView& aView, TCanvas& aCa
   stID = std::max(stID, 0);
   endID = std::min(endID, static_cast<int32_t>(aPoints.size()) - 1);
   if (stID > endID) return;
-  FFont.Size = 2 * cnvRad;
-  FFont.Color = aColor;
-  aCanvas.Pen.Color = aColor;
-  aCanvas.Pen.Width = 1;
-  aCanvas.Pen.Mode = aPenMode;
-  aCanvas.Brush.Style = aBrushStyle;
+  SetMarkStyle(Font(), aCanvas, cnvRad, aColor, aPenMode, aBrushStyle);
   for (int32_t i = stID; i <= endID; ++i) {
     const TFPoint p = GetRealXY(aPoints[static_cast<std::size_t>(i)]);
     if (!XYInsideActView(p, 0.0)) continue;
@@ -268,12 +274,7 @@ void TVectPainter::PaintPoints_TVecPoints(const TVectView& aView, TCanvas& aCanv
   SetActView(aView);
   SelectStepRepeatFunc(PStpRpt);
   if (aPoints.IsEmpty()) return;
-  FFont.Size = 2 * cnvRad;
-  FFont.Color = aColor;
-  aCanvas.Pen.Color = aColor;
-  aCanvas.Pen.Width = 1;
-  aCanvas.Pen.Mode = aPenMode;
-  aCanvas.Brush.Style = aBrushStyle;
+  SetMarkStyle(Font(), aCanvas, cnvRad, aColor, aPenMode, aBrushStyle);
   int32_t number = 0;
   for (const TVecPoint& pt : aPoints) {
     ++number;

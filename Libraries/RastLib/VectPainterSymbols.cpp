@@ -244,9 +244,12 @@ bool TVectPainter::CommonSteps(TVectSymbol& aSymbol, TFRect& aBox, bool aBoxTest
   return true;
 }
 
-bool TVectPainter::PaintCache(TVectSymbol& aSymbol) {
+bool TVectPainter::PaintCache(TVectSymbol& aSymbol, bool aAsPolyLines) {
   if (aSymbol.srVectSymbDummyPolygons.empty()) return false;
-  PaintPolygonsIslandHole(aSymbol.srVectSymbDummyPolygons, aSymbol.srVectSymbDummyPolygonsIslandHoles, false);
+  if (aAsPolyLines)
+    PaintPolyLines(aSymbol.srVectSymbDummyPolygons, aSymbol.srLineWidth);
+  else
+    PaintPolygonsIslandHole(aSymbol.srVectSymbDummyPolygons, aSymbol.srVectSymbDummyPolygonsIslandHoles, false);
   return true;
 }
 
@@ -527,14 +530,7 @@ void TVectPainter::PaintEllipseSymbol(TVectSymbol& aSymbol) {
 
 void TVectPainter::PaintCurve(TVectSymbol& aSymbol) {
   TFRect box;
-  if (!CommonSteps(aSymbol, box)) return;
-  if (!aSymbol.srVectSymbDummyPolygons.empty()) {
-    if (OutlineMode(FRenderMode))
-      PaintPolygonsIslandHole(aSymbol.srVectSymbDummyPolygons, aSymbol.srVectSymbDummyPolygonsIslandHoles, false);
-    else
-      PaintPolyLines(aSymbol.srVectSymbDummyPolygons, aSymbol.srLineWidth);
-    return;
-  }
+  if (!CommonSteps(aSymbol, box) || PaintCache(aSymbol, !OutlineMode(FRenderMode))) return;
   double minSeg = 0.0;
   const double* pMinSeg = nullptr;
   if (FAutoChangeShapeDecoderPrecision && FActView.ScaleCanvasDivReal > 0.0) {

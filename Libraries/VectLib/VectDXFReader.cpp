@@ -37,6 +37,7 @@
 #include "VectEditor.h"
 #include "VectExcellonManager.h"
 #include "VectGerberReader.h"
+#include "VectLayerRead.h"
 #include "VectManager.h"
 #include "VectQueryer.h"
 #include "VectSymbolCreator.h"
@@ -157,6 +158,10 @@ class TDxfReader {
   void NewObject(TVectObjectType aType, int32_t aSymbol);
   // A member of the current block; null without a block.
   TVectSymbol* NewMember(TVectSymbolType aType);
+  // The symbol of an entity with a shape of its own: in the blocks section
+  // a member of the current block (null without one), elsewhere a new
+  // symbol placed by a new shape object.
+  TVectSymbol* NewShape(TVectSymbolType aType);
   // The symbol the current entity's symbol groups go to.
   TVectSymbol* CurSymbol();
 
@@ -279,6 +284,12 @@ TVectSymbol* TDxfReader::NewMember(TVectSymbolType aType) {
   TVectManager::Add_TVectSymbolList(FBlock->Group().SymbolGrp, s);
   FMember = FBlock->Group().SymbolGrp.tail();
   return FMember;
+}
+
+TVectSymbol* TDxfReader::NewShape(TVectSymbolType aType) {
+  if (InBlocks()) return NewMember(aType);
+  NewObject(otShape, NewSymbol(aType));
+  return &FSymbols[static_cast<std::size_t>(FSymIdx)];
 }
 
 TVectSymbol* TDxfReader::CurSymbol() {
@@ -456,27 +467,15 @@ void TDxfReader::EntityStart(const std::string& aName) {
       return;
     case deCircle:
     case deEllipse:
-      if (InBlocks())
-        NewMember(stEllipse);
-      else
-        NewObject(otShape, NewSymbol(stEllipse));
+      NewShape(stEllipse);
       return;
     case dePoint:
-      if (InBlocks())
-        NewMember(stPoint);
-      else
-        NewObject(otShape, NewSymbol(stPoint));
+      NewShape(stPoint);
       return;
     case dePolyline: {
-      TVectSymbol* sym = nullptr;
-      if (InBlocks()) {
-        sym = NewMember(stMixPolyLine);
-        FPolyObj = nullptr;
-      } else {
-        NewObject(otShape, NewSymbol(stMixPolyLine));
-        sym = &FSymbols[static_cast<std::size_t>(FSymIdx)];
-        FPolyObj = FObj;
-      }
+      TVectSymbol* sym = NewShape(stMixPolyLine);
+      // In a block the vertices go to the member alone (FObj stays null).
+      FPolyObj = FObj;
       if (!sym) return;
       FPolyOpen = true;
       FPolySym = sym;
@@ -494,34 +493,19 @@ void TDxfReader::EntityStart(const std::string& aName) {
         FVertexHasX = false;
         return;
       }
-      if (InBlocks())
-        NewMember(stPoint);
-      else
-        NewObject(otShape, NewSymbol(stPoint));
+      NewShape(stPoint);
       return;
     case deSeqEnd:
       if (FPolyOpen) ClosePolyline();
       return;
     case deSolid: {
-      TVectSymbol* sym = nullptr;
-      if (InBlocks()) {
-        sym = NewMember(stPolygon);
-      } else {
-        NewObject(otShape, NewSymbol(stPolygon));
-        sym = &FSymbols[static_cast<std::size_t>(FSymIdx)];
-      }
+      TVectSymbol* sym = NewShape(stPolygon);
       if (sym)
         for (int k = 0; k < 4; ++k) TM2dManager::Add_VecPointList(sym->PointList().Points, 0.0, 0.0);
       return;
     }
     case deText: {
-      TVectSymbol* sym = nullptr;
-      if (InBlocks()) {
-        sym = NewMember(stText);
-      } else {
-        NewObject(otShape, NewSymbol(stText));
-        sym = &FSymbols[static_cast<std::size_t>(FSymIdx)];
-      }
+      TVectSymbol* sym = NewShape(stText);
       if (!sym) return;
       double size = 0.1;
       TM2dUnitSwitcher::UnitSwitchFromA2B(0.1, uInch, FUnit, size);
@@ -905,13 +889,7 @@ bool TVectDXFManager::LoadDXF_TVectLayer(const std::string& fn, TVectCam& aVectC
     return false;
   TVectLayer& layer = aVectCam.CamSteps[static_cast<std::size_t>(aStep)].StepLayers[static_cast<std::size_t>(aLyr)];
   lumitra::TServiceRef<TCrsFileManager> files;
-  const std::string shortName = files->CrsExtractFileName(fn);
-  TVectManager::Release_TVectLayer(layer);
-  layer.LyrColor = 255;
-  layer.LyrDataSource = vtDXF;
-  layer.LyrName = shortName;
-  layer.LyrFileName = fn;
-  layer.LyrDataUnit = aFileDataUnit;
+  const std::string shortName = lumitra::StartLayerRead(layer, vtDXF, fn, aFileDataUnit);
   if (!files->CrsFileExists(fn)) return false;
 
   FStringConvertProc = TCrsFileManager::GetCharCodeConvertProc(TextCode);

@@ -66,22 +66,9 @@ TDpfApertureType DpfApertureTypeOf(const std::string& aWord) {
 
 void TVectDpfManager::InitialiseInstance() {
   TServiceFrame<TVectDpfManager>::InitialiseInstance();
-  FOnRunningProgress = nullptr;
-  FOnOutputLogInfo = nullptr;
-  FXInputIntegerM = FYInputIntegerM = FZInputIntegerM = 2;
-  FXInputDecimalN = FYInputDecimalN = FZInputDecimalN = 4;
-  FDecimalDiv = std::pow(10.0, static_cast<double>(FXInputDecimalN));
-  SetOutputDecimalNum(5);
-  FOutputIntegralNum = 2;
-  FOutputValueType = ntIntegral;
-  FOmitSameXY = true;
+  InitialiseDrillSettings();
   FDoPolygonBoolean = false;
   FDpfBlockList.clear();
-  FStringConvertProc = &TCrsFileManager::String_Ascii_To_Ascii;
-  FCharBufferConvertProc = &TCrsFileManager::CharBuffer_Ascii_To_Ascii;
-  FStringToDecimalProc = &TStringManager::StringToDecimal_LeadZeroOmitted;
-  FValueAbsIncProc = &TVectDpfManager::ValueIncreasing_Absolute;
-  FLineCounter = 0;
 }
 
 void TVectDpfManager::FinaliseInstance() {
@@ -89,31 +76,11 @@ void TVectDpfManager::FinaliseInstance() {
   TServiceFrame<TVectDpfManager>::FinaliseInstance();
 }
 
-void TVectDpfManager::Log(const std::string& sLog) const {
-  if (FOnOutputLogInfo) FOnOutputLogInfo(sLog);
-}
-
-void TVectDpfManager::StoreConverter(TCharCode aTextCode) {
-  FStringConvertProc = TCrsFileManager::GetCharCodeConvertProc(aTextCode);
-}
-
 void TVectDpfManager::ReportOpenProgress(double aChars, double aFileBytes) const {
-  if (!FOnRunningProgress) return;
-  double percent = aFileBytes > 0.0 ? lumitra::RoundHalfEven(aChars / aFileBytes * 100.0) : 0.0;
-  percent = std::clamp(percent, 0.0, 99.0) + 1.0;
-  FOnRunningProgress(lumitra::Format("%s %s...", "Open", "DPF"), static_cast<uint8_t>(percent), nullptr);
-}
-
-void TVectDpfManager::SetOutputDecimalNum(uint8_t Value) {
-  FOutputDecimalNum = Value;
-  FMultipleRate = std::pow(10.0, static_cast<double>(Value));
+  ReportOpenProgressOf("DPF", aChars, aFileBytes);
 }
 
 void TVectDpfManager::SetOutputIntegralNum(uint8_t Value) { FOutputIntegralNum = std::max<uint8_t>(Value, 3); }
-
-void TVectDpfManager::ValueIncreasing_Absolute(double, double&) {}
-
-void TVectDpfManager::ValueIncreasing_Increasing(double priValue, double& newValue) { newValue += priValue; }
 
 // ---------------------------------------------------------------- one pass over a file
 

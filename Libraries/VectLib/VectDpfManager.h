@@ -21,6 +21,7 @@
 #include "M2dTypeDefine.h"
 #include "ServiceFrame.h"
 #include "UtyEvents.h"
+#include "VectDrillService.h"
 #include "VectTypeDefine.h"
 
 struct TDpfBlock;
@@ -53,7 +54,9 @@ class TAbstractVectDpfManager {
   virtual ~TAbstractVectDpfManager() = default;
 };
 
-class TVectDpfManager : public lumitra::TServiceFrame<TVectDpfManager>, public TAbstractVectDpfManager {
+class TVectDpfManager : public lumitra::TServiceFrame<TVectDpfManager>,
+                        public TAbstractVectDpfManager,
+                        public lumitra::TDrillServiceBase {
   friend class lumitra::TServiceFrame<TVectDpfManager>;
   friend class lumitra::TDpfFileRun;
   friend class lumitra::TDpfReader;
@@ -63,48 +66,16 @@ class TVectDpfManager : public lumitra::TServiceFrame<TVectDpfManager>, public T
   static constexpr const char* UnitName = "VectDPFManage";
 
   // ------------------------------------------------------------ settings
-  // Only OutputDecimalNum and DoPolygonBoolean change what the writer
-  // writes; DPF numbers always carry a point, so the other number settings
-  // are kept for the settings' sake.
+  // The number settings, events and input state are the drill services'
+  // (TDrillServiceBase). Only OutputDecimalNum and DoPolygonBoolean change
+  // what the writer writes; DPF numbers always carry a point, so the other
+  // number settings are kept for the settings' sake.
 
-  // Decimals of every length the writer prints; MultipleRate becomes 10 to it.
-  uint8_t OutputDecimalNum() const { return FOutputDecimalNum; }
-  void SetOutputDecimalNum(uint8_t Value);
-  double MultipleRate() const { return FMultipleRate; }
   // Integer digits of output numbers; 0, 1 and 2 store 3.
-  uint8_t OutputIntegralNum() const { return FOutputIntegralNum; }
   void SetOutputIntegralNum(uint8_t Value);
-  TNumberType OutputValueType() const { return FOutputValueType; }
-  void SetOutputValueType(TNumberType aValue) { FOutputValueType = aValue; }
-  bool OmitSameXY() const { return FOmitSameXY; }
-  void SetOmitSameXY(bool aValue) { FOmitSameXY = aValue; }
   // The writer unites the pieces of a symbol's outline.
   bool DoPolygonBoolean() const { return FDoPolygonBoolean; }
   void SetDoPolygonBoolean(bool aValue) { FDoPolygonBoolean = aValue; }
-
-  const TRunningProgressProc& OnRunningProgress() const { return FOnRunningProgress; }
-  void SetOnRunningProgress(TRunningProgressProc aProc) { FOnRunningProgress = std::move(aProc); }
-  const TOnOutputLogInfoProc& OnOutputLogInfo() const { return FOnOutputLogInfo; }
-  void SetOnOutputLogInfo(TOnOutputLogInfoProc aProc) { FOnOutputLogInfo = std::move(aProc); }
-
-  // ------------------------------------------------------------ input state
-  // The line converter of the last test or read stays selected.
-  TCharCodeConvertProc FStringConvertProc = &TCrsFileManager::String_Ascii_To_Ascii;
-  TCharBufferCodeConvertProc FCharBufferConvertProc = &TCrsFileManager::CharBuffer_Ascii_To_Ascii;
-  TStringToDeciamlProc FStringToDecimalProc;
-  TValueIncreasingProc FValueAbsIncProc = &TVectDpfManager::ValueIncreasing_Absolute;
-  int32_t FXInputIntegerM = 2;
-  int32_t FXInputDecimalN = 4;
-  int32_t FYInputIntegerM = 2;
-  int32_t FYInputDecimalN = 4;
-  int32_t FZInputIntegerM = 2;
-  int32_t FZInputDecimalN = 4;
-  double FDecimalDiv = 10000.0;
-
-  // Absolute values: newValue stays as it is.
-  static void ValueIncreasing_Absolute(double priValue, double& newValue);
-  // Incremental values: newValue := newValue + priValue.
-  static void ValueIncreasing_Increasing(double priValue, double& newValue);
 
   // ------------------------------------------------------------ operations
 
@@ -139,8 +110,6 @@ class TVectDpfManager : public lumitra::TServiceFrame<TVectDpfManager>, public T
 
   // The block tree of the last read (top-level blocks).
   const TDpfBlockList& DpfBlockList() const { return FDpfBlockList; }
-  // The number of the line examined last by the test or the reader.
-  int32_t LineCounter() const { return FLineCounter; }
 
  protected:
   TVectDpfManager() = default;
@@ -148,20 +117,11 @@ class TVectDpfManager : public lumitra::TServiceFrame<TVectDpfManager>, public T
   void FinaliseInstance() override;
 
  private:
-  void Log(const std::string& sLog) const;
-  void StoreConverter(TCharCode aTextCode);
+  // "Open DPF..." with the percentage of the file read so far.
   void ReportOpenProgress(double aChars, double aFileBytes) const;
 
-  TRunningProgressProc FOnRunningProgress;
-  TOnOutputLogInfoProc FOnOutputLogInfo;
-  double FMultipleRate = 100000.0;
-  uint8_t FOutputDecimalNum = 5;
-  uint8_t FOutputIntegralNum = 2;
-  TNumberType FOutputValueType = ntIntegral;
-  bool FOmitSameXY = true;
   bool FDoPolygonBoolean = false;
   TDpfBlockList FDpfBlockList;
-  int32_t FLineCounter = 0;
 };
 
 namespace lumitra {

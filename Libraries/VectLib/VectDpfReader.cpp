@@ -16,6 +16,7 @@
 #include "UserInteraction.h"
 #include "VectEditor.h"
 #include "VectGerberReader.h"
+#include "VectLayerRead.h"
 #include "VectQueryer.h"
 
 namespace lumitra {
@@ -531,13 +532,7 @@ bool TVectDpfManager::LoadDpf_TVectLayer(const std::string& fn, TVectCam& aVectC
   TVectLayer& layer = step.StepLayers[static_cast<std::size_t>(aLyr)];
 
   lumitra::TServiceRef<TCrsFileManager> files;
-  const std::string shortName = files->CrsExtractFileName(fn);
-  TVectManager::Release_TVectLayer(layer);
-  layer.LyrColor = 255;
-  layer.LyrDataSource = vtDPF;
-  layer.LyrName = shortName;
-  layer.LyrFileName = fn;
-  layer.LyrDataUnit = uInch;
+  const std::string shortName = lumitra::StartLayerRead(layer, vtDPF, fn, uInch);
   if (!files->CrsFileExists(fn)) return false;
 
   lumitra::TDpfFileRun run(*this, fn, TextCode);

@@ -60,11 +60,11 @@ void TDrillServiceBase::StoreNumberParser(TXYDataType aXYDataType) {
   }
 }
 
-void TDrillServiceBase::ReportProgress(double aChars, double aFileBytes) const {
+void TDrillServiceBase::ReportOpenProgressOf(const char* aFormatName, double aChars, double aFileBytes) const {
   if (!FOnRunningProgress) return;
   double percent = aFileBytes > 0.0 ? RoundHalfEven(aChars / aFileBytes * 100.0) : 0.0;
-  percent = std::min(std::max(percent, 0.0), 99.0) + 1.0;
-  FOnRunningProgress(Format("%s %s...", "Open", "ENC"), static_cast<uint8_t>(percent), nullptr);
+  percent = std::clamp(percent, 0.0, 99.0) + 1.0;
+  FOnRunningProgress(Format("%s %s...", "Open", aFormatName), static_cast<uint8_t>(percent), nullptr);
 }
 
 void TDrillServiceBase::SetOutputDecimalNum(uint8_t Value) {

@@ -4,7 +4,8 @@
 // parser, absolute/incremental hook, digits per axis, line counter), the
 // progress and log events, and the output number format of the writers.
 // Both services derive from it, so one reader core and one writer serve
-// both dialects.
+// both dialects; the netlist services and the DPF service keep the same
+// state and events through it.
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -85,7 +86,10 @@ class TDrillServiceBase {
   // The parser of numbers without a point for a zero mode.
   void StoreNumberParser(TXYDataType aXYDataType);
   // "Open ENC..." with the percentage of the file read so far.
-  void ReportProgress(double aChars, double aFileBytes) const;
+  void ReportProgress(double aChars, double aFileBytes) const { ReportOpenProgressOf("ENC", aChars, aFileBytes); }
+  // "Open <aFormatName>..." with round(aChars / aFileBytes x 100) + 1, at
+  // most 100 (1 for an empty file), when OnRunningProgress is assigned.
+  void ReportOpenProgressOf(const char* aFormatName, double aChars, double aFileBytes) const;
 
  protected:
   // The values of a first creation.

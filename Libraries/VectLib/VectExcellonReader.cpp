@@ -20,6 +20,7 @@
 #include "VectExcellonManager.h"
 #include "VectExcellonPatterns.h"
 #include "VectGerberReader.h"
+#include "VectLayerRead.h"
 #include "VectManager.h"
 #include "VectQueryer.h"
 
@@ -569,13 +570,7 @@ bool lumitra::ReadDrillFile(TDrillServiceBase& aSvc, const TDrillReadRules& aRul
                             TExcellonFormat& aFileFormat, const TValueUnit* pAssignDataUnit, TCharCode TextCode) {
   using lumitra::Format;
   lumitra::TServiceRef<TCrsFileManager> files;
-  TVectManager::Release_TVectLayer(aVectLayer);
-  const std::string shortName = files->CrsExtractFileName(fn);
-  aVectLayer.LyrColor = 255;
-  aVectLayer.LyrDataSource = aRules.DataSource;
-  aVectLayer.LyrName = shortName;
-  aVectLayer.LyrFileName = fn;
-  aVectLayer.LyrDataUnit = aXYDataUnit;
+  const std::string shortName = lumitra::StartLayerRead(aVectLayer, aRules.DataSource, fn, aXYDataUnit);
   if (!files->CrsFileExists(fn)) return false;
 
   aSvc.StoreConverter(TextCode);

@@ -353,6 +353,12 @@ void TSingleLayerWriter::Primitives(TVectSymbol& s, int e, const TFPoint& O, boo
   auto decoded = [&] {
     for (const TRing& r : DecodeRings(s, false)) Outline(lines, r.Points, r.Hole ? 0 : 1, 0.0, O);
   };
+  // A centred shape of two sizes that the decoder outlines already turned
+  // by srDeg.
+  const auto decodedOutline = [&](auto aToPolygon, const TFPoint& c, double aSize1, double aSize2) {
+    (shape.*aToPolygon)(c.X, c.Y, aSize1, aSize2, s.srDeg, buffer, n, 0);
+    BufferOutline(lines, n, e, 0.0, O);
+  };
   // The corners of a regular polygon, the first on the turned X axis.
   auto regularCorners = [&](const TFPoint& c, double aDia, int aSides, double aDeg) {
     std::vector<TFPoint> pts;
@@ -432,38 +438,29 @@ void TSingleLayerWriter::Primitives(TVectSymbol& s, int e, const TFPoint& O, boo
       BufferOutline(lines, n, e, 0.0, O);
       break;
     }
-    case stDiamond: {
-      const lumitra::TSymbRect& r = s.Rect();
-      shape.DiamondToPolygon(r.rectCXY.X, r.rectCXY.Y, r.rectRadX, r.rectRadY, s.srDeg, buffer, n);
-      BufferOutline(lines, n, e, 0.0, O);
+    case stDiamond:
+      decodedOutline(&TM2dShapeDecoder::DiamondToPolygon, s.Rect().rectCXY, s.Rect().rectRadX, s.Rect().rectRadY);
       break;
-    }
     case stRndRect: {
       const lumitra::TSymbRect& r = s.Rect();
       shape.RndRectToPolygon(r.rectCXY.X, r.rectCXY.Y, r.rectRadX, r.rectRadY, r.rectCornerRad, s.srDeg, buffer, n);
       BufferOutline(lines, n, e, 0.0, O);
       break;
     }
-    case stSqrDonut: {
-      const lumitra::TSymbDonut& d = s.Donut();
-      shape.SqrDonutToPolygon(d.donutCXY.X, d.donutCXY.Y, d.donutInnRad, d.donutOutRad, s.srDeg, buffer, n);
-      BufferOutline(lines, n, e, 0.0, O);
+    case stSqrDonut:
+      decodedOutline(&TM2dShapeDecoder::SqrDonutToPolygon, s.Donut().donutCXY, s.Donut().donutInnRad,
+                     s.Donut().donutOutRad);
       break;
-    }
-    case stOval: {
-      const lumitra::TSymbEllipse& el = s.Ellipse();
-      shape.OvalToPolygon(el.ellipseCXY.X, el.ellipseCXY.Y, el.ellipseRadX, el.ellipseRadY, s.srDeg, buffer, n);
-      BufferOutline(lines, n, e, 0.0, O);
-      break;
-    }
+    case stOval:
     case stEllipse: {
+      // An ellipse of one radius is a circle; any other one is drawn as the
+      // oval of its radii.
       const lumitra::TSymbEllipse& el = s.Ellipse();
-      if (Q::IsEqual_Double(el.ellipseRadY, 0.0) || Q::IsEqual_Double(el.ellipseRadY, el.ellipseRadX)) {
+      if (s.srSymbTp == stEllipse &&
+          (Q::IsEqual_Double(el.ellipseRadY, 0.0) || Q::IsEqual_Double(el.ellipseRadY, el.ellipseRadX)))
         Circle(lines, e, 2.0 * el.ellipseRadX, Plus(el.ellipseCXY, O));
-      } else {
-        shape.OvalToPolygon(el.ellipseCXY.X, el.ellipseCXY.Y, el.ellipseRadX, el.ellipseRadY, s.srDeg, buffer, n);
-        BufferOutline(lines, n, e, 0.0, O);
-      }
+      else
+        decodedOutline(&TM2dShapeDecoder::OvalToPolygon, el.ellipseCXY, el.ellipseRadX, el.ellipseRadY);
       break;
     }
     case stRect:

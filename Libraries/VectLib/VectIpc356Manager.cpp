@@ -59,9 +59,7 @@ std::string Ipc356Columns(const std::string& aLine, int32_t aFirst, int32_t aLas
 void TNetlistServiceSettings::SetOutputIntegralNum(uint8_t Value) { FOutputIntegralNum = std::max<uint8_t>(Value, 3); }
 
 void TNetlistServiceSettings::ReportOpenProgress(double aChars, double aFileBytes) const {
-  if (!FOnRunningProgress) return;
-  const double percent = aFileBytes > 0.0 ? std::min(RoundHalfEven(aChars / aFileBytes * 100.0), 99.0) + 1.0 : 1.0;
-  FOnRunningProgress(Format("%s %s...", "Open", "IPC"), static_cast<uint8_t>(percent), nullptr);
+  ReportOpenProgressOf("IPC", aChars, aFileBytes);
 }
 
 void TNetlistServiceSettings::EndProgress() const {

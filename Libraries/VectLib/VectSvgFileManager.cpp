@@ -4,6 +4,7 @@
 
 #include "Format.h"
 #include "UserInteraction.h"
+#include "VectLayerRead.h"
 #include "VectManager.h"
 #include "VectQueryer.h"
 
@@ -22,12 +23,7 @@ bool TVectSvgFileFileManager::LoadSVGFile_TVectLayer(const std::string& fn, TVec
                                                      const TValueUnit* pAssignDataUnit, TCharCode TextCode) {
   using lumitra::Format;
   lumitra::TServiceRef<TCrsFileManager> files;
-  TVectManager::Release_TVectLayer(aVectLayer);
-  aVectLayer.LyrColor = 255;
-  aVectLayer.LyrDataSource = vtSVG;
-  aVectLayer.LyrName = files->CrsExtractFileName(fn);
-  aVectLayer.LyrFileName = fn;
-  aVectLayer.LyrDataUnit = uInch;
+  lumitra::StartLayerRead(aVectLayer, vtSVG, fn, uInch);
   if (!files->CrsFileExists(fn)) return false;
   StoreConverter(TextCode);
   lumitra::TBusyCursor busy;

@@ -38,10 +38,6 @@ const char* UnitDisplayName(TValueUnit aUnit) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool StartsWith(const std::string& s, std::string_view prefix) {
-  return s.size() >= prefix.size() && std::string_view(s).substr(0, prefix.size()) == prefix;
-}
-
 bool Contains(const std::string& s, std::string_view part) { return s.find(part) != std::string::npos; }
 
 // Fields between the divider characters; an empty field between two
@@ -208,7 +204,6 @@ class TReadRun {
 void TVectTestFileManager::InitialiseInstance() {
   TServiceFrame<TVectTestFileManager>::InitialiseInstance();
   ResetNetlistSettings();
-  FLineCounter = 0;
 }
 
 void TVectTestFileManager::Clear_TErrorLogList(TTesterErrorList* aErrorList) {
@@ -222,16 +217,7 @@ void TVectTestFileManager::Release_TErrorLogList(std::unique_ptr<TTesterErrorLis
 }
 
 bool TVectTestFileManager::StartRead(const std::string& fn) const {
-  lumitra::TServiceRef<TCrsFileManager> files;
-  const double fileBytes = lumitra::FileSizeBytes(fn);
-  const double memBytes =
-      lumitra::RoundHalfEven(files->AvailableSystemMemoryMegaBytes() * TCrsFileManager::MegaByte);
-  Log(Format("   SysMem:%.3f MB, FileSize:%.3f MB", memBytes / TCrsFileManager::MegaByte,
-             fileBytes / TCrsFileManager::MegaByte));
-  if (memBytes < fileBytes &&
-      !lumitra::UserInteraction().Confirm(
-          Format("%s %s > %s %s %s, %s?", "File", "Size", "System", "Memory", "Size", "Continue")))
-    return false;
+  if (!lumitra::ConfirmFileFitsMemory(*this, fn)) return false;
   Log(Format("*** %s %s %s", "Open", fn.c_str(), "Begin"));
   return true;
 }
@@ -240,28 +226,8 @@ bool TVectTestFileManager::StartRead(const std::string& fn) const {
 
 bool TVectTestFileManager::IsTestFileFile(const std::string& fn, int32_t& IntegralNumM, int32_t& DecimalNumN,
                                           TValueUnit& aDataUnit, TXYDataType& aXYDataType, TCharCode TextCode) {
-  IntegralNumM = 2;
-  DecimalNumN = 4;
-  aDataUnit = uInch;
-  aXYDataType = xyLeadZeroOmitted;
-  {
-    lumitra::TServiceRef<TCrsFileManager> files;
-    if (!files->CrsFileExists(fn)) return false;
-  }
-  StoreConverter(TextCode);
-  bool unitsSeen = false;
-  bool netSeen = false;
-  if (!lumitra::ScanNetlistHeader(*this, fn, FLineCounter, [&](const std::string& s) {
-        if (!s.empty() && s[0] == 'P') {
-          // "P  JOB" is a mark of these files too, but it decides nothing.
-          if (StartsWith(s, "P  UNITS CUST")) unitsSeen = true;
-        } else if (!s.empty() && s[0] == '3') {
-          if (s.size() >= 6 && s.compare(3, 3, "NET") == 0) netSeen = true;
-        }
-        return unitsSeen && netSeen;
-      }))
-    return false;
-  return unitsSeen && netSeen;
+  return lumitra::IsIpc356UnitsAndNetFile(*this, fn, FLineCounter, IntegralNumM, DecimalNumN, aDataUnit, aXYDataType,
+                                          TextCode);
 }
 
 // ---------------------------------------------------------------- test program

@@ -93,9 +93,6 @@ class TVectTestFileManager : public lumitra::TServiceFrame<TVectTestFileManager>
   // Empties and frees the list, leaving the pointer null; nothing for null.
   static void Release_TErrorLogList(std::unique_ptr<TTesterErrorList>& aErrorList);
 
-  // The number of the line read last by the test or a reader.
-  int32_t LineCounter() const { return FLineCounter; }
-
  protected:
   TVectTestFileManager() = default;
   void InitialiseInstance() override;
@@ -107,6 +104,4 @@ class TVectTestFileManager : public lumitra::TServiceFrame<TVectTestFileManager>
   bool StartRead(const std::string& fn) const;
   // The closing log lines of a read.
   void LogReadEnd(const std::string& fn, TValueUnit assignDataUnit, uint32_t aStartTick) const;
-
-  int32_t FLineCounter = 0;
 };

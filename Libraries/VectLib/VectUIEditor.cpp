@@ -406,6 +406,14 @@ TFPoint Turned(const TFPoint& c, double dx, double dy, double aDeg) {
   return r;
 }
 
+// The point aMember of the list's first node; false for an empty list.
+template <typename TList, typename TNode>
+bool FirstPointOf(const TList& aList, TFPoint TNode::*aMember, TFPoint& aXY) {
+  if (!aList.head()) return false;
+  aXY = aList.head()->*aMember;
+  return true;
+}
+
 // The point a move to an anchor puts on the anchor; false for the types
 // that do not move by it.
 bool AnchorOf(const TVectSymbol& s, TFPoint& aXY) {
@@ -421,20 +429,14 @@ bool AnchorOf(const TVectSymbol& s, TFPoint& aXY) {
       aXY = s.Arc().arcStart;
       return true;
     case F::PointList:
-      if (!s.PointList().Points.head()) return false;
-      aXY = s.PointList().Points.head()->XY;
-      return true;
+      return FirstPointOf(s.PointList().Points, &TVecPoint::XY, aXY);
     case F::Nurbs:
-      if (!s.Nurbs().NurbCtrlPoints.head()) return false;
-      aXY = s.Nurbs().NurbCtrlPoints.head()->nbCtrlXY;
-      return true;
+      return FirstPointOf(s.Nurbs().NurbCtrlPoints, &TNurbControlPoint::nbCtrlXY, aXY);
     case F::BzCurve:
       aXY = s.BzCurve().bcXY1;
       return true;
     case F::BezierList:
-      if (!s.BezierList().BzPoints.head()) return false;
-      aXY = s.BezierList().BzPoints.head()->XY1;
-      return true;
+      return FirstPointOf(s.BezierList().BzPoints, &TBzPoint::XY1, aXY);
     case F::MixList:
       if (!s.MixList().MixPoly.head()) return false;
       TVectQueryer::GetTLineCurve_StartXY(*s.MixList().MixPoly.head(), aXY);
