@@ -500,10 +500,26 @@ void TBitmap::SetPixelFormat(TPixelFormat aPixelFormat) {
     dst.FColorTable = std::array<tagRGBQUAD, 256>{};
     for (int i = 0; i < ColorTableCount(); ++i)
       dst.FColorTable[static_cast<std::size_t>(i)] = FColorTable[static_cast<std::size_t>(i)];
-    for (int y = 0; y < FHeight; ++y) {
-      const std::uint8_t* s = ScanLine(y);
-      std::uint8_t* d = dst.ScanLine(y);
-      for (int x = 0; x < w; ++x) d[x] = static_cast<std::uint8_t>(IndexAt(s, x, srcBits));
+    if (srcBits == 1) {
+      // Eight pixels a source byte, most significant bit first: a scanned
+      // film is hundreds of millions of them.
+      std::array<std::array<std::uint8_t, 8>, 256> spread{};
+      for (int b = 0; b < 256; ++b)
+        for (int k = 0; k < 8; ++k) spread[static_cast<std::size_t>(b)][static_cast<std::size_t>(k)] =
+            static_cast<std::uint8_t>((b >> (7 - k)) & 1);
+      for (int y = 0; y < FHeight; ++y) {
+        const std::uint8_t* s = ScanLine(y);
+        std::uint8_t* d = dst.ScanLine(y);
+        const int whole = w / 8;
+        for (int i = 0; i < whole; ++i) std::memcpy(d + 8 * i, spread[s[i]].data(), 8);
+        for (int x = 8 * whole; x < w; ++x) d[x] = static_cast<std::uint8_t>(IndexAt(s, x, srcBits));
+      }
+    } else {
+      for (int y = 0; y < FHeight; ++y) {
+        const std::uint8_t* s = ScanLine(y);
+        std::uint8_t* d = dst.ScanLine(y);
+        for (int x = 0; x < w; ++x) d[x] = static_cast<std::uint8_t>(IndexAt(s, x, srcBits));
+      }
     }
   } else if (aPixelFormat == pf8bit) {
     // Direct colours become gray levels of equal weights.

@@ -137,6 +137,25 @@ TEST(BitmapTest, SmallPalettesGrowIntoEightBitsKeepingIndexes) {
   EXPECT_EQ(mono.GetPixel(8, 0), RGB(255, 255, 255));
 }
 
+// One bit to eight keeps every pixel's index, at every width (whole bytes,
+// a partial last byte, less than a byte).
+TEST(BitmapTest, OneBitToEightKeepsEveryIndex) {
+  for (int w : {1, 7, 8, 9, 16, 29}) {
+    TBitmap mono(w, 3, pf1bit);
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < w; ++x)
+        if ((x * 7 + y * 3) % 5 < 2) mono.SetPixel(x, y, RGB(255, 255, 255));
+    std::vector<int> want;
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < w; ++x) want.push_back(mono.GetPixel(x, y) == RGB(255, 255, 255) ? 1 : 0);
+    mono.SetPixelFormat(pf8bit);
+    std::vector<int> got;
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < w; ++x) got.push_back(mono.ScanLine(y)[x]);
+    EXPECT_EQ(got, want) << "width " << w;
+  }
+}
+
 TEST(BitmapTest, ReducingToOneBitPicksTheNearestOfBlackAndWhite) {
   TBitmap bmp(3, 1, pf24bit);
   bmp.SetPixel(0, 0, RGB(200, 200, 200));
