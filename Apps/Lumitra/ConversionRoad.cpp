@@ -86,8 +86,8 @@ void DropBackground(TR2vSymbol& aTree) {
 // other colour keeps the picture as it is. Row by row, so the two pictures
 // together cost 4 bytes a pixel only until the old one is dropped, before
 // the trace allocates anything.
-void BlackWhite24To8(TBitmap& aBmp) {
-  if (aBmp.Empty() || aBmp.PixelFormat() != pf24bit) return;
+bool BlackWhite24To8(TBitmap& aBmp) {
+  if (aBmp.Empty() || aBmp.PixelFormat() != pf24bit) return false;
   const int w = aBmp.Width();
   const int h = aBmp.Height();
   TBitmap bw(w, h, pf8bit);
@@ -98,13 +98,18 @@ void BlackWhite24To8(TBitmap& aBmp) {
   for (int y = 0; y < h; ++y) {
     const std::uint8_t* src = aBmp.ScanLine(y);
     std::uint8_t* dst = bw.ScanLine(y);
+    // The row is converted whole and judged at its end: a loop without an
+    // early way out runs several pixels a step.
+    unsigned other = 0;
     for (int x = 0; x < w; ++x, src += 3) {
-      const std::uint8_t b = src[0];
-      if (src[1] != b || src[2] != b || (b != 0 && b != 255)) return;
-      dst[x] = b == 0 ? 0 : 1;
+      const unsigned b = src[0];
+      other |= (src[1] ^ b) | (src[2] ^ b) | ((b + 1) & 0xFE);  // 0 only for 0 and 255
+      dst[x] = static_cast<std::uint8_t>(b & 1);
     }
+    if (other != 0) return false;
   }
   aBmp = std::move(bw);
+  return true;
 }
 
 // A thresholded 8-bit picture keeps its many palette indexes, each now
@@ -168,8 +173,8 @@ void TracePictureToTree(TBitmap& aBmp, TR2vSymbol& aTree, const std::string& aPi
   TServiceRef<TVectR2VManager> r2v;
   const int32_t W = aBmp.Empty() ? 0 : aBmp.Width();
   const int32_t H = aBmp.Empty() ? 0 : aBmp.Height();
-  BlackWhite24To8(aBmp);
-  BlackWhite8ToTwoIndexes(aBmp, *r2v);
+  // A converted true-colour picture has its two indexes already.
+  if (!BlackWhite24To8(aBmp)) BlackWhite8ToTwoIndexes(aBmp, *r2v);
   TVectManager::Create_TR2VSymbol(aTree, aPictureName, TreeRootColor);
   r2v->RasterToPolygons_TBitmap(&aBmp, nullptr, aTree);
   if (aReleasePicture) aBmp = TBitmap();

@@ -137,8 +137,10 @@ bool TRastProcessor::Dichotomy_TBitmap8(TBitmap* aBmp, std::uint8_t v) {
 
 bool TRastProcessor::Dichotomy_Scanline24(const TPConstBGR24sArray& aScanLines, std::int32_t ImageWidth,
                                           std::int32_t ImageHeight, std::uint8_t v) {
-  return ForEachPixel(aScanLines, ImageWidth, ImageHeight, [v](TBGR24& p) {
-    const std::uint8_t c = (p.R + p.G + p.B) / 3 < v ? 0 : 255;
+  // (R + G + B) div 3 < v exactly when R + G + B < 3 v: no division per pixel.
+  const unsigned limit = 3u * v;
+  return ForEachPixel(aScanLines, ImageWidth, ImageHeight, [limit](TBGR24& p) {
+    const std::uint8_t c = static_cast<unsigned>(p.R) + p.G + p.B < limit ? 0 : 255;
     p.B = p.G = p.R = c;
   });
 }
