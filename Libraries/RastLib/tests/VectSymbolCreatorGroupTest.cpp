@@ -7,6 +7,7 @@
 #include "Canvas.h"
 #include "R2vTestSupport.h"
 #include "UserInteraction.h"
+#include "VectPainterTestSupport.h"
 #include "VectManager.h"
 #include "VectR2VManager.h"
 #include "VectSymbolCreator.h"
@@ -16,23 +17,11 @@ namespace {
 using r2vtest::InDisc;
 using r2vtest::Picture24;
 
-class TMessages : public lumitra::IUserInteraction {
- public:
-  TMessages() { lumitra::SetUserInteraction(this); }
-  ~TMessages() override { lumitra::SetUserInteraction(nullptr); }
-  void ShowMessage(const std::string& text) override { Shown.push_back(text); }
-  bool Confirm(const std::string&) override { return false; }
-  bool InputBox(const std::string&, const std::string&, std::string&) override { return false; }
-  bool SelectDirectory(std::string&) override { return false; }
-  bool SelectOpenFile(const std::string&, const std::string&, const std::string&, std::string&) override {
-    return false;
-  }
-  bool SelectSaveFile(const std::string&, const std::string&, const std::string&, std::string&) override {
-    return false;
-  }
-  void SetBusyCursor(bool) override {}
-  bool EscapePressed() override { return false; }
-  std::vector<std::string> Shown;
+// Installs a scripted user for the life of the object.
+struct TUserScope {
+  lumitra::test::TScriptedUser User;
+  TUserScope() { lumitra::SetUserInteraction(&User); }
+  ~TUserScope() { lumitra::SetUserInteraction(nullptr); }
 };
 
 class SymbolGroupTest : public ::testing::Test {
@@ -93,15 +82,16 @@ TEST_F(SymbolGroupTest, TracesCentredAndRecognisesShapes) {
 }
 
 TEST_F(SymbolGroupTest, RefusesMissingEmptyOtherAndBlankPictures) {
-  TMessages ui;
+  TUserScope scope;
+  const std::vector<std::string>& shown = scope.User.Messages;
   TVectSymbol s;
   EXPECT_FALSE(TVectSymbolCreator::CreateSymbolGroup(s, uInch, nullptr, 1.0, false, 0, 1.0));
   TBitmap empty;
   EXPECT_FALSE(TVectSymbolCreator::CreateSymbolGroup(s, uInch, &empty, 1.0, false, 0, 1.0));
-  EXPECT_TRUE(ui.Shown.empty());
+  EXPECT_TRUE(shown.empty());
   TBitmap mono(10, 10, pf1bit);
   EXPECT_FALSE(TVectSymbolCreator::CreateSymbolGroup(s, uInch, &mono, 1.0, false, 0, 1.0));
-  EXPECT_EQ(ui.Shown, std::vector<std::string>{"Bmp File must be  8/24 bit"});
+  EXPECT_EQ(shown, std::vector<std::string>{"Bmp File must be  8/24 bit"});
   // A picture of paper alone traces to its background's outline alone.
   TBitmap blank = Picture24(20, 20, [](int, int) { return false; });
   ASSERT_TRUE(TVectSymbolCreator::CreateSymbolGroup(s, uInch, &blank, 1.0, false, 0, 1.0));
