@@ -9,6 +9,7 @@
 #include "CrsFileManager.h"
 #include "M2dUnitSwitcher.h"
 #include "RastProcessor.h"
+#include "ScopeRestore.h"
 #include "ServiceFrame.h"
 #include "UserInteraction.h"
 #include "VectGerberManager.h"
@@ -79,6 +80,15 @@ void DropBackground(TR2vSymbol& aTree) {
   aTree.TreeChilds = std::move(kept);
 }
 
+// The colour table of a two-colour 8-bit picture: index 0 black, every
+// other entry white.
+void SetBlackWhiteTable(TBitmap& aBmp) {
+  std::array<tagRGBQUAD, 256> table;
+  table.fill(tagRGBQUAD{255, 255, 255, 0});
+  table[0] = tagRGBQUAD{0, 0, 0, 0};
+  aBmp.SetColorTable(table.data(), static_cast<int>(table.size()));
+}
+
 // A thresholded true-colour picture holds black and white only; as an
 // 8-bit picture of those two colours it traces to the very same outlines
 // (the tracer compares the colours, not how they are stored) at a third of
@@ -91,10 +101,7 @@ bool BlackWhite24To8(TBitmap& aBmp) {
   const int w = aBmp.Width();
   const int h = aBmp.Height();
   TBitmap bw(w, h, pf8bit);
-  std::array<tagRGBQUAD, 256> table;
-  table.fill(tagRGBQUAD{255, 255, 255, 0});
-  table[0] = tagRGBQUAD{0, 0, 0, 0};
-  bw.SetColorTable(table.data(), static_cast<int>(table.size()));
+  SetBlackWhiteTable(bw);
   for (int y = 0; y < h; ++y) {
     const std::uint8_t* src = aBmp.ScanLine(y);
     std::uint8_t* dst = bw.ScanLine(y);
@@ -134,10 +141,7 @@ void BlackWhite8ToTwoIndexes(TBitmap& aBmp, const TVectR2VManager& aR2V) {
     std::uint8_t* row = aBmp.ScanLine(y);
     for (int x = 0; x < aBmp.Width(); ++x) row[x] = toIndex[row[x]];
   }
-  std::array<tagRGBQUAD, 256> table;
-  table.fill(tagRGBQUAD{255, 255, 255, 0});
-  table[0] = tagRGBQUAD{0, 0, 0, 0};
-  aBmp.SetColorTable(table.data(), static_cast<int>(table.size()));
+  SetBlackWhiteTable(aBmp);
 }
 
 // The outlines' pixel lists are what the fits work from; the layer is built
@@ -269,13 +273,10 @@ bool ConvertPictureToGerber(TBitmap& aBmp, std::uint8_t aThreshold, const std::s
   const bool keepCaches = gerber->KeepRegionCaches();
   gerber->SetKeepRegionCaches(false);
   bool written = false;
-  try {
+  {
+    const TScopeExit restore([&] { gerber->SetKeepRegionCaches(keepCaches); });
     written = gerber->SaveGerber274X_TVectCam(aGerberFn, cam, step, layerIndex, false, nullptr);
-  } catch (...) {
-    gerber->SetKeepRegionCaches(keepCaches);
-    throw;
   }
-  gerber->SetKeepRegionCaches(keepCaches);
   Report(aOnStage, "write");
   return written;
 }

@@ -29,14 +29,14 @@ inline double DistSq(const TFPoint& a, const TFPoint& b) {
 class TKeepMarks {
  public:
   TKeepMarks(std::size_t n, lumitra::TFitScratch* pScratch) {
-    lumitra::TConstBooleans& shared = SharedFlags();
     if (pScratch) {
+      // A thread of its own: the shared buffer is not even asked for.
       if (pScratch->Capacity < n) {
         pScratch->Marks = std::make_unique<bool[]>(n);
         pScratch->Capacity = n;
       }
       FMarks = pScratch->Marks.get();
-    } else if (shared.Fits(0, static_cast<int64_t>(n))) {
+    } else if (lumitra::TConstBooleans& shared = SharedFlags(); shared.Fits(0, static_cast<int64_t>(n))) {
       FMarks = shared.data();
     } else {
       FOwn = std::make_unique<bool[]>(n);

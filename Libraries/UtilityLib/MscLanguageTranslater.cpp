@@ -10,6 +10,7 @@
 #include "FileUtil.h"
 #include "Format.h"
 #include "ProgramPaths.h"
+#include "ScopeRestore.h"
 #include "SettingsFile.h"
 #include "UserInteraction.h"
 #include "WinFileManager.h"
@@ -284,15 +285,10 @@ void TMscLanguageTranslater::SwitchLanguage(TForm* aForm, const std::string& lan
   const bool wasEnabled = aForm->Enabled;
   aForm->Enabled = false;
   // The file is closed and the form given back on every way out.
-  struct TRestore {
-    TMscLanguageTranslater* Self;
-    TForm* Form;
-    bool Enabled;
-    ~TRestore() {
-      Self->FActIniFile.reset();
-      Form->Enabled = Enabled;
-    }
-  } restore{this, aForm, wasEnabled};
+  const lumitra::TScopeExit restore([this, aForm, wasEnabled] {
+    FActIniFile.reset();
+    aForm->Enabled = wasEnabled;
+  });
   FActFormClassName = aForm->Name;
   FActSectionName = aForm->ClassName();
   if (!aForm->IsMainForm) aForm->Caption = ReadKey("FormCaption", aForm->Caption);
@@ -541,11 +537,7 @@ void TMscLanguageTranslater::LanguageMenuItemClick(TMenuItem* Sender) {
   if (OnLanguageSwitch) OnLanguageSwitch(this, file);
   const bool wasEnabled = form->Enabled;
   form->Enabled = false;
-  struct TRestore {
-    TForm* Form;
-    bool Enabled;
-    ~TRestore() { Form->Enabled = Enabled; }
-  } restore{form, wasEnabled};
+  const lumitra::TScopeExit restore([form, wasEnabled] { form->Enabled = wasEnabled; });
   SwitchLanguage(form, file);
 }
 

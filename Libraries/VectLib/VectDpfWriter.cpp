@@ -23,6 +23,7 @@
 #include "MakerInfo.h"
 #include "MscUtility.h"
 #include "ProgramPaths.h"
+#include "ScopeRestore.h"
 #include "UserInteraction.h"
 #include "VectDpfManager.h"
 #include "VectGerberWriter.h"
@@ -453,12 +454,7 @@ void TDpfWriter::WriteLineObject(const TVectObject& aObj, TVectSymbol& aSymbol, 
 // ---------------------------------------------------------------- symbols
 
 void TDpfWriter::SwitchUnionOn(TVectSymbol& aSymbol, const TStepRepeat* pPlacement, bool aReverse, bool aSurface) {
-  struct TRestore {
-    bool& flag;
-    bool old;
-    ~TRestore() { flag = old; }
-  } restore{FSvc.FDoPolygonBoolean, FSvc.FDoPolygonBoolean};
-  FSvc.FDoPolygonBoolean = true;
+  const lumitra::TRestore<bool> unite(FSvc.FDoPolygonBoolean, true);
   WriteDpfSymbolPolygons(aSymbol, pPlacement, nullptr, aReverse, aSurface);
 }
 

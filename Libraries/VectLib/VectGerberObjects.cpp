@@ -17,6 +17,7 @@
 #include "M2dQueryer.h"
 #include "M2dShapeDecoder.h"
 #include "M2dUnitSwitcher.h"
+#include "ScopeRestore.h"
 #include "VectGerberWriter.h"
 #include "VectManager.h"
 #include "VectShapeDecoder.h"
@@ -94,16 +95,16 @@ std::string TGerberLayerWriter::Size(double aValue) const {
 }
 
 std::string TGerberLayerWriter::FullXY(const TFPoint& aXY) const {
-  return "X" + Coord(aXY.X) + "Y" + Coord(aXY.Y);
+  std::string s;
+  AppendFullXY(s, aXY);
+  return s;
 }
 
-void TGerberLayerWriter::AppendFullXY(std::string& aLine, const TFPoint& aXY) {
+void TGerberLayerWriter::AppendFullXY(std::string& aLine, const TFPoint& aXY) const {
   aLine += 'X';
-  if (!FGerber.GetCoordinateText(aXY.X, FDataUnit, FOutputUnit, FNumberText)) throw TGerberWriteError("coordinate");
-  aLine += FNumberText;
+  aLine += Coord(aXY.X);
   aLine += 'Y';
-  if (!FGerber.GetCoordinateText(aXY.Y, FDataUnit, FOutputUnit, FNumberText)) throw TGerberWriteError("coordinate");
-  aLine += FNumberText;
+  aLine += Coord(aXY.Y);
 }
 
 void TGerberLayerWriter::AxisParts(const TFPoint& aXY, std::string& sX, std::string& sY, bool aForceOmit) {
@@ -349,13 +350,10 @@ void TGerberLayerWriter::WriteRegions(TVectSymbol& aSymb, const TFPoint& P) {
     FVectManager->SetDataUnit(oldUnit);
   }
   // Drops the cache built here when the caller does not want it kept.
-  struct TCacheDrop {
-    TVectSymbol& Symb;
-    bool Drop;
-    ~TCacheDrop() {
-      if (Drop) TVectManager::ReleaseDummyPolygons_TVectSymbol(Symb);
-    }
-  } const drop{aSymb, built && !FGerber.KeepRegionCaches()};
+  const bool drop = built && !FGerber.KeepRegionCaches();
+  const lumitra::TScopeExit dropCache([&] {
+    if (drop) TVectManager::ReleaseDummyPolygons_TVectSymbol(aSymb);
+  });
   const TDynDynFPoints& rings = aSymb.srVectSymbDummyPolygons;
   const TDynIslandHoles& flags = aSymb.srVectSymbDummyPolygonsIslandHoles;
   if (!unite) {

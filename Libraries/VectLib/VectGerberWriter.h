@@ -230,9 +230,9 @@ class TGerberLayerWriter {
   std::string Size(double aValue) const;
   // Both coordinate texts of a point: "X..." and "Y...".
   std::string FullXY(const TFPoint& aXY) const;
-  // The same appended to aLine, through one reused number text: regions
-  // write a line per corner, a million of them in a traced picture.
-  void AppendFullXY(std::string& aLine, const TFPoint& aXY);
+  // The same appended to aLine: regions build a line per corner, a million
+  // of them in a traced picture, in one reused text.
+  void AppendFullXY(std::string& aLine, const TFPoint& aXY) const;
   // The unchanged-axis parts (the last position becomes the point).
   void AxisParts(const TFPoint& aXY, std::string& sX, std::string& sY, bool aForceOmit);
   double InchToData(double aInch) const;
@@ -258,7 +258,6 @@ class TGerberLayerWriter {
   int32_t FCurStep = 0;
   int32_t FCurLayer = 0;
   TGerberPlacer FPlacer;  // the current placement
-  std::string FNumberText;  // scratch of AppendFullXY
   std::string FLineText;    // scratch of the region lines
   int64_t FObjectCounter = 0;
   int64_t FObjectTotal = 0;

@@ -18,6 +18,7 @@
 #include "M2dQueryer.h"
 #include "M2dShapeDecoder.h"
 #include "M2dShapeFitter.h"
+#include "ScopeRestore.h"
 #include "UserInteraction.h"
 #include "VectGVariable.h"
 #include "VectManager.h"
@@ -59,20 +60,6 @@ class TSymbolProgress {
   const TRunningProgressProc& FProc;
   int32_t FLast;
   int32_t FStride;
-};
-
-// Sets a variable for a scope and gives its old value back on every way out.
-template <class T>
-class TRestore {
- public:
-  TRestore(T& aVar, T aValue) : FVar(aVar), FOld(aVar) { FVar = std::move(aValue); }
-  ~TRestore() { FVar = std::move(FOld); }
-  TRestore(const TRestore&) = delete;
-  TRestore& operator=(const TRestore&) = delete;
-
- private:
-  T& FVar;
-  T FOld;
 };
 
 // The ring k of a decode result: points |start k| .. |start k+1| - 1, the
@@ -351,7 +338,7 @@ bool TVectManager::ConvertToPolygonPolyLine_TVectLayer_NewLayer(TVectCam& aVectC
   // While the set is empty no type is a stroked path: stroke-font texts
   // decode as the filled outlines of their strokes, and several outlines of
   // one symbol may be united.
-  TRestore<TVectSymbolTypes> openPaths(OpenPathSymbolTypes, TVectSymbolTypes());
+  lumitra::TRestore<TVectSymbolTypes> openPaths(OpenPathSymbolTypes, TVectSymbolTypes());
   lumitra::TBusyCursor busy;
   auto layerAt = [&aVectCam, aStep](int32_t aIndex) -> TVectLayer& {
     return aVectCam.CamSteps[static_cast<std::size_t>(aStep)].StepLayers[static_cast<std::size_t>(aIndex)];

@@ -59,23 +59,27 @@ void ConsumeOutlineTree(TR2vSymbol& aRoot, TVisit&& aVisit) {
   }
 }
 
+// An empty polygon named "Plg" with the node's island/hole flag; its point
+// list to fill.
+lumitra::TVecPointList& StartPolygon(const TR2vSymbol& aNode, TVectSymbol& aWork) {
+  TVectManager::Create_TVectSymbol(aWork, "Plg", stPolygon, 0);
+  aWork.srIslandHole = aNode.R2vIslandHole;
+  return aWork.PointList().Points;
+}
+
 // The node's outline as a polygon named "Plg" with the node's island/hole
 // flag, points scaled and otherwise as traced (no point added or dropped).
 // False for a node without outline points. From a node given away (not
 // const) the points move into the polygon, scaled where they lie.
 bool OutlineToPolygon(const TR2vSymbol& aNode, double aFactor, TVectSymbol& aWork) {
   if (aNode.R2VPoints.IsEmpty()) return false;
-  TVectManager::Create_TVectSymbol(aWork, "Plg", stPolygon, 0);
-  aWork.srIslandHole = aNode.R2vIslandHole;
-  lumitra::TVecPointList& points = aWork.PointList().Points;
+  lumitra::TVecPointList& points = StartPolygon(aNode, aWork);
   for (const TVecPoint& p : aNode.R2VPoints) TM2dManager::Add_VecPointList(points, p.XY.X * aFactor, p.XY.Y * aFactor);
   return true;
 }
 bool OutlineToPolygon(TR2vSymbol& aNode, double aFactor, TVectSymbol& aWork) {
   if (aNode.R2VPoints.IsEmpty()) return false;
-  TVectManager::Create_TVectSymbol(aWork, "Plg", stPolygon, 0);
-  aWork.srIslandHole = aNode.R2vIslandHole;
-  lumitra::TVecPointList& points = aWork.PointList().Points;
+  lumitra::TVecPointList& points = StartPolygon(aNode, aWork);
   points = std::move(aNode.R2VPoints);
   for (TVecPoint& p : points) p.XY = TFPoint{p.XY.X * aFactor, p.XY.Y * aFactor};
   aNode.R2VPxls.Release();

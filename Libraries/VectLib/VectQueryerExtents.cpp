@@ -26,6 +26,7 @@
 #include "M2dShapeDecoder.h"
 #include "M2dStepRepeater.h"
 #include "M2dUnitSwitcher.h"
+#include "ScopeRestore.h"
 #include "VectBarCodeManager.h"
 #include "VectFontManager.h"
 #include "VectManager.h"
@@ -562,11 +563,8 @@ bool TVectQueryer::GetMinMax_Arc(const TFPoint& cXY, const TFPoint& sXY, const T
     lumitra::TServiceRef<TM2dShapeDecoder> decoder;
     // A coarse flattening is enough for a box; the decoder's setting is
     // given back however the flattening ends.
-    struct TRestore {
-      TM2dShapeDecoder& Decoder;
-      double Height;
-      ~TRestore() { Decoder.SetMinCircleSegmentHeightMil(Height); }
-    } restore{*decoder, decoder->MinCircleSegmentHeightMil()};
+    const double height = decoder->MinCircleSegmentHeightMil();
+    const lumitra::TScopeExit restore([&] { decoder->SetMinCircleSegmentHeightMil(height); });
     decoder->SetMinCircleSegmentHeightMil(2.0);
     TConstFPoints& pts = SharedFPoints();
     int32_t n = 0;
