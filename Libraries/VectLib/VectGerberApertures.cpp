@@ -109,11 +109,9 @@ bool StandardForm(const TVectSymbol& s, bool aTransparent, TStandardForm& f) {
       f = {gtStdCircle, 2.0 * s.Donut().donutOutRad, 2.0 * s.Donut().donutInnRad, 0.0, 0.0};
       return true;
     case stEllipse:
-      if (!CentredAtOrigin(s)) return false;
-      if (IsRoundEllipse(s))
-        f = {gtStdCircle, 2.0 * s.Ellipse().ellipseRadX, 0.0, 0.0, 0.0};
-      else
-        f = {gtStdOval, 2.0 * s.Ellipse().ellipseRadX, 2.0 * s.Ellipse().ellipseRadY, 0.0, 0.0};
+      // An ellipse that is not round is no obround: it has no standard form.
+      if (!CentredAtOrigin(s) || !IsRoundEllipse(s)) return false;
+      f = {gtStdCircle, 2.0 * s.Ellipse().ellipseRadX, 0.0, 0.0, 0.0};
       return true;
     case stPoint:
       if (!CentredAtOrigin(s)) return false;
@@ -146,6 +144,19 @@ bool StandardForm(const TVectSymbol& s, bool aTransparent, TStandardForm& f) {
         f = {gtStdCircle, 2.0 * outer.Ellipse().ellipseRadX, hx, hy, 0.0};
         return true;
       }
+      if (outer.srSymbTp == stOval && IsZero(outer.srDeg)) {
+        f = {gtStdOval, 2.0 * outer.Ellipse().ellipseRadX, 2.0 * outer.Ellipse().ellipseRadY, hx, hy};
+        return true;
+      }
+      // A regular polygon takes a round hole only; its own turn is the
+      // aperture's rotation.
+      if (outer.srSymbTp == stNSidePolygon && outer.NSide().npSideNum >= 3 && outer.NSide().npSideNum <= 12 &&
+          IsZero(hy)) {
+        double rot = outer.srDeg;
+        TM2dManager::RegularDegree_Double(rot);
+        f = {gtStdNPolygon, 2.0 * outer.NSide().npRad, static_cast<double>(outer.NSide().npSideNum), rot, hx};
+        return true;
+      }
       return false;
     }
     default:
@@ -170,7 +181,7 @@ bool IsRoundShape(const TVectSymbol& s, bool aTransparent) {
 
 // The diameter a line or arc object is drawn with: twice the radius the
 // symbol's type keeps, else its stroke width.
-double StrokeDiameter(const TVectSymbol& s) {
+double StrokeDiameter(const TVectSymbol& s) {  // NOLINT(misc-no-recursion)
   switch (s.srSymbTp) {
     case stPoint:
       return 2.0 * s.Point().ptRad;
@@ -181,6 +192,11 @@ double StrokeDiameter(const TVectSymbol& s) {
     case stRndRect:
     case stDiamond:
       return 2.0 * s.Rect().rectRadX;
+    case stIslandHoleSurface:
+      // A draw with a holed aperture keeps its outer size.
+      if (!s.Group().SymbolGrp.IsEmpty() && s.Group().SymbolGrp.head()->srIslandHole == ihIsland)
+        return StrokeDiameter(*s.Group().SymbolGrp.head());
+      return s.srLineWidth;
     case stSqrDonut:
     case stRndDonut:
       return 2.0 * s.Donut().donutOutRad;
@@ -210,7 +226,25 @@ bool GerberCentredAtOrigin(const TVectSymbol& aSymb) { return CentredAtOrigin(aS
 
 bool GerberSameAngle(double a, double b) { return SameAngle(a, b); }
 
+std::string GerberAngleText(double aDeg) {
+  std::string t = Format("%.6f", aDeg);
+  while (!t.empty() && t.back() == '0') t.pop_back();
+  if (!t.empty() && t.back() == '.') t.pop_back();
+  return t == "-0" ? "0" : t;
+}
+
 double GerberStrokeDiameter(const TVectSymbol& aSymb) { return StrokeDiameter(aSymb); }
+
+bool GerberStandardForm(const TVectSymbol& aSymb, bool aTransparent, TGbrDcodeType& aKind, double (&aValues)[4]) {
+  TStandardForm f;
+  if (!StandardForm(aSymb, aTransparent, f)) return false;
+  aKind = f.Kind;
+  aValues[0] = f.V1;
+  aValues[1] = f.V2;
+  aValues[2] = f.V3;
+  aValues[3] = f.V4;
+  return true;
+}
 
 }  // namespace lumitra
 
@@ -246,7 +280,8 @@ void TVectGerberManager::AddToDCodeTable_Standard(TDCodeTable* aDCodeTable, int3
                Q::IsEqual_Double(e.value3, aValue3) && Q::IsEqual_Double(e.value4, aValue4);
         break;
       case gtStdNPolygon:
-        same = Q::IsEqual_Double(e.value1, aValue1) && e.value2 == aValue2 && Q::IsEqual_Double(e.value3, aValue3);
+        same = Q::IsEqual_Double(e.value1, aValue1) && e.value2 == aValue2 && Q::IsEqual_Double(e.value3, aValue3) &&
+               Q::IsEqual_Double(e.value4, aValue4);
         break;
       case gtNone:
       case gtMacro:
@@ -492,6 +527,10 @@ bool TGerberLayerWriter::MacroEntryWritten(const TDCodeTableEntry& aEntry) const
 }
 
 void TGerberLayerWriter::WriteApertureDefinitions() {
+  // A file without an aperture definition (regions only) is taken for
+  // RS-274D by other readers: it gets one, of the thinnest stroke, numbered
+  // after the table.
+  if (FTable.empty()) FOut.Line(Format("%%ADD%dC,%s*%%", 10, Size(InchToData(ThinnestStrokeInch)).c_str()));
   for (std::size_t i = 0; i < FTable.size(); ++i) {
     const TDCodeTableEntry& e = FTable[i];
     switch (e.kind) {
@@ -514,10 +553,13 @@ void TGerberLayerWriter::WriteApertureDefinitions() {
         FOut.Line(Format(e.kind == gtStdRect ? "%%ADD%dR,%s*%%" : "%%ADD%dO,%s*%%", e.DCode, mods.c_str()));
         break;
       }
-      case gtStdNPolygon:
-        FOut.Line(Format("%%ADD%dP,%sX%dX%.f*%%", e.DCode, Size(e.value1).c_str(), static_cast<int>(e.value2),
-                         e.value3));
+      case gtStdNPolygon: {
+        std::string mods = Format("%sX%dX%s", Size(e.value1).c_str(), static_cast<int>(e.value2),
+                                  GerberAngleText(e.value3).c_str());
+        if (!IsZero(e.value4)) mods += "X" + Size(e.value4);
+        FOut.Line(Format("%%ADD%dP,%s*%%", e.DCode, mods.c_str()));
         break;
+      }
       case gtMacro:
         // The base is defined for every written macro, turned symbols too,
         // so that an object whose placement matches no variant still selects

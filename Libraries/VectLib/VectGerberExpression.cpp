@@ -117,6 +117,124 @@ int32_t StrToIntStrict(std::string_view aText) {
   return static_cast<int32_t>(v);
 }
 
+namespace {
+
+// A recursive descent over the text; each routine starts at FAt and leaves
+// it after what it read.
+class TMacroExpressionParser {
+ public:
+  TMacroExpressionParser(std::string_view aText, const std::vector<double>& aVariables)
+      : FText(aText), FVariables(aVariables) {}
+
+  bool Evaluate(double& aValue) {
+    double v = 0.0;
+    if (!Expression(v)) return false;
+    SkipBlanks();
+    if (FAt != FText.size() || !std::isfinite(v)) return false;
+    aValue = v;
+    return true;
+  }
+
+ private:
+  void SkipBlanks() {
+    while (FAt < FText.size() && (FText[FAt] == ' ' || FText[FAt] == '\t')) ++FAt;
+  }
+  char Peek() {
+    SkipBlanks();
+    return FAt < FText.size() ? FText[FAt] : '\0';
+  }
+
+  bool Expression(double& aValue) {
+    if (!Term(aValue)) return false;
+    for (char c = Peek(); c == '+' || c == '-'; c = Peek()) {
+      ++FAt;
+      double r = 0.0;
+      if (!Term(r)) return false;
+      aValue = c == '+' ? aValue + r : aValue - r;
+    }
+    return true;
+  }
+
+  bool Term(double& aValue) {
+    if (!Factor(aValue)) return false;
+    for (char c = Peek(); c == 'x' || c == 'X' || c == '/'; c = Peek()) {
+      ++FAt;
+      double r = 0.0;
+      if (!Factor(r)) return false;
+      if (c == '/') {
+        if (r == 0.0) return false;
+        aValue /= r;
+      } else {
+        aValue *= r;
+      }
+    }
+    return true;
+  }
+
+  bool Factor(double& aValue) {
+    // Unary signs and parentheses nest; so does the recursion.
+    if (++FDepth > MaxMacroExpressionDepth) return false;
+    const bool ok = FactorBody(aValue);
+    --FDepth;
+    return ok;
+  }
+
+  bool FactorBody(double& aValue) {
+    const char c = Peek();
+    if (c == '+' || c == '-') {
+      ++FAt;
+      if (!Factor(aValue)) return false;
+      if (c == '-') aValue = -aValue;
+      return true;
+    }
+    if (c == '(') {
+      ++FAt;
+      if (!Expression(aValue) || Peek() != ')') return false;
+      ++FAt;
+      return true;
+    }
+    if (c == '$') {
+      const std::size_t from = ++FAt;
+      std::size_t n = 0;
+      while (FAt < FText.size() && IsDigit(FText[FAt])) {
+        n = n * 10 + static_cast<std::size_t>(FText[FAt] - '0');
+        if (n > MaxMacroVariable) return false;
+        ++FAt;
+      }
+      if (FAt == from || n == 0) return false;
+      aValue = n <= FVariables.size() ? FVariables[n - 1] : 0.0;
+      return true;
+    }
+    const std::size_t from = FAt;
+    while (FAt < FText.size() && (IsDigit(FText[FAt]) || FText[FAt] == '.')) ++FAt;
+    return FAt > from && TryStrToFloat(FText.substr(from, FAt - from), aValue);
+  }
+
+  std::string_view FText;
+  const std::vector<double>& FVariables;
+  std::size_t FAt = 0;
+  int FDepth = 0;
+};
+
+}  // namespace
+
+bool EvaluateMacroExpression(std::string_view aText, const std::vector<double>& aVariables, double& aValue) {
+  return TMacroExpressionParser(aText, aVariables).Evaluate(aValue);
+}
+
+std::size_t MacroVariableNumber(std::string_view aText) {
+  while (!aText.empty() && (aText.front() == ' ' || aText.front() == '\t')) aText.remove_prefix(1);
+  while (!aText.empty() && (aText.back() == ' ' || aText.back() == '\t')) aText.remove_suffix(1);
+  if (aText.size() < 2 || aText.front() != '$') return 0;
+  std::size_t n = 0;
+  for (const char c : aText.substr(1)) {
+    if (!IsDigit(c)) return 0;
+    n = n * 10 + static_cast<std::size_t>(c - '0');
+    if (n > MaxMacroVariable) return 0;
+  }
+  return n;
+}
+
 std::string SciValueText(double aValue) {
   if (aValue == 0.0) return "0";
   if (!std::isfinite(aValue)) return std::isnan(aValue) ? "NAN" : (aValue > 0 ? "INF" : "-INF");

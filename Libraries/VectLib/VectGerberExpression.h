@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The value of the expression, or lumitra::SciErrorValue when any step of
 // the evaluation met an error.
@@ -63,5 +64,33 @@ double StrToFloatStrict(std::string_view aText);
 // An optional sign and decimal digits within the 32-bit range, else
 // lumitra::EConvertError.
 int32_t StrToIntStrict(std::string_view aText);
+
+// ---------------------------------------------------------------- aperture-macro arithmetic
+// The expressions of RS-274X aperture macros, with the format's own grammar:
+//
+//   expression = term { ("+" | "-") term }
+//   term       = factor { ("x" | "X" | "/") factor }
+//   factor     = ("+" | "-") factor | "(" expression ")" | number | "$" n
+//
+// a number being digits with an optional decimal point. Blanks between the
+// parts are ignored (some programs write "$4 = $2 X 0.5"). "$n" is the
+// value of variable n (1-based) in aVariables; a variable not given is 0,
+// as the reference viewers read it. Every step works on numbers: a variable
+// is looked up, never replaced by text, so an expression costs time in
+// proportion to its length.
+//
+//   "0.5+0.5X(0.2-0.5)" -> 0.35      "3X(2-5)+10" -> 1      "-$1" -> -(value of $1)
+//
+// False for a text that does not follow the grammar, a division by zero, a
+// result beyond the double range and parentheses nested deeper than
+// MaxMacroExpressionDepth; aValue is then left as it was.
+inline constexpr int MaxMacroExpressionDepth = 256;
+// Variable numbers above this are no variables (a macro uses a handful).
+inline constexpr std::size_t MaxMacroVariable = 9999;
+bool EvaluateMacroExpression(std::string_view aText, const std::vector<double>& aVariables, double& aValue);
+
+// "$n" of an equation's left side: n, or 0 when the text (blanks around it
+// ignored) is no variable.
+std::size_t MacroVariableNumber(std::string_view aText);
 
 }  // namespace lumitra

@@ -115,8 +115,6 @@ void WriteGerberHeaderLines(TGerberTextSink& out, const std::string& fn, const T
   DecodeDateTime(Now(), now);
   out.Line(Format("G04 Quillmark Technology %s(%s) Gerber Output*", GerberSafeText(ProgramName()).c_str(),
                   GerberSafeText(version).c_str()));
-  out.Line(Format("G04 Web: %s*", MakerWeb));
-  out.Line(Format("G04 Email: %s*", MakerEmail));
   out.Line(Format("G04 Date: %.4d-%.2d-%.2d %.2d:%.2d:%.2d*", now.Year, now.Month, now.Day, now.Hour, now.Minute,
                   now.Second));
   out.Line(Format("G04 FileName: %s*", GerberSafeText(fn).c_str()));

@@ -40,6 +40,7 @@
 #include "M2dQueryer.h"
 #include "M2dShapeDecoder.h"
 #include "M2dStepRepeater.h"
+#include "M2dUnitSwitcher.h"
 #include "MscMessageDefine.h"
 #include "MscUtility.h"
 #include "UserInteraction.h"
@@ -68,6 +69,8 @@ constexpr int32_t NoAperture = -1;
 constexpr int32_t RegionAperture = -9999;
 constexpr int32_t FirstDCode = 10;
 constexpr int64_t ProgressStride = 5000;
+// The thinnest stroke the system draws.
+constexpr double ThinnestStrokeInch = 0.0001;
 
 TFPoint Plus(const TFPoint& a, const TFPoint& b) { return TFPoint{a.X + b.X, a.Y + b.Y}; }
 
@@ -92,9 +95,46 @@ bool InSymbolLayer(const TVectSymbol& s) {
          static_cast<std::size_t>(r.OutSymbolLayerIndex) < r.pOutSymbolLayers->size();
 }
 
+// The modifiers of the standard aperture a holed symbol (an island with a
+// hole in its middle) is written as, placed with the symbol's own turn: a
+// circle with a round hole turns freely, a rectangle or obround by quarter
+// turns (which swap its sides), a polygon by its rotation. False where no
+// standard aperture describes the turned shape.
+bool HoledStandardForm(const TVectSymbol& s, TGbrDcodeType& aKind, double (&v)[4]) {
+  if (s.srSymbTp != stIslandHoleSurface || !lumitra::GerberStandardForm(s, false, aKind, v)) return false;
+  switch (aKind) {
+    case gtStdCircle:
+      if (TurnOf(s.srDeg) == TTurn::None || Q::IsEqual_Double(v[2], 0.0)) return true;
+      if (TurnOf(s.srDeg) != TTurn::Quarter) return false;
+      std::swap(v[1], v[2]);
+      return true;
+    case gtStdRect:
+    case gtStdOval:
+      if (TurnOf(s.srDeg) == TTurn::Other) return false;
+      if (TurnOf(s.srDeg) == TTurn::Quarter) {
+        std::swap(v[0], v[1]);
+        std::swap(v[2], v[3]);
+      }
+      return true;
+    case gtStdNPolygon:
+      v[2] += s.srDeg;
+      TM2dManager::RegularDegree_Double(v[2]);
+      return true;
+    case gtNone:
+    case gtMacro:
+      break;
+  }
+  return false;
+}
+
 // Whether a symbol of the table is written as an aperture macro.
 bool GetsMacro(const TVectSymbol& s) {
   switch (s.srSymbTp) {
+    case stIslandHoleSurface: {
+      TGbrDcodeType kind = gtNone;
+      double v[4] = {};
+      return !HoledStandardForm(s, kind, v);
+    }
     case stText:
       return s.Text().txFontSource == fsOSFont;
     case stNSidePolygon:
@@ -453,14 +493,15 @@ void TSingleLayerWriter::Primitives(TVectSymbol& s, int e, const TFPoint& O, boo
       break;
     case stOval:
     case stEllipse: {
-      // An ellipse of one radius is a circle; any other one is drawn as the
-      // oval of its radii.
+      // An ellipse of one radius is a circle; any other one is no obround
+      // but the ellipse the decoder outlines.
       const lumitra::TSymbEllipse& el = s.Ellipse();
-      if (s.srSymbTp == stEllipse &&
-          (Q::IsEqual_Double(el.ellipseRadY, 0.0) || Q::IsEqual_Double(el.ellipseRadY, el.ellipseRadX)))
+      if (s.srSymbTp == stOval)
+        decodedOutline(&TM2dShapeDecoder::OvalToPolygon, el.ellipseCXY, el.ellipseRadX, el.ellipseRadY);
+      else if (Q::IsEqual_Double(el.ellipseRadY, 0.0) || Q::IsEqual_Double(el.ellipseRadY, el.ellipseRadX))
         Circle(lines, e, 2.0 * el.ellipseRadX, Plus(el.ellipseCXY, O));
       else
-        decodedOutline(&TM2dShapeDecoder::OvalToPolygon, el.ellipseCXY, el.ellipseRadX, el.ellipseRadY);
+        for (const TRing& r : DecodeRings(s, false)) Outline(lines, r.Points, e, 0.0, O);
       break;
     }
     case stRect:
@@ -473,9 +514,10 @@ void TSingleLayerWriter::Primitives(TVectSymbol& s, int e, const TFPoint& O, boo
       break;
     }
     case stPolygon: {
+      // The points hold the polygon's turn already; srDeg only records it.
       std::vector<TFPoint> pts;
       for (const TVecPoint& p : s.PointList().Points) pts.push_back(p.XY);
-      Outline(lines, pts, e, s.srDeg, O);
+      Outline(lines, pts, e, 0.0, O);
       break;
     }
     case stMixPolygon: {
@@ -504,10 +546,14 @@ void TSingleLayerWriter::Primitives(TVectSymbol& s, int e, const TFPoint& O, boo
     case stOdbRndThermalSqr: {
       const lumitra::TSymbOdbThermal& t = s.OdbThermal();
       const TFPoint c = Plus(t.odbThmlCXY, O);
-      if (t.odbThmlSpokeNum == 4) {
+      // The gaps sit at k 360 / spokes, turned by the spoke angle and the
+      // symbol's own turn about the centre. A primitive turns about the
+      // macro origin, so a turned one is written only there.
+      const double angle = static_cast<double>(t.odbThmlSpokeAngle) + s.srDeg;
+      const bool turnable = IsZeroAngle(angle) || Q::IsEqual_TFPoint(c, TFPoint{});
+      if (t.odbThmlSpokeNum == 4 && turnable) {
         lines.push_back(Format("7,%s,%s,%s,%s,%s,%f*", S(c.X).c_str(), S(c.Y).c_str(), S(t.odbThmlOutDiaW).c_str(),
-                               S(t.odbThmlInnDiaH).c_str(), S(t.odbThmlSpokeGap).c_str(),
-                               static_cast<double>(t.odbThmlSpokeAngle)));
+                               S(t.odbThmlInnDiaH).c_str(), S(t.odbThmlSpokeGap).c_str(), angle));
         break;
       }
       bool cached = false;
@@ -516,17 +562,30 @@ void TSingleLayerWriter::Primitives(TVectSymbol& s, int e, const TFPoint& O, boo
           Outline(lines, ring, 1, 0.0, TFPoint{});
           cached = true;
         }
-      if (cached || t.odbThmlSpokeNum == 0) break;
+      if (cached) break;
       Circle(lines, 1, t.odbThmlOutDiaW, c);
       Circle(lines, 0, t.odbThmlInnDiaH, c);
+      // One clear line through the centre per two opposite gaps, a strip
+      // from the centre outwards for a gap without an opposite one.
       const int spokes = t.odbThmlSpokeNum;
-      for (int i = 0; i <= spokes / 2; ++i)
-        CentreLine(lines, 0, t.odbThmlOutDiaW, t.odbThmlSpokeGap, c, i * 360.0 / spokes + t.odbThmlSpokeAngle);
+      const bool even = spokes % 2 == 0;
+      const double length = even ? t.odbThmlOutDiaW : t.odbThmlOutDiaW / 2.0;
+      for (int k = 0; k < (even ? spokes / 2 : spokes); ++k) {
+        const double a = angle + k * 360.0 / spokes;
+        const double rad = TM2dManager::DegreeToRadian(a);
+        const double off = even ? 0.0 : length / 2.0;
+        CentreLine(lines, 0, length, t.odbThmlSpokeGap, TFPoint{c.X + off * std::cos(rad), c.Y + off * std::sin(rad)},
+                   a);
+      }
       break;
     }
     case stOdbMoire: {
       const lumitra::TSymbOdbMoire& m = s.OdbMoire();
       const TFPoint c = Plus(m.odbMorCXY, O);
+      if (!IsZeroAngle(s.srDeg) && !Q::IsEqual_TFPoint(c, TFPoint{})) {
+        decoded();
+        break;
+      }
       lines.push_back(Format("6,%s,%s,%s,%s,%s,%d,%s,%s,%f*", S(c.X).c_str(), S(c.Y).c_str(),
                              S(m.odbMorOutDiaW).c_str(), S(m.odbMorRingThickness).c_str(),
                              S(m.odbMorRingGap).c_str(), static_cast<int>(m.odbMorRingNum),
@@ -616,12 +675,12 @@ void TSingleLayerWriter::WriteApertures(bool aMacros) {
         break;
       case stNSidePolygon:
         if (s.NSide().npSideNum >= 3 && s.NSide().npSideNum <= 12)
-          line = Format("P,%sX%dX%.f", S(2.0 * s.NSide().npRad).c_str(), static_cast<int>(s.NSide().npSideNum),
-                        s.srDeg);
+          line = Format("P,%sX%dX%s", S(2.0 * s.NSide().npRad).c_str(), static_cast<int>(s.NSide().npSideNum),
+                        lumitra::GerberAngleText(s.srDeg).c_str());
         break;
       case stDiamond:
         if (Q::IsEqual_Double(s.Rect().rectRadX, s.Rect().rectRadY))
-          line = Format("P,%sX%dX%.f", S(2.0 * s.Rect().rectRadX).c_str(), 4, s.srDeg);
+          line = Format("P,%sX%dX%s", S(2.0 * s.Rect().rectRadX).c_str(), 4, lumitra::GerberAngleText(s.srDeg).c_str());
         break;
       case stRect:
       case stOval: {
@@ -640,6 +699,27 @@ void TSingleLayerWriter::WriteApertures(bool aMacros) {
       case stRndDonut:
         line = "C," + S(2.0 * s.Donut().donutOutRad) + "X" + S(2.0 * s.Donut().donutInnRad);
         break;
+      case stIslandHoleSurface: {
+        // Holed standard apertures stay standard apertures: other readers
+        // draw them far faster than a macro with a clear primitive.
+        TGbrDcodeType form = gtNone;
+        double v[4] = {};
+        if (!HoledStandardForm(s, form, v)) break;
+        // Modifiers from aFirst on, up to the first that is 0.
+        const auto more = [&](int aFirst) {
+          std::string t;
+          for (int k = aFirst; k < 4 && !Q::IsEqual_Double(v[k], 0.0); ++k) t += "X" + S(v[k]);
+          return t;
+        };
+        if (form == gtStdCircle)
+          line = "C," + S(v[0]) + more(1);
+        else if (form == gtStdRect || form == gtStdOval)
+          line = std::string(form == gtStdRect ? "R," : "O,") + S(v[0]) + "X" + S(v[1]) + more(2);
+        else
+          line = Format("P,%sX%dX%s%s", S(v[0]).c_str(), static_cast<int>(v[1]),
+                        lumitra::GerberAngleText(v[2]).c_str(), more(3).c_str());
+        break;
+      }
       case stEllipse:
         if (Q::IsEqual_Double(s.Ellipse().ellipseRadY, 0.0) ||
             Q::IsEqual_Double(s.Ellipse().ellipseRadY, s.Ellipse().ellipseRadX)) {
@@ -682,6 +762,13 @@ void TSingleLayerWriter::WriteApertures(bool aMacros) {
     };
     if (usedByLine[i]) FLineDCode[i] = circle || kinds[i] == TKind::Rect ? symbols[i].Dummy : stroke();
     if (usedByArc[i]) FArcDCode[i] = circle ? symbols[i].Dummy : stroke();
+  }
+  // A file without an aperture definition (regions only) is taken for
+  // RS-274D by other readers: it gets one, of the thinnest stroke.
+  if (FNextDCode == FirstDCode) {
+    double thinnest = 0.0;
+    TM2dUnitSwitcher::UnitSwitchFromA2B(ThinnestStrokeInch, uInch, FDataUnit, thinnest);
+    FOut.Line(Format("%%ADD%dC,%s*%%", FNextDCode++, S(thinnest).c_str()));
   }
 }
 

@@ -592,9 +592,10 @@ void TGerberLayerWriter::WritePrimitives(TMacroContext& aCtx, TVectSymbol& aSymb
       break;
     }
     case stPolygon: {
+      // The points hold the polygon's turn already; srDeg only records it.
       std::vector<TFPoint> pts;
       for (const TVecPoint& p : aSymb.PointList().Points) pts.push_back(p.XY);
-      WriteOutlineRing(aCtx, pts, E, aSymb.srDeg);
+      WriteOutlineRing(aCtx, pts, E, 0.0);
       break;
     }
     case stBSpline:
@@ -632,22 +633,31 @@ void TGerberLayerWriter::WritePrimitives(TMacroContext& aCtx, TVectSymbol& aSymb
     case stOdbRndThermalSqr: {
       const TSymbOdbThermal& t = aSymb.OdbThermal();
       const TFPoint c = aCtx.Placer.Place(t.odbThmlCXY);
-      if (t.odbThmlSpokeNum == 4) {
+      // The gaps sit at k 360 / spokes, turned by the spoke angle and the
+      // symbol's own turn about the centre, then placed. A primitive turns
+      // about the macro origin, so a turned one is written only there.
+      const double own = static_cast<double>(t.odbThmlSpokeAngle) + aSymb.srDeg;
+      const double angle = aCtx.TurnedAngle(own);
+      const bool turnable = GerberSameAngle(angle, 0.0) || (IsZero(c.X) && IsZero(c.Y));
+      if (t.odbThmlSpokeNum == 4 && turnable) {
         FOut.Line(Format("7,%s,%s,%s,%s,%s,%f*", Size(c.X).c_str(), Size(c.Y).c_str(), Size(t.odbThmlOutDiaW).c_str(),
-                         Size(t.odbThmlInnDiaH).c_str(), Size(t.odbThmlSpokeGap).c_str(),
-                         static_cast<double>(t.odbThmlSpokeAngle)));
+                         Size(t.odbThmlInnDiaH).c_str(), Size(t.odbThmlSpokeGap).c_str(), angle));
       } else if (transparent) {
         WriteOutlinePrimitives(aCtx, aSymb, E, true);
       } else {
         WriteCircle(aCtx, E, t.odbThmlOutDiaW, t.odbThmlCXY);
         WriteCircle(aCtx, opposite, t.odbThmlInnDiaH, t.odbThmlCXY);
-        if (t.odbThmlSpokeNum == 0) break;
-        const double placementTurn =
-            TM2dManager::RadianToDegree(std::asin(std::sin(TM2dManager::DegreeToRadian(aCtx.Placer.Rotation()))));
-        for (int i = 0; i <= t.odbThmlSpokeNum / 2; ++i) {
-          const double angle = Normalised(i * 360.0 / t.odbThmlSpokeNum + t.odbThmlSpokeAngle + placementTurn);
-          FOut.Line(Format("21,%d,%s,%s,%s,%s,%f*", opposite, Size(t.odbThmlOutDiaW).c_str(),
-                           Size(t.odbThmlSpokeGap).c_str(), Size(c.X).c_str(), Size(c.Y).c_str(), angle));
+        // One clear line through the centre per two opposite gaps, a strip
+        // from the centre outwards for a gap without an opposite one.
+        const int spokes = t.odbThmlSpokeNum;
+        const bool even = spokes % 2 == 0;
+        const double length = even ? t.odbThmlOutDiaW : t.odbThmlOutDiaW / 2.0;
+        for (int k = 0; k < (even ? spokes / 2 : spokes); ++k) {
+          const double a = own + k * 360.0 / spokes;
+          const double rad = TM2dManager::DegreeToRadian(a);
+          const double off = even ? 0.0 : length / 2.0;
+          const TFPoint mid{t.odbThmlCXY.X + off * std::cos(rad), t.odbThmlCXY.Y + off * std::sin(rad)};
+          WriteCentreLine(aCtx, opposite, length, t.odbThmlSpokeGap, mid, a, "0.000000");
         }
       }
       break;
@@ -655,11 +665,15 @@ void TGerberLayerWriter::WritePrimitives(TMacroContext& aCtx, TVectSymbol& aSymb
     case stOdbMoire: {
       const TSymbOdbMoire& m = aSymb.OdbMoire();
       const TFPoint c = aCtx.Placer.Place(m.odbMorCXY);
+      const double angle = aCtx.TurnedAngle(aSymb.srDeg);
+      if (!GerberSameAngle(angle, 0.0) && !(IsZero(c.X) && IsZero(c.Y))) {
+        WriteOutlinePrimitives(aCtx, aSymb, E, false);
+        break;
+      }
       FOut.Line(Format("6,%s,%s,%s,%s,%s,%d,%s,%s,%f*", Size(c.X).c_str(), Size(c.Y).c_str(),
                        Size(m.odbMorOutDiaW).c_str(), Size(m.odbMorRingThickness).c_str(),
                        Size(m.odbMorRingGap).c_str(), static_cast<int>(m.odbMorRingNum),
-                       Size(m.odbMorCrossHairThickness).c_str(), Size(m.odbMorCrossHairLength).c_str(),
-                       aSymb.srDeg));
+                       Size(m.odbMorCrossHairThickness).c_str(), Size(m.odbMorCrossHairLength).c_str(), angle));
       break;
     }
     case stOdbDrillHole:

@@ -100,7 +100,7 @@ class TVectGerberManager : public lumitra::TServiceFrame<TVectGerberManager>, pu
   // digits, with their defaults; the reader operations use them.
   std::string FEquationLeft;
   std::string FEquationRight;
-  TEquationList FEquationList;  // the dollar-variable equations of the macro being read
+  TEquationList FEquationList;  // equations of the macro being read, not yet stored with a primitive
   bool FInputXMirror = false;
   bool FInputYMirror = false;
   double FInputXOffset = 0.0;
@@ -247,7 +247,8 @@ class TVectGerberManager : public lumitra::TServiceFrame<TVectGerberManager>, pu
   // the macro's group. Errors are logged and drop the block.
   void ProcessAM_ApertureMacro(const std::string& sApMacro, TVectSymbol& HostMacroSymbol);
   // Instantiates a macro definition in place with $1, $2, ... =
-  // MacroParms[0], [1], ...; nothing without parameters.
+  // MacroParms[0], [1], ... (numbers), the macro's equations evaluated once
+  // each, in order; nothing without parameters.
   void ReplaceParameterMacroSymbol(TVectSymbol& aIslandHoleMacroSymb, const std::vector<std::string>& MacroParms);
   // Primitive builders: MacroParamters holds the code and the fields after
   // it; a field that does not convert throws lumitra::EConvertError, a
@@ -256,10 +257,10 @@ class TVectGerberManager : public lumitra::TServiceFrame<TVectGerberManager>, pu
   void GetMacroLineVec_2_20(TVectSymbol& Symb0, const std::vector<std::string>& MacroParamters);
   void GetMacroLineCen_21(TVectSymbol& Symb0, const std::vector<std::string>& MacroParamters);
   void GetMacroLineMinXY_22(TVectSymbol& Symb0, const std::vector<std::string>& MacroParamters);
-  // At definition: marks a variable exposure "@Exp" and a variable rotation
-  // "@Deg" in the list.
+  // At definition, from fields that are numbers: as GetMacroPolyLine_4.
   void GetMacroOutline_4(TVectSymbol& Symb0, std::vector<std::string>& MacroParamters);
-  // At instantiation: the points as defined, then "@Exp" and "@Deg".
+  // The outline's corners from the fields, turned about the origin by the
+  // rotation field (the points hold the turn; srDeg records it).
   void GetMacroPolyLine_4(TVectSymbol& Symb0, const std::vector<std::string>& MacroParamters);
   void GetMacroNPolygon_5(TVectSymbol& Symb0, const std::vector<std::string>& MacroParamters);
   // Logs its own errors and keeps the fields set so far.

@@ -189,6 +189,10 @@ void TGerberReader::SplitGerberLinePiece(std::string_view aPiece, bool aLineStar
       FExtendedMode = FPriorChar == '*' ? false : !FExtendedMode;
       FInMacroDefinition = false;
       FMacroSymbol = -1;
+    } else if ((c == ' ' || c == '\t') && FPending.empty() && FRun.empty()) {
+      // Blanks between blocks (after a "*" or "%" at a line's end) belong
+      // to no block.
+      continue;
     } else if (c == '*') {
       std::string block = FPending + FRun;
       FPending.clear();
@@ -266,14 +270,21 @@ void TGerberReader::ProcessGerberParameter(const std::string& aBlock) {
 
 void TGerberReader::ParamFormat(const std::string& aBlock, const std::string& aUpper) {
   const auto holds = [&](char c) { return aUpper.find(c, 2) != std::string::npos; };
-  if (holds('L'))
+  if (holds('L')) {
     FGerber.FStringToDecimalProc = &TStringManager::StringToDecimal_LeadZeroOmitted;
-  else if (holds('T'))
+  } else if (holds('T')) {
     FGerber.FStringToDecimalProc = &TStringManager::StringToDecimal_TailZeroOmitted;
-  else if (holds('N'))
+  } else if (holds('N')) {
     FGerber.FStringToDecimalProc = &TStringManager::StringToDecimal_LeadZeroOmitted;
-  else
+  } else if (holds('D')) {
     FGerber.FStringToDecimalProc = &TStringManager::StringToDecimal_Decimal;
+  } else {
+    // Neither zero rule given (some programs write "FSAX24Y24"): read as
+    // leading zeros omitted, the rule other readers take then too.
+    FGerber.FStringToDecimalProc = &TStringManager::StringToDecimal_LeadZeroOmitted;
+    Log(Format("   ln:%d, %s: no zero omission given, leading zeros omitted taken", GerberLineNumber(),
+               aBlock.c_str()));
+  }
   if (holds('I'))
     FGerber.FValueAbsIncProc = &TVectGerberManager::ValueIncreasing_Increasing;
   else

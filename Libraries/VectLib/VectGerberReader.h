@@ -68,9 +68,11 @@ class TGerberLineFile {
 };
 
 // ---------------------------------------------------------------- macro parameter lists
-// A macro primitive whose text holds variables keeps its fields (the code
-// first) as texts in its extension block until an aperture definition
-// instantiates it. Copies of a symbol never take the extension block over.
+// A macro primitive whose text holds variables keeps its texts in its
+// extension block until an aperture definition instantiates it: first the
+// equations read since the previous such primitive ("$n=expression", in
+// order), then its fields (the code first). Copies of a symbol never take
+// the extension block over.
 
 bool HasMacroParamList(const TVectSymbol& aSymbol);
 TStringArray GetMacroParamList(const TVectSymbol& aSymbol);
@@ -79,18 +81,12 @@ void SetMacroParamList(TVectSymbol& aSymbol, const TStringArray& aParams);
 // included.
 void ReleaseMacroParamLists(TDynVectSymbols& aSymbols);
 
-// Every "$n" of aText (the "$" and all its digits) that an equation of the
-// list defines becomes that equation's expression in parentheses; the
-// equations are searched from the last one back. Throws std::length_error
-// when the text would grow beyond what a macro can sensibly hold (equations
-// defined through each other double it each time).
-std::string SubstituteEquations(const TEquationList* aList, const std::string& aText);
-// Every "$n" of aText whose n is a parameter of aParams (1-based) becomes
-// that parameter text; "$1" never matches the start of "$10".
-std::string SubstituteMacroParameters(const std::string& aText, const TStringArray& aParams);
-// Builds a primitive child with a stored list for the parameters; nothing
-// for a child without a list.
-void InstantiateMacroPrimitive(TVectGerberManager& aGerber, TVectSymbol& aChild, const TStringArray& aParams);
+// Builds a primitive child with a stored list: its equations evaluated in
+// order into aVariables (the definition's parameters as $1 .. $n, then what
+// earlier primitives' equations assigned), then every field evaluated as a
+// number. Nothing for a child without a list. Throws EConvertError for a
+// text that does not evaluate.
+void InstantiateMacroPrimitive(TVectGerberManager& aGerber, TVectSymbol& aChild, std::vector<double>& aVariables);
 
 // ---------------------------------------------------------------- the read
 
@@ -118,6 +114,9 @@ class TGerberReader {
   // One letter with its number; false after G04 (the rest of the block is a
   // comment).
   bool ApplyGerberCode(char aLetter, std::string_view aNumber);
+  // What a G code sets beyond the interpolation: region mode, units,
+  // quadrant mode, absolute or incremental coordinates, aperture selection.
+  void ApplyModeCode(int32_t aGCode);
   // Begins a new region contour (or takes up the empty one made last).
   void StartRegionContour();
 

@@ -34,38 +34,13 @@ using lumitra::Format;
 // this tag, then per text its length (4 bytes, little-endian) and bytes.
 constexpr char ParamListTag[] = {'G', 'M', 'P', 'L'};
 
-// Equations defined through one another double a text's length with each
-// level; a macro text longer than this is refused instead of exhausting
-// memory.
-constexpr std::size_t MaxMacroTextLength = 1 << 20;
-
 constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool Holds(const std::string& s, char c) { return s.find(c) != std::string::npos; }
-bool StartsWith(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
 
-// Every occurrence of aVar in aText (ASCII case ignored) becomes aWith. A
-// variable ending in a digit matches only where no further digit follows,
-// so "$1" never matches the start of "$10".
-std::string ReplaceVariable(const std::string& aText, const std::string& aVar, const std::string& aWith) {
-  if (aVar.empty()) return aText;
-  const bool digitEnd = IsDigit(aVar.back());
-  std::string out;
-  std::size_t i = 0;
-  while (i < aText.size()) {
-    bool match = i + aVar.size() <= aText.size();
-    for (std::size_t k = 0; match && k < aVar.size(); ++k)
-      match = lumitra::UpCaseAscii(aText[i + k]) == lumitra::UpCaseAscii(aVar[k]);
-    if (match && digitEnd && i + aVar.size() < aText.size() && IsDigit(aText[i + aVar.size()])) match = false;
-    if (match) {
-      out += aWith;
-      if (out.size() > MaxMacroTextLength) throw std::length_error("aperture macro text too long");
-      i += aVar.size();
-    } else {
-      out += aText[i++];
-    }
-  }
-  return out;
+std::string Trimmed(std::string s) {
+  TStringManager::TrimLeadTailBlank(s);
+  return s;
 }
 
 const std::string& Field(const TStringArray& L, std::size_t i) {
@@ -79,15 +54,23 @@ uint8_t Byte(const TStringArray& L, std::size_t i) {
   return static_cast<uint8_t>(v);
 }
 
-// A number, or an expression evaluated; an expression that does not
-// evaluate is an error (its error value would become a size).
-double Evaluate(const std::string& aText) {
+// A field's value: a number, or an expression of numbers and variables.
+// A field that does not evaluate is an error (no size may come of it).
+double Evaluate(const std::string& aText, const std::vector<double>& aVariables) {
   double v = 0.0;
-  if (lumitra::TryStrToFloat(aText, v)) return v;
-  v = CalculateSciString(aText);
-  if (v == lumitra::SciErrorValue)
+  if (!lumitra::EvaluateMacroExpression(aText, aVariables, v))
     throw lumitra::EConvertError(Format("'%s' is not a valid expression", aText.c_str()));
   return v;
+}
+
+// The fields of a primitive with every modifier (all but the code)
+// evaluated and written back as numbers the builders read.
+TStringArray EvaluatedFields(const TStringArray& aFields, const std::vector<double>& aVariables) {
+  TStringArray out;
+  out.reserve(aFields.size());
+  for (std::size_t i = 0; i < aFields.size(); ++i)
+    out.push_back(i == 0 ? aFields[i] : Format("%.15g", Evaluate(aFields[i], aVariables)));
+  return out;
 }
 
 TFPoint Turned(const TFPoint& p, double aDeg) {
@@ -201,61 +184,26 @@ void ReleaseMacroParamLists(TDynVectSymbols& aSymbols) {
   for (TVectSymbol& s : aSymbols) ReleaseMacroParamList(s);
 }
 
-std::string SubstituteEquations(const TEquationList* aList, const std::string& aText) {
-  if (!aList || aList->empty()) return aText;
-  std::vector<std::string> vars;
-  for (std::size_t i = 0; i < aText.size(); ++i) {
-    if (aText[i] != '$') continue;
-    std::size_t j = i + 1;
-    while (j < aText.size() && IsDigit(aText[j])) ++j;
-    if (j > i + 1) vars.push_back(aText.substr(i, j - i));
-    i = j - 1;
-  }
-  std::string text = aText;
-  for (const std::string& var : vars) {
-    for (auto it = aList->rbegin(); it != aList->rend(); ++it) {
-      if (!SameTextAscii(it->eqLeft, var)) continue;
-      text = ReplaceVariable(text, var, "(" + it->eqRight + ")");
-      break;
-    }
-  }
-  return text;
-}
-
-std::string SubstituteMacroParameters(const std::string& aText, const TStringArray& aParams) {
-  std::string out;
-  for (std::size_t i = 0; i < aText.size();) {
-    if (aText[i] != '$') {
-      out += aText[i++];
-      continue;
-    }
-    std::size_t j = i + 1;
-    while (j < aText.size() && IsDigit(aText[j])) ++j;
-    std::size_t n = 0;
-    bool known = j > i + 1 && j - i - 1 <= 9;
-    for (std::size_t k = i + 1; known && k < j; ++k) n = n * 10 + static_cast<std::size_t>(aText[k] - '0');
-    known = known && n >= 1 && n <= aParams.size();
-    out += known ? aParams[n - 1] : aText.substr(i, j - i);
-    i = j;
-  }
-  return out;
-}
-
-void InstantiateMacroPrimitive(TVectGerberManager& aGerber, TVectSymbol& aChild, const TStringArray& aParams) {
+void InstantiateMacroPrimitive(TVectGerberManager& aGerber, TVectSymbol& aChild, std::vector<double>& aVariables) {
   if (!HasMacroParamList(aChild)) return;
   const TStringArray stored = GetMacroParamList(aChild);
-  if (stored.empty()) return;
-  TStringArray work;
-  work.push_back(aChild.Dummy == 20 ? std::string("2") : stored[0]);
-  for (std::size_t i = 1; i < stored.size(); ++i) {
-    std::string f = SubstituteMacroParameters(stored[i], aParams);
-    // A mark of the outline builder stays in front of its expression.
-    const std::size_t from = StartsWith(f, "@Exp") || StartsWith(f, "@Deg") ? 4 : 0;
-    for (std::size_t k = from; k < f.size(); ++k)
-      if (f[k] == 'X' || f[k] == 'x') f[k] = '*';
-    if (from == 0 && f.find_first_of("+-*/") != std::string::npos) f = SciValueText(Evaluate(f));
-    work.push_back(std::move(f));
+  // The equations that came before the primitive, in order, each once.
+  std::size_t first = 0;
+  for (; first < stored.size() && !stored[first].empty() && stored[first][0] == '$'; ++first) {
+    const std::string& eq = stored[first];
+    const std::size_t at = eq.find('=');
+    const std::size_t n = at == std::string::npos ? 0 : MacroVariableNumber(std::string_view(eq).substr(0, at));
+    if (n == 0) continue;
+    const double v = Evaluate(eq.substr(at + 1), aVariables);
+    if (aVariables.size() < n) aVariables.resize(n, 0.0);
+    aVariables[n - 1] = v;
   }
+  if (first >= stored.size()) return;
+  TStringArray work = EvaluatedFields(TStringArray(stored.begin() + static_cast<std::ptrdiff_t>(first), stored.end()),
+                                      aVariables);
+  if (aChild.Dummy == 20) work[0] = "2";
+  if (aChild.Dummy != 6 && aChild.Dummy != 7 && work.size() > 1)
+    aChild.srIslandHole = RoundHalfEven(StrToFloatStrict(work[1])) != 0.0 ? ihIsland : ihHole;
   switch (aChild.Dummy) {
     case 1:
       aGerber.GetMacroCircle_1(aChild, work);
@@ -412,11 +360,16 @@ void TVectGerberManager::ProcessAD_DCode(const std::string& sAperture, TDynVectS
 void TVectGerberManager::ReplaceParameterMacroSymbol(TVectSymbol& aIslandHoleMacroSymb,
                                                      const std::vector<std::string>& MacroParms) {
   if (MacroParms.empty()) return;
+  // The variables as numbers: $1 .. $n the definition's parameters, then
+  // what the macro's equations assign, primitive by primitive.
+  std::vector<double> variables;
+  variables.reserve(MacroParms.size());
+  for (const std::string& p : MacroParms) variables.push_back(lumitra::StrToFloatStrict(p));
   if (aIslandHoleMacroSymb.Family() == lumitra::TVectSymbolFamily::Group) {
     for (TVectSymbol& child : aIslandHoleMacroSymb.Group().SymbolGrp)
-      lumitra::InstantiateMacroPrimitive(*this, child, MacroParms);
+      lumitra::InstantiateMacroPrimitive(*this, child, variables);
   } else {
-    lumitra::InstantiateMacroPrimitive(*this, aIslandHoleMacroSymb, MacroParms);
+    lumitra::InstantiateMacroPrimitive(*this, aIslandHoleMacroSymb, variables);
   }
 }
 
@@ -427,33 +380,31 @@ void TVectGerberManager::ProcessAM_ApertureMacro(const std::string& sApMacro, TV
   try {
     const std::size_t eq = sApMacro.find('=');
     if (eq != std::string::npos) {
-      FEquationLeft = sApMacro.substr(0, eq);
-      FEquationRight = lumitra::SubstituteEquations(&FEquationList, sApMacro.substr(eq + 1));
+      // An equation: kept until the next primitive that uses variables,
+      // which evaluates it in its turn when an aperture definition gives
+      // the parameters.
+      const std::string left = Trimmed(sApMacro.substr(0, eq));
+      if (lumitra::MacroVariableNumber(left) == 0) {
+        Log(Format("   ln:%d, %s", line, sApMacro.c_str()));
+        return;
+      }
+      FEquationLeft = left;
+      FEquationRight = Trimmed(sApMacro.substr(eq + 1));
       AddEquation(&FEquationList, FEquationLeft, FEquationRight);
       return;
     }
-    std::string block = sApMacro;
-    // The latest equation's variable takes its expression in parentheses,
-    // so that "$3x2" after "$3=$1+$2" doubles the whole sum.
-    if (!FEquationLeft.empty() && !FEquationRight.empty())
-      block = ReplaceVariable(block, FEquationLeft, "(" + FEquationRight + ")");
-    const bool hasVariables = Holds(block, '$');
-    if (!hasVariables)
-      std::replace_if(block.begin(), block.end(), [](char c) { return c == 'X' || c == 'x'; }, ',');
 
     TStringArray L;
     int32_t id = 1;
     std::string field;
-    while (TStringManager::GetNextField(block, ",", id, field, false))
-      L.push_back(lumitra::SubstituteEquations(&FEquationList, field));
-
-    if (L.size() < 5) return;  // comments and the like
+    while (TStringManager::GetNextField(sApMacro, ",", id, field, false)) L.push_back(Trimmed(field));
+    if (L.empty() || L[0] == "0" || L[0].rfind("0 ", 0) == 0) return;  // a comment
+    if (L.size() < 5) return;
     if (Holds(L[0], '$')) {
       Log(Format("   ln:%d, Marcro Type [ %s ] can't be $Variable.", line, L[0].c_str()));
       return;
     }
     const int32_t code = lumitra::StrToIntStrict(L[0]);
-    TIslandHole exposure = ihIsland;
     const char* name = nullptr;
     TVectSymbolType type = stNone;
     switch (code) {
@@ -490,40 +441,39 @@ void TVectGerberManager::ProcessAM_ApertureMacro(const std::string& sApMacro, TV
       default:
         return;
     }
-    if (code != 6 && code != 7) {
-      if (Holds(L[1], '$'))
-        Log(Format("   ln:%d, Exposure [ %s ] better not be $Variable.", line, L[1].c_str()));
-      else
-        exposure = lumitra::StrToIntStrict(L[1]) == 0 ? ihHole : ihIsland;
-    }
-
+    const bool hasVariables = std::any_of(L.begin(), L.end(), [](const std::string& f) { return Holds(f, '$'); });
     TVectSymbol child = NewSymbol(name, type);
-    child.srIslandHole = exposure;
-    if (code == 4) {
-      GetMacroOutline_4(child, L);
-    } else if (!hasVariables) {
+    if (!hasVariables) {
+      // Every modifier is a number or an expression of numbers.
+      const TStringArray work = EvaluatedFields(L, {});
+      if (code != 6 && code != 7)
+        child.srIslandHole = lumitra::RoundHalfEven(lumitra::StrToFloatStrict(work[1])) != 0.0 ? ihIsland : ihHole;
+      TStringArray fields = work;
       switch (code) {
         case 1:
-          GetMacroCircle_1(child, L);
+          GetMacroCircle_1(child, fields);
           break;
         case 2:
         case 20:
-          GetMacroLineVec_2_20(child, L);
+          GetMacroLineVec_2_20(child, fields);
           break;
         case 21:
-          GetMacroLineCen_21(child, L);
+          GetMacroLineCen_21(child, fields);
           break;
         case 22:
-          GetMacroLineMinXY_22(child, L);
+          GetMacroLineMinXY_22(child, fields);
+          break;
+        case 4:
+          GetMacroOutline_4(child, fields);
           break;
         case 5:
-          GetMacroNPolygon_5(child, L);
+          GetMacroNPolygon_5(child, fields);
           break;
         case 6:
-          GetMacroMoire_6(child, L);
+          GetMacroMoire_6(child, fields);
           break;
         case 7:
-          GetMacroThermal_7(child, L);
+          GetMacroThermal_7(child, fields);
           break;
         default:
           break;
@@ -531,8 +481,14 @@ void TVectGerberManager::ProcessAM_ApertureMacro(const std::string& sApMacro, TV
     }
     AddIslnadHole(HostMacroSymbol, child);
     if (hasVariables && HostMacroSymbol.Family() == lumitra::TVectSymbolFamily::Group) {
+      // The equations since the last such primitive go first, then the
+      // primitive's own fields.
+      TStringArray stored;
+      for (const TEquation& e : FEquationList) stored.push_back(e.eqLeft + "=" + e.eqRight);
+      stored.insert(stored.end(), L.begin(), L.end());
+      ClearEquationList(&FEquationList);
       TVectSymbol* added = HostMacroSymbol.Group().SymbolGrp.tail();
-      lumitra::SetMacroParamList(*added, L);
+      lumitra::SetMacroParamList(*added, stored);
       added->Dummy = code;
     }
   } catch (const std::bad_alloc&) {
@@ -589,25 +545,7 @@ void TVectGerberManager::GetMacroLineMinXY_22(TVectSymbol& Symb0, const std::vec
 }
 
 void TVectGerberManager::GetMacroOutline_4(TVectSymbol& Symb0, std::vector<std::string>& MacroParamters) {
-  TStringArray& L = MacroParamters;
-  if (Holds(Field(L, 1), '$')) L[1] = "@Exp" + L[1];
-  const std::size_t points = L.size() >= 4 ? (L.size() - 4) / 2 : 0;
-  lumitra::TVecPointList& pts = Symb0.PointList().Points;
-  pts.Release();
-  for (std::size_t k = 0; k < points; ++k) {
-    TVecPoint v;
-    v.XY = {Num(L, 2 * k + 3), Num(L, 2 * k + 4)};
-    pts.Add(v);
-  }
-  const std::size_t r = 2 * points + 3;
-  if (L.size() >= 2 * points + 4) {
-    if (Holds(L[r], '$')) {
-      L[r] = "@Deg" + L[r];
-    } else {
-      const double rot = Num(L, r);
-      if (!TM2dQueryer::IsEqual_Double(rot, 0.0)) TurnPointList(Symb0, rot);
-    }
-  }
+  GetMacroPolyLine_4(Symb0, MacroParamters);
 }
 
 void TVectGerberManager::GetMacroPolyLine_4(TVectSymbol& Symb0, const std::vector<std::string>& MacroParamters) {
@@ -622,12 +560,9 @@ void TVectGerberManager::GetMacroPolyLine_4(TVectSymbol& Symb0, const std::vecto
     v.XY = {Num(L, 2 * k + 3), Num(L, 2 * k + 4)};
     pts.Add(v);
   }
-  const std::string& exposure = Field(L, 1);
-  if (StartsWith(exposure, "@Exp"))
-    Symb0.srIslandHole = lumitra::RoundHalfEven(Evaluate(exposure.substr(4))) != 0.0 ? ihIsland : ihHole;
   const std::size_t r = 2 * points + 3;
   if (L.size() >= 2 * points + 4) {
-    const double rot = StartsWith(L[r], "@Deg") ? Evaluate(L[r].substr(4)) : Num(L, r);
+    const double rot = Num(L, r);
     if (!TM2dQueryer::IsEqual_Double(rot, 0.0)) TurnPointList(Symb0, rot);
   }
 }

@@ -59,43 +59,7 @@ void TGerberReader::ProcessGerberDataBlock(const std::string& aBlock) {
   }
 
   // The last G code read acts again in a block without one.
-  switch (FGCode) {
-    case 36:
-      if (!FRegionMode) StartRegionContour();
-      break;
-    case 37:
-      if (FRegionMode) {
-        FRegionMode = false;
-        FPointsInItem = 0;
-        FRegionSymbol = -1;
-        FHasItem = false;
-      }
-      break;
-    case 54:
-      SelectAperture(FDCode);
-      FGCode = 0;
-      break;
-    case 70:
-      FLayer.LyrDataUnit = uInch;
-      break;
-    case 71:
-      FLayer.LyrDataUnit = uMM;
-      break;
-    case 74:
-      FMultiQuadrant = false;
-      break;
-    case 75:
-      FMultiQuadrant = true;
-      break;
-    case 90:
-      FGerber.FValueAbsIncProc = &TVectGerberManager::ValueIncreasing_Absolute;
-      break;
-    case 91:
-      FGerber.FValueAbsIncProc = &TVectGerberManager::ValueIncreasing_Increasing;
-      break;
-    default:
-      break;
-  }
+  ApplyModeCode(FGCode);
 
   if (FHasD && FDCode >= 1 && FDCode <= 3) FHasX = FHasY = true;
   if (!FHasX && !FHasY) return;
@@ -132,10 +96,13 @@ void TGerberReader::ProcessGerberDataBlock(const std::string& aBlock) {
       line.oLineEXY = FNewXY;
       bool round = false;
       if (FSymbolIndex >= 0 && static_cast<std::size_t>(FSymbolIndex) < FLayer.LyrVectSymbols.size()) {
-        const TVectSymbol& ap = FLayer.LyrVectSymbols[static_cast<std::size_t>(FSymbolIndex)];
-        round = ap.srSymbTp == stEllipse &&
-                (TM2dQueryer::IsEqual_Double(ap.Ellipse().ellipseRadY, 0.0) ||
-                 TM2dQueryer::IsEqual_Double(ap.Ellipse().ellipseRadY, ap.Ellipse().ellipseRadX));
+        const TVectSymbol* ap = &FLayer.LyrVectSymbols[static_cast<std::size_t>(FSymbolIndex)];
+        // A draw with a holed aperture draws with its outer shape.
+        if (ap->srSymbTp == stIslandHoleSurface && !ap->Group().SymbolGrp.IsEmpty())
+          ap = ap->Group().SymbolGrp.head();
+        round = ap->srSymbTp == stEllipse &&
+                (TM2dQueryer::IsEqual_Double(ap->Ellipse().ellipseRadY, 0.0) ||
+                 TM2dQueryer::IsEqual_Double(ap->Ellipse().ellipseRadY, ap->Ellipse().ellipseRadX));
       }
       line.oLineIsShapeEnd = !round;
     }
@@ -147,6 +114,46 @@ void TGerberReader::ProcessGerberDataBlock(const std::string& aBlock) {
     AddObject(obj, FSymbolIndex);
   }
   FLastXY = FNewXY;
+}
+
+void TGerberReader::ApplyModeCode(int32_t aGCode) {
+  switch (aGCode) {
+    case 36:
+      if (!FRegionMode) StartRegionContour();
+      break;
+    case 37:
+      if (FRegionMode) {
+        FRegionMode = false;
+        FPointsInItem = 0;
+        FRegionSymbol = -1;
+        FHasItem = false;
+      }
+      break;
+    case 54:
+      SelectAperture(FDCode);
+      FGCode = 0;
+      break;
+    case 70:
+      FLayer.LyrDataUnit = uInch;
+      break;
+    case 71:
+      FLayer.LyrDataUnit = uMM;
+      break;
+    case 74:
+      FMultiQuadrant = false;
+      break;
+    case 75:
+      FMultiQuadrant = true;
+      break;
+    case 90:
+      FGerber.FValueAbsIncProc = &TVectGerberManager::ValueIncreasing_Absolute;
+      break;
+    case 91:
+      FGerber.FValueAbsIncProc = &TVectGerberManager::ValueIncreasing_Increasing;
+      break;
+    default:
+      break;
+  }
 }
 
 bool TGerberReader::ApplyGerberCode(char aLetter, std::string_view aNumber) {
@@ -185,6 +192,10 @@ bool TGerberReader::ApplyGerberCode(char aLetter, std::string_view aNumber) {
         default:
           break;
       }
+      // Every G code of a block takes effect, in order ("G75G03..." sets
+      // multi-quadrant mode, then draws the arc). Selecting an aperture
+      // waits for the block's D code.
+      if (FGCode != 54) ApplyModeCode(FGCode);
       break;
     case 'X': {
       double v = coordinate(FGerber.FXInputIntegerM, FGerber.FXInputDecimalN, FNewXY.X);

@@ -60,8 +60,18 @@ bool GerberCentredAtOrigin(const TVectSymbol& aSymb);
 // Two angles in degrees name the same turn (1e-10 rule on the circle).
 bool GerberSameAngle(double a, double b);
 // The diameter a line or arc object draws with: twice the radius its
-// symbol's type keeps, else the symbol's stroke width.
+// symbol's type keeps (a holed aperture's outer shape's), else the
+// symbol's stroke width.
 double GerberStrokeDiameter(const TVectSymbol& aSymb);
+// The standard aperture (circle, rectangle, obround, regular polygon, each
+// with or without a hole) of a centred symbol placed without turn or
+// mirror: its kind and up to four modifiers in the order of the "%ADD"
+// statement (a polygon: diameter, sides, rotation, hole). False for a
+// symbol no standard aperture describes.
+bool GerberStandardForm(const TVectSymbol& aSymb, bool aTransparent, TGbrDcodeType& aKind, double (&aValues)[4]);
+// An angle in degrees as a statement's number: up to 6 decimals, no
+// trailing zeros.
+std::string GerberAngleText(double aDeg);
 
 // Text inside a comment or a name parameter ends at '*' and '%', and a line
 // break would split the statement: such characters become '_' so that a

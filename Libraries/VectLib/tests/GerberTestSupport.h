@@ -218,10 +218,12 @@ inline std::vector<std::string> Body(const std::vector<std::string>& lines) {
   return {lines.begin() + from + 1, lines.begin() + to};
 }
 
-// Draws a file with gerbv at aDpi dots per inch: window [0, W] x [0, H] inch, white on black.
-// Fails the test when gerbv is missing, complains or makes no picture.
+// Draws a file with gerbv at aDpi dots per inch: window [X, X + W] x [Y, Y + H] inch
+// (X, Y default 0), white on black. Fails the test when gerbv is missing or makes no
+// picture, and when aStrict, when it complains (a file of another program may draw
+// fine with gerbv's warnings).
 inline bool RenderWithGerbv(const std::string& gbx, const TTempFolder& temp, double wInch, double hInch, int aDpi,
-                            TBitmap& bmp) {
+                            TBitmap& bmp, double xInch = 0.0, double yInch = 0.0, bool aStrict = true) {
   const std::string gerbv = lumitra::FindProgram("gerbv");
   if (gerbv.empty()) {
     ADD_FAILURE() << "gerbv is not installed (./setup.sh --deps installs it)";
@@ -233,7 +235,7 @@ inline bool RenderWithGerbv(const std::string& gbx, const TTempFolder& temp, dou
   lumitra::TProcessOptions options;
   options.OutputFile = errors;
   lumitra::TProcess p;
-  const std::vector<std::string> args = {"-x", "png", "-D", std::to_string(aDpi), "-B", "0", "-O", "0x0", "-W",
+  const std::vector<std::string> args = {"-x", "png", "-D", std::to_string(aDpi), "-B", "0", "-O", lumitra::Format("%.6fx%.6f", xInch, yInch), "-W",
                                          lumitra::Format("%gx%g", wInch, hInch), "-b", "#000000", "-f", "#FFFFFFFF",
                                          "-o", png, gbx};
   if (!p.Start(gerbv, args, options)) {
@@ -246,9 +248,12 @@ inline bool RenderWithGerbv(const std::string& gbx, const TTempFolder& temp, dou
     return false;
   }
   const std::string said = ReadAll(errors);
-  EXPECT_EQ(said.find("CRITICAL"), std::string::npos) << said;
-  EXPECT_EQ(said.find("Unknown"), std::string::npos) << said;
-  EXPECT_EQ(said.find("rror"), std::string::npos) << said;
+  if (aStrict) {
+    EXPECT_EQ(said.find("CRITICAL"), std::string::npos) << said;
+    EXPECT_EQ(said.find("Unknown"), std::string::npos) << said;
+    EXPECT_EQ(said.find("rror"), std::string::npos) << said;
+    EXPECT_EQ(said.find("RS-274D"), std::string::npos) << said;
+  }
   if (!std::filesystem::exists(png)) {
     ADD_FAILURE() << "gerbv made no picture: " << said;
     return false;

@@ -31,10 +31,14 @@ TEST(GerberDCodeTable, StandardEntriesAreSharedByKindAndSize) {
   // Polygons keep their vertex count as a whole number.
   int32_t p = -1, q = -1;
   GM::AddToDCodeTable_Standard(&table, p, gtStdNPolygon, 0.3, 5.6, 0, 0);
-  GM::AddToDCodeTable_Standard(&table, q, gtStdNPolygon, 0.3, 6.0, 0, 7);
+  GM::AddToDCodeTable_Standard(&table, q, gtStdNPolygon, 0.3, 6.0, 0, 0);
   EXPECT_EQ(p, 4);
   EXPECT_EQ(q, 4);
   EXPECT_EQ(table[4].value2, 6.0);
+  // A polygon's fourth value is its hole.
+  int32_t holed = -1;
+  GM::AddToDCodeTable_Standard(&table, holed, gtStdNPolygon, 0.3, 6.0, 0, 0.1);
+  EXPECT_EQ(holed, 5);
 
   // Nothing once an entry is named, for the other kinds, or without a table.
   int32_t named = 0, macro = -1, none = -1;
@@ -44,7 +48,7 @@ TEST(GerberDCodeTable, StandardEntriesAreSharedByKindAndSize) {
   EXPECT_EQ(named, 0);
   EXPECT_EQ(macro, -1);
   EXPECT_EQ(none, -1);
-  EXPECT_EQ(table.size(), 5u);
+  EXPECT_EQ(table.size(), 6u);
 }
 
 TEST(GerberDCodeTable, MacroEntriesKeepOneVariantPerTurnAndNumbering) {
@@ -136,7 +140,7 @@ TEST_F(GerberApertureTest, EqualCirclesShareOneApertureAndDefinitionsFollowTheTa
   hex.NSide().npSideNum = 12;
   const int32_t h = b.AddSymbol(hex);
   TVectSymbol oval;
-  TVectManager::Create_TVectSymbol(oval, "Oval", stEllipse, 0);
+  TVectManager::Create_TVectSymbol(oval, "Oval", stOval, 0);
   oval.Ellipse().ellipseRadX = 0.1;
   oval.Ellipse().ellipseRadY = 0.05;
   const int32_t o = b.AddSymbol(oval);
@@ -353,12 +357,13 @@ TEST_F(GerberApertureTest, ThermalsWithFourSpokesUseTheThermalPrimitive) {
   EXPECT_NE(Find(ap, "7,0.000000,0.000000,0.100000,0.080000,0.010000,45.000000*"), -1);
   const int six = Find(ap, "%AMM_1_*");
   ASSERT_GE(six, 0);
-  EXPECT_EQ(std::vector<std::string>(ap.begin() + six + 1, ap.begin() + six + 8),
+  // An even number of spokes: one clear line through the centre per two
+  // gaps.
+  EXPECT_EQ(std::vector<std::string>(ap.begin() + six + 1, ap.begin() + six + 7),
             (std::vector<std::string>{"1,1,0.100000,0.000000,0.000000*", "1,0,0.080000,0.000000,0.000000*",
                                       "21,0,0.100000,0.010000,0.000000,0.000000,0.000000*",
                                       "21,0,0.100000,0.010000,0.000000,0.000000,60.000000*",
-                                      "21,0,0.100000,0.010000,0.000000,0.000000,120.000000*",
-                                      "21,0,0.100000,0.010000,0.000000,0.000000,180.000000*", "%"}));
+                                      "21,0,0.100000,0.010000,0.000000,0.000000,120.000000*", "%"}));
 }
 
 TEST_F(GerberApertureTest, LongOutlinesAreWrittenInPiecesAReaderCanHold) {

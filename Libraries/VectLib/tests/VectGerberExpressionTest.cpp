@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "StringManager.h"
 #include "VectGerberExpression.h"
@@ -115,6 +116,41 @@ TEST(GerberExpressionTest, StrictConversions) {
   EXPECT_EQ(lumitra::StrToIntStrict("02"), 2);
   for (const char* bad : {"", "1.0", "2147483648", "x", "+"})
     EXPECT_THROW(lumitra::StrToIntStrict(bad), lumitra::EConvertError) << bad;
+}
+
+TEST(GerberMacroExpressionTest, GrammarOfTheFormat) {
+  const std::vector<double> vars = {0.5, 2.0, -1.0};
+  struct TCase {
+    const char* text;
+    double value;
+  };
+  const TCase cases[] = {
+      {"0.5+0.5X(0.2-0.5)", 0.35}, {"3X(2-5)+10", 1.0},  {"1.8+1X0+0.1", 1.9},  {"10-2-3", 5.0},
+      {"8/2/2", 2.0},              {"2x3/4", 1.5},       {"-$1", -0.5},         {"--1", 1.0},
+      {"$1+$1", 1.0},              {"$2X$2X$2", 8.0},    {"$3X-2", 2.0},        {"-(1+2)X2", -6.0},
+      {" $2 X 0.5000 ", 1.0},      {"$4", 0.0},          {"$9+1", 1.0},         {"((((1))))", 1.0},
+      {"1.", 1.0},                 {".5", 0.5},          {"+2", 2.0},           {"2-(-3)", 5.0},
+  };
+  for (const TCase& c : cases) {
+    double v = -42.0;
+    EXPECT_TRUE(lumitra::EvaluateMacroExpression(c.text, vars, v)) << c.text;
+    EXPECT_NEAR(v, c.value, 1e-12) << c.text;
+  }
+}
+
+TEST(GerberMacroExpressionTest, TextsThatAreNoExpression) {
+  const std::vector<double> vars = {1.0};
+  const std::string deep = std::string(1000, '(') + "1" + std::string(1000, ')');
+  const std::string minus = std::string(1000, '-') + "1";
+  for (const std::string text : {"", "1+", "(1", "1)", "1/0", "1/(2-2)", "$", "$0", "$1a", "2*3", "1e5", "x2",
+                                 "1 2", "$99999", deep.c_str(), minus.c_str()}) {
+    double v = -42.0;
+    EXPECT_FALSE(lumitra::EvaluateMacroExpression(text, vars, v)) << text;
+    EXPECT_EQ(v, -42.0) << "left as it was: " << text;
+  }
+  EXPECT_EQ(lumitra::MacroVariableNumber(" $12 "), 12u);
+  EXPECT_EQ(lumitra::MacroVariableNumber("$1x"), 0u);
+  EXPECT_EQ(lumitra::MacroVariableNumber("3"), 0u);
 }
 
 }  // namespace

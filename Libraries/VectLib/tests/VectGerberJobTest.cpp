@@ -82,16 +82,15 @@ TEST_F(GerberJobTest, ExampleLayerWritesTheWholeFileInOrder) {
   std::smatch m;
   ASSERT_TRUE(std::regex_match(lines[0], m, header)) << lines[0];
   EXPECT_EQ(m[1].str(), lumitra::ProgramName());
-  EXPECT_TRUE(std::regex_match(lines[3], std::regex(R"(G04 Date: \d{4}-\d\d-\d\d \d\d:\d\d:\d\d\*)"))) << lines[3];
-  EXPECT_TRUE(std::regex_match(lines[11], std::regex(R"(G04 OuputTime: \d\d:\d\d:\d\d"\d\d\d\*)"))) << lines[11];
+  // No made-up addresses: the date follows the first line.
+  EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(G04 Date: \d{4}-\d\d-\d\d \d\d:\d\d:\d\d\*)"))) << lines[1];
+  EXPECT_TRUE(std::regex_match(lines[9], std::regex(R"(G04 OuputTime: \d\d:\d\d:\d\d"\d\d\d\*)"))) << lines[9];
   lines[0] = "<header>";
-  lines[3] = "<date>";
-  lines[11] = "<time>";
+  lines[1] = "<date>";
+  lines[9] = "<time>";
 
   const std::vector<std::string> expected = {
       "<header>",
-      "G04 Web: https://lumitra.example*",
-      "G04 Email: support@lumitra.example*",
       "<date>",
       "G04 FileName: " + fn + "*",
       "G04 DataSource: vtRaster*",

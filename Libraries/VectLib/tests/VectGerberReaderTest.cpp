@@ -135,6 +135,7 @@ TEST_F(GerberReaderTest, ZeroRulesDigitsAndIncrementalCoordinates) {
       {"%FSTAX24Y24*%", "X01Y-005", 1.0, -0.5},  // tail zeros omitted: padded to 6 digits
       {"%FSDAX24Y24*%", "X1.0Y-0.5", 1.0, -0.5},  // neither L nor T nor N: decimal
       {"%FSNAX24Y24*%", "X10000Y-5000", 1.0, -0.5},
+      {"%FSAX24Y24*%", "X10000Y-5000", 1.0, -0.5},  // no zero rule: leading zeros omitted
   };
   for (const TCase& c : cases) {
     ASSERT_TRUE(Read(std::string(c.format) + "%ADD10C,0.01*%D10*" + c.xy + "D03*M02*")) << c.format;
@@ -440,7 +441,6 @@ TEST_F(GerberReaderTest, OutlineTurnsAndExposureByParameter) {
   ExpectPoint(d11.PointList().Points.head()->XY, 1, 0, "each instance starts from the defined points");
   EXPECT_EQ(d11.srDeg, 0.0);
   EXPECT_EQ(d11.srIslandHole, ihHole) << "exposure 0";
-  EXPECT_TRUE(LoggedPart("Exposure [ $2 ] better not be $Variable."));
 }
 
 TEST_F(GerberReaderTest, BadMacrosAreLoggedAndSkipped) {
@@ -460,43 +460,19 @@ TEST_F(GerberReaderTest, BadMacrosAreLoggedAndSkipped) {
   ASSERT_EQ(bad.size(), 1u);
   EXPECT_EQ(bad[0]->srSymbTp, stOdbMoire);
   EXPECT_DOUBLE_EQ(bad[0]->OdbMoire().odbMorOutDiaW, 1.0);
-  // A division by zero and a variable without a parameter define nothing.
+  // A division by zero defines nothing; a variable without a parameter is
+  // 0, as other readers take it.
   EXPECT_EQ(FindSymbol(layer, "DIV_D20"), -1);
-  EXPECT_EQ(FindSymbol(layer, "MISS_D22"), -1);
+  EXPECT_DOUBLE_EQ(Members(Symbol("MISS_D22"))[0]->Ellipse().ellipseRadX, 0.0);
   EXPECT_DOUBLE_EQ(Members(Symbol("DIV_D21"))[0]->Ellipse().ellipseRadX, 0.25);
   EXPECT_TRUE(Logged("   ln:3, Find no MacroAperture \"ADD17NOSUCH,1\" in TDynVectSymbols"));
   // Undefined apertures draw with the default symbol.
   const auto objs = Objects(layer);
   ASSERT_EQ(objs.size(), 4u);
   EXPECT_EQ(objs[0]->objVectSymbId, 0);
-  EXPECT_EQ(objs[1]->objVectSymbId, 0);
+  EXPECT_EQ(SymbolOf(layer, *objs[1]).srName.value_or(""), "MISS_D22");
   EXPECT_EQ(objs[2]->objVectSymbId, 0);
   EXPECT_EQ(SymbolOf(layer, *objs[3]).srName.value_or(""), "DIV_D21");
-}
-
-TEST(GerberEquationTest, SubstitutionRules) {
-  const TEquationList eqs = {{"$3", "$1+$2"}, {"$4", "2"}, {"$3", "7"}};
-  EXPECT_EQ(lumitra::SubstituteEquations(&eqs, "$3x$4"), "(7)x(2)") << "the last equation of a variable counts";
-  EXPECT_EQ(lumitra::SubstituteEquations(&eqs, "$30+$4"), "$30+(2)");
-  EXPECT_EQ(lumitra::SubstituteEquations(nullptr, "$3"), "$3");
-  EXPECT_EQ(lumitra::SubstituteMacroParameters("$1+$10-$11", {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"}),
-            "a+j-$11");
-  // Equations defined through one another grow the text twofold per level;
-  // such a text is refused instead of exhausting memory.
-  TEquationList chain = {{"$1", "1"}};
-  std::string right = "$1+$1";
-  for (int i = 2; i < 40; ++i) {
-    std::string expanded;
-    try {
-      expanded = lumitra::SubstituteEquations(&chain, right);
-    } catch (const std::length_error&) {
-      SUCCEED();
-      return;
-    }
-    chain.push_back({"$" + std::to_string(i), expanded});
-    right = "$" + std::to_string(i) + "+$" + std::to_string(i);
-  }
-  FAIL() << "the text kept growing";
 }
 
 // ---------------------------------------------------------------- data blocks
@@ -697,6 +673,94 @@ TEST_F(GerberReaderTest, EbcdicFileReadsAsItsAsciiText) {
   ASSERT_EQ(objs.size(), 1u);
   ExpectPoint(objs[0]->Shape().oCXY, 1.0, -0.5);
   gerber->FStringConvertProc = &TCrsFileManager::String_Ascii_To_Ascii;
+}
+
+// ---------------------------------------------------------------- files of other programs
+
+const std::string GerberData = std::string(LUMITRA_TEST_DATA) + "/gerber/";
+
+TEST_F(GerberReaderTest, OutlinesWithVariableCornersAreBuilt) {
+  // KiCad's rounded rectangle: an outline of four variable corners, four
+  // corner circles and four edge lines; and a trapezoid of variable corners
+  // and rotation.
+  const TValueUnit mm = uMM;
+  ASSERT_TRUE(gerber->LoadGerber274X_TVectLayer(GerberData + "kicad-roundrect.gbr", layer, &mm, ccASCII));
+  const auto pad = Members(Symbol("RoundRect_D10"));
+  ASSERT_EQ(pad.size(), 9u) << "the comments are no primitives";
+  ASSERT_EQ(pad[0]->srSymbTp, stPolygon);
+  ASSERT_EQ(pad[0]->PointList().Points.Count(), 5u);
+  std::vector<TFPoint> corners;
+  for (const TVecPoint& p : pad[0]->PointList().Points) corners.push_back(p.XY);
+  ExpectPoint(corners[0], -0.45, -0.35);
+  ExpectPoint(corners[2], 0.45, 0.35);
+  ExpectPoint(corners[4], -0.45, -0.35, "closed");
+  EXPECT_DOUBLE_EQ(pad[1]->Ellipse().ellipseRadX, 0.25) << "$1+$1 is the diameter";
+  EXPECT_DOUBLE_EQ(pad[8]->srLineWidth, 0.5);
+  const auto trapezoid = Members(Symbol("Outline4P_D11"));
+  ASSERT_EQ(trapezoid.size(), 1u);
+  ASSERT_EQ(trapezoid[0]->PointList().Points.Count(), 5u);
+  ExpectPoint(trapezoid[0]->PointList().Points.head()->next->next->XY, 0.5, 0.5);
+}
+
+TEST_F(GerberReaderTest, MacroArithmeticFollowsTheFormatsGrammar) {
+  ASSERT_TRUE(gerber->LoadGerber274X_TVectLayer(GerberData + "macro-arithmetic.gbr", layer, nullptr, ccASCII));
+  struct TCase {
+    const char* symbol;
+    std::size_t member;
+    double diameter;
+  };
+  const TCase cases[] = {
+      {"SELF_D10", 0, 0.2},         // $3=$3X2 with $3 = 0.1, evaluated once
+      {"BLANKS_D11", 0, 0.3},       // "$4 = $2X0.5000" with blanks, then $5 = $4 + $1
+      {"PLAIN", 0, 1.9},            // 1.8+1X0+0.1 in a primitive without variables
+      {"PRECEDENCE", 0, 0.35},      // 0.5+0.5X(0.2-0.5)
+      {"PRECEDENCE", 1, 1.0},       // 3X(2-5)+10
+  };
+  for (const TCase& c : cases) {
+    const auto m = Members(Symbol(c.symbol));
+    ASSERT_GT(m.size(), c.member) << c.symbol;
+    EXPECT_NEAR(2.0 * m[c.member]->Ellipse().ellipseRadX, c.diameter, 1e-12) << c.symbol << " " << c.member;
+  }
+  EXPECT_FALSE(LoggedPart("not a valid expression"));
+}
+
+TEST_F(GerberReaderTest, ChainedEquationsAreEvaluatedOnce) {
+  // 18 equations, each of the one before it twice, used by 40 apertures: as
+  // numbers each is one multiplication (as text the last would double 18
+  // times per aperture).
+  ASSERT_TRUE(gerber->LoadGerber274X_TVectLayer(GerberData + "macro-chain.gbr", layer, nullptr, ccASCII));
+  for (int d = 10; d < 50; ++d)
+    EXPECT_DOUBLE_EQ(Members(Symbol("CHAIN_D" + std::to_string(d)))[0]->Ellipse().ellipseRadX, 0.5) << d;
+}
+
+TEST_F(GerberReaderTest, FormatWithoutZeroRuleOmitsLeadingZeros) {
+  ASSERT_TRUE(gerber->LoadGerber274X_TVectLayer(GerberData + "eagle-format.gbr", layer, nullptr, ccASCII));
+  const auto objs = Objects(layer);
+  ASSERT_EQ(objs.size(), 1u);
+  ExpectPoint(objs[0]->Shape().oCXY, 1.25, 0.25);
+  EXPECT_TRUE(LoggedPart("FSAX24Y24: no zero omission given"));
+}
+
+TEST_F(GerberReaderTest, EveryGCodeOfABlockTakesEffect) {
+  // G74 set before; "G75G03" in one block draws three quarters of a circle
+  // about the point I, J from the start.
+  ASSERT_TRUE(gerber->LoadGerber274X_TVectLayer(GerberData + "geda-g75-arc.gbr", layer, nullptr, ccASCII));
+  const auto objs = Objects(layer);
+  ASSERT_EQ(objs.size(), 1u);
+  ASSERT_EQ(objs[0]->ObjType, otArc);
+  ExpectPoint(objs[0]->Arc().oArcCXY, 0.0, 0.0);
+  ExpectPoint(objs[0]->Arc().oArcStart, 1.0, 0.0);
+  ExpectPoint(objs[0]->Arc().oArcEnd, 0.0, -1.0);
+  EXPECT_EQ(objs[0]->Arc().oArcOrient, oCCW);
+}
+
+TEST_F(GerberReaderTest, BlanksBetweenBlocksBelongToNoBlock) {
+  ASSERT_TRUE(gerber->LoadGerber274X_TVectLayer(GerberData + "trailing-blanks.gbr", layer, nullptr, ccASCII));
+  EXPECT_GE(lumitra::GerberDCodeMap()[14], 0) << "the definition after a blank";
+  const auto objs = Objects(layer);
+  ASSERT_EQ(objs.size(), 1u);
+  EXPECT_EQ(SymbolOf(layer, *objs[0]).srName.value_or(""), "D14") << "G54D14 after a blank";
+  ExpectPoint(objs[0]->Shape().oCXY, 1.0, 0.0);
 }
 
 }  // namespace

@@ -328,4 +328,63 @@ TEST_F(GerberRenderTest, AperturesMacrosAndRegions) {
   WriteAndCompare(cam, 0, false, paints, 1.8, 1.8, "the same in two passes, holes as apertures");
 }
 
+// Shapes whose primitives turn or mirror: thermals of four and of three
+// spokes, turned and mirrored; an ellipse that is no obround; an outline
+// polygon whose points hold its turn. Both writers, each writer's ways of
+// writing them, and the model agree.
+TEST_F(GerberRenderTest, TurnedThermalsEllipsesAndOutlinesInEveryWriter) {
+  TVectCam cam;
+  TVectLayer& l = NewLayer(cam, 0, "L0");
+  TLayerBuilder b(l);
+  auto thermal = [&](int spokes, double spokeAngle) {
+    TVectSymbol t;
+    TVectManager::Create_TVectSymbol(t, "Thermal" + std::to_string(spokes), stOdbRndThermalSqr, 0);
+    t.OdbThermal().odbThmlOutDiaW = 0.3;
+    t.OdbThermal().odbThmlInnDiaH = 0.2;
+    t.OdbThermal().odbThmlSpokeGap = 0.04;
+    t.OdbThermal().odbThmlSpokeNum = static_cast<uint8_t>(spokes);
+    t.OdbThermal().odbThmlSpokeAngle = static_cast<float>(spokeAngle);
+    return b.AddSymbol(t);
+  };
+  const int32_t four = thermal(4, 20);
+  const int32_t three = thermal(3, 10);
+  TVectSymbol ellipse;
+  TVectManager::Create_TVectSymbol(ellipse, "Ellipse", stEllipse, 0);
+  ellipse.Ellipse().ellipseRadX = 0.15;
+  ellipse.Ellipse().ellipseRadY = 0.06;
+  const int32_t ellipseId = b.AddSymbol(ellipse);
+  // A triangle turned by 90 degrees as the reader keeps it: turned points,
+  // the turn recorded.
+  TVectSymbol turned = Polygon({{0.0, 0.1}, {-0.2, 0.1}, {-0.1, 0.25}, {0.0, 0.1}});
+  turned.srDeg = 90.0;
+  const int32_t turnedId = b.AddSymbol(turned);
+
+  b.Add(four, ShapeAt(0.3, 0.3));
+  b.Add(three, ShapeAt(0.8, 0.3));
+  b.Add(ellipseId, ShapeAt(1.3, 0.3));
+  b.Add(turnedId, ShapeAt(1.6, 0.2));
+  b.Add(four, ShapeAt(0.3, 0.8, Placement(0, 0, 30, true)));
+  b.Add(three, ShapeAt(0.8, 0.8, Placement(0, 0, 45)));
+  b.Add(three, ShapeAt(1.3, 0.8, Placement(0, 0, 0, true)));
+  std::vector<TPaint> paints;
+  AddLayerPaints(l, {}, paints);
+  WriteAndCompare(cam, 0, false, paints, 1.8, 1.2, "job writer");
+  gerber->SetPolygonBooleanTransparentSymbols(false);
+  WriteAndCompare(cam, 0, false, paints, 1.8, 1.2, "job writer, holes as apertures");
+
+  // The single-layer writer places no object: the same shapes unplaced.
+  TVectCam flat;
+  TVectLayer& f = NewLayer(flat, 0, "L0");
+  TLayerBuilder fb(f);
+  for (const TVectSymbol& s : l.LyrVectSymbols) fb.AddSymbol(s);
+  fb.Add(four, ShapeAt(0.3, 0.3)).Add(three, ShapeAt(0.8, 0.3)).Add(ellipseId, ShapeAt(1.3, 0.3));
+  fb.Add(turnedId, ShapeAt(1.6, 0.2));
+  std::vector<TPaint> flatPaints;
+  AddLayerPaints(f, {}, flatPaints);
+  const std::string fn = temp.File("layer.gbx");
+  ASSERT_TRUE(gerber->SaveGerber274X_TVectLayer(fn, f));
+  TBitmap bmp;
+  if (RenderWithGerbv(fn, temp, 1.8, 1.2, Dpi, bmp)) ExpectSamePicture(bmp, Paint(flatPaints, 1.8, 1.2), "layer writer");
+}
+
 }  // namespace
