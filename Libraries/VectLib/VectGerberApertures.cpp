@@ -454,6 +454,16 @@ void TGerberLayerWriter::ClassifyShape(TVectSymbol& aSymb, int32_t aStep, int32_
     }
     return;
   }
+  // A regular polygon, holed or not, turned by its own rotation only: the
+  // standard polygon's rotation takes the turn.
+  if ((t == stNSidePolygon || t == stIslandHoleSurface) && !identity && !aVariant.srMirrorX &&
+      SameAngle(aVariant.srCcwRotDeg, aSymb.srDeg) && StandardForm(aSymb, transparent, form) &&
+      form.Kind == gtStdNPolygon) {
+    form.V3 += aSymb.srDeg;
+    TM2dManager::RegularDegree_Double(form.V3);
+    addStandard(form);
+    return;
+  }
   if (GerberFlashTypes.Contains(t)) {
     if ((IsRoundShape(aSymb, transparent) || identity) && StandardForm(aSymb, transparent, form))
       addStandard(form);

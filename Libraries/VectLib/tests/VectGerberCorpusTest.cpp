@@ -167,6 +167,16 @@ TEST_F(GerberWrittenBackTest, HoledStandardAperturesStayStandardApertures) {
   EXPECT_TRUE(defined("P,0.080000X6X15X0.030000*%"));
   EXPECT_TRUE(defined("C,0.060000X0.030000X0.020000*%")) << "a rectangular hole in a circle";
   EXPECT_TRUE(defined("R,0.060000X0.040000X0.030000X0.010000*%"));
+
+  // The job writer too.
+  TVectCam cam;
+  TVectLayer& l = NewLayer(cam, 0, "L0");
+  const TValueUnit inch = uInch;
+  ASSERT_TRUE(gerber->LoadGerber274X_TVectLayer(GerberData + "holed-apertures.gbr", l, &inch, ccASCII));
+  const std::string job = temp.File("job.gbx");
+  ASSERT_TRUE(gerber->SaveGerber274X_TVectCam(job, cam, 0, 0, false, nullptr));
+  ExpectSameDrawing(l, GerberData + "holed-apertures.gbr", job, temp);
+  for (const std::string& line : ReadLines(job)) EXPECT_NE(line.rfind("%AM", 0), 0u) << "no macro is needed: " << line;
 }
 
 TEST_F(GerberWrittenBackTest, RegionsOnlyFileHasAnApertureDefinition) {
