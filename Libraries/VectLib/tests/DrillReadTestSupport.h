@@ -14,13 +14,43 @@
 #include <string>
 #include <vector>
 
+#include "GerberReaderTestSupport.h"
 #include "M2dQueryer.h"
 #include "M2dUnitSwitcher.h"
 #include "Process.h"
+#include "ServiceFrame.h"
+#include "UserInteraction.h"
 #include "VectExcellonManager.h"
 #include "VectTypeDefine.h"
 
 namespace drill_read_test {
+
+// Records the texts shown to the user.
+class TMessageRecorder : public gerber_reader_test::TScriptedUserInteraction {
+ public:
+  std::vector<std::string> Messages;
+  void ShowMessage(const std::string& text) override { Messages.push_back(text); }
+};
+
+// The Excellon service with its log lines collected and a user that
+// records every message.
+class ExcellonServiceTest : public ::testing::Test {
+ protected:
+  lumitra::TServiceRef<TVectExcellonManager> exc;
+  gerber_reader_test::TTempDir dir;
+  TMessageRecorder ui;
+  std::vector<std::string> log;
+
+  void SetUp() override {
+    lumitra::SetUserInteraction(&ui);
+    exc->SetOnOutputLogInfo([this](const std::string& s) { log.push_back(s); });
+  }
+  void TearDown() override {
+    exc->SetOnOutputLogInfo(nullptr);
+    lumitra::SetUserInteraction(nullptr);
+  }
+  bool Logged(const std::string& s) const { return std::find(log.begin(), log.end(), s) != log.end(); }
+};
 
 // One hole (Slot false) or slot of a program, in inch; circles are holes
 // with their path radius in Radius.

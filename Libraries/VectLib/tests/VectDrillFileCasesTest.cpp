@@ -17,14 +17,6 @@
 namespace {
 
 using namespace drill_read_test;
-using gerber_reader_test::TTempDir;
-
-// Records what would be shown to the user.
-class TMessageCounter : public gerber_reader_test::TScriptedUserInteraction {
- public:
-  int Messages = 0;
-  void ShowMessage(const std::string&) override { ++Messages; }
-};
 
 TFeature Hole(double x, double y, double dia) {
   TFeature f;
@@ -103,22 +95,8 @@ const std::vector<TCase>& Cases() {
   return cases;
 }
 
-class DrillFileCasesTest : public ::testing::Test {
+class DrillFileCasesTest : public ExcellonServiceTest {
  protected:
-  lumitra::TServiceRef<TVectExcellonManager> exc;
-  TTempDir dir;
-  TMessageCounter ui;
-  std::vector<std::string> log;
-
-  void SetUp() override {
-    lumitra::SetUserInteraction(&ui);
-    exc->SetOnOutputLogInfo([this](const std::string& s) { log.push_back(s); });
-  }
-  void TearDown() override {
-    exc->SetOnOutputLogInfo(nullptr);
-    lumitra::SetUserInteraction(nullptr);
-  }
-
   // The file read as the format test guesses it.
   bool Read(const std::string& fn, TVectLayer& lyr) {
     int32_t m = 0, n = 0;
@@ -145,10 +123,10 @@ TEST_F(DrillFileCasesTest, EachFileDrillsWhereItSays) {
     for (std::size_t i = 0; i < got.size() && got.size() == want.size(); ++i)
       EXPECT_NEAR(got[i].Radius, want[i].Radius, 1e-6) << i;
     if (c.Logged) {
-      EXPECT_NE(std::find(log.begin(), log.end(), c.Logged), log.end()) << c.Logged;
+      EXPECT_TRUE(Logged(c.Logged)) << c.Logged;
     }
   }
-  EXPECT_EQ(ui.Messages, 0);
+  EXPECT_TRUE(ui.Messages.empty());
 }
 
 // What the project writes it reads back as it was: holes, slots and

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "DrillReadTestSupport.h"
 #include "GerberReaderTestSupport.h"
 #include "ServiceFrame.h"
 #include "UserInteraction.h"
@@ -14,27 +15,13 @@ namespace {
 
 using namespace gerber_reader_test;
 
-class ExcellonPatternTest : public ::testing::Test {
+class ExcellonPatternTest : public drill_read_test::ExcellonServiceTest {
  protected:
-  lumitra::TServiceRef<TVectExcellonManager> exc;
-  TTempDir dir;
-  TScriptedUserInteraction ui;
-  std::vector<std::string> log;
-
-  void SetUp() override {
-    lumitra::SetUserInteraction(&ui);
-    exc->SetOnOutputLogInfo([this](const std::string& s) { log.push_back(s); });
-  }
-  void TearDown() override {
-    exc->SetOnOutputLogInfo(nullptr);
-    lumitra::SetUserInteraction(nullptr);
-  }
   bool Load(const std::string& text, TVectLayer& lyr) {
     TExcellonFormat fmt = efFormat1;
     return exc->LoadExcellon_TVectLayer(dir.Write("p.drl", text), lyr, 2, 4, uInch, uInch, xyDecimal, fmt, nullptr,
                                         ccASCII);
   }
-  bool Logged(const std::string& s) const { return std::find(log.begin(), log.end(), s) != log.end(); }
 };
 
 std::vector<const TLayerBlock*> Filled(const TVectLayer& lyr) {

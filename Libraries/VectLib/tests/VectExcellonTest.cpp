@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "DrillReadTestSupport.h"
 #include "GerberReaderTestSupport.h"
 #include "ServiceFrame.h"
 #include "StringManager.h"
@@ -17,28 +18,8 @@ namespace {
 
 using namespace gerber_reader_test;
 
-// Records the texts shown to the user.
-class TMessageRecorder : public TScriptedUserInteraction {
- public:
-  std::vector<std::string> Messages;
-  void ShowMessage(const std::string& text) override { Messages.push_back(text); }
-};
-
-class ExcellonTest : public ::testing::Test {
+class ExcellonTest : public drill_read_test::ExcellonServiceTest {
  protected:
-  lumitra::TServiceRef<TVectExcellonManager> exc;
-  TTempDir dir;
-  TMessageRecorder ui;
-  std::vector<std::string> log;
-
-  void SetUp() override {
-    lumitra::SetUserInteraction(&ui);
-    exc->SetOnOutputLogInfo([this](const std::string& s) { log.push_back(s); });
-  }
-  void TearDown() override {
-    exc->SetOnOutputLogInfo(nullptr);
-    lumitra::SetUserInteraction(nullptr);
-  }
 
   struct TGuess {
     bool Result = false;
