@@ -29,8 +29,7 @@ struct TDrillReadRules {
   // M48 is passed over (else logged as unknown).
   bool M48Known = true;
   // Mirror and swap codes of a repeat record are applied once each in a
-  // fixed order (else in line order); an M02 record is composed with every
-  // block of its range (else the pattern rules with saved counts).
+  // fixed order (else in line order).
   bool SiebMeyerRepeats = false;
   // Format test: the longest digit count to start from, the tool diameter
   // above which the units are taken for millimetres, and whether a

@@ -171,6 +171,9 @@ bool TDrillWriter::Write(const std::string& fn) {
   } else {
     Line("M48");
     Line(unitLine);
+    // Readers that pass over the unit line's digit field (gerbv among them)
+    // take the digits from this comment, as many CAD programs write it.
+    Line(Format(";FILE_FORMAT=%d:%d", static_cast<int>(FSet.IntegralNum), static_cast<int>(FSet.DecimalNum)));
     if (FSet.Dialect == TDrillDialect::Excellon) Line(FSet.FileFormat == efFormat2 ? "FMAT,2" : "FMAT,1");
     BuildTools();
     Line("%");
@@ -306,6 +309,7 @@ void TDrillWriter::WriteTool(std::size_t aToolIndex) {
   else
     Line(Format("T%d", tool.No));
   FCurTool = tool.No;
+  FCurToolRadius = tool.Radius;
   for (const TExpandStepRepeat& ex : FChilds) WriteLayer(ex.exStepID, &ex.exStepRepeat);
   WriteLayer(FStep, nullptr);
 }
@@ -701,7 +705,9 @@ void TDrillWriter::WriteArc(const TFPoint& S, const TFPoint& E, const TFPoint& C
 
 void TDrillWriter::WriteCircle(const TFPoint& C, double aDiameter) {
   const bool gap = FSet.Dialect == TDrillDialect::Anc && FSet.OmitSameXY;
-  Line(FullXY(C, gap ? "X%s Y%sG84" : "X%sY%sG84") + "X" + Num(aDiameter));
+  // G84 names the circle cut, whose edge lies a tool radius outside the
+  // path of the tool's centre.
+  Line(FullXY(C, gap ? "X%s Y%sG84" : "X%sY%sG84") + "X" + Num(aDiameter + 2.0 * FCurToolRadius));
   SetLast(C);
 }
 

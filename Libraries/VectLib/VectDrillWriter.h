@@ -140,6 +140,7 @@ class TDrillWriter {
   void WriteRout(const std::vector<TFPoint>& aPoints, int32_t aDCode);
   void WriteMixRout(const TLineCurveList& aList, const TPlacer& aPlacer, int32_t aDCode);
   void WriteArc(const TFPoint& S, const TFPoint& E, const TFPoint& C, TRotateOrient aOrient, bool aMirrored);
+  // A canned circle whose tool centre runs on a circle of aDiameter.
   void WriteCircle(const TFPoint& C, double aDiameter);
   // A further point of a path: passed over when it is the last
   // coordinate; else the changed words after aPrefix (stripped of blanks
@@ -202,6 +203,7 @@ class TDrillWriter {
   std::vector<int32_t> FVisitedSteps;  // the main step first, then each child step once
   std::vector<TTool> FTools;
   int32_t FCurTool = -1;
+  double FCurToolRadius = 0.0;
   int32_t FCurStep = 0;
   TFPoint FLast;
   TGerberTextSink* FOut = nullptr;

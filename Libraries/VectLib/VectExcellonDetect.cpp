@@ -43,6 +43,10 @@ bool IsIgnoredWord(const std::string& aWord) {
 
 bool HasPoint(const std::string& s) { return s.find('.') != std::string::npos; }
 
+int32_t DigitCount(const std::string& s) {
+  return static_cast<int32_t>(std::count_if(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }));
+}
+
 // What the scan has learnt so far.
 struct TSniffState {
   lumitra::TDrillServiceBase& Svc;
@@ -62,11 +66,18 @@ struct TSniffState {
   bool M25Seen = false;
   bool ManyCoordinates = false;
   bool DiameterRead = false;
+  // The digits the header set: given by the file (a format token or a
+  // FILE_FORMAT comment) or the usual ones of its unit line. They hold
+  // until a coordinate has more digits than they allow.
+  bool DigitsGiven = false;
+  int32_t HeaderDigitTotal = 0;
   int32_t CoordinateLines = 0;
   int32_t LongestDigits = Rules.SniffLongestStart;
 
   void TakeZeroMode(const std::string& s);
   void TakeFormatToken(const std::string& s);
+  void TakeFileFormat(const std::vector<std::string>& t);
+  void TakeUnitDefaults();
   bool TakeDigitCount(const std::string& s);
   void SetDigitsFromLongest();
   void Sniff(const std::vector<std::string>& t);
@@ -104,10 +115,37 @@ void TSniffState::TakeFormatToken(const std::string& s) {
   M = static_cast<int32_t>(p);
   N = L - static_cast<int32_t>(p) - 1;
   LongestDigits = L - 1;
+  DigitsGiven = true;
+  HeaderDigitTotal = M + N;
+}
+
+// ";FILE_FORMAT=M:N", the comment by which many CAD programs give the
+// digits of coordinates without a point.
+void TSniffState::TakeFileFormat(const std::vector<std::string>& t) {
+  if (t.size() < 4 || t[2] != ":") return;
+  const int32_t m = lumitra::ExcellonTokenToInt(t[1]);
+  const int32_t n = lumitra::ExcellonTokenToInt(t[3]);
+  if (m < 0 || n < 0 || m > 9 || n > 9 || m + n < 1) return;
+  M = m;
+  N = n;
+  LongestDigits = m + n;
+  DigitsGiven = true;
+  HeaderDigitTotal = m + n;
+}
+
+// A unit line without digits: the format's usual digits, inch 2.4 and
+// millimetres 3.3, unless the file gave its digits already.
+void TSniffState::TakeUnitDefaults() {
+  if (DigitsGiven) return;
+  const bool mm = XYDataUnit == uMM;
+  M = mm ? 3 : 2;
+  N = mm ? 3 : 4;
+  HeaderDigitTotal = M + N;
+  LongestDigits = std::max(LongestDigits, HeaderDigitTotal);
 }
 
 bool TSniffState::TakeDigitCount(const std::string& s) {
-  const auto digits = static_cast<int32_t>(std::count_if(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }));
+  const int32_t digits = DigitCount(s);
   if (digits <= LongestDigits) return false;
   LongestDigits = digits;
   return true;
@@ -142,7 +180,7 @@ void TSniffState::ToolLine(const std::vector<std::string>& t) {
   if (!HeaderEnded) ToolsInHeader = true;
   const int32_t toolNo = lumitra::ExcellonTokenToInt(t[1].substr(0, 2));
   ToolSeen = true;
-  if (toolNo < 1 || toolNo > 4999) return;
+  if (toolNo < 0 || toolNo > 4999) return;
   for (std::size_t i = 2; i + 1 < t.size(); i += 2) {
     if (!Same(t[i], "C")) continue;
     const std::string& v = t[i + 1];
@@ -181,11 +219,16 @@ void TSniffState::CoordinateLine(const std::vector<std::string>& t) {
     changed = TakeDigitCount(t[3]) || changed;
     TakeZeroMode(t[3]);
   }
-  if (changed && LongestDigits >= 2 && XYDataType != xyDecimal) SetDigitsFromLongest();
+  if (changed && LongestDigits >= 2 && XYDataType != xyDecimal) {
+    // The unit line's defaults have been proven impossible.
+    HeaderDigitTotal = 0;
+    SetDigitsFromLongest();
+  }
 }
 
 // The length of the second token sets the longest count, and the zero mode
-// is decided by that token alone, anew on every line.
+// is decided by that token alone, anew on every line; the digits follow the
+// longest count once a coordinate does not fit those of the header.
 void TSniffState::CoordinateLineByLength(const std::vector<std::string>& t) {
   if (t.size() < 2) return;
   ManyCoordinates = CoordinateLines > ManyCoordinateLines;
@@ -201,6 +244,8 @@ void TSniffState::CoordinateLineByLength(const std::vector<std::string>& t) {
   } else {
     XYDataType = xyLeadZeroOmitted;
   }
+  if (HeaderDigitTotal > 0 && DigitCount(v) <= HeaderDigitTotal) return;
+  HeaderDigitTotal = 0;
   const bool mm = XYDataUnit == uMM;
   switch (LongestDigits) {
     case 5:
@@ -230,18 +275,26 @@ void TSniffState::Sniff(const std::vector<std::string>& t) {
   if (Same(k, "INCH") || Same(k, "METRIC")) {
     UnitLineSeen = Rules.UnitLines;
     HeaderUnit = XYDataUnit = Same(k, "INCH") ? uInch : uMM;
+    bool formatToken = false;
     for (std::size_t i = 1; i < t.size(); ++i) {
-      if (Same(t[i], "TZ"))
+      if (Same(t[i], "TZ")) {
         XYDataType = xyLeadZeroOmitted;
-      else if (Same(t[i], "LZ"))
+      } else if (Same(t[i], "LZ")) {
         XYDataType = xyTailZeroOmitted;
-      else if (HasPoint(t[i]))
+      } else if (HasPoint(t[i])) {
         TakeFormatToken(t[i]);
+        formatToken = true;
+      }
     }
+    if (!formatToken) TakeUnitDefaults();
     return;
   }
   if (k == "%") {
     HeaderEnded = true;
+    return;
+  }
+  if (Same(k, ";FILE_FORMAT=")) {
+    TakeFileFormat(t);
     return;
   }
   if (Same(k, "FMAT")) {
@@ -262,7 +315,8 @@ void TSniffState::Sniff(const std::vector<std::string>& t) {
   }
   if (Same(k, "M")) {
     if (t.size() < 2) return;
-    switch (lumitra::ExcellonTokenToInt(t[1])) {
+    const int32_t code = lumitra::ExcellonTokenToInt(t[1]);
+    switch (code) {
       case 25:
         M25Seen = true;
         break;
@@ -270,10 +324,11 @@ void TSniffState::Sniff(const std::vector<std::string>& t) {
         M48Seen = true;
         break;
       case 71:
-        XYDataUnit = uMM;
-        break;
       case 72:
-        XYDataUnit = uInch;
+        // Without a unit line, M71 or M72 is the file's only word on its
+        // unit, and tool sizes follow it as coordinates do.
+        XYDataUnit = code == 71 ? uMM : uInch;
+        if (!UnitLineSeen) HeaderUnit = XYDataUnit;
         break;
       default:
         break;
@@ -330,7 +385,9 @@ bool lumitra::SniffDrillFile(TDrillServiceBase& aSvc, const TDrillReadRules& aRu
       lumitra::TokeniseExcellonLine(line, true, tokens);
       st.Sniff(tokens);
     } catch (const std::exception&) {
-      lumitra::UserInteraction().ShowMessage(line);
+      // Logged, not shown: a file of bad lines must not pop up a message
+      // box for each of them.
+      aSvc.Log(lumitra::Format("   ln:%d, %s", aSvc.FLineCounter, line.c_str()));
     }
     // Lines that fail count towards the limit as well, so a file of
     // unreadable lines cannot keep the test going.

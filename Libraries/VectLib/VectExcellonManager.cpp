@@ -63,7 +63,23 @@ std::size_t NumberEnd(const std::string& s, std::size_t i) {
   return j;
 }
 
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Blanks before a word belong to no word: "X2.0 Y2.0" gives its Y. A
+// single letter also sheds the blanks after it ("X 2.0"); longer words keep
+// them, as the header words that end in a blank are spelt.
+void DropBlanksAroundLetter(std::string& run) {
+  std::size_t first = 0;
+  while (first < run.size() && IsBlank(run[first])) ++first;
+  if (first == run.size()) return;  // a run of blanks only keeps the pairs in step
+  run.erase(0, first);
+  std::size_t last = run.size();
+  while (last > 1 && IsBlank(run[last - 1])) --last;
+  if (last == 1) run.resize(1);
+}
+
 void PushRun(std::string run, bool aUpperCase, std::vector<std::string>& aTokens) {
+  DropBlanksAroundLetter(run);
   const char c = run[0];
   const bool split = run.size() >= 2 && (c == 'X' || c == 'Y');
   if (!split) {

@@ -138,6 +138,8 @@ namespace lumitra {
 // or Y is split, and its pieces upper-cased (the reader). Fields are cut at
 // commas; within a field runs and numbers alternate; a run of two or more
 // characters beginning with X or Y gives that letter, "0" and the rest.
+// Blanks before a run are dropped, and after a run of one letter, so a word
+// written after a blank ("X2.0 Y2.0", "X 2.0") is still read as its letter.
 void TokeniseExcellonLine(std::string aLine, bool aUpperCase, std::vector<std::string>& aTokens);
 // The integer of a token ("+" or "-" allowed first); anything else throws
 // EConvertError.

@@ -48,6 +48,11 @@ bool HoldsObjects(const TLayerBlock& aBlock) {
                      [](const auto& b) { return !b.BLyrObjects.IsEmpty(); });
 }
 
+bool IsIdentity(const TStepRepeat& r) {
+  return std::fabs(r.srShiftXY.X) <= Tolerance && std::fabs(r.srShiftXY.Y) <= Tolerance &&
+         std::fabs(r.srCcwRotDeg) <= Tolerance && !r.srMirrorX;
+}
+
 void CheckPlacements(int64_t aCount) {
   if (aCount > TExcellonPatterns::RepeatLimit) throw std::length_error("repeat count too large");
 }
@@ -140,11 +145,13 @@ void TExcellonPatterns::PatternBegin(TExcellonPatternHost& aHost) {
     FStack[static_cast<std::size_t>(FDepth)] = static_cast<std::size_t>(std::max<int64_t>(last, 0));
     ++FDepth;
   }
+  FBaseCounts.clear();
 }
 
 void TExcellonPatterns::PatternEnd() {
   FDepth = std::max(FDepth - 1, 0);
   FOffsetSum = {0.0, 0.0};
+  FBaseCounts.clear();
 }
 
 void TExcellonPatterns::PatternRepeat(TExcellonPatternHost& aHost, const std::vector<std::string>& t) {
@@ -153,59 +160,39 @@ void TExcellonPatterns::PatternRepeat(TExcellonPatternHost& aHost, const std::ve
   if (ReadRepeatRecord(aHost, t, record)) {
     record.srShiftXY.X += FOffsetSum.X;
     record.srShiftXY.Y += FOffsetSum.Y;
-    if (FSiebMeyer)
-      ComposeRecord(layer, PatternFirstBlock(), record);
-    else
-      ApplyRecord(layer, PatternFirstBlock(), record);
+    ApplyRecord(layer, PatternFirstBlock(), record);
     FOffsetSum = record.srShiftXY;
     return;
   }
-  const int64_t last = LastBlock(layer);
-  if (!FSiebMeyer && last >= 0 && last < static_cast<int64_t>(SavedCountBlocks))
-    FSavedCounts[static_cast<std::size_t>(last)] = layer.LyrBlocks[static_cast<std::size_t>(last)].lbStepRepeats.size();
   aHost.PatternStartBlock();
 }
 
 void TExcellonPatterns::ApplyRecord(TVectLayer& aLayer, std::size_t aFirst, const TStepRepeat& aRecord) {
   const int64_t last = LastBlock(aLayer);
   if (last < static_cast<int64_t>(aFirst)) return;
+  // What the pattern was before its first repeat is what every repeat
+  // copies: each block of the range, whichever tool, gets each repeat.
   for (auto b = static_cast<int64_t>(aFirst); b <= last; ++b) {
-    const TDynStepRepeats& placements = aLayer.LyrBlocks[static_cast<std::size_t>(b)].lbStepRepeats;
-    const std::size_t saved = b < static_cast<int64_t>(SavedCountBlocks) ? FSavedCounts[static_cast<std::size_t>(b)] : 0;
-    CheckPlacements(static_cast<int64_t>(placements.size() + std::max<std::size_t>(saved, 2)));
+    const TLayerBlock& block = aLayer.LyrBlocks[static_cast<std::size_t>(b)];
+    if (HoldsObjects(block) && FBaseCounts.find(static_cast<std::size_t>(b)) == FBaseCounts.end())
+      FBaseCounts[static_cast<std::size_t>(b)] = std::max<std::size_t>(block.lbStepRepeats.size(), 1);
+  }
+  for (auto b = static_cast<int64_t>(aFirst); b <= last; ++b) {
+    const auto base = FBaseCounts.find(static_cast<std::size_t>(b));
+    if (base != FBaseCounts.end())
+      CheckPlacements(static_cast<int64_t>(aLayer.LyrBlocks[static_cast<std::size_t>(b)].lbStepRepeats.size() +
+                                           base->second + 1));
   }
   for (auto b = static_cast<int64_t>(aFirst); b <= last; ++b) {
     TLayerBlock& block = aLayer.LyrBlocks[static_cast<std::size_t>(b)];
-    if (!HoldsObjects(block)) continue;
+    const auto base = FBaseCounts.find(static_cast<std::size_t>(b));
+    if (base == FBaseCounts.end()) continue;
     TDynStepRepeats& placements = block.lbStepRepeats;
-    if (placements.empty()) {
-      placements = {IdentityPlacement(), aRecord};
-    } else if (b == last) {
-      placements.push_back(aRecord);
-    } else if (b < static_cast<int64_t>(SavedCountBlocks)) {
-      // Only an M02 without offset saved a count; the compositions extend
-      // the block by the repeats it received up to then.
-      const std::size_t saved = std::min(FSavedCounts[static_cast<std::size_t>(b)], placements.size());
-      for (std::size_t k = 0; k < saved; ++k)
-        placements.push_back(TM2dStepRepeater::MergeTwoStepRepeats(placements[k], aRecord));
-    }
-    for (auto& p : placements) OneCopy(p);
-  }
-}
-
-void TExcellonPatterns::ComposeRecord(TVectLayer& aLayer, std::size_t aFirst, const TStepRepeat& aRecord) {
-  const int64_t last = LastBlock(aLayer);
-  if (last < static_cast<int64_t>(aFirst)) return;
-  for (auto b = static_cast<int64_t>(aFirst); b <= last; ++b)
-    CheckPlacements(static_cast<int64_t>(aLayer.LyrBlocks[static_cast<std::size_t>(b)].lbStepRepeats.size()) + 2);
-  for (auto b = static_cast<int64_t>(aFirst); b <= last; ++b) {
-    TDynStepRepeats& placements = aLayer.LyrBlocks[static_cast<std::size_t>(b)].lbStepRepeats;
-    if (placements.empty())
-      placements = {IdentityPlacement(), aRecord};
-    else if (b == last)
-      placements.push_back(aRecord);
-    else
-      for (TStepRepeat& p : placements) p = TM2dStepRepeater::MergeTwoStepRepeats(p, aRecord);
+    if (placements.empty()) placements.push_back(IdentityPlacement());
+    const std::size_t n = std::min(base->second, placements.size());
+    for (std::size_t k = 0; k < n; ++k)
+      placements.push_back(IsIdentity(placements[k]) ? aRecord
+                                                      : TM2dStepRepeater::MergeTwoStepRepeats(placements[k], aRecord));
     for (auto& p : placements) OneCopy(p);
   }
 }
@@ -260,10 +247,11 @@ bool TExcellonPatterns::RepeatLine(TExcellonPatternHost& aHost, const std::vecto
     else if (IsKey(t[i], 'Y'))
       step.Y = aHost.PatternValue(t, i + 1, false);
   }
+  // The hole the line repeats is drilled already: the line adds n more.
   TFPoint& cur = aHost.PatternCurrent();
   const TFPoint start = cur;
   TFPoint p = start;
-  for (int32_t i = 0; i < n; ++i) {
+  for (int32_t i = 1; i <= n; ++i) {
     p = {start.X + i * step.X, start.Y + i * step.Y};
     aHost.PatternAddHit(p);
   }

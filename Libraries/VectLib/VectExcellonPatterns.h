@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,16 +32,16 @@ class TExcellonPatternHost {
   ~TExcellonPatternHost() = default;
 };
 
-// The pattern state of one read. The Sieb & Meyer dialect applies the
-// mirror and swap codes of a repeat record once each in a fixed order, and
-// composes an M02 record with every block of the pattern, without saved
-// placement counts.
+// The pattern state of one read. An M02 repeat copies every block of the
+// pattern, each with the placements it had before the first repeat since
+// the pattern ended; an M02 without offset or code starts a block. The
+// Sieb & Meyer dialect applies the mirror and swap codes of a repeat record
+// once each in a fixed order.
 class TExcellonPatterns {
  public:
   explicit TExcellonPatterns(bool aSiebMeyer = false) : FSiebMeyer(aSiebMeyer) {}
 
   static constexpr std::size_t StackSize = 21;
-  static constexpr std::size_t SavedCountBlocks = 1001;
   // Placements of one block, and hits of one hole repeat, stop here: a
   // hostile repeat count fails its line instead of exhausting memory.
   static constexpr int64_t RepeatLimit = 2000000;
@@ -67,13 +68,14 @@ class TExcellonPatterns {
  private:
   std::size_t PatternFirstBlock() const;
   void ApplyRecord(TVectLayer& aLayer, std::size_t aFirst, const TStepRepeat& aRecord);
-  static void ComposeRecord(TVectLayer& aLayer, std::size_t aFirst, const TStepRepeat& aRecord);
   static void RepeatBlocks(TVectLayer& aLayer, std::size_t aFirst, const TStepRepeat& aRecord, int32_t n);
 
   std::array<std::size_t, StackSize> FStack{};
   int32_t FDepth = 0;
   TFPoint FOffsetSum{0.0, 0.0};
-  std::array<std::size_t, SavedCountBlocks> FSavedCounts{};
+  // Block index -> the number of placements the block had before the first
+  // repeat since the pattern ended; every repeat copies those.
+  std::map<std::size_t, std::size_t> FBaseCounts;
   bool FSiebMeyer = false;
 };
 

@@ -65,6 +65,7 @@ class TExcellonReader : private TExcellonPatternHost {
         FRules(aRules),
         FLayer(aLayer),
         FHeaderUnit(aHeaderUnit),
+        FCoordinateUnit(aLayer.LyrDataUnit),
         FDeclaredUnit(aLayer.LyrDataUnit),
         FLoggedZeroMode(aXYDataType),
         FFileFormat(aFileFormat),
@@ -81,12 +82,20 @@ class TExcellonReader : private TExcellonPatternHost {
   double PatternValue(const std::vector<std::string>& t, std::size_t i, bool isX) const override {
     return ReadValue(t, i, isX ? FSvc.FXInputIntegerM : FSvc.FYInputIntegerM);
   }
+  // A length in the coordinates' unit in force, in the layer's unit.
+  double InLayerUnit(double aValue) const;
   void PatternAddHit(const TFPoint& p) override { AddHit(p); }
   TFPoint& PatternCurrent() override { return FCur; }
   void Log(const std::string& s) const { FSvc.Log(s); }
   double ReadValue(const std::vector<std::string>& t, std::size_t i, int32_t M) const;
   int32_t CurrentSymbol() const;
-  void SelectTool(int32_t aToolNo);
+  // aDeclares: the line gives the tool's size. Tool 0 only drills when
+  // declared; elsewhere it unloads the tool.
+  void SelectTool(int32_t aToolNo, bool aDeclares = false);
+  // A hit, circle or text that no tool drills is dropped with a log line,
+  // one for each selection of the tool.
+  void LogNoTool();
+  void SetUnit(TValueUnit aUnit);
   void SelectToolBlock(int32_t aToolNo);
   void NameBlock(TLayerBlock& aBlock, std::size_t aIndex, int32_t aToolNo) const {
     aBlock.lbName = Format("Blk%d_T%d", static_cast<int>(aIndex), aToolNo);
@@ -107,7 +116,10 @@ class TExcellonReader : private TExcellonPatternHost {
   TDrillServiceBase& FSvc;
   const TDrillReadRules& FRules;
   TVectLayer& FLayer;
+  // The units the file declares for tool sizes and coordinates; a unit line,
+  // M71 or M72 sets both, for the lines after it.
   TValueUnit FHeaderUnit;
+  TValueUnit FCoordinateUnit;
   TValueUnit FDeclaredUnit;
   TXYDataType FLoggedZeroMode;
   TExcellonFormat& FFileFormat;
@@ -115,6 +127,7 @@ class TExcellonReader : private TExcellonPatternHost {
   TDynVectSymbols FSymbols;
   TFPoint FCur{0.0, 0.0};
   int32_t FCurTool = 1;
+  bool FNoToolLogged = false;
   TLineKind FLastKind = TLineKind::None;
   int32_t FLastMCode = -1;
   std::string FPendingText;
@@ -123,15 +136,33 @@ class TExcellonReader : private TExcellonPatternHost {
   TExcellonPatterns FPatterns;
 };
 
-double TExcellonReader::ReadValue(const std::vector<std::string>& t, std::size_t i, int32_t M) const {
-  double v = 0.0;
-  if (i < t.size()) FSvc.FStringToDecimalProc(t[i], M, FSvc.FXInputDecimalN, v);
+double TExcellonReader::InLayerUnit(double aValue) const {
+  double v = aValue;
+  TM2dUnitSwitcher::UnitSwitchFromA2B(aValue, FCoordinateUnit, FLayer.LyrDataUnit, v);
   return v;
 }
 
+double TExcellonReader::ReadValue(const std::vector<std::string>& t, std::size_t i, int32_t M) const {
+  double v = 0.0;
+  if (i < t.size()) FSvc.FStringToDecimalProc(t[i], M, FSvc.FXInputDecimalN, v);
+  return InLayerUnit(v);
+}
+
 int32_t TExcellonReader::CurrentSymbol() const {
-  if (FCurTool < 1 || FCurTool > MaxToolNo) return -1;
+  if (FCurTool < 0 || FCurTool > MaxToolNo) return -1;
   return FToolSymbols[static_cast<std::size_t>(FCurTool)];
+}
+
+void TExcellonReader::LogNoTool() {
+  if (FNoToolLogged) return;
+  FNoToolLogged = true;
+  Log(Format("   ln:%d, %s", FSvc.FLineCounter, Format("No tool T%d to drill with", FCurTool).c_str()));
+}
+
+void TExcellonReader::SetUnit(TValueUnit aUnit) {
+  FDeclaredUnit = aUnit;
+  FHeaderUnit = aUnit;
+  FCoordinateUnit = aUnit;
 }
 
 void TExcellonReader::AppendBlock(int32_t aToolNo) {
@@ -150,7 +181,7 @@ void TExcellonReader::StartBlock() {
 }
 
 void TExcellonReader::SelectToolBlock(int32_t aToolNo) {
-  if (aToolNo < 1 || aToolNo > MaxToolNo) return;
+  if (aToolNo < 0 || aToolNo > MaxToolNo) return;
   const int32_t symb = FToolSymbols[static_cast<std::size_t>(aToolNo)];
   if (symb < 0) return;
   if (FLayer.LyrBlocks.empty()) AppendBlock(aToolNo);
@@ -162,9 +193,10 @@ void TExcellonReader::SelectToolBlock(int32_t aToolNo) {
     NameBlock(last, FLayer.LyrBlocks.size() - 1, aToolNo);
 }
 
-void TExcellonReader::SelectTool(int32_t aToolNo) {
+void TExcellonReader::SelectTool(int32_t aToolNo, bool aDeclares) {
   FCurTool = aToolNo;
-  if (aToolNo >= 1 && aToolNo <= MaxToolNo && FToolSymbols[static_cast<std::size_t>(aToolNo)] < 0) {
+  FNoToolLogged = false;
+  if (aToolNo >= (aDeclares ? 0 : 1) && aToolNo <= MaxToolNo && FToolSymbols[static_cast<std::size_t>(aToolNo)] < 0) {
     TVectSymbol symb;
     TVectManager::Create_TVectSymbol(symb, Format("T%d", aToolNo), stEllipse, White);
     FSymbols.push_back(std::move(symb));
@@ -180,7 +212,10 @@ void TExcellonReader::AddObject(TVectObject&& aObj) {
 
 void TExcellonReader::AddHit(const TFPoint& p) {
   const int32_t symb = CurrentSymbol();
-  if (symb < 0) return;
+  if (symb < 0) {
+    LogNoTool();
+    return;
+  }
   TVectObject obj;
   obj.ObjType = otShape;
   obj.objVectSymbId = symb;
@@ -214,9 +249,14 @@ void TExcellonReader::AddArc(const TFPoint& s, const TFPoint& e, const TFPoint& 
 
 void TExcellonReader::AddCircle(const TFPoint& c, double aRadius, TRotateOrient orient) {
   const int32_t symb = CurrentSymbol();
-  if (symb < 0) return;
+  if (symb < 0) {
+    LogNoTool();
+    return;
+  }
+  // The radius asked for is the cut circle's; the tool's centre runs on a
+  // circle smaller by the tool's radius (the writer adds it back).
   const double r = FSymbols[static_cast<std::size_t>(symb)].Ellipse().ellipseRadX;
-  const double d = aRadius - r / 2.0 >= r ? aRadius - r / 2.0 : r;
+  const double d = std::max(aRadius - r, 0.0);
   TVectObject obj;
   obj.ObjType = otArc;
   obj.objVectSymbId = symb;
@@ -231,7 +271,9 @@ void TExcellonReader::AddCircle(const TFPoint& c, double aRadius, TRotateOrient 
 
 void TExcellonReader::ToolLine(const std::vector<std::string>& t) {
   FLastKind = TLineKind::T;
-  SelectTool(ExcellonTokenToInt(t[1].substr(0, 2)));
+  bool declares = false;
+  for (std::size_t i = 2; i + 1 < t.size() && !declares; i += 2) declares = Same(t[i], "C");
+  SelectTool(ExcellonTokenToInt(t[1].substr(0, 2)), declares);
   const int32_t symb = CurrentSymbol();
   if (symb < 0) return;
   for (std::size_t i = 2; i < t.size(); i += 2) {
@@ -261,12 +303,14 @@ void TExcellonReader::CoordinateLine(const std::vector<std::string>& t) {
   bool haveX1 = false, haveY1 = false, haveX2 = false, haveY2 = false, gSeen = false;
   TFPoint p1 = FCur, p2 = FCur;
   int32_t gCode = -1;
+  double diameter = 0.0;  // the second X as read: a G84 circle's size
   for (std::size_t i = 0; i < t.size(); i += 2) {
     const std::string& k = t[i];
     const bool hasValue = i + 1 < t.size();
     if (Same(k, "X") || Same(k, "Y")) {
       const bool isX = Same(k, "X");
       double v = ReadValue(t, i + 1, isX ? FSvc.FXInputIntegerM : FSvc.FYInputIntegerM);
+      if (isX && (gSeen || haveX1)) diameter = v;
       FSvc.FValueAbsIncProc(isX ? FCur.X : FCur.Y, v);
       bool& first = isX ? haveX1 : haveY1;
       bool& second = isX ? haveX2 : haveY2;
@@ -284,13 +328,16 @@ void TExcellonReader::CoordinateLine(const std::vector<std::string>& t) {
       gCode = ExcellonTokenToInt(t[i + 1]);
     }
   }
-  if (gCode == 84 || gCode == 85 || gCode == 87) {
+  if (gCode == 84) {
+    // The circle stands at the point; its size is no position.
+    AddCircle(p1, diameter / 2.0, oCCW);
+    FCur = p1;
+    return;
+  }
+  if (gCode == 85 || gCode == 87) {
     if (!haveX2) p2.X = p1.X;
     if (!haveY2) p2.Y = p1.Y;
-    if (gCode == 84)
-      AddCircle(p1, p2.X / 2.0, oCCW);
-    else
-      AddLine(p1, p2);
+    AddLine(p1, p2);
     FCur = p2;
     return;
   }
@@ -313,6 +360,7 @@ void TExcellonReader::CannedText(const std::vector<std::string>& t) {
         TStringManager::StringToDecimal_Decimal(s, 0, 0, v);
       else
         FSvc.FStringToDecimalProc(s, isX ? FSvc.FXInputIntegerM : FSvc.FYInputIntegerM, FSvc.FXInputDecimalN, v);
+      v = InLayerUnit(v);
     }
     FSvc.FValueAbsIncProc(isX ? FCur.X : FCur.Y, v);
     (isX ? p.X : p.Y) = v;
@@ -330,6 +378,7 @@ void TExcellonReader::CannedText(const std::vector<std::string>& t) {
   FSymbols.push_back(std::move(text));
   const auto textIndex = static_cast<int32_t>(FSymbols.size() - 1);
   const int32_t symb = CurrentSymbol();
+  if (symb < 0) LogNoTool();
   if (symb >= 0) {
     TVectObject obj;
     obj.ObjType = otShape;
@@ -486,10 +535,10 @@ void TExcellonReader::MLine(const std::vector<std::string>& t) {
       if (FRules.RoutMode) FRoutMode = false;
       break;
     case 71:
-      FDeclaredUnit = uMM;
+      SetUnit(uMM);
       break;
     case 72:
-      FDeclaredUnit = uInch;
+      SetUnit(uInch);
       break;
     case 97:
     case 98:
@@ -523,7 +572,7 @@ void TExcellonReader::MLine(const std::vector<std::string>& t) {
 }
 
 void TExcellonReader::UnitLine(const std::vector<std::string>& t, TValueUnit aUnit) {
-  FDeclaredUnit = aUnit;
+  SetUnit(aUnit);
   for (std::size_t i = 1; i < t.size(); ++i) {
     if (Same(t[i], "TZ"))
       FLoggedZeroMode = xyLeadZeroOmitted;
@@ -537,6 +586,13 @@ void TExcellonReader::ParseExcellonLine(const std::vector<std::string>& t) {
   if (t.empty()) return;
   const std::string& k = t[0];
   if (k.find('/') != std::string::npos) return;
+  if (Same(k, "ICI")) {
+    // Incremental input of coordinates, "ICI,ON" or "ICI"; "ICI,OFF" ends it.
+    const bool off = t.size() >= 2 && Same(t[1], "OFF");
+    FSvc.FValueAbsIncProc = off ? &TDrillServiceBase::ValueIncreasing_Absolute
+                                : &TDrillServiceBase::ValueIncreasing_Increasing;
+    return;
+  }
   if (std::any_of(IgnoredWords.begin(), IgnoredWords.end(), [&](std::string_view w) { return Same(k, w); })) return;
   if (Same(k, "LZ") || Same(k, "TZ")) {
     if (FRules.ZeroWordLines) FLoggedZeroMode = Same(k, "LZ") ? xyTailZeroOmitted : xyLeadZeroOmitted;

@@ -123,11 +123,11 @@ TEST_F(AncWriterTest, HitsAndCirclesKeepTheExcellonForm) {
   // An inch layer written without a unit comes out in millimetres.
   const Lines cut = Cutting(Save(cam));
   EXPECT_EQ(Lines(cut.begin() + 2, cut.end()),
-            (Lines{"X25.3998 Y50.7996", "Y76.1994", "X25.3998 Y50.7996G84X0.5080"}));
+            (Lines{"X25.3998 Y50.7996", "Y76.1994", "X25.3998 Y50.7996G84X1.0160"}));
   exc->SetOmitSameXY(false);
   const Lines full = Cutting(Save(cam));
   EXPECT_EQ(Lines(full.begin() + 2, full.end()),
-            (Lines{"X25.3998Y50.7996", "X25.3998Y76.1994", "X25.3998Y50.7996G84X0.5080"}));
+            (Lines{"X25.3998Y50.7996", "X25.3998Y76.1994", "X25.3998Y50.7996G84X1.0160"}));
 }
 
 TEST_F(AncWriterTest, FeedsComeFromTheToolTableRoundedHalfToEven) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "DrillReadTestSupport.h"
 #include "GerberReaderTestSupport.h"
 #include "ServiceFrame.h"
 #include "UserInteraction.h"
@@ -14,27 +15,13 @@ namespace {
 
 using namespace gerber_reader_test;
 
-class ExcellonPatternTest : public ::testing::Test {
+class ExcellonPatternTest : public drill_read_test::ExcellonServiceTest {
  protected:
-  lumitra::TServiceRef<TVectExcellonManager> exc;
-  TTempDir dir;
-  TScriptedUserInteraction ui;
-  std::vector<std::string> log;
-
-  void SetUp() override {
-    lumitra::SetUserInteraction(&ui);
-    exc->SetOnOutputLogInfo([this](const std::string& s) { log.push_back(s); });
-  }
-  void TearDown() override {
-    exc->SetOnOutputLogInfo(nullptr);
-    lumitra::SetUserInteraction(nullptr);
-  }
   bool Load(const std::string& text, TVectLayer& lyr) {
     TExcellonFormat fmt = efFormat1;
     return exc->LoadExcellon_TVectLayer(dir.Write("p.drl", text), lyr, 2, 4, uInch, uInch, xyDecimal, fmt, nullptr,
                                         ccASCII);
   }
-  bool Logged(const std::string& s) const { return std::find(log.begin(), log.end(), s) != log.end(); }
 };
 
 std::vector<const TLayerBlock*> Filled(const TVectLayer& lyr) {
@@ -106,16 +93,25 @@ TEST_F(ExcellonPatternTest, MirrorAndSwapCodesOfARepeatRecord) {
   }
 }
 
-TEST_F(ExcellonPatternTest, EmptyM02SavesThePlacementCountAndStartsABlock) {
+TEST_F(ExcellonPatternTest, EmptyM02StartsABlockAndTheRepeatsGoOn) {
   TVectLayer lyr;
-  // The empty M02 saves T2's two placements; the next repeat composes with
-  // both of them, while T1 (no saved count) receives nothing more.
+  // Every repeat copies the pattern as it was drilled, for both tools.
   ASSERT_TRUE(Load("T1C0.01\nT2C0.02\nM25\nT1\nX0Y0\nT2\nX1Y1\nM01\nM02X1.0Y0\nM02\nM02X1.0Y0\n", lyr));
   const auto blocks = Filled(lyr);
   ASSERT_EQ(blocks.size(), 2u);
   EXPECT_EQ(lyr.LyrBlocks.size(), 3u);  // the block the empty M02 started stays empty
-  ExpectPlacements(*blocks[0], {Id, {1, 0, 0, false}});
-  ExpectPlacements(*blocks[1], {Id, {1, 0, 0, false}, {2, 0, 0, false}, {3, 0, 0, false}});
+  ExpectPlacements(*blocks[0], {Id, {1, 0, 0, false}, {2, 0, 0, false}});
+  ExpectPlacements(*blocks[1], {Id, {1, 0, 0, false}, {2, 0, 0, false}});
+}
+
+TEST_F(ExcellonPatternTest, RepeatsOfANestedPatternCopyItsPlacements) {
+  TVectLayer lyr;
+  // The inner pattern is repeated once; the outer repeats copy both copies.
+  ASSERT_TRUE(Load("T1C0.01\nT1\nM25\nM25\nX0Y0\nM01\nM02X1.0Y0\nM01\nM02Y1.0\nM02Y1.0\n", lyr));
+  const auto blocks = Filled(lyr);
+  ASSERT_EQ(blocks.size(), 1u);
+  ExpectPlacements(*blocks[0],
+                   {Id, {1, 0, 0, false}, {0, 1, 0, false}, {1, 1, 0, false}, {0, 2, 0, false}, {1, 2, 0, false}});
 }
 
 TEST_F(ExcellonPatternTest, RRepeatsAPatternUnrolledIntoPlacements) {
@@ -151,10 +147,11 @@ TEST_F(ExcellonPatternTest, RRepeatsAPatternUnrolledIntoPlacements) {
 
 TEST_F(ExcellonPatternTest, RRepeatsTheLastHole) {
   TVectLayer lyr;
+  // R3 drills three more holes after the one it repeats.
   ASSERT_TRUE(Load("T1C0.01\nT1\nX0Y0\nR3X0.1\nY1\n", lyr));
   const auto objs = Objects(lyr);
   ASSERT_EQ(objs.size(), 5u);
-  const double want[][2] = {{0, 0}, {0, 0}, {0.1, 0}, {0.2, 0}, {0.2, 1}};
+  const double want[][2] = {{0, 0}, {0.1, 0}, {0.2, 0}, {0.3, 0}, {0.3, 1}};
   for (std::size_t i = 0; i < objs.size(); ++i) {
     EXPECT_NEAR(objs[i]->Shape().oCXY.X, want[i][0], 1e-9) << i;
     EXPECT_NEAR(objs[i]->Shape().oCXY.Y, want[i][1], 1e-9) << i;

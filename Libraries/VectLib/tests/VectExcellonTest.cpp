@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "DrillReadTestSupport.h"
 #include "GerberReaderTestSupport.h"
 #include "ServiceFrame.h"
 #include "StringManager.h"
@@ -17,28 +18,8 @@ namespace {
 
 using namespace gerber_reader_test;
 
-// Records the texts shown to the user.
-class TMessageRecorder : public TScriptedUserInteraction {
- public:
-  std::vector<std::string> Messages;
-  void ShowMessage(const std::string& text) override { Messages.push_back(text); }
-};
-
-class ExcellonTest : public ::testing::Test {
+class ExcellonTest : public drill_read_test::ExcellonServiceTest {
  protected:
-  lumitra::TServiceRef<TVectExcellonManager> exc;
-  TTempDir dir;
-  TMessageRecorder ui;
-  std::vector<std::string> log;
-
-  void SetUp() override {
-    lumitra::SetUserInteraction(&ui);
-    exc->SetOnOutputLogInfo([this](const std::string& s) { log.push_back(s); });
-  }
-  void TearDown() override {
-    exc->SetOnOutputLogInfo(nullptr);
-    lumitra::SetUserInteraction(nullptr);
-  }
 
   struct TGuess {
     bool Result = false;
@@ -153,7 +134,9 @@ TEST(ExcellonTokens, RunsNumbersAndTheXYSplit) {
       {"x-1.5y+2", true, {"X", "-1.5", "Y", "+2"}},
       {"x-1.5y+2", false, {"x", "-1.5", "y", "+2"}},
       {"Xy1", false, {"X", "0", "Y", "1"}},
-      {"X1.0 Y2.0", false, {"X", "1.0", " Y", "2.0"}},
+      {"X1.0 Y2.0", false, {"X", "1.0", "Y", "2.0"}},
+      {"X 1.0\tY 2.0", true, {"X", "1.0", "Y", "2.0"}},
+      {"X1 2", true, {"X", "1", " ", "2"}},
       {"M97,Abc", false, {"M", "97", "Abc"}},
       {",,G01,,", true, {"G", "01"}},
       {"FSB 12", true, {"FSB ", "12"}},
@@ -242,8 +225,11 @@ TEST_F(ExcellonTest, DetectionGuessesDigitsAndZeroMode) {
   const TGuess m71 = Detect("M48\n%\nM71\n");
   EXPECT_EQ(m71.Data, uMM);
   EXPECT_EQ(m71.Header, uMM);
+  // Without a unit line, M71 is the file's word on its unit: tool sizes
+  // follow it wherever the tools stand.
   const TGuess m71tool = Detect("M48\nT1C0.02\n%\nM71\n");
-  EXPECT_EQ(m71tool.Header, uInch);
+  EXPECT_EQ(m71tool.Header, uMM);
+  EXPECT_EQ(Detect("M48\nINCH\nT1C0.02\n%\nM71\n").Header, uInch);
 }
 
 TEST_F(ExcellonTest, TextCodeChoosesTheConverterAndAnUnknownCodeKeepsIt) {
@@ -255,11 +241,11 @@ TEST_F(ExcellonTest, TextCodeChoosesTheConverterAndAnUnknownCodeKeepsIt) {
   EXPECT_FALSE(Detect(ebcdicM48, static_cast<TCharCode>(-1)).Result);
 }
 
-TEST_F(ExcellonTest, DetectionShowsBadLinesAndGoesOn) {
+TEST_F(ExcellonTest, DetectionLogsBadLinesAndGoesOn) {
   const TGuess g = Detect("T,AB\nM48\n");
   EXPECT_TRUE(g.Result);
-  ASSERT_EQ(ui.Messages.size(), 1u);
-  EXPECT_EQ(ui.Messages[0], "T,AB");
+  EXPECT_TRUE(ui.Messages.empty());
+  EXPECT_NE(std::find(log.begin(), log.end(), "   ln:1, T,AB"), log.end());
 }
 
 TEST_F(ExcellonTest, DetectionStopsAfterLine1001) {
@@ -272,8 +258,10 @@ TEST_F(ExcellonTest, DetectionStopsAfterLine1001) {
   // Unreadable lines count too: a file of them does not keep the test busy.
   std::string bad;
   for (int i = 0; i < 3000; ++i) bad += "T,AB\n";
+  log.clear();
   EXPECT_TRUE(Detect(bad).Result == false);
-  EXPECT_EQ(ui.Messages.size(), 1001u);
+  EXPECT_TRUE(ui.Messages.empty());  // logged, not a message box for each
+  EXPECT_EQ(log.size(), 1001u);
 }
 
 // ---------------------------------------------------------------- reading
@@ -303,8 +291,9 @@ TEST_F(ExcellonTest, ReadsToolsAndHitsWithOmittedLeadingZeros) {
 
 TEST_F(ExcellonTest, TrailingZerosOmittedAndMetricToolsInAnInchLayer) {
   TVectLayer lyr;
-  // Header in millimetres, coordinates in inch with trailing zeros omitted.
-  ASSERT_TRUE(Load("M48\nMETRIC\nT2C2.54\n%\nT2\nX01Y0015\n", lyr, 2, 4, uMM, uInch, xyTailZeroOmitted));
+  // Header in millimetres, coordinates in inch with trailing zeros omitted,
+  // as the caller says for a file without unit words.
+  ASSERT_TRUE(Load("M48\nT2C2.54\n%\nT2\nX01Y0015\n", lyr, 2, 4, uMM, uInch, xyTailZeroOmitted));
   ASSERT_EQ(lyr.LyrVectSymbols.size(), 1u);
   EXPECT_NEAR(lyr.LyrVectSymbols[0].Ellipse().ellipseRadX, 1.27 / 25.3998, 1e-9);
   const auto objs = Objects(lyr);
@@ -393,11 +382,12 @@ TEST_F(ExcellonTest, CannedCirclesAndTexts) {
   ASSERT_EQ(objs.size(), 3u);
   ASSERT_EQ(objs[0]->ObjType, otArc);
   ExpectPoint(objs[0]->Arc().oArcCXY, 1.0, 1.0);
-  // Requested radius 0.25 with a tool radius of 0.01: 0.25 - 0.005.
-  ExpectPoint(objs[0]->Arc().oArcStart, 1.245, 1.0);
+  // A cut circle of radius 0.25 with a tool of radius 0.01: the tool's
+  // centre runs at 0.24.
+  ExpectPoint(objs[0]->Arc().oArcStart, 1.24, 1.0);
   EXPECT_EQ(objs[0]->Arc().oArcEndType, leSqrFlat);
   ExpectPoint(objs[1]->Arc().oArcCXY, 2.0, 2.0);
-  ExpectPoint(objs[1]->Arc().oArcStart, 2.295, 2.0);
+  ExpectPoint(objs[1]->Arc().oArcStart, 2.29, 2.0);
   const int text = FindSymbol(lyr, "M97_98");
   ASSERT_GT(text, 0);
   EXPECT_EQ(lyr.LyrVectSymbols[static_cast<std::size_t>(text)].srSymbTp, stText);
@@ -414,7 +404,7 @@ TEST_F(ExcellonTest, DialectWordsAndIgnoredLines) {
   EXPECT_EQ(fmt, efFormat1);
   const auto objs = Objects(lyr);
   ASSERT_EQ(objs.size(), 1u);
-  ExpectPoint(objs[0]->Shape().oCXY, 1.0, 0.0);  // " Y" after a blank is no Y word
+  ExpectPoint(objs[0]->Shape().oCXY, 1.0, 2.0);  // a blank before Y leaves it a Y word
   ASSERT_TRUE(Load("FMAT,1\nT1C0.01\nG05X1Y1\n", lyr, 2, 4, uInch, uInch, xyDecimal, &fmt));
   EXPECT_EQ(fmt, efFormat2);
 }

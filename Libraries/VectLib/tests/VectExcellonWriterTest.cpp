@@ -48,8 +48,8 @@ class ExcellonWriterTest : public ::testing::Test {
 
 TEST_F(ExcellonWriterTest, EmptyLayerIsHeaderAndEnd) {
   TVectCam cam = MakeJob(uInch);
-  EXPECT_EQ(Save(cam, nullptr, false, false, efFormat2), (Lines{"M48", "INCH,TZ,00.00000", "FMAT,2", "%", "M30"}));
-  EXPECT_EQ(Save(cam, nullptr, false, false, efFormat1), (Lines{"M48", "INCH,TZ,00.00000", "FMAT,1", "%", "M30"}));
+  EXPECT_EQ(Save(cam, nullptr, false, false, efFormat2), (Lines{"M48", "INCH,TZ,00.00000", ";FILE_FORMAT=2:5", "FMAT,2", "%", "M30"}));
+  EXPECT_EQ(Save(cam, nullptr, false, false, efFormat1), (Lines{"M48", "INCH,TZ,00.00000", ";FILE_FORMAT=2:5", "FMAT,1", "%", "M30"}));
   // A new layer remembers the file it was saved to.
   EXPECT_EQ(Layer(cam).LyrFileName, dir.File("out.drl"));
 }
@@ -75,7 +75,7 @@ TEST_F(ExcellonWriterTest, HitsInchDefaultsOmitTheUnchangedAxis) {
   AddHit(lyr, t, 1.25, 0.5);
   AddHit(lyr, t, 1.25, 0.75);
   AddHit(lyr, t, 1.25, 0.75);
-  EXPECT_EQ(Save(cam), (Lines{"M48", "INCH,TZ,00.00000", "FMAT,2", "T1C0.03000", "%", "T1", "X125000Y50000", "Y75000",
+  EXPECT_EQ(Save(cam), (Lines{"M48", "INCH,TZ,00.00000", ";FILE_FORMAT=2:5", "FMAT,2", "T1C0.03000", "%", "T1", "X125000Y50000", "Y75000",
                               "M30"}));
   exc->SetOmitSameXY(false);
   EXPECT_EQ(Body(Save(cam)), (Lines{"T1", "X125000Y50000", "X125000Y75000", "X125000Y75000", "M30"}));
@@ -91,7 +91,7 @@ TEST_F(ExcellonWriterTest, OutputUnitConvertsAndTheDigitsAreGivenBack) {
     AddHit(lyr, AddRound(lyr, 0.5), 1.0, 2.0);
     const Lines lines = Save(cam, &mm);
     EXPECT_EQ(lines[1], "METRIC,TZ,000.0000");
-    EXPECT_EQ(lines[3], "T1C25.3998");
+    EXPECT_EQ(lines[4], "T1C25.3998");
     EXPECT_EQ(Body(lines), (Lines{"T1", "X253998Y507996", "M30"}));
     EXPECT_EQ(exc->OutputIntegralNum(), 2);
     EXPECT_EQ(exc->OutputDecimalNum(), 5);
@@ -148,7 +148,7 @@ TEST_F(ExcellonWriterTest, ToolSharingFollowsTheLayerSource) {
     AddHit(lyr, AddRound(lyr, 0.01), 1.0, 1.0);
     AddHit(lyr, AddRound(lyr, 0.01), 2.0, 1.0);
     const Lines lines = Save(cam);
-    EXPECT_EQ(Lines(lines.begin() + 3, lines.end() - static_cast<long>(c.body.size()) - 1), c.table) << c.source;
+    EXPECT_EQ(Lines(lines.begin() + 4, lines.end() - static_cast<long>(c.body.size()) - 1), c.table) << c.source;
     EXPECT_EQ(Body(lines), c.body) << c.source;
     for (const TVectSymbol& s : lyr.LyrVectSymbols) EXPECT_EQ(s.Dummy, -1);
   }
@@ -164,13 +164,13 @@ TEST_F(ExcellonWriterTest, NamesKeepToolNumbersOfNinetyAndAbove) {
   // A number already kept is not handed out twice.
   AddHit(lyr, AddRound(lyr, 0.05, "T95"), 5.0, 1.0);
   const Lines kept = Save(cam, nullptr, false, true);
-  EXPECT_EQ(Lines(kept.begin() + 3, kept.begin() + 9),
+  EXPECT_EQ(Lines(kept.begin() + 4, kept.begin() + 10),
             (Lines{"T95C0.02000", "T2C0.04000", "T3C0.06000", "T4C0.08000", "T5C0.10000", "%"}));
   EXPECT_EQ(Body(kept), (Lines{"T95", "X100000Y100000", "T2", "X200000Y100000", "T3", "X300000Y100000", "T4",
                                "X400000Y100000", "T5", "X500000Y100000", "M30"}));
   const Lines plain = Save(cam);
-  EXPECT_EQ(plain[3], "T1C0.02000");
-  EXPECT_EQ(plain[7], "T5C0.10000");
+  EXPECT_EQ(plain[4], "T1C0.02000");
+  EXPECT_EQ(plain[8], "T5C0.10000");
 }
 
 TEST_F(ExcellonWriterTest, HiddenDeletedForeignAndSymbollessObjectsAreNotWritten) {
@@ -192,7 +192,7 @@ TEST_F(ExcellonWriterTest, HiddenDeletedForeignAndSymbollessObjectsAreNotWritten
   clear.BLyrObjects.Add(std::move(o));
   AddHit(lyr, t, 5.0, 5.0);
   const Lines lines = Save(cam);
-  EXPECT_EQ(lines[3], "T1C0.04000");
+  EXPECT_EQ(lines[4], "T1C0.04000");
   EXPECT_EQ(Body(lines), (Lines{"T1", "X500000Y500000", "M30"}));
 }
 
@@ -206,7 +206,7 @@ TEST_F(ExcellonWriterTest, SlotsArcsAndCircles) {
   AddArc(lyr, t, {2, 1}, {1, 2}, {1, 1}, oCW, leRound);
   const Lines body = Body(Save(cam));
   EXPECT_EQ(body, (Lines{"T1", "X100000Y200000G85X300000", "X100000Y200000G85X100000Y200000",
-                         "X100000Y200000G84X100000", "G00X200000Y100000", "G02X100000Y200000A100000", "M30"}));
+                         "X100000Y200000G84X106250", "G00X200000Y100000", "G02X100000Y200000A100000", "M30"}));
   exc->SetOmitSameXY(false);
   EXPECT_EQ(Body(Save(cam))[1], "X100000Y200000G85X300000Y200000");
 }
@@ -216,7 +216,8 @@ TEST_F(ExcellonWriterTest, ACircleOfTheCannedSize) {
   TVectLayer& lyr = Layer(cam);
   const int32_t t = AddRound(lyr, 0.01);
   AddArc(lyr, t, {1.03125, 2}, {1.03125, 2}, {1, 2}, oCCW, leSqrFlat);
-  EXPECT_EQ(Body(Save(cam))[1], "X100000Y200000G84X6250");
+  // The circle cut: the tool's path and the tool's own diameter.
+  EXPECT_EQ(Body(Save(cam))[1], "X100000Y200000G84X8250");
 }
 
 TEST_F(ExcellonWriterTest, RoutsSkipRepeatedPointsAndAddMachineCommands) {
@@ -226,7 +227,7 @@ TEST_F(ExcellonWriterTest, RoutsSkipRepeatedPointsAndAddMachineCommands) {
   AddHit(lyr, p, 1.0, 1.0).objDCode = 1;
   AddHit(lyr, p, 5.0, 0.0).objDCode = 0;
   const Lines lines = Save(cam);
-  EXPECT_EQ(lines[3], "T1C0.02000");
+  EXPECT_EQ(lines[4], "T1C0.02000");
   EXPECT_EQ(Body(lines), (Lines{"T1", "G00X100000Y100000", "G01X200000", "G01Y200000", "G00X500000Y0", "G01X600000",
                                 "G01Y100000", "M30"}));
   exc->SetOutputMachineCommand(true);
@@ -272,7 +273,7 @@ TEST_F(ExcellonWriterTest, OvalsBecomeSlotsAlongTheirLongerAxisAndTurnWithThem) 
   AddHit(lyr, AddOval(lyr, 0.02, 0.05), 2.0, 1.0);
   AddHit(lyr, AddOval(lyr, 0.05, 0.02, 90.0), 3.0, 1.0);
   const Lines lines = Save(cam);
-  EXPECT_EQ(lines[3], "T1C0.04000");
+  EXPECT_EQ(lines[4], "T1C0.04000");
   EXPECT_EQ(Body(lines), (Lines{"T1", "X97000Y100000G85X103000", "T2", "X200000Y97000G85Y103000", "T3",
                                 "X300000Y97000G85Y103000", "M30"}));
 }
@@ -317,7 +318,7 @@ TEST_F(ExcellonWriterTest, BlockRepeatsAndChildPlacements) {
   cam.CamSteps[0].StepChildSteps.push_back(placed);
 
   const Lines withChilds = Save(cam, nullptr, true);
-  EXPECT_EQ(Lines(withChilds.begin() + 3, withChilds.begin() + 5), (Lines{"T1C0.02000", "%"}));
+  EXPECT_EQ(Lines(withChilds.begin() + 4, withChilds.begin() + 6), (Lines{"T1C0.02000", "%"}));
   EXPECT_EQ(Body(withChilds), (Lines{"T1", "X1000000Y0", "Y200000", "Y400000", "X2000000Y0", "Y200000", "Y400000",
                                      "X700000Y700000", "M30"}));
   EXPECT_EQ(Body(Save(cam)), (Lines{"T1", "X700000Y700000", "M30"}));
@@ -344,8 +345,8 @@ TEST_F(ExcellonWriterTest, StrokeTextsBecomeOneSlotPerStroke) {
   const int32_t ti = AddSymbol(Layer(cam), std::move(text));
   AddHit(lyr, ti, 1.0, 1.0);
   const Lines lines = Save(cam);
-  ASSERT_GE(lines.size(), 4u);
-  EXPECT_EQ(lines[3].rfind("T1C", 0), 0u) << lines[3];
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(lines[4].rfind("T1C", 0), 0u) << lines[4];
   const Lines body = Body(lines);
   ASSERT_GE(body.size(), 3u);
   for (std::size_t i = 1; i + 1 < body.size(); ++i) EXPECT_NE(body[i].find("G85"), std::string::npos) << body[i];

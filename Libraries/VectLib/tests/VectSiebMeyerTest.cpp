@@ -176,7 +176,7 @@ TEST_F(SiebMeyerTest, RepeatCodesApplyInAFixedOrder) {
   EXPECT_FALSE(b.srMirrorX);
 }
 
-TEST_F(SiebMeyerTest, PatternRepeatComposesEveryBlockOfThePattern) {
+TEST_F(SiebMeyerTest, PatternRepeatReachesEveryBlockOfThePattern) {
   TVectLayer lyr;
   ASSERT_TRUE(Load("T1C0.02\nT2C0.03\nM25\nT1\nX0Y0\nT2\nX0.5Y0\nM01\nM02X1.0Y0\nM02X1.0Y0\nM08\n", lyr));
   std::vector<const TLayerBlock*> filled;
@@ -188,15 +188,16 @@ TEST_F(SiebMeyerTest, PatternRepeatComposesEveryBlockOfThePattern) {
     for (const TStepRepeat& p : b.lbStepRepeats) r.push_back(p.srShiftXY.X);
     return r;
   };
-  EXPECT_EQ(shifts(*filled[0]), (std::vector<double>{2.0, 3.0}));
+  // Each tool of the pattern gets each repeat.
+  EXPECT_EQ(shifts(*filled[0]), (std::vector<double>{0.0, 1.0, 2.0}));
   EXPECT_EQ(shifts(*filled[1]), (std::vector<double>{0.0, 1.0, 2.0}));
 }
 
 TEST_F(SiebMeyerTest, WriterDigitsStandAsSetAndNoFormatLine) {
   TVectCam inchJob = MakeJob(uInch);
-  EXPECT_EQ(Save(inchJob), (Lines{"M48", "INCH,TZ,00.00000", "%", "M30"}));
+  EXPECT_EQ(Save(inchJob), (Lines{"M48", "INCH,TZ,00.00000", ";FILE_FORMAT=2:5", "%", "M30"}));
   TVectCam mmJob = MakeJob(uMM);
-  EXPECT_EQ(Save(mmJob), (Lines{"M48", "METRIC,TZ,00.00000", "%", "M30"}));
+  EXPECT_EQ(Save(mmJob), (Lines{"M48", "METRIC,TZ,00.00000", ";FILE_FORMAT=2:5", "%", "M30"}));
   EXPECT_EQ(sm->OutputIntegralNum(), 2);
   sm->SetOutputIntegralNum(2);
   EXPECT_EQ(Save(mmJob)[1], "METRIC,TZ,000.00000");
@@ -207,14 +208,14 @@ TEST_F(SiebMeyerTest, WriterLeavesOutPointsAndRoutsAndListsEverySymbol) {
   TVectLayer& lyr = Layer(cam);
   AddHit(lyr, AddPointSymbol(lyr, 0.01), 1.0, 1.0);
   AddHit(lyr, AddPolyLine(lyr, 0.02, {{0, 0}, {1, 0}}), 1.0, 1.0);
-  EXPECT_EQ(Save(cam), (Lines{"M48", "INCH,TZ,00.00000", "%", "M30"}));
+  EXPECT_EQ(Save(cam), (Lines{"M48", "INCH,TZ,00.00000", ";FILE_FORMAT=2:5", "%", "M30"}));
 
   const int32_t a = AddRound(lyr, 0.01);
   const int32_t b = AddRound(lyr, 0.01);
   AddHit(lyr, a, 1.0, 2.0);
   AddHit(lyr, b, 3.0, 2.0);
   AddLine(lyr, a, {1, 1}, {2, 1});
-  EXPECT_EQ(Save(cam), (Lines{"M48", "INCH,TZ,00.00000", "T1C0.02000", "T1C0.02000", "%", "T1", "X100000Y200000",
+  EXPECT_EQ(Save(cam), (Lines{"M48", "INCH,TZ,00.00000", ";FILE_FORMAT=2:5", "T1C0.02000", "T1C0.02000", "%", "T1", "X100000Y200000",
                               "X300000", "X100000Y100000G85X200000", "M30"}));
   lyr.LyrDataSource = vtSiebMeyer;
   EXPECT_EQ(Body(Save(cam)),
@@ -234,7 +235,7 @@ TEST_F(SiebMeyerTest, ChildStepsAreAlwaysWritten) {
   at.srShiftXY = {10.0, 0.0};
   placed.srStepRepeats.push_back(at);
   cam.CamSteps[0].StepChildSteps.push_back(placed);
-  EXPECT_EQ(Save(cam), (Lines{"M48", "INCH,TZ,00.00000", "T1C0.02000", "%", "T1", "X1100000Y0", "M30"}));
+  EXPECT_EQ(Save(cam), (Lines{"M48", "INCH,TZ,00.00000", ";FILE_FORMAT=2:5", "T1C0.02000", "%", "T1", "X1100000Y0", "M30"}));
 }
 
 TEST_F(SiebMeyerTest, WrittenProgramReadsBack) {
