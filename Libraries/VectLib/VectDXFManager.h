@@ -50,10 +50,11 @@ struct TDxfGroupState {
 
 // ---------------------------------------------------------------- name tables
 
-inline constexpr std::array<const char*, 8> DxfDrawingVersions = {"AC1006", "AC1009", "AC1012", "AC1014",
-                                                                  "AC1015", "AC1018", "AC1021", "AC1024"};
-inline constexpr std::array<const char*, 8> DxfReleaseNames = {
-    "R10", "R11_R12", "R13", "R14", "AutoCAD 2000", "AutoCAD 2004", "AutoCAD 2007", "AutoCAD 2010"};
+inline constexpr std::array<const char*, 10> DxfDrawingVersions = {"AC1006", "AC1009", "AC1012", "AC1014", "AC1015",
+                                                                   "AC1018", "AC1021", "AC1024", "AC1027", "AC1032"};
+inline constexpr std::array<const char*, 10> DxfReleaseNames = {
+    "R10",          "R11_R12",      "R13",          "R14",          "AutoCAD 2000",
+    "AutoCAD 2004", "AutoCAD 2007", "AutoCAD 2010", "AutoCAD 2013", "AutoCAD 2018"};
 // Index 1 is the section start marker itself; 2..8 the sections.
 inline constexpr std::array<const char*, 9> DxfSectionNames = {
     "", "SECTION", "HEADER", "TABLES", "BLOCKS", "ENTITIES", "CLASSES", "OBJECTS", "THUMBNAILIMAGE"};

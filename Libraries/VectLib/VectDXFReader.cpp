@@ -21,6 +21,8 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <map>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -50,12 +52,9 @@ using Q = TM2dQueryer;
 
 constexpr int32_t ProgressStride = 5000;
 
-// Index of the first header variable the text contains; -1 for none.
-int32_t HeaderVariableIn(const std::string& aText) {
-  for (std::size_t i = 0; i < DxfHeaderVariables.size(); ++i)
-    if (aText.find(DxfHeaderVariables[i]) != std::string::npos) return static_cast<int32_t>(i);
-  return -1;
-}
+// Index of the header variable the text names (whole, without regard to
+// case); -1 for none.
+int32_t HeaderVariableIn(const std::string& aText) { return DxfIndexOf(DxfHeaderVariables, aText); }
 
 int32_t HeaderVariableIndex(const char* aName) {
   for (std::size_t i = 0; i < DxfHeaderVariables.size(); ++i)
@@ -63,14 +62,9 @@ int32_t HeaderVariableIndex(const char* aName) {
   return -1;
 }
 
-// Index of the first table name the text contains (without regard to
-// case); -1 for none.
-int32_t TableNameIn(const std::string& aText) {
-  const std::string upper = UpperCaseAscii(aText);
-  for (std::size_t i = 0; i < DxfTableNames.size(); ++i)
-    if (upper.find(DxfTableNames[i]) != std::string::npos) return static_cast<int32_t>(i);
-  return -1;
-}
+// Index of the table the text names (whole, without regard to case); -1
+// for none.
+int32_t TableNameIn(const std::string& aText) { return DxfIndexOf(DxfTableNames, aText); }
 
 // The point a line-curve list starts and ends with.
 bool FirstPointOf(const TLineCurveList& aList, TFPoint& p) {
@@ -140,6 +134,8 @@ class TDxfReader {
   void Finish() { EndEntity(true); }
 
   std::deque<TVectSymbol>& Symbols() { return FSymbols; }
+  // Entities read but not taken, by upper-case name, with their counts.
+  const std::map<std::string, int32_t>& Skipped() const { return FSkipped; }
 
  private:
   bool InBlocks() const { return FSection == dsBlocks; }
@@ -167,6 +163,12 @@ class TDxfReader {
 
   void UpdateArc();
   void UpdateEllipse();
+  // The ELLIPSE's axis direction and its start and end parameters, once
+  // all its groups are read.
+  void FinishEllipse();
+  // The INSERT's rotation and mirror, once all its groups are read.
+  void FinishInsert();
+  void LwVertexGroup(int32_t aCode, double aValue);
   void UpdateTextAnchor();
   void VertexX(double x);
   void VertexY(double y);
@@ -205,6 +207,8 @@ class TDxfReader {
   TFPoint FMajor;
   double FRatio = 0.0;
   bool FHasRatio = false;
+  double FParam0 = 0.0, FParam1 = 2.0 * std::numbers::pi;  // ELLIPSE start and end parameter
+  double FInsertDeg = 0.0;                      // INSERT rotation
   TFPoint FAlign;
   bool FHasAlignX = false, FHasAlignY = false;
   int32_t FHJust = 0, FVJust = 0;
@@ -216,6 +220,8 @@ class TDxfReader {
   bool FPolyVisible = true;
   bool FPolyMirror = false;
   bool FPolyClosed = false;
+  bool FPolyLw = false;  // an LWPOLYLINE: its vertices are groups of its own
+  double FPolyWidth = 0.0;  // the widest LWPOLYLINE vertex width
   int32_t FVertexCount = 0;
   double FPrevBulge = 0.0;  // bulge of the segment ending at the current vertex
   double FCurBulge = 0.0;   // bulge of the segment starting at the current vertex
@@ -225,6 +231,7 @@ class TDxfReader {
   bool FContinuing = false;
   // Between "0" "BLOCK" and the block's first member: group 2 names it.
   bool FBlockHeader = false;
+  std::map<std::string, int32_t> FSkipped;
 };
 
 // ---------------------------------------------------------------- symbols and objects
@@ -370,9 +377,9 @@ void TDxfReader::Header() {
     const int32_t v = DxfIndexOf(DxfDrawingVersions, G.TextValue);
     if (v < 0) return;
     FVersion = v;
+    // Every version is read; the log names the one read.
     if (v > 1)
-      FMgr.Log(Format(" [ %s ] %s %s %s %s.", DxfReleaseNames[static_cast<std::size_t>(v)], MessageAdjectives[13],
-                      MessageAdjectives[14], "AutoCad", MessageNouns[25]));
+      FMgr.Log(Format(" [ %s ] %s %s.", DxfReleaseNames[static_cast<std::size_t>(v)], "AutoCad", MessageNouns[25]));
   } else if (FHeaderVar == AngDir) {
     if (G.Kind != lkInteger) return;
     if (G.IntValue == 1) FClockwise = true;
@@ -416,7 +423,7 @@ void TDxfReader::Tables() {
 
 void TDxfReader::EntityStart(const std::string& aName) {
   const int32_t e = std::max(DxfIndexOf(DxfEntityNames, aName), 0);
-  const bool continuesPolyline = FPolyOpen && (e == deVertex || e == deSeqEnd);
+  const bool continuesPolyline = FPolyOpen && !FPolyLw && (e == deVertex || e == deSeqEnd);
   EndEntity(!continuesPolyline);
   FRadius = 0.0;
   FVisible = true;
@@ -427,6 +434,9 @@ void TDxfReader::EntityStart(const std::string& aName) {
   FMajor = {};
   FRatio = 0.0;
   FHasRatio = false;
+  FParam0 = 0.0;
+  FParam1 = 2.0 * std::numbers::pi;
+  FInsertDeg = 0.0;
   FAlign = {};
   FHasAlignX = FHasAlignY = false;
   FHJust = FVJust = 0;
@@ -472,7 +482,8 @@ void TDxfReader::EntityStart(const std::string& aName) {
     case dePoint:
       NewShape(stPoint);
       return;
-    case dePolyline: {
+    case dePolyline:
+    case deLwPolyline: {
       TVectSymbol* sym = NewShape(stMixPolyLine);
       // In a block the vertices go to the member alone (FObj stays null).
       FPolyObj = FObj;
@@ -480,6 +491,8 @@ void TDxfReader::EntityStart(const std::string& aName) {
       FPolyOpen = true;
       FPolySym = sym;
       FPolyClosed = false;
+      FPolyLw = e == deLwPolyline;
+      FPolyWidth = 0.0;
       FVertexCount = 0;
       FPrevBulge = FCurBulge = 0.0;
       FVertexIsArc = false;
@@ -498,6 +511,9 @@ void TDxfReader::EntityStart(const std::string& aName) {
     case deSeqEnd:
       if (FPolyOpen) ClosePolyline();
       return;
+    case deInsert:
+      if (InBlocks()) ++FSkipped[UpperCaseAscii(aName)];
+      return;
     case deSolid: {
       TVectSymbol* sym = NewShape(stPolygon);
       if (sym)
@@ -514,6 +530,8 @@ void TDxfReader::EntityStart(const std::string& aName) {
       return;
     }
     default:
+      // The end of a section or of the file is no entity.
+      if (!SameTextAscii(aName, "ENDSEC") && !SameTextAscii(aName, "EOF")) ++FSkipped[UpperCaseAscii(aName)];
       return;
   }
 }
@@ -548,24 +566,36 @@ void TDxfReader::ClosePolyline() {
   FPolyVisible = true;
   FPolyMirror = false;
   FPolyClosed = false;
+  FPolyLw = false;
   FVertexCount = 0;
   FPrevBulge = FCurBulge = 0.0;
 }
 
 void TDxfReader::EndEntity(bool aClosePolyline) {
-  if (FEntity == dePolyline && FPolyOpen) {
+  if (FEntity == deEllipse) FinishEllipse();
+  if (FEntity == deInsert) FinishInsert();
+  if ((FEntity == dePolyline || FEntity == deLwPolyline) && FPolyOpen) {
     // The poly-line's own visibility and plane count for all its vertices.
     FPolyVisible = FVisible;
     FPolyMirror = FMirror;
   } else if (!FContinuing) {
     TVectSymbol* sym = CurSymbol();
-    if (FMirror && sym) {
+    // An ELLIPSE is given in world coordinates: its plane only decides the
+    // direction of its parameters (FinishEllipse).
+    if (FMirror && sym && FEntity != deEllipse) {
       if (InBlocks()) {
         TVectEditor::MirrorX_TVectSymbol(*sym, 0.0);
       } else if (FObj) {
         switch (FObj->ObjType) {
           case otShape:
-            if (FEntity == deInsert) break;
+            if (FEntity == deInsert) {
+              // The block is placed mirrored: its placement mirrors once
+              // more and the insertion point moves to the other side.
+              TM2dStepRepeater::SetMirrorFlag(FObj->objStepRepeat,
+                                              !FObj->objStepRepeat.srMirrorX);
+              FObj->Shape().oCXY.X = -FObj->Shape().oCXY.X;
+              break;
+            }
             TVectEditor::MirrorX_TVectSymbol(*sym, 0.0);
             // Circles, ellipses and points hold their position in the
             // object, the other shapes in their symbol.
@@ -704,6 +734,96 @@ void TDxfReader::VertexY(double y) {
   }
 }
 
+void TDxfReader::LwVertexGroup(int32_t aCode, double aValue) {
+  switch (aCode) {
+    case 10:
+      // Each vertex starts with its X; its bulge (42) bends the segment
+      // to the next vertex.
+      FPrevBulge = FCurBulge;
+      FCurBulge = 0.0;
+      FVertexHasX = false;
+      VertexX(aValue);
+      break;
+    case 20:
+      if (FVertexHasX) VertexY(aValue);
+      break;
+    case 42:
+      FCurBulge = aValue;
+      break;
+    case 70:
+      FPolyClosed = (static_cast<int32_t>(aValue) & 1) != 0;
+      break;
+    case 43:  // the constant width
+    case 40:  // a vertex's start and end width
+    case 41:
+      // One width draws the whole line: the widest given.
+      FPolyWidth = std::max(FPolyWidth, std::fabs(aValue));
+      FPolySym->srLineWidth = FPolyWidth;
+      break;
+    default:
+      break;
+  }
+}
+
+void TDxfReader::FinishEllipse() {
+  TVectSymbol* sym = CurSymbol();
+  if (!sym || sym->srSymbTp != stEllipse || !FHasRatio) return;
+  const double a = std::hypot(FMajor.X, FMajor.Y);
+  if (!(a > 0.0)) return;
+  constexpr double Turn = 2.0 * std::numbers::pi;
+  double span = std::fmod(FParam1 - FParam0, Turn);
+  if (span <= 1e-12) span += Turn;
+  if (!std::isfinite(span)) return;
+  // Parameters are often written with six decimals: a whole turn short by
+  // that much is a whole ellipse.
+  if (span >= Turn - 1e-6) {
+    // A whole ellipse turned to its major axis: a block member by its own
+    // angle, an object by its placement (so that ellipses of one size share
+    // their symbol whatever their turn).
+    double deg = std::atan2(FMajor.Y, FMajor.X) * 180.0 / std::numbers::pi;
+    TM2dManager::RegularDegree_Double(deg);
+    if (InBlocks())
+      sym->srDeg = deg;
+    else if (FObj)
+      FObj->objStepRepeat.srCcwRotDeg = deg;
+    return;
+  }
+  // A part of an ellipse is the run of its points from the start to the end
+  // parameter (counter-clockwise), about 2.5 degrees of parameter apart.
+  // An object holds the centre; a block member holds it in its points.
+  const TFPoint centre = InBlocks() ? sym->Ellipse().ellipseCXY : TFPoint{};
+  // The minor axis is the plane's normal crossed with the major axis: a
+  // plane seen from below runs the parameters clockwise.
+  const double side = FMirror ? -1.0 : 1.0;
+  const TFPoint minor{-FMajor.Y * FRatio * side, FMajor.X * FRatio * side};
+  const int32_t n = std::clamp(static_cast<int32_t>(std::ceil(span / (2.5 * std::numbers::pi / 180.0))), 2, 1440);
+  const std::string name = sym->srName ? *sym->srName : std::string();
+  TVectManager::Create_TVectSymbol(*sym, std::string("st") + VectSymbolTypeNames[stPolyLine], stPolyLine, 0);
+  for (int32_t k = 0; k <= n; ++k) {
+    const double t = FParam0 + span * k / n;
+    TM2dManager::Add_VecPointList(sym->PointList().Points,
+                                  centre.X + std::cos(t) * FMajor.X + std::sin(t) * minor.X,
+                                  centre.Y + std::cos(t) * FMajor.Y + std::sin(t) * minor.Y);
+  }
+}
+
+void TDxfReader::FinishInsert() {
+  if (InBlocks() || !FObj || FObj->ObjType != otShape) return;
+  TObjShape& shape = FObj->Shape();
+  // DXF scales, then turns: a negative scale mirrors, and the placement
+  // here turns first and then mirrors, so a mirrored block turns the other
+  // way. Both scales negative are a half turn.
+  const bool negX = shape.oScaleXY.X < 0.0, negY = shape.oScaleXY.Y < 0.0;
+  const bool mirror = negX != negY;
+  double deg = FClockwise ? -FInsertDeg : FInsertDeg;
+  if (negY) deg += 180.0;
+  if (mirror) deg = -deg;
+  TM2dManager::RegularDegree_Double(deg);
+  shape.oScaleXY = {std::fabs(shape.oScaleXY.X), std::fabs(shape.oScaleXY.Y)};
+  FObj->objStepRepeat.srCcwRotDeg = deg;
+  TM2dStepRepeater::SetMirrorFlag(FObj->objStepRepeat, mirror);
+}
+
 void TDxfReader::EntityGroup() {
   const int32_t code = G.PendingCode;
   const double real = G.Kind == lkReal ? G.RealValue : (G.Kind == lkInteger ? G.IntValue : 0.0);
@@ -792,6 +912,8 @@ void TDxfReader::EntityGroup() {
         FRatio = real;
         FHasRatio = true;
       }
+      if (code == 41) FParam0 = real;
+      if (code == 42) FParam1 = real;
       if (code == 11 || code == 21 || code == 40) UpdateEllipse();
       return;
     case dePoint:
@@ -799,6 +921,9 @@ void TDxfReader::EntityGroup() {
       if (!sym) return;
       if (code == 10) (blocks ? sym->Point().ptXY.X : FObj->Shape().oCXY.X) = real;
       if (code == 20) (blocks ? sym->Point().ptXY.Y : FObj->Shape().oCXY.Y) = real;
+      return;
+    case deLwPolyline:
+      if (FPolyOpen && FPolyLw) LwVertexGroup(code, real);
       return;
     case dePolyline:
       if (!FPolyOpen) return;
@@ -870,6 +995,7 @@ void TDxfReader::EntityGroup() {
       if (code == 20) FObj->Shape().oCXY.Y = real;
       if (code == 41) FObj->Shape().oScaleXY.X = real;
       if (code == 42) FObj->Shape().oScaleXY.Y = real;
+      if (code == 50) FInsertDeg = real;
       return;
     default:
       return;
@@ -944,6 +1070,8 @@ bool TVectDXFManager::LoadDXF_TVectLayer(const std::string& fn, TVectCam& aVectC
       }
     }
     reader.Finish();
+    for (const auto& [name, count] : reader.Skipped())
+      Log(Format("   Skipped %s: %d", name.c_str(), count));
     layer.LyrVectSymbols.clear();
     layer.LyrVectSymbols.reserve(reader.Symbols().size());
     for (const TVectSymbol& s : reader.Symbols()) {

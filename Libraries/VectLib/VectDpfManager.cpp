@@ -42,16 +42,23 @@ constexpr std::array<TDpfTypeWord, 22> DpfTypeWords = {{
 bool StartsWith(const std::string& s, std::string_view head) { return s.compare(0, head.size(), head) == 0; }
 
 // The file unit a units word names; inch for a word it does not know.
-TValueUnit DpfTestUnitOf(const std::string& aWord) {
-  const std::string w = lumitra::UpperCaseAscii(aWord);
-  if (w == "MIL") return uMil;
-  if (w == "MM") return uMM;
-  return uInch;
-}
-
 }  // namespace
 
 namespace lumitra {
+
+bool DpfUnitOf(const std::string& aWord, TValueUnit& aUnit) {
+  const std::string w = UpperCaseAscii(aWord);
+  if (w == "IN") {
+    aUnit = uInch;
+    return true;
+  }
+  for (std::size_t i = 0; i < ValueUnitNames.size(); ++i)
+    if (w == UpperCaseAscii(ValueUnitNames[i])) {
+      aUnit = static_cast<TValueUnit>(i);
+      return true;
+    }
+  return false;
+}
 
 TDpfApertureType DpfApertureTypeOf(const std::string& aWord) {
   const std::string w = UpperCaseAscii(aWord);
@@ -134,7 +141,8 @@ bool TVectDpfManager::IsDpfFile(const std::string& fn, TValueUnit& aDataUnit, TC
         const std::string unit = trimmed.substr(2, trimmed.find(' ', 2) - 2);
         if (!unit.empty()) {
           unitsSeen = true;
-          aDataUnit = DpfTestUnitOf(unit);
+          aDataUnit = uInch;
+          lumitra::DpfUnitOf(unit, aDataUnit);
         }
       } else if (StartsWith(upper, ";")) {
         if (upper == ";@{F") shapeSeen = true;

@@ -133,5 +133,9 @@ enum class TDpfApertureType : int32_t {
 // The type of a type word, compared without regard to case; None for a
 // word that is neither a type word nor its abbreviation.
 TDpfApertureType DpfApertureTypeOf(const std::string& aWord);
+// The unit a "U=" word names, without regard to case: "IN" or any unit
+// name the writer uses ("Inch", "Mil", "CM", "MM", "UM"). False for
+// another word (aUnit unchanged).
+bool DpfUnitOf(const std::string& aWord, TValueUnit& aUnit);
 
 }  // namespace lumitra

@@ -244,13 +244,7 @@ void TDpfReader::ParseDpfCommandLine(const std::string& aLine) {
     if (W == "U") {
       std::string unit;
       TStringManager::GetNextField(FLine, " ", FPos, unit, true);
-      const std::string u = UpperCaseAscii(unit);
-      if (u == "IN" || u == "INCH")
-        FFileUnit = uInch;
-      else if (u == "MIL")
-        FFileUnit = uMil;
-      else if (u == "MM")
-        FFileUnit = uMM;
+      DpfUnitOf(unit, FFileUnit);
     } else if (c0 == 'X' || c0 == 'Y') {
       if (c0 == 'Y') ++FPos;
       ReadNumberText();

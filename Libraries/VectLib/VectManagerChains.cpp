@@ -5,6 +5,9 @@
 // objects.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
 
 #include "Format.h"
 #include "M2dEditor.h"
@@ -158,33 +161,98 @@ void ReportProgress(const TRunningProgressProc& aProc, const char* aWhat, const 
         static_cast<uint8_t>(std::clamp(percent, 0.0, 255.0)), nullptr);
 }
 
-// The walk of the chain through aFirst (the caller has reset objDummy).
-// aVisited receives every object the walk reached, aFirst included.
-void WalkChain(TVectLayer& aVectLyr, TVectObject& aFirst, const TFPoint& stXY, TLineArcList& aLineArcList,
-               double aTol, bool aAddVariant, TLineArcList& aVisited) {
-  aFirst.objDummy = 1;
+// The ends of a layer's line and arc objects on a grid of cells as wide as
+// the search tolerance: an end within the tolerance of a point lies in the
+// point's own cell or one of the eight around it, so a step of a walk looks
+// at a few objects instead of the whole layer. The index numbers the line
+// and arc objects in layer order and keeps that number in objDummy (the
+// caller resets objDummy afterwards); the objects themselves must not be
+// added or removed while it lives, deletion marks may change.
+class TEndPointIndex {
+ public:
+  TEndPointIndex(TVectLayer& aVectLyr, double aTol) : FTol(aTol), FCell(aTol > 0.0 ? aTol : 1e-12) {
+    ForEachObject(aVectLyr, [&](TVectObject& o) {
+      if (!IsLineOrArc(o)) return;
+      const int32_t i = static_cast<int32_t>(FObjects.size());
+      o.objDummy = i;
+      FObjects.push_back(&o);
+      uint64_t k1 = 0, k2 = 0;
+      const bool has1 = KeyOf(StartOf(o), k1), has2 = KeyOf(EndOf(o), k2);
+      if (has1) FCells[k1].push_back(i);
+      if (has2 && (!has1 || k2 != k1)) FCells[k2].push_back(i);
+    });
+    FWalk.assign(FObjects.size(), 0);
+  }
+
+  // Starts a new walk: no object is taken by it yet.
+  void NewWalk() { ++FWalkNo; }
+  void Take(const TVectObject& o) { FWalk[static_cast<std::size_t>(o.objDummy)] = FWalkNo; }
+
+  // The first object in layer order, neither deleted nor taken by this
+  // walk, with an end within the tolerance of aCur (its start tried first);
+  // aNext becomes its other end.
+  TVectObject* Next(const TFPoint& aCur, TFPoint& aNext) const {
+    int64_t cx = 0, cy = 0;
+    if (!CellOf(aCur, cx, cy)) return nullptr;
+    int32_t best = -1;
+    for (int64_t dx = -1; dx <= 1; ++dx)
+      for (int64_t dy = -1; dy <= 1; ++dy) {
+        const auto it = FCells.find(Key(cx + dx, cy + dy));
+        if (it == FCells.end()) continue;
+        // Each cell lists its objects in layer order.
+        for (const int32_t i : it->second) {
+          if (best >= 0 && i >= best) break;
+          const TVectObject& o = *FObjects[static_cast<std::size_t>(i)];
+          if (FWalk[static_cast<std::size_t>(i)] == FWalkNo || o.objStates.Contains(ssDel)) continue;
+          if (Dist(StartOf(o), aCur) <= FTol || Dist(EndOf(o), aCur) <= FTol) best = i;
+        }
+      }
+    if (best < 0) return nullptr;
+    TVectObject* p = FObjects[static_cast<std::size_t>(best)];
+    aNext = Dist(StartOf(*p), aCur) <= FTol ? EndOf(*p) : StartOf(*p);
+    return p;
+  }
+
+ private:
+  static constexpr int64_t MaxCell = int64_t{1} << 30;
+  bool CellOf(const TFPoint& p, int64_t& cx, int64_t& cy) const {
+    if (!std::isfinite(p.X) || !std::isfinite(p.Y)) return false;
+    // Far cells are clamped to the border ones: clamping keeps neighbours
+    // neighbours, the distance test decides.
+    const auto cell = [this](double v) {
+      return static_cast<int64_t>(std::clamp(std::floor(v / FCell), static_cast<double>(-MaxCell),
+                                             static_cast<double>(MaxCell)));
+    };
+    cx = cell(p.X);
+    cy = cell(p.Y);
+    return true;
+  }
+  static uint64_t Key(int64_t cx, int64_t cy) {
+    return (static_cast<uint64_t>(cx + 2 * MaxCell) << 32) | static_cast<uint64_t>(cy + 2 * MaxCell);
+  }
+  bool KeyOf(const TFPoint& p, uint64_t& aKey) const {
+    int64_t cx = 0, cy = 0;
+    if (!CellOf(p, cx, cy)) return false;
+    aKey = Key(cx, cy);
+    return true;
+  }
+
+  double FTol;
+  double FCell;
+  std::vector<TVectObject*> FObjects;
+  std::unordered_map<uint64_t, std::vector<int32_t>> FCells;
+  std::vector<uint32_t> FWalk;
+  uint32_t FWalkNo = 1;
+};
+
+// The walk of the chain through aFirst, through the index of the layer's
+// ends. aVisited receives every object the walk reached, aFirst included.
+void WalkChain(TEndPointIndex& aIndex, TVectObject& aFirst, const TFPoint& stXY, TLineArcList& aLineArcList,
+               bool aAddVariant, TLineArcList& aVisited) {
+  aIndex.NewWalk();
+  aIndex.Take(aFirst);
   if (aAddVariant && Dist(StartOf(aFirst), stXY) > Dist(EndOf(aFirst), stXY)) ReverseObject(aFirst);
   aVisited.assign(1, &aFirst);
-
-  TLineArcList work;
-  ForEachObject(aVectLyr, [&](TVectObject& o) { work.push_back(&o); });
-
-  // One step: the first free line or arc touching aCur; aNext is the end
-  // the walk goes on from.
-  auto nextOf = [&](const TFPoint& aCur, TFPoint& aNext) -> TVectObject* {
-    for (TVectObject* p : work) {
-      if (p->objStates.Contains(ssDel) || p->objDummy == 1 || !IsLineOrArc(*p)) continue;
-      if (Dist(StartOf(*p), aCur) <= aTol) {
-        aNext = EndOf(*p);
-        return p;
-      }
-      if (Dist(EndOf(*p), aCur) <= aTol) {
-        aNext = StartOf(*p);
-        return p;
-      }
-    }
-    return nullptr;
-  };
 
   // A loop, not a recursion: a long rout path must not exhaust the stack.
   std::vector<TVectObject*> front;  // the end-side run, nearest first
@@ -194,8 +262,8 @@ void WalkChain(TVectLayer& aVectLyr, TVectObject& aFirst, const TFPoint& stXY, T
     std::vector<TVectObject*>& run = side == 0 ? back : front;
     const TVectObject* lastPut = nullptr;
     TFPoint next;
-    while (TVectObject* p = nextOf(cur, next)) {
-      p->objDummy = 1;
+    while (TVectObject* p = aIndex.Next(cur, next)) {
+      aIndex.Take(*p);
       aVisited.push_back(p);
       if (!(aAddVariant && lastPut && SameSegment(*p, *lastPut))) {
         run.push_back(p);
@@ -229,7 +297,8 @@ bool ContinuedLines(TVectCam& aVectCam, int32_t aStep, int32_t aLyr, const TFPoi
     return false;
 
   TLineArcList visited;
-  WalkChain(*lyr, *first, stXY, aLineArcList, tol, aAddVariant, visited);
+  TEndPointIndex index(*lyr, tol);
+  WalkChain(index, *first, stXY, aLineArcList, aAddVariant, visited);
   for (TVectObject* p : visited) {
     if (aAddVariant)
       p->objStates += aStates;
@@ -409,6 +478,8 @@ bool TVectManager::Convert_ContinueLineArcsToMixPolygon(TVectCam& aVectCam, int3
   const double tol = InchToLayer(MixPolygonSearchTolInch, L.LyrDataUnit);
   TShapeStates usedState;
   usedState.Include(ssUsed);
+  TDummyMarks marks(L);
+  TEndPointIndex index(L, tol);
   bool result = false;
   ForEachChainStart(L, [&](TVectObject& o, int32_t aBlock, TBooleanMode aMode, int32_t n) {
     ReportProgress(FOnRunningProgress, "Lines/Arcs", "MixPolygon", n, count);
@@ -417,10 +488,7 @@ bool TVectManager::Convert_ContinueLineArcsToMixPolygon(TVectCam& aVectCam, int3
     // The chain starts at this very object rather than at whatever a pick
     // at its start would find (which could be a deleted object).
     TLineArcList chain, visited;
-    {
-      TDummyMarks marks(L);
-      WalkChain(L, o, StartOf(o), chain, tol, true, visited);
-    }
+    WalkChain(index, o, StartOf(o), chain, true, visited);
     for (TVectObject* p : visited) p->objStates += usedState;
     LineArcObjectListStartEndReOrder(chain);
     TVectSymbol symb;
@@ -447,15 +515,14 @@ bool TVectManager::Convert_ContinueLineArcsToBufferedMixPolyLine(TVectCam& aVect
   const double tol = InchToLayer(BufferedSearchTolInch, L.LyrDataUnit);
   TShapeStates usedState;
   usedState.Include(ssUsed);
+  TDummyMarks marks(L);
+  TEndPointIndex index(L, tol);
   bool result = false;
   ForEachChainStart(L, [&](TVectObject& o, int32_t aBlock, TBooleanMode aMode, int32_t) {
     if (!IsLineOrArc(o) || o.objStates.Contains(ssDel) || o.objStates.Contains(ssUsed)) return;
     o.objStates.Include(ssUsed);
     TLineArcList chain, visited;
-    {
-      TDummyMarks marks(L);
-      WalkChain(L, o, StartOf(o), chain, tol, true, visited);
-    }
+    WalkChain(index, o, StartOf(o), chain, true, visited);
     for (TVectObject* p : visited) p->objStates += usedState;
     LineArcObjectListStartEndReOrder(chain);
     TDynFPoints pts;

@@ -1,8 +1,11 @@
 // ODB++ features files and the system's own "objextinfos" sidecar file.
 #include <algorithm>
+#include <set>
+#include <unordered_map>
 
 #include "FileUtil.h"
 #include "Format.h"
+#include "StringManager.h"
 #include "VectManager.h"
 #include "VectOdbManager.h"
 #include "VectOdbReaderSupport.h"
@@ -29,9 +32,11 @@ TOdbRecordKind GetOdbRecordKind(const std::string& aFirstField) {
   return TOdbRecordKind::None;
 }
 
-// Fields at blanks; a text between single quotes is one field (blanks and
-// semicolons kept, may be empty). A quote that is never closed takes the
-// rest of the line. False for a record of more than MaxOdbRecordFields
+// Fields at blanks; a text between single quotes is one field (blanks,
+// semicolons and quotes kept, may be empty). A record holds at most one
+// quoted text, its last field but the version, so the text closes at the
+// record's last quote; a quote that is never closed takes the rest of the
+// line. False for a record of more than MaxOdbRecordFields
 // fields, which is refused.
 bool SplitOdbRecordFields(const std::string& aRecord, std::vector<std::string>& aFields) {
   aFields.clear();
@@ -41,7 +46,8 @@ bool SplitOdbRecordFields(const std::string& aRecord, std::vector<std::string>& 
     while (i < n && (aRecord[i] == ' ' || aRecord[i] == '\t')) ++i;
     if (i >= n) break;
     if (aRecord[i] == '\'') {
-      const std::size_t close = aRecord.find('\'', i + 1);
+      std::size_t close = aRecord.rfind('\'');
+      if (close <= i) close = std::string::npos;
       const std::size_t end = close == std::string::npos ? n : close;
       aFields.push_back(aRecord.substr(i + 1, end - i - 1));
       i = close == std::string::npos ? n : close + 1;
@@ -115,6 +121,10 @@ class TOdbFeaturesReader {
   void ReadOdbSurfaceRecord(const std::string& aLine);
   void ReadOdbFeatureAttributes(const std::string& aPart, TVectObject& aObj) const;
   void AppendMadeSymbol(TVectSymbol& aSymbol);
+  // The table position of the declared symbol number; false (logged once
+  // per number) for a number the file does not declare or whose name was
+  // not taken.
+  bool DeclaredSymbol(int32_t aNo, int32_t& aPos);
 
   TVectOdbManager& FOdb;
   const TDynObjExtInfoEntries* FObjExtInfos;
@@ -126,6 +136,10 @@ class TOdbFeaturesReader {
   int32_t FObjExtInfoAttr = -1;
   bool FPositive = true;
   TDynVectSymbols FSymbols;
+  // The table position of each declared symbol number.
+  std::unordered_map<int32_t, int32_t> FSymbolPos;
+  // Numbers used by features but not declared (logged once each).
+  std::set<int32_t> FMissingSymbols;
   TDynAttributeNames FNames;
   TDynAttributeTexts FTexts;
   // The surface being read.
@@ -159,10 +173,23 @@ void TOdbFeaturesReader::AppendMadeSymbol(TVectSymbol& aSymbol) {
   FSymbols.push_back(aSymbol);
 }
 
+bool TOdbFeaturesReader::DeclaredSymbol(int32_t aNo, int32_t& aPos) {
+  const auto it = FSymbolPos.find(aNo);
+  if (it != FSymbolPos.end()) {
+    aPos = it->second;
+    return true;
+  }
+  if (FMissingSymbols.insert(aNo).second && FOdb.FOnOutputLogInfo)
+    FOdb.FOnOutputLogInfo(lumitra::Format("   ln:%d, symbol $%d not declared: its features are skipped.",
+                                          FOdb.LineCounter(), aNo));
+  return false;
+}
+
 void TOdbFeaturesReader::ReadLine(const std::string& aRaw) {
   const std::string line = TrimBlanks(aRaw);
   if (line.empty()) return;
   const std::string up = lumitra::UpperCaseAscii(line);
+  if (ReadOdbUnitsLine(up, FCoordUnit, FSymbolUnit)) return;
   if (line[0] == '#') {
     if (up.find("FEATURE ATTRIBUTE TEXT STRINGS") != std::string::npos) FSection = TSection::Texts;
     else if (up.find("FEATURE ATTRIBUTE NAMES") != std::string::npos) FSection = TSection::Names;
@@ -185,22 +212,6 @@ void TOdbFeaturesReader::ReadLine(const std::string& aRaw) {
     case TSection::None:
       return;
     case TSection::Units:
-      if (up.find("U INCH") != std::string::npos) {
-        FCoordUnit = uInch;
-        FSymbolUnit = uMil;
-      } else if (up.find("U MM") != std::string::npos) {
-        FCoordUnit = uMM;
-        FSymbolUnit = uUM;
-      } else if (up.find("U MIL") != std::string::npos) {
-        FCoordUnit = uMil;
-        FSymbolUnit = uMil;
-      } else if (up.find("U CM") != std::string::npos) {
-        FCoordUnit = uCM;
-        FSymbolUnit = uUM;
-      } else if (up.find("U UM") != std::string::npos) {
-        FCoordUnit = uUM;
-        FSymbolUnit = uUM;
-      }
       return;
     case TSection::Symbols: {
       int32_t no = 0;
@@ -209,8 +220,18 @@ void TOdbFeaturesReader::ReadLine(const std::string& aRaw) {
       const std::size_t nameStart = line.find_first_not_of(" \t", words[0].size());
       if (nameStart == std::string::npos) return;
       TVectSymbol symbol;
-      if (!FOdb.OdbSymbolNameToSymbol(line.substr(nameStart), symbol, FSymbolUnit)) return;
+      try {
+        if (!FOdb.OdbSymbolNameToSymbol(line.substr(nameStart), symbol, FSymbolUnit)) return;
+      } catch (const EConvertError&) {
+        // A name of a standard form with values that are no numbers: the
+        // symbol stays undeclared and its features are skipped.
+        if (FOdb.FOnOutputLogInfo)
+          FOdb.FOnOutputLogInfo(lumitra::Format("   ln:%d, \"%s\" is no supported symbol: its features are skipped.",
+                                                FOdb.LineCounter(), line.substr(nameStart).c_str()));
+        return;
+      }
       symbol.Dummy = no;
+      FSymbolPos[no] = static_cast<int32_t>(FSymbols.size());
       FSymbols.push_back(std::move(symbol));
       return;
     }
@@ -264,8 +285,10 @@ void TOdbFeaturesReader::ReadLine(const std::string& aRaw) {
   bool positive = true;
   if (!ReadOdbFeatureRecord(record, obj, symbol, madeSymbol, positive)) return;
   if (madeSymbol) {
+    obj.objVectSymbId = static_cast<int32_t>(FSymbols.size());
     AppendMadeSymbol(symbol);
-    obj.objVectSymbId = FHighestSymbol;
+  } else if (!DeclaredSymbol(obj.objVectSymbId, obj.objVectSymbId)) {
+    return;
   }
   UsePolarity(positive);
   ReadOdbFeatureAttributes(attributes, obj);
@@ -501,7 +524,12 @@ bool TVectOdbManager::ReadOdbFeaturesFile(const std::string& fn, const std::stri
                       lumitra::Format("%s-%s/%s", "Open", FActStepName.c_str(), FActLayerName.c_str()), false,
                       [&](const std::string& line, int32_t lineNo) {
                         FLineCounter = lineNo;
-                        reader.ReadLine(line);
+                        // A record that does not read costs that record.
+                        try {
+                          reader.ReadLine(line);
+                        } catch (const lumitra::EConvertError&) {
+                          Log(lumitra::Format("   ln:%d, %s", lineNo, line.c_str()));
+                        }
                       });
   reader.Finish();
   return !TVectQueryer::IsEmpty_TVectLayer(aLayer);
@@ -525,14 +553,8 @@ bool TVectOdbManager::ReadObjExtInfos(const std::string& fn, TDynObjExtInfoEntri
           if (up.find("#FEATURE EXTEND INFO") != std::string::npos) section = esEntries;
           else if (up.find("UNITS") != std::string::npos) section = esUnits;
         }
-        if (section == esUnits) {
-          if (up.find("U INCH") != std::string::npos) unit = uInch;
-          else if (up.find("U MM") != std::string::npos) unit = uMM;
-          else if (up.find("U MIL") != std::string::npos) unit = uMil;
-          else if (up.find("U CM") != std::string::npos) unit = uCM;
-          else if (up.find("U UM") != std::string::npos) unit = uUM;
-          return;
-        }
+        TValueUnit symbolUnit = uMil;
+        if (odb::ReadOdbUnitsLine(up, unit, symbolUnit) || section == esUnits) return;
         if (section != esEntries) return;
         const std::size_t semi = line.find(';');
         const std::vector<std::string> f = odb::SplitBlankFields(std::string_view(line).substr(0, semi));

@@ -29,6 +29,16 @@ void ForEachObject(TVectLayer& aLayer, F&& aDo) {
       for (TVectObject* o = bl.BLyrObjects.head(); o; o = o->next) aDo(*o);
 }
 
+// The text of a record's quoted field. The readers close the field at the
+// record's last quote, so quotes inside stay as they are; a line break would
+// end the record and becomes a blank.
+std::string OdbQuotedText(const std::optional<std::string>& aText) {
+  std::string s = aText ? *aText : std::string();
+  for (char& c : s)
+    if (c == '\r' || c == '\n') c = ' ';
+  return s;
+}
+
 bool IsZeroPoint(const TFPoint& p) { return TM2dQueryer::IsEqual_TFPoint(p, TFPoint{0.0, 0.0}); }
 
 bool NeedsObjExtInfos(TVectLayer& aLayer) {
@@ -69,6 +79,17 @@ class TOdbFeaturesWriter {
   TFPoint Place(const TFPoint& p) const {
     return FPass ? TM2dStepRepeater::GetStepRepeatXY1(p, *FPass) : p;
   }
+  bool PassMirrors() const { return FPass && FPass->srMirrorX; }
+  // A point of the shape's symbol geometry where the file draws it: placed
+  // by the object, then by the pass.
+  TFPoint ShapeOut(const TFPoint& q) const { return Place(TM2dStepRepeater::GetStepRepeatXY1(q, FShape)); }
+  // The symbol geometry of the shape is drawn mirrored (the object and the
+  // pass each mirror once): arcs change direction.
+  bool ShapeMirrors() const { return FShapeMirrors != PassMirrors(); }
+  // The orientation of a pad, text or bar code placed by the object and
+  // then by the pass: a pass turning by p after an object mirror turns the
+  // other way.
+  TStepRepeat PlacedOrientation(const TStepRepeat& aObject) const;
   void WriteOdbBooleanLayers(TLayerBlock& aBlock);
   void WriteOdbObjectRecord(TVectObject& aObj, TVectSymbol* aSymb, const char* aPol);
   void WriteOdbShapeObject(TVectObject& aObj, TVectSymbol& aSymb, const char* aPol);
@@ -101,7 +122,13 @@ class TOdbFeaturesWriter {
   std::unique_ptr<TConstFPoints> FPoints;
 };
 
-TFPoint ShapePlace(const TStepRepeat& aShape, const TFPoint& p) { return TM2dStepRepeater::GetStepRepeatXY1(p, aShape); }
+TStepRepeat TOdbFeaturesWriter::PlacedOrientation(const TStepRepeat& aObject) const {
+  TStepRepeat r = aObject;
+  if (!FPass) return r;
+  r.srCcwRotDeg = aObject.srCcwRotDeg + (aObject.srMirrorX ? -FPass->srCcwRotDeg : FPass->srCcwRotDeg);
+  r.srMirrorX = aObject.srMirrorX != FPass->srMirrorX;
+  return r;
+}
 
 void TOdbFeaturesWriter::WriteOdbLayerFeatures() {
   for (TLayerBlock& block : FLayer.LyrBlocks) {
@@ -183,8 +210,9 @@ void TOdbFeaturesWriter::WriteOdbObjectRecord(TVectObject& aObj, TVectSymbol* aS
       WriteOdbLineRecord(Place(aObj.Line().oLineSXY), Place(aObj.Line().oLineEXY), aObj, *aSymb, aPol);
       break;
     case otArc:
+      // A mirroring pass turns the arc the other way.
       WriteOdbArcRecord(Place(aObj.Arc().oArcStart), Place(aObj.Arc().oArcEnd), Place(aObj.Arc().oArcCXY),
-                        aObj.Arc().oArcOrient == oCW, aObj, *aSymb, aPol);
+                        (aObj.Arc().oArcOrient == oCW) != PassMirrors(), aObj, *aSymb, aPol);
       break;
     case otShape:
       WriteOdbShapeObject(aObj, *aSymb, aPol);
@@ -194,17 +222,17 @@ void TOdbFeaturesWriter::WriteOdbObjectRecord(TVectObject& aObj, TVectSymbol* aS
 
 void TOdbFeaturesWriter::WriteOdbShapeObject(TVectObject& aObj, TVectSymbol& aSymb, const char* aPol) {
   const TFPoint p = Place(aObj.Shape().oCXY);
-  // Geometry written point by point (strokes, arcs, surfaces) is moved to
-  // the placed centre and turned and mirrored as the object is, so that it
-  // lands where the object draws it; pads, texts and bar codes carry the
-  // turn in their orientation field instead.
+  // Geometry written point by point (strokes, arcs, surfaces) is turned and
+  // mirrored as the object is, moved to its centre and placed by the pass,
+  // so that it lands where the object draws it; pads, texts and bar codes
+  // carry the turn in their orientation field instead.
   FShape = TStepRepeat{};
   FShape.srCcwRotDeg = aObj.objStepRepeat.srCcwRotDeg;
   FShape.srMirrorX = aObj.objStepRepeat.srMirrorX;
-  FShape.srShiftXY = IsZeroPoint(p) ? TFPoint{0.0, 0.0} : p;
+  FShape.srShiftXY = aObj.Shape().oCXY;
   FShapeMirrors = FShape.srMirrorX;
   const std::string attrs = OdbFeatureAttributesText(aObj);
-  const std::string orient = OdbOrientText(aObj.objStepRepeat);
+  const std::string orient = OdbOrientText(PlacedOrientation(aObj.objStepRepeat));
   switch (aSymb.srSymbTp) {
     case stText: {
       const TSymbText& t = aSymb.Text();
@@ -213,7 +241,7 @@ void TOdbFeaturesWriter::WriteOdbShapeObject(TVectObject& aObj, TVectSymbol& aSy
           if (!t.pFontName) break;
           W.Line(lumitra::Format("T %s %s %s %s %s %s %s %.*f '%s' %d%s", OdbLen(p.X).c_str(), OdbLen(p.Y).c_str(),
                                  t.pFontName->c_str(), aPol, orient.c_str(), OdbLen(t.chrWidth).c_str(),
-                                 OdbLen(t.chrHeight).c_str(), 4, t.chrWFactor, t.pText ? t.pText->c_str() : "",
+                                 OdbLen(t.chrHeight).c_str(), 4, t.chrWFactor, OdbQuotedText(t.pText).c_str(),
                                  t.txVersion, attrs.c_str()));
           break;
         case fsTrueTypeFont:
@@ -237,13 +265,12 @@ void TOdbFeaturesWriter::WriteOdbShapeObject(TVectObject& aObj, TVectSymbol& aSy
                              aObj.objDCode, orient.c_str(), attrs.c_str()));
       break;
     case stSqrLine: case stExtendSqrLine: case stRndLine: case stRectLine:
-      WriteOdbLineRecord(ShapePlace(FShape, aSymb.Line().lineSXY), ShapePlace(FShape, aSymb.Line().lineEXY), aObj,
-                         aSymb, aPol);
+      WriteOdbLineRecord(ShapeOut(aSymb.Line().lineSXY), ShapeOut(aSymb.Line().lineEXY), aObj, aSymb, aPol);
       break;
     case stArc: {
       const TSymbArc& a = aSymb.Arc();
-      WriteOdbArcRecord(ShapePlace(FShape, a.arcStart), ShapePlace(FShape, a.arcEnd), ShapePlace(FShape, a.arcCenter),
-                        (a.arcOrient == oCW) != FShapeMirrors, aObj, aSymb, aPol);
+      WriteOdbArcRecord(ShapeOut(a.arcStart), ShapeOut(a.arcEnd), ShapeOut(a.arcCenter),
+                        (a.arcOrient == oCW) != ShapeMirrors(), aObj, aSymb, aPol);
       break;
     }
     case stNSidePolygon: case stNSideStar: case stPolygon: case stBSPolygon: case stBezierPolygon:
@@ -272,7 +299,7 @@ void TOdbFeaturesWriter::WriteOdbShapeObject(TVectObject& aObj, TVectSymbol& aSy
                              OdbLen(b.brWidth).c_str(), OdbLen(b.brHeight).c_str(), yn(boFullAscii), yn(boHasChecksum),
                              yn(boInvertedBackground), yn(boHasAdditionText),
                              b.brOptions.Contains(boAdditionTextOnTop) ? "T" : "B",
-                             b.PBrAdditionText ? b.PBrAdditionText->c_str() : "", attrs.c_str()));
+                             OdbQuotedText(b.PBrAdditionText).c_str(), attrs.c_str()));
       break;
     }
     case stNone: case stFreeHand: case stPoints: case stDummy1: case stBitmap: case stReservedStart:
@@ -323,7 +350,7 @@ void TOdbFeaturesWriter::WriteOdbSymbolSurfaces(TVectObject& aObj, TVectSymbol& 
 void TOdbFeaturesWriter::WriteOdbContour(int32_t aFrom, int32_t aTo, bool aHole) {
   TConstFPoints& pts = Points();
   if (aFrom < 0 || aTo >= pts.Capacity() || aTo - aFrom + 1 < 3) return;
-  const auto out = [&](const TFPoint& q) { return ShapePlace(FShape, q); };
+  const auto out = [&](const TFPoint& q) { return ShapeOut(q); };
   const TFPoint first = out(pts[aFrom]);
   W.Line(lumitra::Format("OB %s %s %s", OdbLen(first.X).c_str(), OdbLen(first.Y).c_str(), aHole ? "H" : "I"));
   for (int32_t i = aFrom + 1; i <= aTo; ++i) {
@@ -348,7 +375,7 @@ void TOdbFeaturesWriter::WriteOdbPathLines(TVectObject& aObj, TVectSymbol& aSymb
     const int32_t from = starts.empty() ? 0 : std::abs(starts[k]);
     const int32_t to = k + 1 < starts.size() ? std::abs(starts[k + 1]) - 1 : total - 1;
     for (int32_t i = from; i < to && i + 1 < pts.Capacity(); ++i)
-      WriteOdbLineRecord(ShapePlace(FShape, pts[i]), ShapePlace(FShape, pts[i + 1]), aObj, aSymb, aPol);
+      WriteOdbLineRecord(ShapeOut(pts[i]), ShapeOut(pts[i + 1]), aObj, aSymb, aPol);
   }
 }
 
@@ -361,7 +388,7 @@ void TOdbFeaturesWriter::WriteOdbMixPolyLine(TVectObject& aObj, TVectSymbol& aSy
         const TLcPolyLine& pl = lc->PolyLine();
         const int32_t cnt = std::clamp<int32_t>(pl.lPtNum, 0, static_cast<int32_t>(pl.lPoints.size()));
         for (int32_t i = 0; i < cnt; ++i) {
-          const TFPoint q = ShapePlace(FShape, pl.lPoints[static_cast<std::size_t>(i)]);
+          const TFPoint q = ShapeOut(pl.lPoints[static_cast<std::size_t>(i)]);
           if (haveLast) WriteOdbLineRecord(last, q, aObj, aSymb, aPol);
           last = q;
           haveLast = true;
@@ -370,9 +397,9 @@ void TOdbFeaturesWriter::WriteOdbMixPolyLine(TVectObject& aObj, TVectSymbol& aSy
       }
       case ltArc: {
         const TLcArc& a = lc->Arc();
-        const TFPoint e = ShapePlace(FShape, a.lArcEXY);
-        WriteOdbArcRecord(ShapePlace(FShape, a.lArcSXY), e, ShapePlace(FShape, a.lArcCXY),
-                          (a.lArcOrient == oCW) != FShapeMirrors, aObj, aSymb, aPol);
+        const TFPoint e = ShapeOut(a.lArcEXY);
+        WriteOdbArcRecord(ShapeOut(a.lArcSXY), e, ShapeOut(a.lArcCXY), (a.lArcOrient == oCW) != ShapeMirrors(), aObj,
+                          aSymb, aPol);
         last = e;
         haveLast = true;
         break;
@@ -385,10 +412,9 @@ void TOdbFeaturesWriter::WriteOdbMixPolyLine(TVectObject& aObj, TVectSymbol& aSy
 
 void TOdbFeaturesWriter::WriteOdbMixPolygon(TVectObject& aObj, TVectSymbol& aSymb, const char* aPol) {
   W.Line(lumitra::Format("S %s %d%s", aPol, aObj.objDCode, OdbFeatureAttributesText(aObj).c_str()));
-  const TStepRepeat shape = FShape;
   WriteOdbLineCurveContour(
       W, aSymb.MixList().MixPoly, aSymb.srIslandHole == ihIsland ? "I" : "H",
-      [&shape](const TFPoint& q) { return ShapePlace(shape, q); }, FShapeMirrors, false);
+      [this](const TFPoint& q) { return ShapeOut(q); }, ShapeMirrors(), false);
   W.Lines({"OE", "SE"});
 }
 
@@ -410,7 +436,9 @@ bool TVectOdbManager::WriteObjExtInfos(const std::string& fn, TVectLayer& aLayer
         const lumitra::TObjShape& s = o.Shape();
         std::string line = lumitra::Format("%s %d %d;", ObjExtInfoKindLetters[otShape], n, o.objExtInfo.oeNet);
         if (!IsZeroPoint(s.oScaleXY)) line += lumitra::Format("Scl,%.*f,%.*f ", 4, s.oScaleXY.X, 4, s.oScaleXY.Y);
-        if (s.oPinNo > 0) line += lumitra::Format("Pn,%d Grd,%.*f,%.*f ", s.oPinNo, 4, s.oGXY.X, 4, s.oGXY.Y);
+        if (s.oPinNo > 0)
+          line += lumitra::Format("Pn,%d Grd,%.*f,%.*f ", s.oPinNo, 4, OdbLengthToInch(aLayer.LyrDataUnit, s.oGXY.X), 4,
+                                  OdbLengthToInch(aLayer.LyrDataUnit, s.oGXY.Y));
         w.Line(line);
         break;
       }
@@ -426,6 +454,16 @@ bool TVectOdbManager::WriteObjExtInfos(const std::string& fn, TVectLayer& aLayer
 }
 
 void TVectOdbManager::WriteOdbFeaturesFile(const std::string& fn, TVectLayer& aLayer, int32_t aStep, int32_t aLyr) {
+  if (aLayer.LyrDataUnit != uInch) {
+    // The file is in inch: a layer of another unit is written through a
+    // copy converted to inch (coordinates, symbols, texts and placements);
+    // the copy keeps the objects' numbers and the symbols' states.
+    TVectLayer inch = aLayer;
+    TVectManager::ChangeDataUnit_TVectLayer(inch, uInch);
+    inch.LyrDataUnit = uInch;
+    WriteOdbFeaturesFile(fn, inch, aStep, aLyr);
+    return;
+  }
   // The table numbers live for this file only, also when a write fails.
   const auto resetNumbers = [&aLayer]() {
     for (TVectSymbol& s : aLayer.LyrVectSymbols) s.Dummy = -1;

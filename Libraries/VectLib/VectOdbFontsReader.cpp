@@ -169,6 +169,11 @@ bool TVectOdbManager::LoadCamSymbol(const std::string& odbFullJobRoot, TVectCam&
                                     const std::string& aCamSymbName, int32_t* pCamSymbIndex) {
   if (pCamSymbIndex) *pCamSymbIndex = -1;
   if (odbFullJobRoot.empty() || !lumitra::DirectoryExists(odbFullJobRoot)) return false;
+  // A name that would leave the symbols folder names no user symbol.
+  if (!odb::IsOdbEntryName(aCamSymbName)) {
+    Log(lumitra::Format("   %s [ %s ] %s", "Symbol", aCamSymbName.c_str(), "Invalid"));
+    return false;
+  }
   const std::string symbolsDir = odb::OdbChildPath(odbFullJobRoot, OdbSubFolderNames[of_symbols]);
   LogImport(OdbSubFolderNames[of_symbols]);
   const std::string symbDir = odb::OdbChildPath(symbolsDir, aCamSymbName);

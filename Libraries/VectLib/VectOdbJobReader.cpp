@@ -109,8 +109,13 @@ bool TVectOdbManager::ReadOdbSteps(const std::string& odbJobDir, TVectCam& aVect
   std::vector<std::pair<std::string, std::string>> folders;
   if (!aStepNames.empty()) {
     for (const std::string& name : aStepNames) {
+      // A name that would leave the steps folder names no step.
+      if (!odb::IsOdbEntryName(name)) {
+        Log(lumitra::Format("   %s [ %s ] %s", "Step", name.c_str(), "Invalid"));
+        continue;
+      }
       const std::string folder = odb::OdbChildPath(stepsDir, name);
-      if (!name.empty() && lumitra::DirectoryExists(folder)) folders.emplace_back(folder, name);
+      if (lumitra::DirectoryExists(folder)) folders.emplace_back(folder, name);
     }
   } else if (lumitra::DirectoryExists(stepsDir)) {
     lumitra::TServiceRef<TCrsFileManager> files;
@@ -141,6 +146,11 @@ bool TVectOdbManager::LoadOdbLayer(TVectCam& aVectCam, int32_t aStep, int32_t aL
   };
   const std::string layerName = layer().LyrName;
   Log(lumitra::Format("   %s [ %s ] / [ %s ]...", "Import", stepName.c_str(), layerName.c_str()));
+  // Names that would leave their folders read nothing outside the job.
+  if (!odb::IsOdbEntryName(stepName) || !odb::IsOdbEntryName(layerName)) {
+    Log(lumitra::Format("   [ %s ] / [ %s ] %s", stepName.c_str(), layerName.c_str(), "Invalid"));
+    return false;
+  }
   TDynObjExtInfoEntries objExtInfos;
   lumitra::TBusyCursor busy;
   TVectManager::Release_TDynVectSymbols(layer().LyrVectSymbols);

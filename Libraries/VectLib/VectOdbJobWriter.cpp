@@ -223,8 +223,27 @@ void TVectOdbManager::WriteOdbSteps(const std::string& aJobDir) {
 }
 
 bool TVectOdbManager::BuildDefaultOdbProfile(int32_t aStepIndex, lumitra::TLineCurveList& aProfile) {
+  // The extents of the step's layers, each taken from its own unit to inch.
   double minX = 0.0, minY = 0.0, maxX = 0.0, maxY = 0.0;
-  if (!TVectQueryer::GetMinMax_TVectStep01(*FSaveCam, aStepIndex, minX, minY, maxX, maxY, nullptr)) return false;
+  bool any = false;
+  const TVectStep& step = FSaveCam->CamSteps[static_cast<std::size_t>(aStepIndex)];
+  for (std::size_t l = 0; l < step.StepLayers.size(); ++l) {
+    double x0 = 0.0, y0 = 0.0, x1 = 0.0, y1 = 0.0;
+    if (!TVectQueryer::GetMinMax_TVectStep(*FSaveCam, aStepIndex, static_cast<int32_t>(l), x0, y0, x1, y1, nullptr))
+      continue;
+    const TValueUnit unit = step.StepLayers[l].LyrDataUnit;
+    x0 = OdbLengthToInch(unit, x0);
+    y0 = OdbLengthToInch(unit, y0);
+    x1 = OdbLengthToInch(unit, x1);
+    y1 = OdbLengthToInch(unit, y1);
+    if (x0 > x1 || y0 > y1) continue;
+    minX = any ? std::min(minX, x0) : x0;
+    minY = any ? std::min(minY, y0) : y0;
+    maxX = any ? std::max(maxX, x1) : x1;
+    maxY = any ? std::max(maxY, y1) : y1;
+    any = true;
+  }
+  if (!any) return false;
   TConstFPoints corners(5);
   corners[0] = {minX, minY};
   corners[1] = {maxX, minY};

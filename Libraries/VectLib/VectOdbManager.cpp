@@ -249,7 +249,14 @@ bool TVectOdbManager::GetOrExtractFeatureFile(const std::string& featDir, std::s
       FUnZipFullFolder = ChooseExtractionFolder(FUnZipFullFolder);
     }
     featFn = FUnZipFullFolder + "features";
-    found = ExtractCompressedFeatures(compressed, featFn) || lumitra::FileExists(featFn);
+    // Only a file this very call expanded counts: the extraction folder may
+    // hold what an earlier read expanded for another layer. Without it, the
+    // folder's own plain file is taken when there is one.
+    found = ExtractCompressedFeatures(compressed, featFn);
+    if (!found) {
+      featFn = lumitra::odb::OdbChildPath(d, "features");
+      found = lumitra::FileExists(featFn);
+    }
   } else {
     found = lumitra::FileExists(featFn);
   }
@@ -262,14 +269,17 @@ bool TVectOdbManager::GetOrExtractFeatureFile(const std::string& featDir, std::s
 bool TVectOdbManager::ExtractCompressedFeatures(const std::string& src, const std::string& dst) {
   try {
     const std::string z = lumitra::ChangeFileExt(dst, ".z");
-    if (!lumitra::FileExists(src) || FGZipFullFn.empty() || !lumitra::FileExists(FGZipFullFn)) return false;
     std::error_code ec;
     namespace fs = std::filesystem;
+    // What an earlier expansion left is removed first, also when this one
+    // cannot run.
     for (const std::string& old : {dst, z}) {
       if (!fs::exists(old, ec)) continue;
       fs::permissions(old, fs::perms::owner_write, fs::perm_options::add, ec);
       fs::remove(old, ec);
     }
+    if (fs::exists(dst, ec)) return false;
+    if (!lumitra::FileExists(src) || FGZipFullFn.empty() || !lumitra::FileExists(FGZipFullFn)) return false;
     Log(lumitra::Format("   %s [ %s ] to [ %s ]...", "Duplicate", src.c_str(), z.c_str()));
     if (!fs::copy_file(src, z, fs::copy_options::overwrite_existing, ec) || ec) return false;
     Log(lumitra::Format("   %s [ %s ]...", "Extracting", z.c_str()));

@@ -13,12 +13,15 @@
 // negated; feature and step-and-repeat angles are also brought into
 // [0, 360). Text is compared without regard to ASCII case.
 //
-// The readers catch no conversion error: a number or integer field that does
-// not convert throws lumitra::EConvertError, and a file that exists but
-// cannot be read throws std::ios_base::failure. Either passes through
-// LoadOdbData / LoadOdbLayer to the caller after the reader has closed its
-// file, freed its temporary lists and restored the cursor; the job keeps
-// what was filled before the error.
+// A record of a features file that does not convert costs that record: it
+// is logged with its line and the read goes on. The other readers catch no
+// conversion error: a number or integer field that does not convert throws
+// lumitra::EConvertError, and a file that exists but cannot be read throws
+// std::ios_base::failure. Either passes through LoadOdbData / LoadOdbLayer
+// to the caller after the reader has closed its file, freed its temporary
+// lists and restored the cursor; the job keeps what was filled before the
+// error. Step, layer and user-symbol names read from a job must name an
+// entry of their folder (IsOdbEntryName): others are refused and logged.
 //
 //   TVectCam cam;
 //   TOdbSubFolders all;
@@ -101,8 +104,10 @@ class TVectOdbManager : public lumitra::TServiceFrame<TVectOdbManager>, public T
   bool GetInheritedStepsAndBoardLayers(const std::string& aOdbDir, std::vector<std::string>* aSteps,
                                        std::vector<std::string>* aLyrs);
   // featFn becomes the readable feature file of a layer or symbol folder:
-  // the expanded "features.Z" (which wins) or "features". False when there
-  // is none; a folder holding only the binary form is logged.
+  // "features.Z" expanded by this very call (which wins) or "features". A
+  // file left in the extraction folder by an earlier call is never taken.
+  // False when there is none; a folder holding only the binary form is
+  // logged.
   bool GetOrExtractFeatureFile(const std::string& featDir, std::string& featFn);
   // The value converted from aUnit to inch.
   static double OdbLengthToInch(TValueUnit aUnit, double aValue);
@@ -183,7 +188,8 @@ class TVectOdbManager : public lumitra::TServiceFrame<TVectOdbManager>, public T
   bool ReadOdbSteps(const std::string& odbJobDir, TVectCam& aVectCam, const std::vector<std::string>& aStepNames);
 
   // ------------------------------------------------------------ writing a job
-  // Every writer works in inch and labels its numbers so; names it forms
+  // Every writer works in inch and labels its numbers so (a layer in
+  // another unit is written through a copy converted to inch); names it forms
   // below the job folder are lower case, and a name that could leave its
   // folder ("/", "\\", "." or "..") is made harmless (see OdbFolderName).
   // A file that cannot be created or written throws std::ios_base::failure,

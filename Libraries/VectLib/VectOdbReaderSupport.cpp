@@ -119,6 +119,36 @@ bool IsOdbNumberChar(std::string_view s, std::size_t i) {
   return (c == '+' || c == '-') && i + 1 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1]));
 }
 
+bool IsOdbEntryName(std::string_view aName) {
+  if (aName.empty() || aName == "." || aName == "..") return false;
+  return aName.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+
+bool ReadOdbUnitsLine(std::string_view aUpperLine, TValueUnit& aCoordUnit, TValueUnit& aSymbolUnit) {
+  std::string_view s = aUpperLine;
+  while (!s.empty() && (s.front() == '#' || IsBlank(s.front()))) s.remove_prefix(1);
+  std::string word;
+  if (s.substr(0, 6) == "UNITS=") {
+    word = TrimBlanks(s.substr(6));
+  } else if (s.size() > 2 && s[0] == 'U' && IsBlank(s[1])) {
+    word = TrimBlanks(s.substr(2));
+  } else {
+    return false;
+  }
+  static constexpr struct {
+    const char* Word;
+    TValueUnit Coord;
+    TValueUnit Symbol;
+  } Units[] = {{"INCH", uInch, uMil}, {"MM", uMM, uUM}, {"MIL", uMil, uMil}, {"CM", uCM, uUM}, {"UM", uUM, uUM}};
+  for (const auto& u : Units)
+    if (word == u.Word) {
+      aCoordUnit = u.Coord;
+      aSymbolUnit = u.Symbol;
+      return true;
+    }
+  return false;
+}
+
 std::string OdbChildPath(const std::string& aDir, const std::string& aName) {
   const std::string dir = IncludeTrailingDelimiter(aDir);
   const std::string exact = dir + aName;

@@ -102,6 +102,17 @@ bool IsOdbNumberChar(std::string_view s, std::size_t i);
 // either, the path as spelt.
 std::string OdbChildPath(const std::string& aDir, const std::string& aName);
 
+// True when a name read from a job may name an entry of a folder: not
+// empty, not "." or "..", and without a path delimiter or NUL, so that the
+// entry stays inside the folder.
+bool IsOdbEntryName(std::string_view aName);
+
+// The unit line of a features or extension file ("UNITS=MM", "U INCH",
+// "#U MM", any case): the unit of coordinates and of the sizes in symbol
+// names (mil for inch and mil, micrometre for the metric units). False for
+// another line (units unchanged).
+bool ReadOdbUnitsLine(std::string_view aUpperLine, TValueUnit& aCoordUnit, TValueUnit& aSymbolUnit);
+
 // Builds the outline items of a profile or a surface contour: poly-line
 // items of at most three points that continue from the item before them,
 // and arc items from the last point read.

@@ -1,12 +1,16 @@
 // The DXF reader, and files of the DXF writer read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "GerberTestSupport.h"
 #include "M2dManager.h"
+#include "M2dStepRepeater.h"
 #include "VectDXFManager.h"
 #include "VectManager.h"
 #include "VectShapeDecoder.h"
@@ -90,7 +94,7 @@ TEST_F(DxfReaderTest, ReadsTheEntitiesOfASmallDrawing) {
   ASSERT_EQ(l.LyrBlocks.size(), 1u);
   EXPECT_EQ(l.LyrBlocks[0].lbName, "Blk0_0");
   const std::vector<TVectObject*> o = Objects(l);
-  ASSERT_EQ(o.size(), 13u);
+  ASSERT_EQ(o.size(), 14u);
 
   // Lines of equal width share one round symbol; no width gives radius 0.
   EXPECT_EQ(o[0]->ObjType, otLine);
@@ -102,11 +106,11 @@ TEST_F(DxfReaderTest, ReadsTheEntitiesOfASmallDrawing) {
   EXPECT_NE(o[1]->objVectSymbId, o[0]->objVectSymbId);
   EXPECT_EQ(o[2]->objVectSymbId, o[0]->objVectSymbId);
 
-  // A layer of negative colour hides its entities; TOPLAYER switched the
-  // table instead of becoming an entry, so its colour is not known.
+  // A layer of negative colour hides its entities; TOPLAYER is an entry of
+  // its own (a table is switched by its whole name only).
   EXPECT_FALSE(o[0]->objStates.Contains(ssHide));
   EXPECT_TRUE(o[3]->objStates.Contains(ssHide));
-  EXPECT_FALSE(o[4]->objStates.Contains(ssHide));
+  EXPECT_TRUE(o[4]->objStates.Contains(ssHide));
 
   EXPECT_EQ(o[5]->ObjType, otArc);
   ExpectPoint(o[5]->Arc().oArcCXY, 2, 2);
@@ -152,11 +156,19 @@ TEST_F(DxfReaderTest, ReadsTheEntitiesOfASmallDrawing) {
   EXPECT_NEAR(text.Text().chrHeight, 0.2, 1e-12);
   ExpectPoint(text.Text().txAnchorXY, 5.0 - 0.2, 5.0 - 0.1);
 
+  // The LWPOLYLINE: an open poly-line from (9, 9) to (8, 8).
+  const TVectSymbol& lw = SymbolOf(o[11]);
+  ASSERT_EQ(lw.srSymbTp, stMixPolyLine);
+  ASSERT_EQ(lw.MixList().MixPoly.Count(), 1u);
+  EXPECT_EQ(lw.MixList().MixPoly.head()->PolyLine().lPtNum, 2);
+  ExpectPoint(lw.MixList().MixPoly.head()->PolyLine().lPoints[0], 9, 9);
+  ExpectPoint(lw.MixList().MixPoly.head()->PolyLine().lPoints[1], 8, 8);
+
   // INSERT of the block PAD; INSERT of an unknown block adds nothing.
-  const TVectSymbol& pad = SymbolOf(o[11]);
+  const TVectSymbol& pad = SymbolOf(o[12]);
   ASSERT_EQ(pad.srSymbTp, stSymbolGroup);
   EXPECT_EQ(pad.srName.value_or(""), "PAD");
-  ExpectPoint(o[11]->Shape().oCXY, 3, 3);
+  ExpectPoint(o[12]->Shape().oCXY, 3, 3);
   ASSERT_EQ(pad.Group().SymbolGrp.Count(), 2u);
   EXPECT_EQ(pad.Group().SymbolGrp.head()->srSymbTp, stEllipse);
   EXPECT_NEAR(pad.Group().SymbolGrp.head()->Ellipse().ellipseRadX, 0.05, 1e-12);
@@ -167,7 +179,7 @@ TEST_F(DxfReaderTest, ReadsTheEntitiesOfASmallDrawing) {
   ExpectPoint(member->Line().lineEXY, 0.1, 0);
 
   // The POINT whose Y does not convert: the line is logged and skipped.
-  ExpectPoint(o[12]->Shape().oCXY, 7, 0);
+  ExpectPoint(o[13]->Shape().oCXY, 7, 0);
   EXPECT_TRUE(Logged("   ln:332, 1.5.0"));
   EXPECT_TRUE(Logged("   DataUnit: Inch -> Inch"));
 }
@@ -189,13 +201,13 @@ TEST_F(DxfReaderTest, MissingFileBadIndexesAndConversionAtTheEnd) {
 }
 
 TEST_F(DxfReaderTest, HeaderVariablesVersionAngleDirectionAndBase) {
-  // A later drawing version is reported and read all the same; clockwise
+  // A later drawing version is named in the log and read; clockwise
   // angles are negated; the base point shows where an entity gives no
   // coordinate.
   ASSERT_TRUE(LoadEntities(
       {{0, "ARC"}, {10, "0.0"}, {20, "0.0"}, {40, "1.0"}, {50, "0.0"}, {51, "90.0"}, {0, "POINT"}, {8, "0"}},
       {{9, "$ACADVER"}, {1, "AC1015"}, {9, "$ANGDIR"}, {70, "1"}, {9, "$INSBASE"}, {10, "2.5"}, {20, "-1.5"}}));
-  EXPECT_TRUE(Logged(" [ AutoCAD 2000 ] Not Supported AutoCad Version."));
+  EXPECT_TRUE(Logged(" [ AutoCAD 2000 ] AutoCad Version."));
   const std::vector<TVectObject*> o = Objects(Layer());
   ASSERT_EQ(o.size(), 2u);
   ExpectPoint(o[0]->Arc().oArcStart, 1, 0);
@@ -221,6 +233,7 @@ TEST_F(DxfReaderTest, EllipsesBulgesAndMirroredPlanes) {
   const TVectSymbol& e = SymbolOf(o[0]);
   EXPECT_NEAR(e.Ellipse().ellipseRadX, 2.0, 1e-12);
   EXPECT_NEAR(e.Ellipse().ellipseRadY, 0.5, 1e-12);
+  EXPECT_NEAR(o[0]->objStepRepeat.srCcwRotDeg, 90.0, 1e-9);  // along its major axis
   ExpectPoint(o[0]->Shape().oCXY, 1, 1);
 
   const TLineCurve* arc = SymbolOf(o[1]).MixList().MixPoly.tail();
@@ -247,8 +260,8 @@ TEST_F(DxfReaderTest, EllipsesBulgesAndMirroredPlanes) {
 }
 
 TEST_F(DxfReaderTest, LayerTableEntriesAndTableSwitches) {
-  // A layer name holding another table's name switches to that table: the
-  // colour after "MYVIEW" goes to the VIEW table, and "MYVIEW" gets no entry.
+  // Table names are matched whole: "MYVIEW" is a layer of its own, not a
+  // switch to the VIEW table, and its negative colour hides.
   ASSERT_TRUE(LoadText(Dxf({{0, "SECTION"}, {2, "TABLES"}, {0, "TABLE"}, {2, "LAYER"},
                             {0, "LAYER"}, {2, "off"}, {62, "-1"},
                             {0, "LAYER"}, {2, "MYVIEW"}, {62, "-3"},
@@ -263,7 +276,7 @@ TEST_F(DxfReaderTest, LayerTableEntriesAndTableSwitches) {
   const std::vector<TVectObject*> o = Objects(Layer());
   ASSERT_EQ(o.size(), 4u);
   EXPECT_TRUE(o[0]->objStates.Contains(ssHide));
-  EXPECT_FALSE(o[1]->objStates.Contains(ssHide));
+  EXPECT_TRUE(o[1]->objStates.Contains(ssHide));
   EXPECT_FALSE(o[2]->objStates.Contains(ssHide));
   EXPECT_TRUE(o[3]->objStates.Contains(ssHide));
 }
@@ -293,6 +306,246 @@ TEST_F(DxfReaderTest, MalformedGroupsAndEmptyValues) {
   EXPECT_TRUE(Logged("   ln:13, 2..0"));
   ExpectPoint(o[1]->Shape().oCXY, 1, 2);
   EXPECT_NEAR(SymbolOf(o[1]).Ellipse().ellipseRadX, 0.5, 1e-12);
+}
+
+// Points along an arc from s to e about c.
+std::vector<TFPoint> ArcRun(const TFPoint& s, const TFPoint& e, const TFPoint& c, TRotateOrient aOrient) {
+  const double r = std::hypot(s.X - c.X, s.Y - c.Y);
+  const double a0 = std::atan2(s.Y - c.Y, s.X - c.X);
+  double a1 = std::atan2(e.Y - c.Y, e.X - c.X);
+  if (aOrient == oCCW && a1 <= a0) a1 += 2 * M_PI;
+  if (aOrient == oCW && a1 >= a0) a1 -= 2 * M_PI;
+  std::vector<TFPoint> run;
+  for (int k = 0; k <= 200; ++k) {
+    const double t = a0 + (a1 - a0) * k / 200.0;
+    run.push_back({c.X + r * std::cos(t), c.Y + r * std::sin(t)});
+  }
+  return run;
+}
+
+// The points of a symbol's outline or centre line.
+std::vector<TFPoint> SymbolRun(const TVectSymbol& s) {
+  if (s.srSymbTp == stRndLine) return {s.Line().lineSXY, s.Line().lineEXY};
+  if (s.srSymbTp == stArc) return ArcRun(s.Arc().arcStart, s.Arc().arcEnd, s.Arc().arcCenter, s.Arc().arcOrient);
+  TConstFPoints buf;
+  int32_t n = 0;
+  TVectShapeDecoder::TVectSymbolToOnePolygon_PolyLine(s, uInch, buf, n);
+  std::vector<TFPoint> run;
+  for (int32_t i = 0; i < n; ++i) run.push_back(buf[i]);
+  return run;
+}
+
+// Every run of points the layer draws, in world coordinates: line and arc
+// objects, and the symbols of shapes (group members one by one) turned,
+// mirrored and moved as their object places them.
+std::vector<std::vector<TFPoint>> LayerRuns(TVectLayer& l) {
+  std::vector<std::vector<TFPoint>> runs;
+  for (TVectObject* o : Objects(l)) {
+    switch (o->ObjType) {
+      case otLine:
+        runs.push_back({o->Line().oLineSXY, o->Line().oLineEXY});
+        break;
+      case otArc:
+        runs.push_back(ArcRun(o->Arc().oArcStart, o->Arc().oArcEnd, o->Arc().oArcCXY, o->Arc().oArcOrient));
+        break;
+      case otShape: {
+        const TVectSymbol& s = l.LyrVectSymbols.at(static_cast<std::size_t>(o->objVectSymbId));
+        TStepRepeat place = o->objStepRepeat;
+        place.srShiftXY = o->Shape().oCXY;
+        std::vector<const TVectSymbol*> parts;
+        if (s.srSymbTp == stSymbolGroup)
+          for (const TVectSymbol& m : s.Group().SymbolGrp) parts.push_back(&m);
+        else
+          parts.push_back(&s);
+        for (const TVectSymbol* part : parts) {
+          std::vector<TFPoint> run = SymbolRun(*part);
+          for (TFPoint& p : run) p = TM2dStepRepeater::GetStepRepeatXY1(p, place);
+          if (!run.empty()) runs.push_back(run);
+        }
+        break;
+      }
+    }
+  }
+  return runs;
+}
+
+double DistanceToRuns(const TFPoint& p, const std::vector<std::vector<TFPoint>>& runs) {
+  double best = 1e300;
+  for (const std::vector<TFPoint>& run : runs)
+    for (std::size_t i = 0; i < run.size(); ++i) {
+      const TFPoint& a = run[i];
+      const TFPoint& b = run[i + 1 < run.size() ? i + 1 : i];
+      const double dx = b.X - a.X, dy = b.Y - a.Y, len2 = dx * dx + dy * dy;
+      double t = len2 > 0 ? ((p.X - a.X) * dx + (p.Y - a.Y) * dy) / len2 : 0.0;
+      t = std::clamp(t, 0.0, 1.0);
+      best = std::min(best, std::hypot(p.X - a.X - t * dx, p.Y - a.Y - t * dy));
+    }
+  return best;
+}
+
+TEST_F(DxfReaderTest, LwPolylinesReadLikePolylinesWithBulgesAndWidths) {
+  ASSERT_TRUE(LoadEntities({
+      // Closed, constant width, a half circle (bulge -1) from the second to
+      // the third vertex.
+      {0, "LWPOLYLINE"}, {90, "3"}, {70, "1"}, {43, "0.2"},
+      {10, "0.0"}, {20, "0.0"}, {10, "2.0"}, {20, "0.0"}, {42, "-1.0"}, {10, "2.0"}, {20, "2.0"},
+      // Open, the widest vertex width draws it, a bulge on its last vertex
+      // bends nothing.
+      {0, "LWPOLYLINE"}, {70, "0"}, {10, "5.0"}, {20, "5.0"}, {40, "0.1"}, {41, "0.3"},
+      {10, "6.0"}, {20, "5.0"}, {42, "0.5"},
+      // In a plane seen from below: mirrored like a POLYLINE.
+      {0, "LWPOLYLINE"}, {10, "1.0"}, {20, "0.0"}, {10, "2.0"}, {20, "0.0"}, {230, "-1.0"},
+      {0, "POINT"}, {10, "9.0"}, {20, "9.0"}}));
+  const std::vector<TVectObject*> o = Objects(Layer());
+  ASSERT_EQ(o.size(), 4u);
+
+  const TVectSymbol& closed = SymbolOf(o[0]);
+  ASSERT_EQ(closed.srSymbTp, stMixPolyLine);
+  EXPECT_NEAR(closed.srLineWidth, 0.2, 1e-12);
+  std::vector<const TLineCurve*> items;
+  for (const TLineCurve& c : closed.MixList().MixPoly) items.push_back(&c);
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(items[0]->lLineType, ltPolyLine);
+  ASSERT_EQ(items[1]->lLineType, ltArc);
+  ExpectPoint(items[1]->Arc().lArcSXY, 2, 0);
+  ExpectPoint(items[1]->Arc().lArcEXY, 2, 2);
+  ExpectPoint(items[1]->Arc().lArcCXY, 2, 1);
+  EXPECT_EQ(items[1]->Arc().lArcOrient, oCW);
+  // Closed back to the first vertex with a line.
+  ASSERT_EQ(items[2]->lLineType, ltPolyLine);
+  const lumitra::TLcPolyLine& back = items[2]->PolyLine();
+  ExpectPoint(back.lPoints[static_cast<std::size_t>(back.lPtNum - 1)], 0, 0);
+
+  const TVectSymbol& open = SymbolOf(o[1]);
+  EXPECT_NEAR(open.srLineWidth, 0.3, 1e-12);
+  ASSERT_EQ(open.MixList().MixPoly.Count(), 1u);
+  EXPECT_EQ(open.MixList().MixPoly.head()->PolyLine().lPtNum, 2);
+  ExpectPoint(open.MixList().MixPoly.head()->PolyLine().lPoints[1], 6, 5);
+
+  const lumitra::TLcPolyLine& mirrored = SymbolOf(o[2]).MixList().MixPoly.head()->PolyLine();
+  ExpectPoint(mirrored.lPoints[0], -1, 0);
+  ExpectPoint(mirrored.lPoints[1], -2, 0);
+  ExpectPoint(o[3]->Shape().oCXY, 9, 9);
+}
+
+TEST_F(DxfReaderTest, EllipsePartsFollowTheirParametersAxisAndPlane) {
+  // A quarter from parameter 0 to pi/2 of an ellipse whose major axis points
+  // up: from the top (0, 2) counter-clockwise to the left (-1, 0); the same
+  // quarter in a plane seen from below runs clockwise to the right.
+  ASSERT_TRUE(LoadEntities({
+      {0, "ELLIPSE"}, {10, "0.0"}, {20, "0.0"}, {11, "0.0"}, {21, "2.0"}, {40, "0.5"}, {41, "0.0"},
+      {42, "1.5707963267948966"},
+      {0, "ELLIPSE"}, {10, "0.0"}, {20, "0.0"}, {11, "0.0"}, {21, "2.0"}, {40, "0.5"}, {41, "0.0"},
+      {42, "1.5707963267948966"}, {230, "-1.0"},
+      // Start and end given the other way round: the run goes on through 0.
+      {0, "ELLIPSE"}, {10, "5.0"}, {20, "0.0"}, {11, "1.0"}, {21, "0.0"}, {40, "1.0"}, {41, "4.71238898038469"},
+      {42, "1.5707963267948966"}}));
+  const std::vector<TVectObject*> o = Objects(Layer());
+  ASSERT_EQ(o.size(), 3u);
+  struct TCase {
+    TFPoint start, end, middle;
+  };
+  const double h = std::sqrt(0.5);
+  const TCase cases[] = {{{0, 2}, {-1, 0}, {-h, 2 * h}}, {{0, 2}, {1, 0}, {h, 2 * h}}, {{5, -1}, {5, 1}, {6, 0}}};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const TVectSymbol& s = SymbolOf(o[i]);
+    ASSERT_EQ(s.srSymbTp, stPolyLine) << i;
+    std::vector<TFPoint> pts;
+    for (const TVecPoint& p : s.PointList().Points)
+      pts.push_back({p.XY.X + o[i]->Shape().oCXY.X, p.XY.Y + o[i]->Shape().oCXY.Y});
+    ASSERT_GE(pts.size(), 3u) << i;
+    ExpectPoint(pts.front(), cases[i].start.X, cases[i].start.Y);
+    ExpectPoint(pts.back(), cases[i].end.X, cases[i].end.Y);
+    EXPECT_LT(DistanceToRuns(cases[i].middle, {pts}), 0.01) << i;
+  }
+}
+
+TEST_F(DxfReaderTest, InsertsAreTurnedAndMirroredAsTheirScalesAndRotationSay) {
+  struct TCase {
+    const char* name;
+    std::vector<std::pair<int, std::string>> groups;  // after 2, 10 and 20
+    double deg;
+    bool mirror;
+    double x;
+  };
+  const std::vector<TCase> cases = {
+      {"turned", {{50, "30.0"}}, 30.0, false, 4.0},
+      {"mirrored in x", {{41, "-1.0"}, {42, "1.0"}}, 0.0, true, 4.0},
+      {"mirrored in x and turned", {{41, "-1.0"}, {50, "30.0"}}, 330.0, true, 4.0},
+      {"mirrored in y and turned", {{42, "-2.0"}, {50, "30.0"}}, 150.0, true, 4.0},
+      {"both mirrored: a half turn", {{41, "-1.0"}, {42, "-1.0"}, {50, "10.0"}}, 190.0, false, 4.0},
+      {"in a plane seen from below", {{50, "30.0"}, {230, "-1.0"}}, 30.0, true, -4.0},
+  };
+  for (const TCase& c : cases) {
+    std::vector<std::pair<int, std::string>> g = {
+        {0, "SECTION"}, {2, "BLOCKS"}, {0, "BLOCK"}, {2, "B"}, {0, "LINE"}, {10, "0.0"}, {20, "0.0"},
+        {11, "1.0"}, {21, "0.0"}, {0, "ENDBLK"}, {0, "ENDSEC"}, {0, "SECTION"}, {2, "ENTITIES"},
+        {0, "INSERT"}, {2, "b"}, {10, "4.0"}, {20, "1.0"}};
+    g.insert(g.end(), c.groups.begin(), c.groups.end());
+    g.insert(g.end(), {{0, "ENDSEC"}, {0, "EOF"}});
+    ASSERT_TRUE(LoadText(Dxf(g))) << c.name;
+    const std::vector<TVectObject*> o = Objects(Layer());
+    ASSERT_EQ(o.size(), 1u) << c.name;
+    EXPECT_NEAR(o[0]->objStepRepeat.srCcwRotDeg, c.deg, 1e-9) << c.name;
+    EXPECT_EQ(o[0]->objStepRepeat.srMirrorX, c.mirror) << c.name;
+    ExpectPoint(o[0]->Shape().oCXY, c.x, 1.0);
+    EXPECT_GE(o[0]->Shape().oScaleXY.X, 0.0) << c.name;
+    EXPECT_GE(o[0]->Shape().oScaleXY.Y, 0.0) << c.name;
+  }
+}
+
+TEST_F(DxfReaderTest, EntitiesNotTakenAreCountedInTheLogByKind) {
+  ASSERT_TRUE(LoadEntities({{0, "HATCH"}, {10, "1.0"}, {0, "MTEXT"}, {1, "x"}, {0, "HATCH"},
+                            {0, "POINT"}, {10, "1.0"}, {20, "1.0"}, {0, "ACME_CUSTOM"}},
+                           {{9, "$ACADVER"}, {1, "AC1032"}}));
+  EXPECT_TRUE(Logged("   Skipped HATCH: 2")) << ::testing::PrintToString(log);
+  EXPECT_TRUE(Logged("   Skipped MTEXT: 1"));
+  EXPECT_TRUE(Logged("   Skipped ACME_CUSTOM: 1"));
+  EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                          [](const std::string& l) { return l.find("Skipped") != std::string::npos; }),
+            3);
+  // A newer version that is read is named, not called unsupported.
+  EXPECT_TRUE(Logged(" [ AutoCAD 2018 ] AutoCad Version."));
+  EXPECT_FALSE(std::any_of(log.begin(), log.end(),
+                           [](const std::string& l) { return l.find("Not Supported") != std::string::npos; }));
+}
+
+// ezdxf_shapes.dxf was written by ezdxf (make_ezdxf_shapes.py beside it),
+// and ezdxf_shapes.txt holds the geometry ezdxf reports for it: every drawn
+// entity, block references exploded, as runs of world points. Every point
+// ezdxf reports lies on what the reader drew, and every point drawn lies on
+// what ezdxf reports.
+TEST_F(DxfReaderTest, AnEzdxfDrawingReadsToTheGeometryEzdxfReports) {
+  std::ifstream in(DxfData + "ezdxf_shapes.txt");
+  ASSERT_TRUE(in);
+  std::vector<std::vector<TFPoint>> expected;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    if (line.rfind("run", 0) == 0) {
+      expected.emplace_back();
+      continue;
+    }
+    ASSERT_FALSE(expected.empty());
+    TFPoint p;
+    ASSERT_EQ(std::sscanf(line.c_str(), "%lf %lf", &p.X, &p.Y), 2) << line;
+    expected.back().push_back(p);
+  }
+  ASSERT_EQ(expected.size(), 14u);
+
+  ASSERT_TRUE(Load(DxfData + "ezdxf_shapes.dxf"));
+  const std::vector<std::vector<TFPoint>> drawn = LayerRuns(Layer());
+  // Two LWPOLYLINEs of model space, nine members of three block
+  // references, three ellipses.
+  ASSERT_EQ(drawn.size(), 14u);
+  constexpr double Tol = 0.01;
+  for (const std::vector<TFPoint>& run : expected)
+    for (const TFPoint& p : run) EXPECT_LT(DistanceToRuns(p, drawn), Tol) << p.X << " " << p.Y;
+  for (const std::vector<TFPoint>& run : drawn)
+    for (const TFPoint& p : run) EXPECT_LT(DistanceToRuns(p, expected), Tol) << p.X << " " << p.Y;
+  EXPECT_TRUE(Logged("   Skipped HATCH: 1"));
+  EXPECT_TRUE(Logged("   Skipped MTEXT: 1"));
+  EXPECT_TRUE(Logged("   Skipped SPLINE: 1"));
 }
 
 TEST_F(DxfReaderTest, ClosedPolylinesBecomePolygonsOnRequest) {

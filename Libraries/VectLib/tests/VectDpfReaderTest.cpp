@@ -103,7 +103,8 @@ TEST_F(DpfReaderTest, FormatTestNeedsAUnitsLineAndAShape) {
   };
   const std::string filler(1000, '\n');  // lines 2 to 1001 empty
   const std::vector<TCase> cases = {
-      {"cm reads as inch", "U=CM X0.00000,1.00000Y0.00000,1.00000\nA10=C,0.01000\n", true, uInch},
+      {"cm", "U=CM X0.00000,1.00000Y0.00000,1.00000\nA10=C,0.01000\n", true, uCM},
+      {"micrometre", "U=UM X0,1Y0,1\nA10=C,10\n", true, uUM},
       {"mm and a fill group", "U=MM X0,1Y0,1\n;@{f\n", true, uMM},
       {"mil, lower case, abbreviation", "u=mil x0,1y0,1\r\na3=the,1,2,3,4,5,RR\r\n", true, uMil},
       {"no units line", "A10=C,0.01\nA11=R,0.01,0.02\n", false, uInch},
@@ -168,6 +169,15 @@ TEST_F(DpfReaderTest, UnitsConvertToInchAndOnToTheAssignedUnit) {
   EXPECT_TRUE(Near(flashes[0]->Shape().oCXY, {1.0, 0.0}));
   EXPECT_TRUE(Near(flashes[1]->Shape().oCXY, {2.0, 0.0}));
   EXPECT_NEAR(Layer().LyrVectSymbols[0].Ellipse().ellipseRadX, 0.127 / 25.3998, Tol);
+
+  // A flash at (1, 2) inch in every unit the writer names.
+  const std::vector<std::pair<std::string, std::string>> units = {
+      {"U=Inch", "F1,2"}, {"U=IN", "F1,2"}, {"U=Mil", "F1000,2000"}, {"U=MM", "F25.3998,50.7996"},
+      {"U=CM", "F2.53998,5.07996"}, {"U=UM", "F25399.8,50799.6"}, {"u=um", "F25399.8,50799.6"}};
+  for (const auto& [unit, flash] : units) {
+    ASSERT_TRUE(Read(unit + " X0,1Y0,1\nA1=C,0.01 " + flash + "\n")) << unit;
+    EXPECT_TRUE(Near(OfType(otShape).at(0)->Shape().oCXY, {1.0, 2.0}, 1e-9)) << unit;
+  }
 
   const TValueUnit mm = uMM;
   ASSERT_TRUE(Read("U=INCH\nA1=C,0.01 F1,0\n", &mm));

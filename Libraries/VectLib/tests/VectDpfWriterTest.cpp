@@ -621,6 +621,18 @@ TEST_F(DpfRoundTripTest, MillimetreFileReadsBackToTheSamePicture) {
   model->SetDataUnit(inch);
 }
 
+TEST_F(DpfRoundTripTest, CentimetreFileReadsBackToTheSamePicture) {
+  const TValueUnit cm = uCM;
+  RoundTrip(&cm);
+  model->SetDataUnit(uInch);
+}
+
+TEST_F(DpfRoundTripTest, MicrometreFileReadsBackToTheSamePicture) {
+  const TValueUnit um = uUM;
+  RoundTrip(&um);
+  model->SetDataUnit(uInch);
+}
+
 TEST_F(DpfRoundTripTest, TextAperturesReadBackWithTheirSize) {
   TVectSymbol text;
   ASSERT_TRUE(TVectSymbolCreator::CreateOdbText(cam, text, "HELLO 1", "t", 0.08, 0.1));

@@ -2,9 +2,13 @@
 // polygons, offset mix poly-lines, and poly-lines split into lines and arcs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
+#include <string>
 #include <vector>
 
+#include "M2dQueryer.h"
 #include "VectManager.h"
 #include "VectQueryer.h"
 
@@ -230,6 +234,126 @@ TEST_F(VectManagerChains, ClosedSquareBecomesOneMixPolygon) {
   // The stray line is an open chain of one: kept as it was.
   EXPECT_FALSE(objs[4]->objStates.Contains(ssDel));
   ExpectNoScratchMarks(cam);
+}
+
+// The chain rule spelt out plainly: from each free line or arc in layer
+// order, walk first from its start and then from its end, each step taking
+// the first object in layer order (not deleted, not yet in this walk) with
+// an end within the tolerance, its start tried first. A closed chain
+// becomes a mix polygon (its outline points are recorded) and its objects
+// are deleted. Every step looks at every object.
+std::vector<std::vector<TFPoint>> PlainChainPolygons(TVectCam& cam, double aTol) {
+  std::vector<TVectObject*> all = Objects(cam);
+  const auto dist = [](TFPoint a, TFPoint b) { return std::hypot(a.X - b.X, a.Y - b.Y); };
+  const auto same = [](TFPoint a, TFPoint b) { return TM2dQueryer::IsEqual_TFPoint(a, b); };
+  std::vector<bool> used(all.size(), false);
+  std::vector<std::vector<TFPoint>> polygons;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    TVectObject& first = *all[i];
+    if (first.ObjType == otShape || first.objStates.Contains(ssDel) || used[i]) continue;
+    std::vector<bool> taken(all.size(), false);
+    taken[i] = true;
+    std::vector<TVectObject*> visited{&first}, runs[2];
+    for (int side = 0; side < 2; ++side) {
+      TFPoint cur = side == 0 ? StartOf(first) : EndOf(first);
+      const TVectObject* lastPut = nullptr;
+      for (;;) {
+        std::size_t k = 0;
+        TFPoint next;
+        for (; k < all.size(); ++k) {
+          const TVectObject& p = *all[k];
+          if (taken[k] || p.ObjType == otShape || p.objStates.Contains(ssDel)) continue;
+          if (dist(StartOf(p), cur) <= aTol) {
+            next = EndOf(p);
+            break;
+          }
+          if (dist(EndOf(p), cur) <= aTol) {
+            next = StartOf(p);
+            break;
+          }
+        }
+        if (k == all.size()) break;
+        taken[k] = true;
+        visited.push_back(all[k]);
+        const TVectObject& p = *all[k];
+        const bool repeats = lastPut && lastPut->ObjType == p.ObjType &&
+                             ((same(StartOf(p), StartOf(*lastPut)) && same(EndOf(p), EndOf(*lastPut))) ||
+                              (same(StartOf(p), EndOf(*lastPut)) && same(EndOf(p), StartOf(*lastPut))));
+        if (!repeats) {
+          runs[side].push_back(all[k]);
+          lastPut = all[k];
+        }
+        cur = next;
+      }
+    }
+    std::vector<TVectObject*> chain(runs[1].rbegin(), runs[1].rend());
+    chain.push_back(&first);
+    chain.insert(chain.end(), runs[0].begin(), runs[0].end());
+    for (TVectObject* p : visited)
+      for (std::size_t k = 0; k < all.size(); ++k)
+        if (all[k] == p) used[k] = true;
+    VM::LineArcObjectListStartEndReOrder(chain);
+    TVectSymbol symb;
+    if (!VM::LineArcObjectListToMixPolygon(chain, symb, true, false, std::string())) continue;
+    polygons.push_back(PolyPoints(symb));
+    for (TVectObject* p : visited) p->objStates.Include(ssDel);
+  }
+  return polygons;
+}
+
+TEST_F(VectManagerChains, ChainsOfAShuffledLayerFollowTheChainRule) {
+  // Short lines and arcs between the nodes of a small grid (so that many
+  // chains branch and cross), some ends moved by less than the search
+  // tolerance, a few deleted objects, two boolean layers; the conversion
+  // gives the polygons the plain rule gives, in the same order.
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int> node(0, 9), jitter(-4, 4), kind(0, 9);
+  const double tol = 0.00001;  // the conversion's search tolerance in inch
+  std::size_t polygons = 0;
+  for (int round = 0; round < 8; ++round) {
+    std::vector<TVectObject> objs;
+    for (int k = 0; k < 60; ++k) {
+      TFPoint a{node(rng) * 0.5, node(rng) * 0.5};
+      TFPoint b{a.X + (kind(rng) < 5 ? 0.5 : 0.0), a.Y + (kind(rng) < 5 ? 0.0 : 0.5)};
+      if (kind(rng) == 0) b = {a.X + 0.5, a.Y + 0.5};
+      // Within the tolerance of the node, at times across a grid cell edge.
+      b.X += jitter(rng) * tol / 5.0;
+      TVectObject o = kind(rng) < 8 ? Line(a, b)
+                                    : Arc(a, b, {(a.X + b.X) / 2.0, (a.Y + b.Y) / 2.0}, kind(rng) < 5 ? oCW : oCCW);
+      if (kind(rng) == 0) o.objStates.Include(ssDel);
+      objs.push_back(o);
+    }
+    // Closed squares among them, so that every round makes polygons.
+    for (int k = 0; k < 15; ++k) {
+      const TFPoint c{node(rng) * 0.5, node(rng) * 0.5};
+      const TFPoint q[4] = {c, {c.X + 0.5, c.Y}, {c.X + 0.5, c.Y + 0.5}, {c.X, c.Y + 0.5}};
+      for (int i = 0; i < 4; ++i) objs.push_back(Line(q[i], q[(i + 1) % 4]));
+    }
+    std::shuffle(objs.begin(), objs.end(), rng);
+    // The second half of the objects in a boolean layer of its own.
+    const auto make = [&objs]() {
+      TVectCam c = Job(std::vector<TVectObject>(objs.begin(), objs.begin() + 60));
+      TBooleanLayer& second = Layer(c).LyrBlocks[0].lbBooleanLayers.emplace_back();
+      second.BLyrBool = baNot;
+      for (std::size_t k = 60; k < objs.size(); ++k) second.BLyrObjects.Add(objs[k]);
+      return c;
+    };
+    TVectCam cam = make();
+    TVectCam plain = make();
+    const std::vector<std::vector<TFPoint>> expected = PlainChainPolygons(plain, tol);
+    Mgr->Convert_ContinueLineArcsToMixPolygon(cam, 0, 0, true);
+    std::vector<std::vector<TFPoint>> got;
+    for (TVectObject* p : Objects(cam))
+      if (p->ObjType == otShape) got.push_back(PolyPoints(Layer(cam).LyrVectSymbols.at(p->objVectSymbId)));
+    ASSERT_EQ(got.size(), expected.size()) << round;
+    polygons += got.size();
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      ASSERT_EQ(got[i].size(), expected[i].size()) << round << " " << i;
+      for (std::size_t k = 0; k < got[i].size(); ++k) ExpectPoint(got[i][k], expected[i][k].X, expected[i][k].Y);
+    }
+    ExpectNoScratchMarks(cam);
+  }
+  EXPECT_GT(polygons, 20u);
 }
 
 TEST_F(VectManagerChains, OpenChainMakesNoPolygonAndKeepsItsObjects) {

@@ -2,6 +2,7 @@
 // whole job (the fixture job under tests/data/odb/job1).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -470,16 +471,123 @@ TEST_F(OdbTest, FixtureLayerRecordsBecomeObjects) {
   EXPECT_EQ(layer.LyrVectSymbols[2].srSymbTp, stOutSymbolLayer);
 }
 
-TEST_F(OdbTest, AMalformedFeatureNumberEndsTheReadKeepingWhatWasRead) {
+TEST_F(OdbTest, AMalformedFeatureNumberCostsThatRecordOnly) {
   TVectLayer layer;
   const std::string fn =
       Write("f", "#Feature symbol names\n$0 r10\n#Layer features\nP 1 1 0 P 0 0\nP 1 x 0 P 0 0\nP 2 2 0 P 0 0\n");
-  EXPECT_THROW(odb->ReadOdbFeaturesFile(fn, "lyr", nullptr, layer), lumitra::EConvertError);
-  EXPECT_EQ(Objects(layer).size(), 1u);
-  EXPECT_TRUE(layer.LyrVectSymbols.empty());
+  EXPECT_TRUE(odb->ReadOdbFeaturesFile(fn, "lyr", nullptr, layer));
+  const auto objs = Objects(layer);
+  ASSERT_EQ(objs.size(), 2u);
+  EXPECT_NEAR(objs[1]->Shape().oCXY.X, 2.0, Eps);
+  EXPECT_EQ(layer.LyrVectSymbols.size(), 1u);
+  EXPECT_TRUE(Logged("   ln:5, P 1 x 0 P 0 0"));
   // The file was closed: it can be replaced at once.
   std::error_code ec;
   EXPECT_TRUE(fs::remove(fn, ec));
+}
+
+TEST_F(OdbTest, FeatureUnitsAreTakenFromEveryFormOfUnitsLine) {
+  struct TCase {
+    const char* head;
+    double scale;  // file units per inch
+  };
+  const TCase cases[] = {{"UNITS=MM\n", 25.3998}, {"units=inch\n", 1.0}, {"#\n#Units\n#\n#U MM\n", 25.3998},
+                         {"U MM\n", 25.3998}, {"UNITS=INCH\n", 1.0}};
+  for (const TCase& c : cases) {
+    TVectLayer layer;
+    // The pad's symbol is 1000 micrometres (metric) or 1000 mils (inch).
+    ASSERT_TRUE(odb->ReadOdbFeaturesFile(
+        Write("f", std::string(c.head) + "#Feature symbol names\n$0 r1000\n#Layer features\nP 25.4 12.7 0 P 0 0\n"),
+        "lyr", nullptr, layer))
+        << c.head;
+    const auto objs = Objects(layer);
+    ASSERT_EQ(objs.size(), 1u) << c.head;
+    EXPECT_NEAR(objs[0]->Shape().oCXY.X, 25.4 / c.scale, Eps) << c.head;
+    EXPECT_NEAR(objs[0]->Shape().oCXY.Y, 12.7 / c.scale, Eps) << c.head;
+    EXPECT_NEAR(layer.LyrVectSymbols.at(0).Ellipse().ellipseRadX, c.scale == 1.0 ? 0.5 : 0.5 / 25.3998, Eps)
+        << c.head;
+  }
+}
+
+TEST_F(OdbTest, FeaturesTakeTheSymbolOfTheirDeclaredNumber) {
+  // "$1 null" draws nothing, $3 is missing: features using them are left
+  // out, the others keep their own symbols though the positions shift.
+  TVectLayer layer;
+  ASSERT_TRUE(odb->ReadOdbFeaturesFile(Write("f", "#Feature symbol names\n$0 r10\n$1 null\n$2 s20\n$4 r40\n"
+                                                  "#Layer features\nP 0 0 0 P 0 0\nP 1 0 1 P 0 0\n"
+                                                  "P 2 0 2 P 0 0\nP 3 0 3 P 0 0\nL 0 0 1 1 4 P 0\n"
+                                                  "T 0 1 std P 0 0.1 0.1 1.0 'x' 0\nP 4 0 4 P 0 0\n"),
+                                       "lyr", nullptr, layer));
+  const auto objs = Objects(layer);
+  ASSERT_EQ(objs.size(), 5u);
+  const auto symbolOf = [&](std::size_t i) -> const TVectSymbol& {
+    return layer.LyrVectSymbols.at(static_cast<std::size_t>(objs[i]->objVectSymbId));
+  };
+  EXPECT_EQ(symbolOf(0).srName.value_or(""), "r10");
+  EXPECT_EQ(symbolOf(1).srName.value_or(""), "s20");
+  EXPECT_EQ(symbolOf(2).srName.value_or(""), "r40");
+  EXPECT_EQ(symbolOf(3).srSymbTp, stText);
+  EXPECT_EQ(symbolOf(4).srName.value_or(""), "r40");
+  EXPECT_NEAR(objs[4]->Shape().oCXY.X, 4.0, Eps);
+  EXPECT_TRUE(std::any_of(Log.begin(), Log.end(),
+                          [](const std::string& l) { return l.find("$1 not declared") != std::string::npos; }));
+  EXPECT_TRUE(std::any_of(Log.begin(), Log.end(),
+                          [](const std::string& l) { return l.find("$3 not declared") != std::string::npos; }));
+}
+
+TEST_F(OdbTest, AnUnsupportedStandardSymbolCostsItsFeaturesOnly) {
+  TVectLayer layer;
+  ASSERT_TRUE(odb->ReadOdbFeaturesFile(
+      Write("f", "#Feature symbol names\n$0 r10\n$1 donut_s20xr5\n$2 s20\n#Layer features\n"
+                 "P 0 0 0 P 0 0\nP 1 0 1 P 0 0\nP 2 0 2 P 0 0\n"),
+      "lyr", nullptr, layer));
+  const auto objs = Objects(layer);
+  ASSERT_EQ(objs.size(), 2u);
+  EXPECT_EQ(layer.LyrVectSymbols.at(static_cast<std::size_t>(objs[1]->objVectSymbId)).srName.value_or(""), "s20");
+  EXPECT_TRUE(std::any_of(Log.begin(), Log.end(), [](const std::string& l) {
+    return l.find("donut_s20xr5") != std::string::npos && l.find("no supported symbol") != std::string::npos;
+  }));
+}
+
+TEST_F(OdbTest, ATextHoldingQuotesReadsWhole) {
+  TVectLayer layer;
+  ASSERT_TRUE(odb->ReadOdbFeaturesFile(Write("f", "#Feature symbol names\n#Layer features\n"
+                                                  "T 1 2 std P 0 0.1 0.2 1.0 'it's 'x' ok' 1;0=2\n"),
+                                       "lyr", nullptr, layer));
+  const auto objs = Objects(layer);
+  ASSERT_EQ(objs.size(), 1u);
+  const TVectSymbol& t = layer.LyrVectSymbols.at(static_cast<std::size_t>(objs[0]->objVectSymbId));
+  EXPECT_EQ(t.Text().pText.value_or(""), "it's 'x' ok");
+  EXPECT_EQ(t.Text().txVersion, 1);
+  ASSERT_EQ(objs[0]->objFeatureAttributes.size(), 1u);
+  EXPECT_EQ(objs[0]->objFeatureAttributes[0].faValueIndex, 2);
+}
+
+TEST_F(OdbTest, NamesThatWouldLeaveTheirFolderReadNothing) {
+  const std::string job = CopyJob();
+  // A symbol and a layer outside the job that "../" names would reach.
+  fs::create_directories(Tmp.File("outside/layers/x"));
+  std::ofstream(Tmp.File("outside/layers/x/features")) << "#Feature symbol names\n$0 r10\n#Layer features\n"
+                                                          "P 0 0 0 P 0 0\n";
+  fs::create_directories(job + "/symbols/../../evil");
+  std::ofstream(job + "/../evil/features") << "#Feature symbol names\n$0 r10\n#Layer features\nP 0 0 0 P 0 0\n";
+  TVectCam cam;
+  ASSERT_TRUE(odb->LoadOdbData(job, cam, TOdbSubFolders{of_matrix}, true, nullptr, nullptr));
+  const int pcb = StepIndex(cam, "pcb");
+  TVectLayer& layer = cam.CamSteps[static_cast<std::size_t>(pcb)].StepLayers[0];
+  for (const std::string name : {"../../../../outside/layers/x", "..", ".", "a/b", "a\\b"}) {
+    layer.LyrName = name;
+    EXPECT_FALSE(odb->LoadOdbLayer(cam, pcb, 0)) << name;
+    EXPECT_TRUE(Objects(layer).empty()) << name;
+  }
+  int32_t index = 0;
+  EXPECT_FALSE(odb->LoadCamSymbol(job, cam, "../../evil", &index));
+  EXPECT_EQ(index, -1);
+  EXPECT_TRUE(cam.CamSymbolLayers.empty());
+  // A step named so in the matrix is not read either.
+  TVectCam steps;
+  odb->ReadOdbSteps(job, steps, {"pcb", "../job1/steps/pcb", ".."});
+  EXPECT_EQ(StepNames(steps), (std::vector<std::string>{"pcb"}));
 }
 
 // ---------------------------------------------------------------- fonts, wheels, user attributes
@@ -713,13 +821,18 @@ TEST_F(OdbTest, ALayerWithoutFeaturesStaysEmpty) {
   EXPECT_TRUE(cam.CamSteps[static_cast<std::size_t>(panel)].StepLayers[0].LyrBlocks.empty());
 }
 
-TEST_F(OdbTest, AMalformedNumberPassesThroughLoadOdbLayer) {
+TEST_F(OdbTest, AMalformedNumberCostsItsRecordAndTheLayerStillLoads) {
   const std::string job = CopyJob();
-  std::ofstream(job + "/steps/pcb/layers/top/features", std::ios::app) << "P 1 bad 0 P 0 0\n";
   TVectCam cam;
   ASSERT_TRUE(odb->LoadOdbData(job, cam, TOdbSubFolders{of_matrix}, true, nullptr, nullptr));
   const int pcb = StepIndex(cam, "pcb");
-  EXPECT_THROW(odb->LoadOdbLayer(cam, pcb, 0), lumitra::EConvertError);
+  ASSERT_TRUE(odb->LoadOdbLayer(cam, pcb, 0));
+  const std::size_t before = Objects(cam.CamSteps[static_cast<std::size_t>(pcb)].StepLayers[0]).size();
+  std::ofstream(job + "/steps/pcb/layers/top/features", std::ios::app) << "P 1 bad 0 P 0 0\n";
+  ASSERT_TRUE(odb->LoadOdbLayer(cam, pcb, 0));
+  EXPECT_EQ(Objects(cam.CamSteps[static_cast<std::size_t>(pcb)].StepLayers[0]).size(), before);
+  EXPECT_TRUE(std::any_of(Log.begin(), Log.end(),
+                          [](const std::string& l) { return l.find("P 1 bad 0 P 0 0") != std::string::npos; }));
   EXPECT_EQ(Ui.UI.BusyDepth, 0);
 }
 
@@ -741,10 +854,11 @@ TEST_F(OdbTest, CompressedFeaturesAreExpandedAndWin) {
   EXPECT_EQ(Objects(cam.CamSteps[static_cast<std::size_t>(pcb)].StepLayers[1]).size(), 2u);
   EXPECT_TRUE(fs::exists(Tmp.File("unzip/features")));
 
-  // Without the expander, and with no earlier expanded file, nothing is read.
-  fs::remove(Tmp.File("unzip/features"));
+  // Without the expander the file expanded before is not read again (nor
+  // kept), and the layer's own plain file (empty here) is all there is.
   odb->SetGZipFullFn(Tmp.File("no-gzip"));
   EXPECT_FALSE(odb->LoadOdbLayer(cam, pcb, 1));
+  EXPECT_FALSE(fs::exists(Tmp.File("unzip/features")));
 }
 
 TEST_F(OdbTest, OnlyABinaryFeatureFileIsLoggedAndRefused) {

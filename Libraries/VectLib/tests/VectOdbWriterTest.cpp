@@ -913,6 +913,84 @@ TEST_F(OdbWriterTest, AJobBuiltInMemoryReadsBackWithItsGeometryAndAttributes) {
   EXPECT_EQ(back.CamMisc.mscAttrList[0].caValue, "ACME");
 }
 
+TEST_F(OdbWriterTest, AMillimetreJobIsWrittenAsTheSameJobInInch) {
+  // The same job once in inch and once with every layer in millimetres:
+  // both are written in inch, so their files are the same and read back
+  // the same.
+  TVectCam inch = BuildJob();
+  TVectCam mm = inch;
+  for (TVectStep& st : mm.CamSteps)
+    for (TVectLayer& l : st.StepLayers) {
+      TVectManager::ChangeDataUnit_TVectLayer(l, uMM);
+      l.LyrDataUnit = uMM;
+    }
+  ASSERT_NEAR(Objects(mm.CamSteps[0].StepLayers[0]).at(0)->Shape().oCXY.X, 25.3998, Eps);
+  ASSERT_TRUE(odb->SaveOdbData(Tmp.File("inch"), inch, true, nullptr, nullptr));
+  ASSERT_TRUE(odb->SaveOdbData(Tmp.File("mm"), mm, true, nullptr, nullptr));
+  for (const char* file : {"steps/pcb/layers/top/features", "steps/pcb/layers/top/objextinfos",
+                           "steps/pcb/layers/bot/features", "steps/pcb/profile"})
+    EXPECT_EQ(ReadText(Tmp.File("mm/") + file), ReadText(Tmp.File("inch/") + file)) << file;
+  TVectCam a = LoadAll(*odb, Tmp.File("inch"));
+  TVectCam b = LoadAll(*odb, Tmp.File("mm"));
+  ASSERT_EQ(b.CamSteps.size(), a.CamSteps.size());
+  for (std::size_t l = 0; l < a.CamSteps[0].StepLayers.size(); ++l) {
+    EXPECT_EQ(Describe(b.CamSteps[0].StepLayers[l]), Describe(a.CamSteps[0].StepLayers[l]));
+    ExpectSameExtents(LayerExtents(b, 0, static_cast<int32_t>(l)), LayerExtents(a, 0, static_cast<int32_t>(l)),
+                      a.CamSteps[0].StepLayers[l].LyrName);
+  }
+  // The job written keeps its own unit.
+  EXPECT_EQ(mm.CamSteps[0].StepLayers[0].LyrDataUnit, uMM);
+  EXPECT_NEAR(Objects(mm.CamSteps[0].StepLayers[0]).at(0)->Shape().oCXY.X, 25.3998, Eps);
+
+  // A 1 mm pad at (25.4, 12.7) mm.
+  TVectLayer pad = MakeLayer("p", {Circle(1.0)}, {Pad(0, 25.4, 12.7)});
+  pad.LyrDataUnit = uMM;
+  EXPECT_EQ(Records(WriteLayer(pad)), (std::vector<std::string>{"P 1. 0.5 0 P 0 0"}));
+}
+
+TEST_F(OdbWriterTest, ArcsUnderAMirroringPlacementTurnTheOtherWay) {
+  // A quarter arc from (2, 1) to (1, 2) about (1, 1), counter-clockwise,
+  // as an arc object and as an arc symbol, in a block placed mirrored: it
+  // is written from (-2, 1) to (-1, 2) about (-1, 1) clockwise, still a
+  // quarter.
+  TVectSymbol arc = Symbol(stArc, "a");
+  arc.Arc().arcStart = {2, 1};
+  arc.Arc().arcEnd = {1, 2};
+  arc.Arc().arcCenter = {1, 1};
+  arc.Arc().arcOrient = oCCW;
+  arc.srLineWidth = 0.01;
+  TVectLayer l = MakeLayer("t", {Circle(0.01), arc}, {ArcObj(0, {2, 1}, {1, 2}, {1, 1}, oCCW), Pad(1, 0, 0)});
+  TStepRepeat mirror;
+  mirror.srMirrorX = true;
+  mirror.srNX = mirror.srNY = 1;
+  l.LyrBlocks[0].lbStepRepeats.push_back(mirror);
+  const std::vector<std::string> records = Records(WriteLayer(l));
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0], "A -2. 1. -1. 2. -1. 1. 0 P 0 Y");
+  EXPECT_EQ(records[1], "A -2. 1. -1. 2. -1. 1. 1 P 0 Y");
+
+  // Read back: a clockwise quarter, not three quarters the other way.
+  TVectLayer back;
+  ASSERT_TRUE(odb->ReadOdbFeaturesFile(Tmp.File("lyr/features"), "t", nullptr, back));
+  for (const TVectObject* o : Objects(back)) {
+    ASSERT_EQ(o->ObjType, otArc);
+    EXPECT_EQ(o->Arc().oArcOrient, oCW);
+  }
+}
+
+TEST_F(OdbWriterTest, TextsWithQuotesAndLineBreaksReadBack) {
+  TVectLayer l = MakeLayer("t", {OdbText("standard", "it's 'quoted'", 0.1, 0.12), OdbText("standard", "a\r\nb", 0.1, 0.12)},
+                           {Pad(0, 1, 1), Pad(1, 2, 2)});
+  const std::vector<std::string> records = Records(WriteLayer(l));
+  ASSERT_EQ(records.size(), 2u);
+  TVectLayer back;
+  ASSERT_TRUE(odb->ReadOdbFeaturesFile(Tmp.File("lyr/features"), "t", nullptr, back));
+  const auto objs = Objects(back);
+  ASSERT_EQ(objs.size(), 2u);
+  EXPECT_EQ(back.LyrVectSymbols.at(static_cast<std::size_t>(objs[0]->objVectSymbId)).Text().pText, "it's 'quoted'");
+  EXPECT_EQ(back.LyrVectSymbols.at(static_cast<std::size_t>(objs[1]->objVectSymbId)).Text().pText, "a  b");
+}
+
 TEST_F(OdbWriterTest, TheFixtureJobWrittenBackReadsTheSame) {
   TVectCam first = LoadAll(*odb, FixtureJob);
   ASSERT_FALSE(first.CamSteps.empty());

@@ -143,6 +143,45 @@ TEST_F(QmcTest, LoadingGivesBackTheSavedJobInInchWithTheDefaultFont) {
   EXPECT_EQ(ui.UI.BusyDepth, 0);
 }
 
+TEST_F(QmcTest, AContainerHoldingATextWithAQuoteOpens) {
+  TVectCam cam = FixtureJob();
+  // The first layer that holds objects.
+  TVectLayer* found = nullptr;
+  for (TVectStep& st : cam.CamSteps)
+    for (TVectLayer& l : st.StepLayers)
+      if (!found && !l.LyrBlocks.empty() && !l.LyrBlocks[0].lbBooleanLayers.empty()) found = &l;
+  ASSERT_NE(found, nullptr);
+  TVectLayer& top = *found;
+  const std::string topName = top.LyrName;
+  TVectSymbol text;
+  TVectManager::Create_TVectSymbol(text, "txt", stText, 0);
+  text.Text().txFontSource = fsOdbFont;
+  text.Text().pFontName = "standard";
+  text.Text().pText = "Bob's board";
+  text.Text().chrWidth = 0.1;
+  text.Text().chrHeight = 0.1;
+  text.Text().chrWFactor = 1.0;
+  top.LyrVectSymbols.push_back(text);
+  TVectObject obj;
+  obj.ObjType = otShape;
+  obj.Shape().oCXY = {1, 1};
+  obj.objVectSymbId = static_cast<int32_t>(top.LyrVectSymbols.size()) - 1;
+  TVectManager::Add_TVectObjectList(top.LyrBlocks.at(0).lbBooleanLayers.at(0).BLyrObjects, obj);
+  const TJobSummary before = Summary(cam, true);
+
+  const std::string fn = (env.Work / "Quote.QMC").string();
+  ASSERT_TRUE(qmc->SaveQmcFile(fn, cam, nullptr, nullptr));
+  TVectCam back;
+  ASSERT_TRUE(qmc->LoadQmcFile(fn, back, uInch));
+  EXPECT_EQ(Summary(back, true), before);
+  bool read = false;
+  for (const TVectStep& st : back.CamSteps)
+    for (const TVectLayer& l : st.StepLayers)
+      for (const TVectSymbol& s : l.LyrVectSymbols)
+        read = read || (l.LyrName == topName && s.srSymbTp == stText && s.Text().pText == "Bob's board");
+  EXPECT_TRUE(read);
+}
+
 TEST_F(QmcTest, NothingIsWrittenOrReadWithoutJobFileOrProgram) {
   const std::string fn = (env.Work / "job.qmc").string();
   TVectCam empty;
