@@ -3,6 +3,7 @@
 
 #include <clocale>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,57 @@ TEST(VectSymbolTextRecord, UnnamedEllipseRecordAndBack) {
   // Extents are recomputed on reading.
   EXPECT_DOUBLE_EQ(back.srMinMax.Left, 0.5);
   EXPECT_DOUBLE_EQ(back.srMinMax.Right, 1.5);
+}
+
+// Names and texts holding commas or quotes, or nothing but a blank, read
+// back as they were and leave every later field in its place.
+TEST(VectSymbolTextRecord, NamesAndTextsWithCommasAndQuotesReadBack) {
+  const std::vector<std::string> names{"a,b", ",", "a,,b", ",lead", "trail,", "say \"hi\"", "\"", "\",\"",
+                                       " ", "x, ,y", "plain"};
+  for (const std::string& name : names) {
+    TVectSymbol e = Make(stEllipse, [](TVectSymbol& s) {
+      s.Ellipse().ellipseCXY = {1, 2};
+      s.Ellipse().ellipseRadX = 0.5;
+    });
+    e.srName = name;
+    e.srDeg = 15;
+    std::string rec;
+    ASSERT_TRUE(VM::TVectSymbolToString(e, rec, 4, nullptr)) << name;
+    TVectSymbol back;
+    ASSERT_TRUE(VM::StringToTVectSymbol(rec, back)) << rec;
+    EXPECT_EQ(back.srName, std::optional<std::string>(name)) << rec;
+    EXPECT_DOUBLE_EQ(back.srDeg, 15.0) << rec;
+    EXPECT_DOUBLE_EQ(back.Ellipse().ellipseCXY.X, 1.0) << rec;
+    EXPECT_DOUBLE_EQ(back.Ellipse().ellipseCXY.Y, 2.0) << rec;
+    EXPECT_DOUBLE_EQ(back.Ellipse().ellipseRadX, 0.5) << rec;
+
+    TVectSymbol t = Make(stText, [&](TVectSymbol& s) {
+      s.Text().pFontName = name;
+      s.Text().pText = name + "," + name;
+      s.Text().chrWidth = 0.1;
+      s.Text().chrHeight = 0.2;
+      s.Text().chrWFactor = 0.01;
+      s.Text().txAnchorXY = {3, 4};
+      s.Text().txVersion = 1;
+    });
+    t.srName = name;
+    ASSERT_TRUE(VM::TVectSymbolToString(t, rec, 4, nullptr)) << name;
+    ASSERT_TRUE(VM::StringToTVectSymbol(rec, back)) << rec;
+    EXPECT_EQ(back.srName, std::optional<std::string>(name)) << rec;
+    EXPECT_EQ(back.Text().pFontName, std::optional<std::string>(name)) << rec;
+    EXPECT_EQ(back.Text().pText, std::optional<std::string>(name + "," + name)) << rec;
+    EXPECT_DOUBLE_EQ(back.Text().txAnchorXY.Y, 4.0) << rec;
+    EXPECT_EQ(back.Text().txVersion, 1) << rec;
+  }
+  // A name needing no quotes is written as it is.
+  TVectSymbol e = Make(stEllipse, [](TVectSymbol& s) { s.Ellipse().ellipseRadX = 0.5; });
+  e.srName = "pad1";
+  std::string rec;
+  ASSERT_TRUE(VM::TVectSymbolToString(e, rec, 1, nullptr));
+  EXPECT_EQ(rec, "15,pad1,0,0.0,0.0,0.0,0.0,0.5,0.0");
+  e.srName = "a,b";
+  ASSERT_TRUE(VM::TVectSymbolToString(e, rec, 1, nullptr));
+  EXPECT_EQ(rec, "15,\"a,b\",0,0.0,0.0,0.0,0.0,0.5,0.0");
 }
 
 // Every type with a record: written, read back and written again gives the
