@@ -440,17 +440,20 @@ TEST_F(Pads, MoireRingsThenBars) {
   dec->MoireToPolygon({0, 0}, 20, 2, 10, 3, 1, 30, leRound, 0, buf, n, ids);
   EXPECT_EQ(ids.size(), 1u + 2u);
   // A ring that reaches the centre is the solid disc: rings 10..8 and
-  // 6..(-2) mil.
-  for (const double thickness : {2.0, 10.0}) {
-    const double discRadius = thickness == 2.0 ? 6.0 : 10.0;
-    dec->CircleToPolygon(0, 0, discRadius, buf, n);
+  // 2..0 mil, or one ring 10..0 mil.
+  struct TSolid {
+    double Thickness, Gap;
+    std::size_t Rings;
+    double DiscRadius;
+  };
+  for (const TSolid& c : {TSolid{2, 6, 2, 2}, TSolid{10, 2, 1, 10}}) {
+    dec->CircleToPolygon(0, 0, c.DiscRadius, buf, n);
     ASSERT_GT(n, 2);
     const TDynFPoints disc = Points(0, n);
-    dec->MoireToPolygon({0, 0}, 20, thickness, 2, 2, 1, 30, leSqrFlat, 0, buf, n, ids);
-    const std::size_t rings = thickness == 2.0 ? 2u : 1u;
-    ASSERT_EQ(ids.size(), rings + 2u) << thickness;
-    const int32_t at = ids[rings - 1];
-    ExpectPoints(Points(at, ids[rings] - at), disc);
+    dec->MoireToPolygon({0, 0}, 20, c.Thickness, c.Gap, 2, 1, 30, leSqrFlat, 0, buf, n, ids);
+    ASSERT_EQ(ids.size(), c.Rings + 2u) << c.Thickness;
+    const int32_t at = ids[c.Rings - 1];
+    ExpectPoints(Points(at, ids[c.Rings] - at), disc);
   }
   // Round bars of no width have no outline.
   dec->MoireToPolygon({0, 0}, 20, 2, 2, 1, 0, 30, leRound, 0, buf, n, ids);
