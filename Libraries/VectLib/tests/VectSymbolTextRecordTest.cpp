@@ -328,15 +328,9 @@ TEST(VectSymbolTextRecord, BadRecords) {
   ASSERT_TRUE(VM::StringToTVectSymbol("8, ,0,0,0,1,2,3,0,300,", s));
   EXPECT_DOUBLE_EQ(s.NSide().npRad, 3.0);
   EXPECT_EQ(s.NSide().npSideNum, 0);
-  // A name with a comma shifts the later fields; the writer does not escape.
-  TVectSymbol e = Make(stEllipse, [](TVectSymbol& x) { x.Ellipse().ellipseRadX = 1; });
-  e.srName = "a,b";
-  std::string rec;
-  ASSERT_TRUE(VM::TVectSymbolToString(e, rec, 1, nullptr));
-  EXPECT_EQ(rec, "15,a,b,0,0.0,0.0,0.0,0.0,1.0,0.0");
-  // "b" lands in the island/hole field and stops the reading there.
-  EXPECT_TRUE(VM::StringToTVectSymbol(rec, s));
-  EXPECT_EQ(s.srName, std::optional<std::string>("a"));
+  // An unclosed quote runs to the end of the record: the name takes it all.
+  ASSERT_TRUE(VM::StringToTVectSymbol("15,\"a,0,0,0,1,2,3,0", s));
+  EXPECT_EQ(s.srName, std::optional<std::string>("a,0,0,0,1,2,3,0"));
   EXPECT_DOUBLE_EQ(s.Ellipse().ellipseRadX, 0.0);
 }
 
