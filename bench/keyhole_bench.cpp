@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "M2dPolygonBooleaner.h"
+#include "M2dPolygonManager.h"
 
 namespace {
 
@@ -53,6 +54,29 @@ void BM_KeyholeMerge(benchmark::State& state) {
   state.counters["ring_points"] = static_cast<double>(points);
 }
 
+// For comparison: the same holes cut in one by one with MergeOutInnPolygon,
+// the ring rebuilt for every hole (the way the merge went before).
+void BM_KeyholeMergeHoleByHole(benchmark::State& state) {
+  const int holes = static_cast<int>(state.range(0));
+  TDynDynFPoints rings;
+  TDynBooleans flags;
+  std::size_t points = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    MakeIsland(holes, rings, flags);
+    state.ResumeTiming();
+    TDynFPoints ring = rings.front();
+    for (std::size_t k = 1; k < rings.size(); ++k) {
+      TDynFPoints merged;
+      if (TM2dPolygonManager::MergeOutInnPolygon(ring, rings[k], merged)) ring = std::move(merged);
+    }
+    points = ring.size();
+    benchmark::DoNotOptimize(ring.data());
+  }
+  state.counters["ring_points"] = static_cast<double>(points);
+}
+
 BENCHMARK(BM_KeyholeMerge)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeyholeMergeHoleByHole)->Arg(500)->Arg(2000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
