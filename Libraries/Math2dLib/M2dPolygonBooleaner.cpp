@@ -460,6 +460,65 @@ void NormaliseLikeMergeAttempt(TDynFPoints& aRing) {
   TM2dPolygonManager::ReSequencePolygonFromTopLeft(aRing, minMax);
 }
 
+// The holes of one island merged in one pass (see MergeHolesInOnePass):
+// the same holes as trying them one by one against the growing keyhole ring
+// would take, decided by the same parity rule (inside the island, and
+// inside none or an even number of the holes taken before it), and one
+// keyhole ring built at the end. aCandidates are the island's candidate
+// holes in index order; every one tried is turned and restarted in place,
+// as a try does. False, with nothing taken, when a hole would widen the
+// island's box or reach its top, when the island would go into a hole, or
+// when the one-pass ring cannot be built: the caller then takes the holes
+// one by one. aOwner marks the holes taken by island aIslandIndex.
+bool MergeIslandInOnePass(TDynFPoints& aRing, const TRingKey& aKey, const std::vector<int32_t>& aCandidates,
+                          TDynDynFPoints& aPolygons, const std::vector<TRingKey>& aKeys, const TBoxTree& aBoxTree,
+                          const std::vector<bool>& aTaken, std::vector<int32_t>& aOwner, int32_t aIslandIndex,
+                          std::vector<int32_t>& aMerged) {
+  aMerged.clear();
+  auto fail = [&] {
+    for (const int32_t p : aMerged) aOwner[static_cast<std::size_t>(p)] = -1;
+    aMerged.clear();
+    return false;
+  };
+  TDynFPoints outer = aRing;
+  NormaliseLikeMergeAttempt(outer);
+  if (outer.size() < 4) return false;
+  lumitra::TRingEdgeGrid islandEdges({&outer}, false);
+  const TBox& ib = aKey.Box;
+  const TFPoint topLeft = outer.front();
+  std::vector<int32_t> covering;
+  for (const int32_t p : aCandidates) {
+    if (aTaken[static_cast<std::size_t>(p)]) continue;
+    TDynFPoints& hole = aPolygons[static_cast<std::size_t>(p)];
+    NormaliseLikeMergeAttempt(hole);
+    if (hole.empty()) continue;
+    const TBox& hb = aKeys[static_cast<std::size_t>(p)].Box;
+    const TFPoint H = hole.front();
+    bool inside = islandEdges.Inside(H, 0);
+    covering.clear();
+    aBoxTree.CollectAbove(PointBox(H), aIslandIndex, covering);
+    for (const int32_t q : covering)
+      if (q != p && aOwner[static_cast<std::size_t>(q)] == aIslandIndex &&
+          TM2dPolygonManager::IsPtInPolygon(H, aPolygons[static_cast<std::size_t>(q)]))
+        inside = !inside;
+    if (!inside) {
+      if (Touch(hb, PointBox(topLeft)) && TM2dPolygonManager::IsPtInPolygon(topLeft, hole)) return fail();
+      continue;
+    }
+    if (!(hb.L >= ib.L && hb.R <= ib.R && hb.B >= ib.B && hb.T < ib.T - 1e-9)) return fail();
+    aMerged.push_back(p);
+    aOwner[static_cast<std::size_t>(p)] = aIslandIndex;
+  }
+  if (aMerged.empty()) return true;
+  std::vector<const TDynFPoints*> holes;
+  holes.reserve(aMerged.size());
+  for (const int32_t p : aMerged) holes.push_back(&aPolygons[static_cast<std::size_t>(p)]);
+  TDynFPoints ring;
+  if (!lumitra::MergeHolesInOnePass(outer, holes, ring)) return fail();
+  aRing = std::move(ring);
+  return true;
+}
+
 // One boolean of two ring sets, read by parity: the rings of fewer than 3
 // points take no part. The result rings with their hole flags; false when
 // nothing comes out or the input cannot be scaled, and on any failure (the
@@ -728,8 +787,9 @@ void TM2dPolygonBooleaner::DoMergePolygons(TDynDynFPoints& aPolygons, TDynBoolea
   const TBoxTree pointTree(std::move(holePoints));
   const TBoxTree boxTree(std::move(holeBoxes));
   std::vector<bool> taken(n, false);
+  std::vector<int32_t> owner(n, -1);
 
-  std::vector<int32_t> candidates;
+  std::vector<int32_t> candidates, merged;
   for (std::size_t ii = n; ii-- > 0;) {
     if (aIsHoles[ii]) continue;
     const int32_t i = static_cast<int32_t>(ii);
@@ -747,6 +807,23 @@ void TM2dPolygonBooleaner::DoMergePolygons(TDynDynFPoints& aPolygons, TDynBoolea
     TRingKey islandKey = KeyOf(island);
     int32_t after = i;
     bool again = islandKey.Valid;
+    // All holes at once where they lie plainly inside the island; else one
+    // by one, the ring growing with every hole.
+    if (again) {
+      candidates.clear();
+      pointTree.CollectAbove(islandKey.Box, after, candidates);
+      boxTree.CollectAbove(PointBox(islandKey.TopLeft), after, candidates);
+      std::sort(candidates.begin(), candidates.end());
+      candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+      if (MergeIslandInOnePass(island, islandKey, candidates, aPolygons, keys, boxTree, taken, owner, i, merged)) {
+        for (const int32_t p : merged) {
+          taken[static_cast<std::size_t>(p)] = true;
+          untakenHoles.erase(p);
+          if (p == lastTried) lastTriedMerged = true;
+        }
+        again = false;
+      }
+    }
     while (again) {
       again = false;
       candidates.clear();

@@ -345,3 +345,66 @@ bool TM2dPolygonManager::IsLineCrossPolygon_TList(double xs, double ys, double x
     return EdgeMeetsSegment(*polygon[n - 1], *polygon[0], xs, ys, xe, ye, aValidModes);
   return false;
 }
+
+namespace lumitra {
+
+// The edges of a few closed rings (first point repeated last) in a uniform
+// grid, for the many ray questions of keyhole merging: each question looks
+// only at the cells along its ray, so n questions over rings of n edges
+// cost about n cells each side instead of n edges each. A hole ring is
+// stored as a keyhole ring walks it: backwards (clockwise).
+class TRingEdgeGrid {
+ public:
+  // aRings[0] is walked forwards, every later ring backwards when
+  // aLaterRingsBackwards is set. The rings must outlive the grid.
+  TRingEdgeGrid(const std::vector<const TDynFPoints*>& aRings, bool aLaterRingsBackwards);
+
+  // TM2dPolygonManager::IsPtInPolygon of aPt against ring aRing, by the
+  // same crossing rule.
+  bool Inside(const TFPoint& aPt, std::size_t aRing);
+
+  // The keyhole bridge of ring aFrom (from its first point leftwards to
+  // x = aRayEndX): the nearest edge of another ring that the ray meets, by
+  // the rule of TM2dPolygonManager::MergeOutInnPolygon, the earlier ring
+  // and edge winning a tie. aEdge counts in walking order; aPoint is where
+  // the ray meets it. False when the ray meets no edge.
+  bool Bridge(std::size_t aFrom, double aRayEndX, std::size_t& aRing, std::size_t& aEdge, TFPoint& aPoint);
+
+  // Point aIndex of ring aRing in walking order.
+  const TFPoint& WalkPoint(std::size_t aRing, std::size_t aIndex) const;
+
+ private:
+  struct TEdge {
+    TFPoint A, B;  // in walking order
+    uint32_t Ring;
+    uint32_t Index;  // the edge's place in its ring's walk
+  };
+  std::size_t Col(double x) const;
+  std::size_t Row(double y) const;
+  template <class Fn>
+  void ForEachCell(const TEdge& aEdge, Fn&& aFn) const;
+
+  std::vector<const TDynFPoints*> FRings;
+  bool FBackwards;
+  std::vector<TEdge> FEdges;
+  std::vector<uint32_t> FCellStart;  // per cell, into FCellEdges; one more at the end
+  std::vector<uint32_t> FCellEdges;
+  std::vector<uint32_t> FStamp;  // per edge: the last question that looked at it
+  uint32_t FQuestion = 0;
+  double FMinX = 0.0, FMinY = 0.0, FCellW = 1.0, FCellH = 1.0, FEps = 0.0;
+  std::size_t FNX = 1, FNY = 1;
+};
+
+// The holes cut into an outer ring in one pass: every hole is bridged from
+// its first point leftwards to the nearest edge of the outer ring or of
+// another hole, and the keyhole ring is built once by walking the outer
+// ring and entering every hole where its bridge lands. The outer ring and
+// the holes must be as MergeOutInnPolygon leaves them (counter-clockwise,
+// closed, starting at their top-left point) and the holes inside the outer
+// ring and apart from each other. A single hole gives exactly the ring of
+// MergeOutInnPolygon. False (aResult untouched) when a bridge finds no edge
+// or the bridges do not all lead back to the outer ring.
+bool MergeHolesInOnePass(const TDynFPoints& aOuter, const std::vector<const TDynFPoints*>& aHoles,
+                         TDynFPoints& aResult);
+
+}  // namespace lumitra

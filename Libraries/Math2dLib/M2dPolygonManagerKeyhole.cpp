@@ -40,6 +40,27 @@ bool WithinSpan(double hy, double a, double b) {
   return (hy >= lo || Q::IsEqual_Double(hy, lo)) && (hy <= hi || Q::IsEqual_Double(hy, hi));
 }
 
+// Whether the bridge ray from H leftwards to x = aRayEndX meets edge (a, b)
+// as a keyhole bridge may: an edge with an end at or left of H whose Y span
+// holds H's Y (a level edge only at H's own height). aP receives where, aD
+// its distance from H.
+bool BridgeMeets(const TFPoint& a, const TFPoint& b, const TFPoint& H, double aRayEndX, TFPoint& aP, double& aD) {
+  const bool leftEnd = a.X < H.X || Q::IsEqual_Double(a.X, H.X) || b.X < H.X || Q::IsEqual_Double(b.X, H.X);
+  if (!leftEnd) return false;
+  if (Q::IsEqual_Double(a.Y, b.Y)) {
+    if (!Q::IsEqual_Double(a.Y, H.Y)) return false;
+  } else if (!WithinSpan(H.Y, a.Y, b.Y)) {
+    return false;
+  }
+  double xc = 0.0, yc = 0.0;
+  TLineIntersectionMode mode = lNoIntersection;
+  if (!Q::Intersected_Line(a.X, a.Y, b.X, b.Y, H.X, H.Y, aRayEndX, H.Y, xc, yc, &mode)) return false;
+  if (mode != lTouch && mode != lIntersection) return false;
+  aP = TFPoint{xc, yc};
+  aD = std::hypot(aP.X - H.X, aP.Y - H.Y);
+  return true;
+}
+
 // The keyhole construction once the roles are known. False when the bridge
 // ray meets no edge of the outer ring.
 bool BuildKeyhole(const TDynFPoints& outer, double outerMinX, const TDynFPoints& hole, TDynFPoints& result) {
@@ -50,21 +71,9 @@ bool BuildKeyhole(const TDynFPoints& outer, double outerMinX, const TDynFPoints&
   TFPoint bestP{};
   bool found = false;
   for (std::size_t j = 0; j + 1 < outer.size(); ++j) {
-    const TFPoint& a = outer[j];
-    const TFPoint& b = outer[j + 1];
-    const bool leftEnd = a.X < H.X || Q::IsEqual_Double(a.X, H.X) || b.X < H.X || Q::IsEqual_Double(b.X, H.X);
-    if (!leftEnd) continue;
-    if (Q::IsEqual_Double(a.Y, b.Y)) {
-      if (!Q::IsEqual_Double(a.Y, H.Y)) continue;
-    } else if (!WithinSpan(H.Y, a.Y, b.Y)) {
-      continue;
-    }
-    double xc = 0.0, yc = 0.0;
-    TLineIntersectionMode mode = lNoIntersection;
-    if (!Q::Intersected_Line(a.X, a.Y, b.X, b.Y, H.X, H.Y, rayEndX, H.Y, xc, yc, &mode)) continue;
-    if (mode != lTouch && mode != lIntersection) continue;
-    const TFPoint P{xc, yc};
-    const double d = std::hypot(P.X - H.X, P.Y - H.Y);
+    TFPoint P{};
+    double d = 0.0;
+    if (!BridgeMeets(outer[j], outer[j + 1], H, rayEndX, P, d)) continue;
     if (d < best) {
       best = d;
       bestEdge = j;
@@ -506,3 +515,243 @@ bool TM2dPolygonManager::DeComposePolygon01(TDynFPoints& aPolygon, TPolygonsList
   RemoveFirstFromEnd(aPolygon);
   return !APolygonsList->empty() || !BPolygonsList->empty();
 }
+
+// ---------------------------------------------------------------- many holes in one pass
+
+namespace lumitra {
+
+namespace {
+
+// Cells per edge of the grid: about one.
+constexpr std::size_t MaxGridSide = 4096;
+
+}  // namespace
+
+TRingEdgeGrid::TRingEdgeGrid(const std::vector<const TDynFPoints*>& aRings, bool aLaterRingsBackwards)
+    : FRings(aRings), FBackwards(aLaterRingsBackwards) {
+  double minX = 0.0, minY = 0.0, maxX = 0.0, maxY = 0.0, scale = 0.0;
+  bool any = false;
+  for (std::size_t r = 0; r < FRings.size(); ++r) {
+    const TDynFPoints& ring = *FRings[r];
+    for (const TFPoint& p : ring) {
+      if (!any) {
+        minX = maxX = p.X;
+        minY = maxY = p.Y;
+        any = true;
+      }
+      minX = std::min(minX, p.X);
+      maxX = std::max(maxX, p.X);
+      minY = std::min(minY, p.Y);
+      maxY = std::max(maxY, p.Y);
+      scale = std::max({scale, std::fabs(p.X), std::fabs(p.Y)});
+    }
+    for (std::size_t k = 0; k + 1 < ring.size(); ++k)
+      FEdges.push_back(TEdge{WalkPoint(r, k), WalkPoint(r, k + 1), static_cast<uint32_t>(r), static_cast<uint32_t>(k)});
+  }
+  // Wider than the kernel's equality tolerance and than the rounding of
+  // the coordinates, so that every edge a question may count is in its
+  // cells.
+  FEps = 1e-9 + scale * 1e-12;
+  FMinX = minX - FEps;
+  FMinY = minY - FEps;
+  const double w = (maxX - minX) + 2.0 * FEps;
+  const double h = (maxY - minY) + 2.0 * FEps;
+  const double cells = static_cast<double>(std::max<std::size_t>(FEdges.size(), 1));
+  const double side = std::sqrt(w * h / cells);
+  FNX = std::clamp<std::size_t>(static_cast<std::size_t>(std::ceil(w / side)), 1, MaxGridSide);
+  FNY = std::clamp<std::size_t>(static_cast<std::size_t>(std::ceil(h / side)), 1, MaxGridSide);
+  FCellW = w / static_cast<double>(FNX);
+  FCellH = h / static_cast<double>(FNY);
+
+  FCellStart.assign(FNX * FNY + 1, 0);
+  for (const TEdge& e : FEdges) ForEachCell(e, [&](std::size_t c) { ++FCellStart[c + 1]; });
+  for (std::size_t c = 0; c < FNX * FNY; ++c) FCellStart[c + 1] += FCellStart[c];
+  FCellEdges.resize(FCellStart.back());
+  std::vector<uint32_t> fill(FCellStart.begin(), FCellStart.end() - 1);
+  for (std::size_t i = 0; i < FEdges.size(); ++i)
+    ForEachCell(FEdges[i], [&](std::size_t c) { FCellEdges[fill[c]++] = static_cast<uint32_t>(i); });
+  FStamp.assign(FEdges.size(), 0);
+}
+
+const TFPoint& TRingEdgeGrid::WalkPoint(std::size_t aRing, std::size_t aIndex) const {
+  const TDynFPoints& ring = *FRings[aRing];
+  return (FBackwards && aRing > 0) ? ring[ring.size() - 1 - aIndex] : ring[aIndex];
+}
+
+std::size_t TRingEdgeGrid::Col(double x) const {
+  const double c = std::floor((x - FMinX) / FCellW);
+  if (!(c > 0.0)) return 0;
+  return std::min(static_cast<std::size_t>(c), FNX - 1);
+}
+
+std::size_t TRingEdgeGrid::Row(double y) const {
+  const double r = std::floor((y - FMinY) / FCellH);
+  if (!(r > 0.0)) return 0;
+  return std::min(static_cast<std::size_t>(r), FNY - 1);
+}
+
+// Every cell the edge passes, row by row: in each row the cells of the
+// stretch of the edge inside that row's band, both widened by FEps.
+template <class Fn>
+void TRingEdgeGrid::ForEachCell(const TEdge& aEdge, Fn&& aFn) const {
+  const TFPoint& a = aEdge.A;
+  const TFPoint& b = aEdge.B;
+  const double y0 = std::min(a.Y, b.Y) - FEps;
+  const double y1 = std::max(a.Y, b.Y) + FEps;
+  const std::size_t r0 = Row(y0), r1 = Row(y1);
+  const double dy = b.Y - a.Y;
+  for (std::size_t r = r0; r <= r1; ++r) {
+    double xl = std::min(a.X, b.X), xr = std::max(a.X, b.X);
+    if (r0 != r1 && std::fabs(dy) > FEps) {
+      const double bandLo = std::max(y0, FMinY + static_cast<double>(r) * FCellH - FEps);
+      const double bandHi = std::min(y1, FMinY + static_cast<double>(r + 1) * FCellH + FEps);
+      const double t0 = std::clamp((bandLo - a.Y) / dy, 0.0, 1.0);
+      const double t1 = std::clamp((bandHi - a.Y) / dy, 0.0, 1.0);
+      const double x0 = a.X + t0 * (b.X - a.X), x1 = a.X + t1 * (b.X - a.X);
+      xl = std::min(x0, x1);
+      xr = std::max(x0, x1);
+    }
+    const std::size_t c0 = Col(xl - FEps), c1 = Col(xr + FEps);
+    for (std::size_t c = c0; c <= c1; ++c) aFn(r * FNX + c);
+  }
+}
+
+bool TRingEdgeGrid::Inside(const TFPoint& aPt, std::size_t aRing) {
+  ++FQuestion;
+  bool inside = false;
+  const std::size_t row = Row(aPt.Y);
+  for (std::size_t c = Col(aPt.X); c < FNX; ++c) {
+    const std::size_t cell = row * FNX + c;
+    for (uint32_t k = FCellStart[cell]; k < FCellStart[cell + 1]; ++k) {
+      const uint32_t i = FCellEdges[k];
+      const TEdge& e = FEdges[i];
+      if (e.Ring != aRing || FStamp[i] == FQuestion) continue;
+      FStamp[i] = FQuestion;
+      // The rule of IsPtInPolygon, whose point i is the edge's later end.
+      const TFPoint& pi = e.B;
+      const TFPoint& pj = e.A;
+      if ((pi.Y <= aPt.Y && aPt.Y < pj.Y) || (pj.Y <= aPt.Y && aPt.Y < pi.Y)) {
+        const double x = pi.X + (pj.X - pi.X) / (pj.Y - pi.Y) * (aPt.Y - pi.Y);
+        if (x > aPt.X) inside = !inside;
+      }
+    }
+  }
+  return inside;
+}
+
+bool TRingEdgeGrid::Bridge(std::size_t aFrom, double aRayEndX, std::size_t& aRing, std::size_t& aEdge,
+                           TFPoint& aPoint) {
+  ++FQuestion;
+  const TFPoint H = WalkPoint(aFrom, 0);
+  bool found = false;
+  double best = 0.0;
+  const std::size_t row = Row(H.Y);
+  for (std::size_t c = Col(H.X + FEps) + 1; c-- > 0;) {
+    const std::size_t cell = row * FNX + c;
+    for (uint32_t k = FCellStart[cell]; k < FCellStart[cell + 1]; ++k) {
+      const uint32_t i = FCellEdges[k];
+      const TEdge& e = FEdges[i];
+      if (e.Ring == aFrom || FStamp[i] == FQuestion) continue;
+      FStamp[i] = FQuestion;
+      TFPoint P{};
+      double d = 0.0;
+      if (!BridgeMeets(e.A, e.B, H, aRayEndX, P, d)) continue;
+      const bool better = !found || d < best ||
+                          (d == best && (e.Ring < aRing || (e.Ring == aRing && e.Index < aEdge)));
+      if (!better) continue;
+      found = true;
+      best = d;
+      aRing = e.Ring;
+      aEdge = e.Index;
+      aPoint = P;
+    }
+    // Every edge further left meets the ray left of this column.
+    const double columnLeft = FMinX + static_cast<double>(c) * FCellW;
+    if (found && best < H.X - columnLeft - FEps) break;
+  }
+  return found;
+}
+
+bool MergeHolesInOnePass(const TDynFPoints& aOuter, const std::vector<const TDynFPoints*>& aHoles,
+                         TDynFPoints& aResult) {
+  if (aOuter.size() < 2) return false;
+  std::vector<const TDynFPoints*> rings;
+  rings.reserve(aHoles.size() + 1);
+  rings.push_back(&aOuter);
+  for (const TDynFPoints* h : aHoles) {
+    if (!h || h->size() < 2) return false;
+    rings.push_back(h);
+  }
+  double outerMinX = aOuter.front().X;
+  for (const TFPoint& p : aOuter) outerMinX = std::min(outerMinX, p.X);
+  const double rayEndX = outerMinX - BridgeOvershoot;
+
+  // Where each hole's bridge lands: on which ring, edge and where along it.
+  struct TLanding {
+    std::size_t Edge;
+    double T;  // along the edge in walking order
+    std::size_t Hole;
+    TFPoint P;
+  };
+  TRingEdgeGrid grid(rings, true);
+  std::vector<std::vector<TLanding>> landings(rings.size());
+  for (std::size_t h = 1; h < rings.size(); ++h) {
+    std::size_t ring = 0, edge = 0;
+    TFPoint P{};
+    if (!grid.Bridge(h, rayEndX, ring, edge, P)) return false;
+    const TFPoint& a = grid.WalkPoint(ring, edge);
+    const TFPoint& b = grid.WalkPoint(ring, edge + 1);
+    const double len2 = (b.X - a.X) * (b.X - a.X) + (b.Y - a.Y) * (b.Y - a.Y);
+    const double t = len2 > 0.0 ? ((P.X - a.X) * (b.X - a.X) + (P.Y - a.Y) * (b.Y - a.Y)) / len2 : 0.0;
+    landings[ring].push_back(TLanding{edge, t, h, P});
+  }
+  for (auto& l : landings)
+    std::sort(l.begin(), l.end(), [](const TLanding& x, const TLanding& y) {
+      if (x.Edge != y.Edge) return x.Edge < y.Edge;
+      if (x.T != y.T) return x.T < y.T;
+      return x.Hole < y.Hole;
+    });
+
+  // The walk: each ring point by point; where a bridge lands, over to its
+  // hole, round it, and back to the same point.
+  struct TFrame {
+    std::size_t Ring;
+    std::size_t Point;     // the last point written
+    std::size_t Landing;   // the next landing of the ring
+    TFPoint Return;        // the bridge point to write when the ring is done
+  };
+  std::size_t total = 0;
+  for (const TDynFPoints* r : rings) total += r->size() + 2;
+  TDynFPoints out;
+  out.reserve(total);
+  std::vector<TFrame> stack{TFrame{0, 0, 0, TFPoint{}}};
+  out.push_back(grid.WalkPoint(0, 0));
+  std::size_t entered = 0;
+  while (!stack.empty()) {
+    TFrame& f = stack.back();
+    const std::vector<TLanding>& ls = landings[f.Ring];
+    if (f.Landing < ls.size() && ls[f.Landing].Edge == f.Point) {
+      const TLanding& l = ls[f.Landing++];
+      out.push_back(l.P);
+      out.push_back(grid.WalkPoint(l.Hole, 0));
+      ++entered;
+      stack.push_back(TFrame{l.Hole, 0, 0, l.P});
+      continue;
+    }
+    if (f.Point + 1 < rings[f.Ring]->size()) {
+      out.push_back(grid.WalkPoint(f.Ring, ++f.Point));
+      continue;
+    }
+    const bool isHole = f.Ring != 0;
+    const TFPoint back = f.Return;
+    stack.pop_back();
+    if (isHole) out.push_back(back);
+  }
+  // A hole whose bridges run in a circle is never reached from the outer
+  // ring.
+  if (entered != aHoles.size()) return false;
+  aResult = std::move(out);
+  return true;
+}
+
+}  // namespace lumitra

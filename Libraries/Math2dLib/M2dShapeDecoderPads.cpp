@@ -45,12 +45,16 @@ void Turn(TConstFPoints& aPolygon, int32_t startID, int32_t aPointNum, double aC
 enum class TDonutResult { Written, NoDonut, NoRoom };
 
 // The keyhole ring of an outer ring and the ring inside it, written from
-// aStart. The outer ring must stay the outer one: an "inner" ring that
-// holds the outer ring makes no donut of this pad.
+// aStart. Without an inner ring (a hole of no size: the line reaches the
+// middle) the pad is the solid outer ring. The outer ring must stay the
+// outer one: an "inner" ring that holds the outer ring makes no donut of
+// this pad.
 TDonutResult WriteDonut(TDynFPoints outer, TDynFPoints inner, TConstFPoints& aPolygon, int64_t aStart,
                         int32_t& aPointNum) {
   aPointNum = 0;
-  if (outer.empty() || inner.empty()) return TDonutResult::NoDonut;
+  if (outer.empty()) return TDonutResult::NoDonut;
+  if (inner.empty())
+    return PutPoints(aPolygon, aStart, outer, aPointNum) ? TDonutResult::Written : TDonutResult::NoRoom;
   TDynFPoints merged;
   if (!PM::MergeOutInnPolygon(outer, inner, merged)) return TDonutResult::NoDonut;
   const TFPoint& o = outer.front();
@@ -60,6 +64,9 @@ TDonutResult WriteDonut(TDynFPoints outer, TDynFPoints inner, TConstFPoints& aPo
   if (!outerIsOuter) return TDonutResult::NoDonut;
   return PutPoints(aPolygon, aStart, merged, aPointNum) ? TDonutResult::Written : TDonutResult::NoRoom;
 }
+
+// A hole's half size that leaves a hole at all: more than nothing.
+bool HasHole(double aInnerHalf) { return aInnerHalf > 0.0 && !Q::IsEqual_Double(aInnerHalf, 0.0); }
 
 // Cells left from aStart (0 for a start outside the buffer).
 int64_t RoomFrom(const TConstFPoints& aPolygon, int64_t aStart) {
@@ -306,12 +313,16 @@ void TM2dShapeDecoder::PieToPolygon(double aCX, double aCY, double aRad, double 
 void TM2dShapeDecoder::CircleDonutToPolygon(double aCX, double aCY, double InnR, double OutR, TConstFPoints& aPolygon,
                                             int32_t& aPointNum) {
   aPointNum = 0;
-  if (!(InnR > 0.0 && InnR < OutR)) return;
+  if (!(OutR > 0.0 && InnR < OutR)) return;
   int32_t n = 0;
   CircleToPolygon(aCX, aCY, OutR, aPolygon, n, 0);
   TDynFPoints outer = TakePoints(aPolygon, 0, n);
-  CircleToPolygon(aCX, aCY, InnR, aPolygon, n, 0);
-  TDynFPoints inner = TakePoints(aPolygon, 0, n);
+  // An inner radius of nothing (or less) leaves the solid disc.
+  TDynFPoints inner;
+  if (HasHole(InnR)) {
+    CircleToPolygon(aCX, aCY, InnR, aPolygon, n, 0);
+    inner = TakePoints(aPolygon, 0, n);
+  }
   WriteDonut(std::move(outer), std::move(inner), aPolygon, 0, aPointNum);
 }
 
@@ -319,12 +330,16 @@ void TM2dShapeDecoder::RectDonutToPolygon(double aCX, double aCY, double OutHalf
                                           double aRotDeg, TConstFPoints& aPolygon, int32_t& aPointNum,
                                           int32_t startID) {
   aPointNum = 0;
-  if (!(OutHalfW > 0.0 && OutHalfH > 0.0 && aLineW > 0.0 && aLineW <= std::min(OutHalfW, OutHalfH))) return;
+  if (!(OutHalfW > 0.0 && OutHalfH > 0.0 && aLineW > 0.0)) return;
   int32_t n = 0;
   SqrRectToPolygon(aCX, aCY, OutHalfW, OutHalfH, 0.0, aPolygon, n, startID);
   TDynFPoints outer = TakePoints(aPolygon, startID, n);
-  SqrRectToPolygon(aCX, aCY, OutHalfW - aLineW, OutHalfH - aLineW, 0.0, aPolygon, n, startID);
-  TDynFPoints inner = TakePoints(aPolygon, startID, n);
+  // A line that reaches the middle leaves the solid rectangle.
+  TDynFPoints inner;
+  if (HasHole(std::min(OutHalfW, OutHalfH) - aLineW)) {
+    SqrRectToPolygon(aCX, aCY, OutHalfW - aLineW, OutHalfH - aLineW, 0.0, aPolygon, n, startID);
+    inner = TakePoints(aPolygon, startID, n);
+  }
   if (WriteDonut(std::move(outer), std::move(inner), aPolygon, startID, aPointNum) == TDonutResult::Written)
     Turn(aPolygon, startID, aPointNum, aCX, aCY, aRotDeg);
 }
@@ -338,7 +353,7 @@ void TM2dShapeDecoder::RndRectDonutToPolygon(double aCX, double aCY, double OutH
                                              double CornerRad, double aLineW, double aRotDeg, TConstFPoints& aPolygon,
                                              int32_t& aPointNum, TCorners aCorners, int32_t startID) {
   aPointNum = 0;
-  if (!(OutHalfW > 0.0 && OutHalfH > 0.0 && aLineW > 0.0 && aLineW <= std::min(OutHalfW, OutHalfH))) return;
+  if (!(OutHalfW > 0.0 && OutHalfH > 0.0 && aLineW > 0.0)) return;
   if (Q::IsEqual_Double(CornerRad, 0.0)) {
     RectDonutToPolygon(aCX, aCY, OutHalfW, OutHalfH, aLineW, aRotDeg, aPolygon, aPointNum, startID);
     return;
@@ -346,12 +361,16 @@ void TM2dShapeDecoder::RndRectDonutToPolygon(double aCX, double aCY, double OutH
   int32_t n = 0;
   RndRectToPolygon(aCX, aCY, OutHalfW, OutHalfH, CornerRad, 0.0, aPolygon, n, nullptr, aCorners, startID);
   TDynFPoints outer = TakePoints(aPolygon, startID, n);
-  if (CornerRad - aLineW > 0.0)
-    RndRectToPolygon(aCX, aCY, OutHalfW - aLineW, OutHalfH - aLineW, CornerRad - aLineW, 0.0, aPolygon, n, nullptr,
-                     aCorners, startID);
-  else
-    SqrRectToPolygon(aCX, aCY, OutHalfW - aLineW, OutHalfH - aLineW, 0.0, aPolygon, n, startID);
-  TDynFPoints inner = TakePoints(aPolygon, startID, n);
+  // A line that reaches the middle leaves the solid rounded rectangle.
+  TDynFPoints inner;
+  if (HasHole(std::min(OutHalfW, OutHalfH) - aLineW)) {
+    if (CornerRad - aLineW > 0.0)
+      RndRectToPolygon(aCX, aCY, OutHalfW - aLineW, OutHalfH - aLineW, CornerRad - aLineW, 0.0, aPolygon, n, nullptr,
+                       aCorners, startID);
+    else
+      SqrRectToPolygon(aCX, aCY, OutHalfW - aLineW, OutHalfH - aLineW, 0.0, aPolygon, n, startID);
+    inner = TakePoints(aPolygon, startID, n);
+  }
   if (WriteDonut(std::move(outer), std::move(inner), aPolygon, startID, aPointNum) == TDonutResult::Written)
     Turn(aPolygon, startID, aPointNum, aCX, aCY, aRotDeg);
 }
@@ -366,12 +385,16 @@ void TM2dShapeDecoder::RndSqrDonutToPolygon(double aCX, double aCY, double OutHa
 void TM2dShapeDecoder::SqrRndDonutToPolygon(double aCX, double aCY, double OutHalfW, double InnRad, double aRotDeg,
                                             TConstFPoints& aPolygon, int32_t& aPointNum) {
   aPointNum = 0;
-  if (!(OutHalfW > 0.0 && InnRad > 0.0)) return;
+  if (!(OutHalfW > 0.0)) return;
   int32_t n = 0;
   SqrRectToPolygon(aCX, aCY, OutHalfW, OutHalfW, 0.0, aPolygon, n, 0);
   TDynFPoints outer = TakePoints(aPolygon, 0, n);
-  CircleToPolygon(aCX, aCY, InnRad, aPolygon, n, 0);
-  TDynFPoints inner = TakePoints(aPolygon, 0, n);
+  // A round hole of no size leaves the solid square.
+  TDynFPoints inner;
+  if (HasHole(InnRad)) {
+    CircleToPolygon(aCX, aCY, InnRad, aPolygon, n, 0);
+    inner = TakePoints(aPolygon, 0, n);
+  }
   if (WriteDonut(std::move(outer), std::move(inner), aPolygon, 0, aPointNum) == TDonutResult::Written)
     Turn(aPolygon, 0, aPointNum, aCX, aCY, aRotDeg);
 }
@@ -379,28 +402,34 @@ void TM2dShapeDecoder::SqrRndDonutToPolygon(double aCX, double aCY, double OutHa
 void TM2dShapeDecoder::OvalDonutToPolygon(double aCX, double aCY, double aRadX, double aRadY, double aLineW,
                                           TConstFPoints& aPolygon, int32_t& aPointNum) {
   aPointNum = 0;
-  if (!(aRadX > 0.0 && aRadY > 0.0 && aLineW > 0.0 && aLineW <= std::min(aRadX, aRadY))) return;
+  if (!(aRadX > 0.0 && aRadY > 0.0 && aLineW > 0.0)) return;
   int32_t n = 0;
   OvalToPolygon(aCX, aCY, aRadX, aRadY, 0.0, aPolygon, n, 0);
   TDynFPoints outer = TakePoints(aPolygon, 0, n);
-  OvalToPolygon(aCX, aCY, aRadX - aLineW, aRadY - aLineW, 0.0, aPolygon, n, 0);
-  TDynFPoints inner = TakePoints(aPolygon, 0, n);
+  // A line that reaches the middle leaves the solid oval.
+  TDynFPoints inner;
+  if (HasHole(std::min(aRadX, aRadY) - aLineW)) {
+    OvalToPolygon(aCX, aCY, aRadX - aLineW, aRadY - aLineW, 0.0, aPolygon, n, 0);
+    inner = TakePoints(aPolygon, 0, n);
+  }
   WriteDonut(std::move(outer), std::move(inner), aPolygon, 0, aPointNum);
 }
 
 void TM2dShapeDecoder::EllipseDonutToPolygon(double aCX, double aCY, double aRadX, double aRadY, double aLineW,
                                              TConstFPoints& aPolygon, int32_t& aPointNum) {
   aPointNum = 0;
-  const double smaller = std::min(aRadX, aRadY);
-  if (!(aRadX > 0.0 && aRadY > 0.0 && aLineW > 0.0 && aLineW <= smaller)) return;
-  // A line as wide as the smaller half size leaves no hole; the ellipse
-  // decoder would turn the flat inner ellipse into a circle.
-  if (Q::IsEqual_Double(aLineW, smaller)) return;
+  if (!(aRadX > 0.0 && aRadY > 0.0 && aLineW > 0.0)) return;
   int32_t n = 0;
   EllipseToPolygon(aCX, aCY, aRadX, aRadY, 0.0, aPolygon, n, 0);
   TDynFPoints outer = TakePoints(aPolygon, 0, n);
-  EllipseToPolygon(aCX, aCY, aRadX - aLineW, aRadY - aLineW, 0.0, aPolygon, n, 0);
-  TDynFPoints inner = TakePoints(aPolygon, 0, n);
+  // A line as wide as the smaller half size leaves no hole but the solid
+  // ellipse (the ellipse decoder would turn a flat inner ellipse into a
+  // circle).
+  TDynFPoints inner;
+  if (HasHole(std::min(aRadX, aRadY) - aLineW)) {
+    EllipseToPolygon(aCX, aCY, aRadX - aLineW, aRadY - aLineW, 0.0, aPolygon, n, 0);
+    inner = TakePoints(aPolygon, 0, n);
+  }
   WriteDonut(std::move(outer), std::move(inner), aPolygon, 0, aPointNum);
 }
 
@@ -516,7 +545,8 @@ void TM2dShapeDecoder::MoireToPolygon(const TFPoint& aMorCXY, double aMorOutDiaW
       if (n == 0) return;  // a positive radius gives points unless the buffer is full
       outerRing = TakePoints(aPolygon, at, n);
     }
-    if (inner > 0.0) {
+    // A ring that reaches the centre is the solid disc.
+    if (HasHole(inner)) {
       CircleToPolygon(cx, cy, inner, aPolygon, n, static_cast<int32_t>(at));
       if (n == 0) return;
       innerRing = TakePoints(aPolygon, at, n);

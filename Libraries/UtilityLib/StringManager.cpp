@@ -45,24 +45,49 @@ inline bool NumberStartsAt(std::string_view s, int32_t pos, int32_t L) {
   return (IsSign(c) || c == '.') && pos + 1 <= L && IsDigit(At(s, pos + 1));
 }
 
-// An optional sign followed by one or more digits, within the 32-bit range.
-bool ReadInt32(std::string_view s, int64_t& value) {
+// What became of reading an integer text.
+enum class TIntRead { Read, NotInteger, OutOfRange };
+
+// |INT64_MIN|: the magnitude a signed 64-bit integer can reach.
+constexpr uint64_t kInt64Limit = uint64_t{1} << 63;
+
+// aMagnitude x 10 + aDigit, false when that passes kInt64Limit.
+bool PushDigit(uint64_t& aMagnitude, int aDigit) {
+  if (aMagnitude > (kInt64Limit - static_cast<uint64_t>(aDigit)) / 10) return false;
+  aMagnitude = aMagnitude * 10 + static_cast<uint64_t>(aDigit);
+  return true;
+}
+
+// The signed 64-bit value of a magnitude, or OutOfRange.
+TIntRead SignedValue(uint64_t aMagnitude, bool aNegative, int64_t& value) {
+  if (!aNegative && aMagnitude == kInt64Limit) return TIntRead::OutOfRange;
+  value = aNegative ? static_cast<int64_t>(0 - aMagnitude) : static_cast<int64_t>(aMagnitude);
+  return TIntRead::Read;
+}
+
+// An optional sign followed by one or more digits, within the 64-bit range:
+// coordinates of ten digits and more are ordinary in fine formats.
+TIntRead ReadInt64(std::string_view s, int64_t& value) {
   bool negative = false;
   if (!s.empty() && IsSign(s.front())) {
     negative = s.front() == '-';
     s.remove_prefix(1);
   }
-  if (s.empty()) return false;
-  constexpr int64_t kLimit = int64_t{1} << 31;  // |INT32_MIN|
-  int64_t v = 0;
-  for (char c : s) {
-    if (!IsDigit(c)) return false;
-    v = v * 10 + (c - '0');
-    if (v > kLimit) return false;
-  }
-  if (!negative && v == kLimit) return false;
-  value = negative ? -v : v;
-  return true;
+  if (s.empty()) return TIntRead::NotInteger;
+  for (char c : s)
+    if (!IsDigit(c)) return TIntRead::NotInteger;
+  uint64_t v = 0;
+  for (char c : s)
+    if (!PushDigit(v, c - '0')) return TIntRead::OutOfRange;
+  return SignedValue(v, negative, value);
+}
+
+// A run of digits too long for any integer this program reads: the record
+// it stands in is refused (the readers log it) rather than keep a value of
+// an earlier record.
+[[noreturn]] void ThrowIntegerOutOfRange(std::string_view sVal) {
+  const std::string text(sVal);
+  throw lumitra::EConvertError(lumitra::Format("'%s' is out of the 64-bit integer range", text.c_str()));
 }
 
 // value / 10^N. Powers up to 10^22 are exact doubles, so the usual digit
@@ -363,8 +388,15 @@ void TStringManager::StringToDecimal_LeadZeroOmitted(std::string_view sVal, int3
     return;
   }
   int64_t value = 0;
-  if (!ReadInt32(sVal, value)) return;
-  fVal = DivideByPowerOfTen(value, N);
+  switch (ReadInt64(sVal, value)) {
+    case TIntRead::Read:
+      fVal = DivideByPowerOfTen(value, N);
+      return;
+    case TIntRead::NotInteger:
+      return;
+    case TIntRead::OutOfRange:
+      ThrowIntegerOutOfRange(sVal);
+  }
 }
 
 void TStringManager::StringToDecimal_TailZeroOmitted(std::string_view sVal, int32_t M, int32_t N, double& fVal) {
@@ -378,17 +410,14 @@ void TStringManager::StringToDecimal_TailZeroOmitted(std::string_view sVal, int3
   const int64_t padding = wanted > count ? wanted - count : 0;
   if (count + padding == 0) return;  // no digit at all: not an integer
 
-  constexpr int64_t kLimit = int64_t{1} << 31;  // |INT32_MIN|
-  int64_t v = 0;
-  for (char c : digits) {
+  for (char c : digits)
     if (!IsDigit(c)) return;
-    v = v * 10 + (c - '0');
-    if (v > kLimit) return;
-  }
-  for (int64_t k = 0; k < padding && v != 0; ++k) {
-    v *= 10;
-    if (v > kLimit) return;
-  }
-  if (!negative && v == kLimit) return;
-  fVal = DivideByPowerOfTen(negative ? -v : v, N);
+  uint64_t v = 0;
+  for (char c : digits)
+    if (!PushDigit(v, c - '0')) ThrowIntegerOutOfRange(sVal);
+  for (int64_t k = 0; k < padding && v != 0; ++k)
+    if (!PushDigit(v, 0)) ThrowIntegerOutOfRange(sVal);
+  int64_t value = 0;
+  if (SignedValue(v, negative, value) != TIntRead::Read) ThrowIntegerOutOfRange(sVal);
+  fVal = DivideByPowerOfTen(value, N);
 }

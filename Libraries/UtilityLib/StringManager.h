@@ -144,15 +144,18 @@ class TStringManager : public lumitra::TServiceFrame<TStringManager>, public TAb
   // lumitra::EConvertError and leaves fVal unchanged. M and N are not used.
   static void StringToDecimal_Decimal(std::string_view sVal, int32_t M, int32_t N, double& fVal);
   // Leading zeros omitted: a text with "." is read as StringToDecimal_Decimal
-  // reads it (its error reaches the caller); otherwise the text, a 32-bit
-  // signed integer, divided by 10^N. A text that is no such integer leaves
-  // fVal unchanged and throws nothing. M is not used.
+  // reads it (its error reaches the caller); otherwise the text, a 64-bit
+  // signed integer, divided by 10^N. A text that is no integer leaves fVal
+  // unchanged and throws nothing; digits past the 64-bit range throw
+  // lumitra::EConvertError (fVal unchanged), so that the record is refused
+  // instead of keeping an earlier value. M is not used.
   static void StringToDecimal_LeadZeroOmitted(std::string_view sVal, int32_t M, int32_t N, double& fVal);
   // Trailing zeros omitted: the text is taken as padded with "0" to M + N
   // characters besides a leading sign (a longer text stays as it is), read
-  // as a 32-bit signed integer and divided by 10^N. A text that is no such
-  // integer (a point in it, or too many digits) leaves fVal unchanged and
-  // throws nothing.
+  // as a 64-bit signed integer and divided by 10^N. A text that is no
+  // integer (a point or a letter in it) leaves fVal unchanged and throws
+  // nothing; one whose padded digits pass the 64-bit range throws
+  // lumitra::EConvertError (fVal unchanged).
   static void StringToDecimal_TailZeroOmitted(std::string_view sVal, int32_t M, int32_t N, double& fVal);
 
  protected:

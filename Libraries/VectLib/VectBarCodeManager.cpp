@@ -366,10 +366,25 @@ constexpr std::array<const char*, 10> UpcEParity = {"BBBAAA", "BBABAA", "BBAABA"
 constexpr std::array<const char*, 10> Supp5Parity = {"BBAAA", "BABAA", "BAABA", "BAAAB", "ABBAA",
                                                      "AABBA", "AAABB", "ABABA", "ABAAB", "AABAB"};
 
+// With the check option, a text of the full length already carries its
+// check digit: it stands when that digit is right and is refused (false)
+// otherwise. aText is digits only.
+bool CarriesRightCheckDigit(const std::string& aText) {
+  const std::string_view body = std::string_view(aText).substr(0, aText.size() - 1);
+  return aText.back() == static_cast<char>('0' + EanCheckDigit(body));
+}
+
+// Empty when the text is refused: a wrong check digit, or too long.
 std::string CodeEAN13(const std::string& aText, bool aAddCheckSum) {
-  std::string t = aAddCheckSum ? PadLeft(aText, 12) : PadLeft(aText, 13);
-  if (aAddCheckSum) t += static_cast<char>('0' + EanCheckDigit(t));
-  if (t.size() != 13) throw std::logic_error("Invalid Text len (EAN13)");
+  std::string t;
+  if (aAddCheckSum && aText.size() == 13) {
+    if (!CarriesRightCheckDigit(aText)) return {};
+    t = aText;
+  } else {
+    t = aAddCheckSum ? PadLeft(aText, 12) : PadLeft(aText, 13);
+    if (aAddCheckSum) t += static_cast<char>('0' + EanCheckDigit(t));
+  }
+  if (t.size() != 13) return {};
   const char* parity = Ean13Parity[static_cast<std::size_t>(Digit(t[0]))];
   std::string out = "505";
   for (int i = 1; i <= 6; ++i) out += EanSet(parity[i - 1], t[static_cast<std::size_t>(i)]);
@@ -378,16 +393,20 @@ std::string CodeEAN13(const std::string& aText, bool aAddCheckSum) {
   return out + "505";
 }
 
+// Empty when the text is refused: a wrong check digit, or too long.
 std::string CodeEAN8(const std::string& aText, bool aAddCheckSum) {
   std::string t;
-  if (aAddCheckSum) {
+  if (aAddCheckSum && aText.size() == 8) {
+    if (!CarriesRightCheckDigit(aText)) return {};
+    t = aText;
+  } else if (aAddCheckSum) {
     t = PadLeft(aText, 7);
     t = t.substr(t.size() - 7);
     t += static_cast<char>('0' + EanCheckDigit(t));
   } else {
     t = PadLeft(aText, 8);
   }
-  if (t.size() != 8) throw std::logic_error("Invalid Text len (EAN8)");
+  if (t.size() != 8) return {};
   std::string out = "505";
   for (int i = 0; i < 4; ++i) out += EanSetA(t[static_cast<std::size_t>(i)]);
   out += "05050";
@@ -638,7 +657,9 @@ bool TVectBarCodeManager::GetBarCode_Modules(const std::string& aBarCodeText, TB
     case bcCodeEAN128B: aModules = Code128(t, 'B', true, aAddCheckSum); break;
     case bcCodeEAN128C: aModules = Code128(t, 'C', true, aAddCheckSum); break;
   }
-  return true;
+  // An EAN text that cannot be brought to its length, or whose own check
+  // digit is wrong, has no modules.
+  return !aModules.empty();
 }
 
 bool TVectBarCodeManager::GetBarCode_BarWidths(const std::string& aBarCodeText, TBarCodeType aBarCodeType,

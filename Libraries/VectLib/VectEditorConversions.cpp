@@ -264,9 +264,11 @@ void TVectEditor::Convert_XXXPolylineToXXXPolygon(TVectCam& aVectCam, int32_t aS
 
 void TVectEditor::Convert_SymbolGroupToVectLayer(const TVectSymbol& aSymb, TVectLayer& aVectLyr) {
   if (aSymb.srSymbTp != stSymbolGroup || TVectQueryer::IsEmpty_TVectSymbol(aSymb)) return;
+  // The members are appended to the layer's table (free slots are reused):
+  // the symbols already there stay, with the objects that point at them.
   std::size_t leaves = 0;
   CountLeaves(aSymb, leaves);
-  aVectLyr.LyrVectSymbols.resize(leaves);
+  aVectLyr.LyrVectSymbols.reserve(aVectLyr.LyrVectSymbols.size() + leaves);
   ForEachLeaf(aSymb, [&](const TVectSymbol& m) {
     TVectObject obj;
     obj.Shape().oCXY = TFPoint{};

@@ -417,16 +417,18 @@ void TVectEditor::Scale_TDynVectSymbols(TDynVectSymbols& aSymbols, double aScale
 void TVectEditor::Rotate_TVectLayer(TVectLayer& aVectLyr, double aRotCX, double aRotCY, double aRotDegree) {
   if (TVectQueryer::IsEmpty_TVectLayer(aVectLyr) || Q::IsEqual_Double(aRotDegree, 0.0)) return;
   const bool hasBlockRepeats = TVectQueryer::HasBlockStepRepeatData_TVectLayer0(aVectLyr);
+  const double a = std::fabs(aRotDegree);
   if (hasBlockRepeats) {
     // A grid of placements stays a grid only under quarter turns.
-    const double a = std::fabs(aRotDegree);
     if (!Q::IsEqual_Double(a, 90.0) && !Q::IsEqual_Double(a, 180.0) && !Q::IsEqual_Double(a, 270.0)) return;
   }
   const double rad = TM2dManager::DegreeToRadian(aRotDegree);
   const double c = std::cos(rad), s = std::sin(rad);
-  if (!hasBlockRepeats)
-    for (TVectSymbol& symb : aVectLyr.LyrVectSymbols) RotateQuick_TVectSymbol(symb, aRotCX, aRotCY, aRotDegree, c, s);
-  const bool exchangeCounts = Q::IsEqual_Double(aRotDegree, 90.0) || Q::IsEqual_Double(aRotDegree, 270.0);
+  // The symbols are drawn relative to their objects: they turn about their
+  // own origin, so each pad turns where its object lands.
+  for (TVectSymbol& symb : aVectLyr.LyrVectSymbols) RotateQuick_TVectSymbol(symb, 0.0, 0.0, aRotDegree, c, s);
+  // A quarter turn either way takes the columns of a grid into rows.
+  const bool exchangeCounts = Q::IsEqual_Double(a, 90.0) || Q::IsEqual_Double(a, 270.0);
   for (TLayerBlock& block : aVectLyr.LyrBlocks) {
     for (TStepRepeat& sr : block.lbStepRepeats) {
       TM2dManager::RotateXY(aRotCX, aRotCY, sr.srDatumnXY.X, sr.srDatumnXY.Y, c, s, sr.srDatumnXY.X,
@@ -434,8 +436,19 @@ void TVectEditor::Rotate_TVectLayer(TVectLayer& aVectLyr, double aRotCX, double 
       // The shift and the pitches are distances, not positions: they turn
       // about the origin, or the grid would move by the centre's offset.
       TM2dManager::RotateXY(0.0, 0.0, sr.srShiftXY.X, sr.srShiftXY.Y, c, s, sr.srShiftXY.X, sr.srShiftXY.Y);
-      TM2dManager::RotateXY(0.0, 0.0, sr.srDX, sr.srDY, c, s, sr.srDX, sr.srDY);
-      if (exchangeCounts) std::swap(sr.srNX, sr.srNY);
+      // Column i stands at (i x srDX, 0) and row j at (0, j x srDY); after
+      // a quarter turn the columns run along Y and the rows along X.
+      double colX = 0.0, colY = 0.0, rowX = 0.0, rowY = 0.0;
+      TM2dManager::RotateXY(0.0, 0.0, sr.srDX, 0.0, c, s, colX, colY);
+      TM2dManager::RotateXY(0.0, 0.0, 0.0, sr.srDY, c, s, rowX, rowY);
+      if (exchangeCounts) {
+        std::swap(sr.srNX, sr.srNY);
+        sr.srDX = rowX;
+        sr.srDY = colY;
+      } else {
+        sr.srDX = colX;
+        sr.srDY = rowY;
+      }
     }
   }
   VisitLayerObjects(
@@ -481,8 +494,16 @@ void TVectEditor::Scale_TVectLayer(TVectLayer& aVectLyr, double aScaleX, double 
     p.X = (p.X - d.X) * aScaleX;
     p.Y = (p.Y - d.Y) * aScaleY;
   };
+  // The repeats scale with the layer: their pitches and shifts are
+  // distances.
   for (TLayerBlock& block : aVectLyr.LyrBlocks)
-    for (TStepRepeat& sr : block.lbStepRepeats) scale(sr.srDatumnXY);
+    for (TStepRepeat& sr : block.lbStepRepeats) {
+      scale(sr.srDatumnXY);
+      sr.srShiftXY.X *= aScaleX;
+      sr.srShiftXY.Y *= aScaleY;
+      sr.srDX *= aScaleX;
+      sr.srDY *= aScaleY;
+    }
   VisitLayerObjects(aVectLyr, scale, false);
 }
 

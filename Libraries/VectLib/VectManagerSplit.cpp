@@ -16,8 +16,10 @@ namespace {
 enum class TSplitKind { Convex, MaxPoints };
 
 // The run 0 .. aPtNum - 1 of the shared buffer cut into pieces; with more
-// than one piece the symbol becomes a group of them under its old name (its
-// other common properties are dropped). The node keeps its list links.
+// than one piece the symbol becomes a group of them under its old name,
+// keeping its hole flag, rotation and line width (the pieces are islands
+// of the group: a hole group turns them all into holes). The node keeps
+// its list links.
 void ReplaceByPieces(TVectSymbol& aSymbol, int32_t aPtNum, TSplitKind aKind, int32_t aMaxPointNum) {
   if (aPtNum < 3) return;
   TDynDynFPoints pieces;
@@ -33,6 +35,9 @@ void ReplaceByPieces(TVectSymbol& aSymbol, int32_t aPtNum, TSplitKind aKind, int
   if (pieces.size() <= 1) return;
   TVectSymbol group;
   TVectManager::Create_TVectSymbol(group, aSymbol.srName.value_or(std::string()), stSymbolGroup, 0);
+  group.srIslandHole = aSymbol.srIslandHole;
+  group.srDeg = aSymbol.srDeg;
+  group.srLineWidth = aSymbol.srLineWidth;
   for (const TDynFPoints& piece : pieces) {
     TVectSymbol member;
     TVectManager::Create_TVectSymbol(member, "", stPolygon, 0);

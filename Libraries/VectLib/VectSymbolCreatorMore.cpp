@@ -8,6 +8,7 @@
 #include "Bitmap.h"
 #include "M2dManager.h"
 #include "M2dUnitSwitcher.h"
+#include "VectBarCodeManager.h"
 #include "VectEditor.h"
 #include "VectManager.h"
 #include "VectQueryer.h"
@@ -118,6 +119,15 @@ bool TVectSymbolCreator::AssignProperties_BarCode(TVectCam& aVectCam, TVectSymbo
   br.brCodeType = aBarCodeType;
   br.brOptions = TBarCodeOptions{boFullAscii, boHasChecksum, boHasAdditionText, boAdditionTextOnTop};
   br.pBrOdbFont = DefaultFontOf(aVectCam);
+  // A fixed text that makes no bars (an EAN with a wrong check digit, a
+  // text too long for its symbology) makes no bar code; a dynamic one is
+  // only known when it is drawn.
+  if (aText.find("$$") == std::string::npos) {
+    lumitra::TServiceRef<TVectBarCodeManager> codes;
+    std::string modules;
+    if (!codes->GetBarCode_Modules(aText, aBarCodeType, br.brOptions.Contains(boHasChecksum), false, modules))
+      return false;
+  }
   TVectQueryer::GetMinMax_TVectSymbol01(aSymb, uInch, nullptr, nullptr, nullptr);
   return true;
 }

@@ -1,6 +1,9 @@
 // A symbol as one line of comma-separated text and back. The record is a
-// format of its own (no quoting, no escaping); numbers always use the C
-// locale, so a user's decimal comma can never break the field split.
+// format of its own; numbers always use the C locale, so a user's decimal
+// comma can never break the field split. A text (a name, a font name, a
+// string) that holds a comma or a double quote, or is a lone blank (which
+// alone would read back as none), is written in double quotes with its
+// quotes doubled; every other text is written as it is.
 #include <cerrno>
 #include <cstdlib>
 #include <limits>
@@ -58,39 +61,92 @@ double ReadReal(const std::string& aField) {
   return v;
 }
 
-// A text field: a blank (what the writer puts for none) or nothing is none.
+// A text as the record writes it (see the head of this file).
+std::string QuotedText(const std::string& aText) {
+  if (aText.find_first_of(",\"") == std::string::npos && aText != " ") return aText;
+  std::string out = "\"";
+  for (const char c : aText) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+  return out;
+}
+
+// Where the field starting at aPos ends: at the next comma, outside the
+// double quotes of a quoted field (an unclosed quote runs to the end).
+std::size_t FieldEnd(const std::string& aText, std::size_t aPos) {
+  if (aPos < aText.size() && aText[aPos] == '"') {
+    std::size_t i = aPos + 1;
+    while (i < aText.size()) {
+      if (aText[i] == '"') {
+        if (i + 1 < aText.size() && aText[i + 1] == '"') {
+          i += 2;
+          continue;
+        }
+        ++i;
+        break;
+      }
+      ++i;
+    }
+    aPos = i;
+  }
+  const std::size_t comma = aText.find(',', aPos);
+  return comma == std::string::npos ? aText.size() : comma;
+}
+
+// A text field: a blank (what the writer puts for none) or nothing is none;
+// a quoted field is the text inside its quotes, doubled quotes undone.
 std::optional<std::string> ReadText(const std::string& aField) {
   if (aField.empty() || aField == " ") return std::nullopt;
-  return aField;
+  if (aField[0] != '"') return aField;
+  std::string out;
+  for (std::size_t i = 1; i < aField.size(); ++i) {
+    if (aField[i] == '"') {
+      if (i + 1 < aField.size() && aField[i + 1] == '"') {
+        out += '"';
+        ++i;
+        continue;
+      }
+      break;
+    }
+    out += aField[i];
+  }
+  return out;
 }
 
 // The fields of the record; a final comma ends the record without opening
-// an empty field after it.
+// an empty field after it. A comma inside a quoted field splits nothing.
 std::vector<std::string> SplitFields(const std::string& aText) {
   std::vector<std::string> fields;
   std::size_t pos = 0;
   while (pos < aText.size()) {
-    const std::size_t comma = aText.find(',', pos);
-    if (comma == std::string::npos) {
-      fields.push_back(aText.substr(pos));
-      break;
-    }
-    fields.push_back(aText.substr(pos, comma - pos));
-    pos = comma + 1;
+    const std::size_t end = FieldEnd(aText, pos);
+    fields.push_back(aText.substr(pos, end - pos));
+    pos = end + 1;
   }
   return fields;
 }
 
 // Every ",," becomes ", ," scanning left to right without overlap, so an
-// empty field between two commas keeps its place as a blank.
+// empty field between two commas keeps its place as a blank; quoted fields
+// are copied untouched.
 std::string BlankEmptyFields(const std::string& aText) {
   std::string out;
   out.reserve(aText.size() + 8);
+  bool fieldStart = true;
   for (std::size_t i = 0; i < aText.size();) {
-    if (aText[i] == ',' && i + 1 < aText.size() && aText[i + 1] == ',') {
+    if (fieldStart && aText[i] == '"') {
+      const std::size_t end = FieldEnd(aText, i);
+      out.append(aText, i, end - i);
+      i = end;
+      fieldStart = false;
+    } else if (aText[i] == ',' && i + 1 < aText.size() && aText[i + 1] == ',') {
       out += ", ,";
       i += 2;
+      fieldStart = true;
     } else {
+      fieldStart = aText[i] == ',';
       out += aText[i++];
     }
   }
@@ -102,7 +158,10 @@ class TRecordWriter {
   TRecordWriter(std::string& aOut, int aDec) : FOut(aOut), FDec(aDec) {}
   void R(double v) { Sep(); FOut += Format("%.*f", FDec, v); }
   void I(int64_t v) { Sep(); FOut += Format("%lld", static_cast<long long>(v)); }
-  void S(const std::optional<std::string>& s) { Sep(); FOut += TVectManager::PStringToString(s, true); }
+  void S(const std::optional<std::string>& s) {
+    Sep();
+    FOut += s ? QuotedText(*s) : TVectManager::PStringToString(s, true);
+  }
   void P(const TFPoint& p) { R(p.X); R(p.Y); }
   // A comma after the last field, as the list counts and side counts have.
   void Trailing() { FOut += ','; }
@@ -182,7 +241,7 @@ bool TVectManager::TVectSymbolToString(const TVectSymbol& aSymbol, std::string& 
   if (sExtras) sExtras->clear();
   if (aSymbol.srSymbTp == stNone || TVectQueryer::IsEmpty_TVectSymbol(aSymbol)) return false;
   const int d = aNumDecimal;
-  const std::string name = aSymbol.srName && !aSymbol.srName->empty() ? *aSymbol.srName : std::string(" ");
+  const std::string name = aSymbol.srName && !aSymbol.srName->empty() ? QuotedText(*aSymbol.srName) : std::string(" ");
   const std::string header = Format("%d,%s,%d,%.*f,%.*f,", static_cast<int>(aSymbol.srSymbTp), name.c_str(),
                                     static_cast<int>(aSymbol.srIslandHole), d, aSymbol.srLineWidth, d, aSymbol.srDeg);
   std::string body;

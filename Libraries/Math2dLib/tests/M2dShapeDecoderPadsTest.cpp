@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <vector>
 
@@ -238,8 +239,48 @@ TEST_F(Pads, CircleDonutIsOneKeyholeRing) {
   EXPECT_NEAR(SignedArea(0, n), octagon * (1 - r * r), 1e-12);
   dec->CircleDonutToPolygon(0, 0, 1, 1, buf, n);
   EXPECT_EQ(n, 0);
-  dec->CircleDonutToPolygon(0, 0, 0, 1, buf, n);
-  EXPECT_EQ(n, 0);
+}
+
+// Donuts whose hole has shrunk to nothing (an inner size of 0 or less, or a
+// line that reaches the middle) are the solid shape, not nothing.
+TEST_F(Pads, DonutsWithoutRoomForAHoleAreSolid) {
+  dec->SetDataUnit(uMil);
+  struct TCase {
+    const char* Name;
+    std::function<void(int32_t&)> Decode;
+    std::function<void(int32_t&)> Solid;
+  };
+  const std::vector<TCase> cases{
+      {"round, inner radius 0", [&](int32_t& n) { dec->CircleDonutToPolygon(1, 2, 0, 10, buf, n); },
+       [&](int32_t& n) { dec->CircleToPolygon(1, 2, 10, buf, n); }},
+      {"round, inner radius below 0", [&](int32_t& n) { dec->CircleDonutToPolygon(1, 2, -3, 10, buf, n); },
+       [&](int32_t& n) { dec->CircleToPolygon(1, 2, 10, buf, n); }},
+      {"square, inner size 0", [&](int32_t& n) { dec->SqrDonutToPolygon(1, 2, 0, 10, 30, buf, n); },
+       [&](int32_t& n) { dec->SqrRectToPolygon(1, 2, 10, 10, 30, buf, n); }},
+      {"rectangle, line to the middle", [&](int32_t& n) { dec->RectDonutToPolygon(0, 0, 3, 2, 2, 0, buf, n); },
+       [&](int32_t& n) { dec->SqrRectToPolygon(0, 0, 3, 2, 0, buf, n); }},
+      {"rectangle, line past the middle", [&](int32_t& n) { dec->RectDonutToPolygon(0, 0, 3, 2, 2.5, 0, buf, n); },
+       [&](int32_t& n) { dec->SqrRectToPolygon(0, 0, 3, 2, 0, buf, n); }},
+      {"rounded rectangle, line to the middle",
+       [&](int32_t& n) { dec->RndRectDonutToPolygon(0, 0, 3, 2, 1, 2, 0, buf, n); },
+       [&](int32_t& n) { dec->RndRectToPolygon(0, 0, 3, 2, 1, 0, buf, n); }},
+      {"square with a round hole of radius 0",
+       [&](int32_t& n) { dec->SqrRndDonutToPolygon(0, 0, 2, 0, 0, buf, n); },
+       [&](int32_t& n) { dec->SqrRectToPolygon(0, 0, 2, 2, 0, buf, n); }},
+      {"oval, line to the middle", [&](int32_t& n) { dec->OvalDonutToPolygon(0, 0, 3, 1, 1, buf, n); },
+       [&](int32_t& n) { dec->OvalToPolygon(0, 0, 3, 1, 0, buf, n); }},
+      {"ellipse, line past the middle", [&](int32_t& n) { dec->EllipseDonutToPolygon(0, 0, 3, 1, 1.5, buf, n); },
+       [&](int32_t& n) { dec->EllipseToPolygon(0, 0, 3, 1, 0, buf, n); }},
+  };
+  for (const TCase& c : cases) {
+    int32_t n = 0;
+    c.Solid(n);
+    ASSERT_GT(n, 2) << c.Name;
+    const TDynFPoints want = Points(0, n);
+    c.Decode(n);
+    ExpectPoints(Points(0, n), want);
+    EXPECT_GT(SignedArea(0, n), 0.0) << c.Name;
+  }
 }
 
 TEST_F(Pads, RectangularDonuts) {
@@ -251,9 +292,6 @@ TEST_F(Pads, RectangularDonuts) {
   dec->RectDonutToPolygon(0, 0, 3, 2, 1, 90, buf, n, 5);
   EXPECT_NEAR(buf[5].X, -2, 1e-12);
   EXPECT_NEAR(buf[5].Y, -3, 1e-12);
-  // A line as wide as the smaller half size leaves no hole.
-  dec->RectDonutToPolygon(0, 0, 3, 2, 2, 0, buf, n);
-  EXPECT_EQ(n, 0);
   dec->SqrDonutToPolygon(0, 0, 1, 2, 0, buf, n);
   EXPECT_EQ(n, 12);
   EXPECT_EQ(SignedArea(0, n), 16.0 - 4.0);
@@ -290,7 +328,7 @@ TEST_F(Pads, OvalAndEllipseDonuts) {
   // bridge points.
   EXPECT_EQ(n, 284 + 200 + 2);
   EXPECT_GT(SignedArea(0, n), 0);
-  for (double w : {0.0, -0.5, 1.0, 1.5}) {
+  for (double w : {0.0, -0.5}) {
     dec->OvalDonutToPolygon(0, 0, 3, 1, w, buf, n);
     EXPECT_EQ(n, 0) << w;
     dec->EllipseDonutToPolygon(0, 0, 3, 1, w, buf, n);
@@ -401,6 +439,22 @@ TEST_F(Pads, MoireRingsThenBars) {
   // A ring with no room inside it is left out, start and all.
   dec->MoireToPolygon({0, 0}, 20, 2, 10, 3, 1, 30, leRound, 0, buf, n, ids);
   EXPECT_EQ(ids.size(), 1u + 2u);
+  // A ring that reaches the centre is the solid disc: rings 10..8 and
+  // 2..0 mil, or one ring 10..0 mil.
+  struct TSolid {
+    double Thickness, Gap;
+    std::size_t Rings;
+    double DiscRadius;
+  };
+  for (const TSolid& c : {TSolid{2, 6, 2, 2}, TSolid{10, 2, 1, 10}}) {
+    dec->CircleToPolygon(0, 0, c.DiscRadius, buf, n);
+    ASSERT_GT(n, 2);
+    const TDynFPoints disc = Points(0, n);
+    dec->MoireToPolygon({0, 0}, 20, c.Thickness, c.Gap, 2, 1, 30, leSqrFlat, 0, buf, n, ids);
+    ASSERT_EQ(ids.size(), c.Rings + 2u) << c.Thickness;
+    const int32_t at = ids[c.Rings - 1];
+    ExpectPoints(Points(at, ids[c.Rings] - at), disc);
+  }
   // Round bars of no width have no outline.
   dec->MoireToPolygon({0, 0}, 20, 2, 2, 1, 0, 30, leRound, 0, buf, n, ids);
   EXPECT_EQ(ids.size(), 1u);

@@ -386,7 +386,11 @@ TEST(StringManager, StringToDecimal_LeadZeroOmitted) {
       {"15", -2, 1500.0},
       {"2147483647", 6, 2147.483647},
       {"-2147483648", 0, -2147483648.0},
-      {"2147483648", 0, kUntouched},  // past the 32-bit range
+      {"2147483648", 0, 2147483648.0},  // ten digits and more are read whole
+      {"12345678901", 6, 12345.678901},
+      {"-98765432109876", 8, -987654.32109876},
+      {"9223372036854775807", 0, 9223372036854775807.0},
+      {"-9223372036854775808", 0, -9223372036854775808.0},
       {"", 4, kUntouched},
       {"12A", 4, kUntouched},
       {"-", 4, kUntouched},
@@ -400,6 +404,12 @@ TEST(StringManager, StringToDecimal_LeadZeroOmitted) {
   double v = kUntouched;
   EXPECT_THROW(SM::StringToDecimal_LeadZeroOmitted("1.2.3", 2, 4, v), lumitra::EConvertError);
   EXPECT_EQ(v, kUntouched);
+  // Past the 64-bit range the record is refused: an error, never the value
+  // of an earlier coordinate.
+  for (const char* text : {"9223372036854775808", "-9223372036854775809", "123456789012345678901234"}) {
+    EXPECT_THROW(SM::StringToDecimal_LeadZeroOmitted(text, 2, 4, v), lumitra::EConvertError) << text;
+    EXPECT_EQ(v, kUntouched) << text;
+  }
 }
 
 TEST(StringManager, StringToDecimal_TailZeroOmitted) {
@@ -421,9 +431,9 @@ TEST(StringManager, StringToDecimal_TailZeroOmitted) {
       {"", 2, 3, 0.0},          // all zeros omitted: "00000"
       {"-", 2, 4, 0.0},
       {"0", kHuge, kHuge, 0.0},  // any amount of padding of zero is zero
-      {"2147483648", 4, 6, kUntouched},
-      {"9", 6, 6, kUntouched},   // padded to 12 digits: past the 32-bit range
-      {"7", kHuge, kHuge, kUntouched},
+      {"2147483648", 4, 6, 2147.483648},  // ten digits and more are read whole
+      {"9", 6, 6, 900000.0},              // padded to 12 digits
+      {"-1234567890123", 7, 6, -1234567.890123},
       {"1.5", 2, 3, kUntouched},
       {"12A", 2, 3, kUntouched},
       {"", 0, 0, kUntouched},
@@ -432,6 +442,17 @@ TEST(StringManager, StringToDecimal_TailZeroOmitted) {
     double v = kUntouched;
     SM::StringToDecimal_TailZeroOmitted(r.text, r.M, r.N, v);
     EXPECT_EQ(v, r.value) << r.text << " " << r.M << "." << r.N;
+  }
+  // Padded or written past the 64-bit range: refused with an error.
+  struct Bad {
+    const char* text;
+    int32_t M;
+    int32_t N;
+  };
+  for (const Bad& b : {Bad{"7", kHuge, kHuge}, Bad{"9", 10, 10}, Bad{"99999999999999999999", 2, 4}}) {
+    double v = kUntouched;
+    EXPECT_THROW(SM::StringToDecimal_TailZeroOmitted(b.text, b.M, b.N, v), lumitra::EConvertError) << b.text;
+    EXPECT_EQ(v, kUntouched) << b.text;
   }
 }
 

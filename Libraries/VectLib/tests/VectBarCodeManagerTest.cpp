@@ -142,21 +142,37 @@ TEST_F(BarCodeManagerTest, UpcSupplements) {
   EXPECT_EQ(Modules("7", bcCodeUPC_Supp2), Modules("07", bcCodeUPC_Supp2));
 }
 
-TEST_F(BarCodeManagerTest, EanLengthsThatCannotBeReachedFailTheAssertion) {
-  std::string m;
-  try {
-    codes->GetBarCode_Modules("12345678901234", bcCodeEAN13, false, false, m);
-    FAIL() << "no assertion";
-  } catch (const std::logic_error& e) {
-    EXPECT_STREQ(e.what(), "Invalid Text len (EAN13)");
-  }
-  EXPECT_THROW(codes->GetBarCode_Modules("5901234123457", bcCodeEAN13, true, false, m), std::logic_error)
-      << "thirteen digits and a check digit make fourteen";
-  try {
-    codes->GetBarCode_Modules("123456789", bcCodeEAN8, false, false, m);
-    FAIL() << "no assertion";
-  } catch (const std::logic_error& e) {
-    EXPECT_STREQ(e.what(), "Invalid Text len (EAN8)");
+// A full-length EAN text with the check option carries its own check
+// digit: it stands when the digit is right and is refused (False, no
+// throw) when it is wrong; a text too long for its symbology is refused.
+TEST_F(BarCodeManagerTest, FullLengthEanTextsAndTooLongOnes) {
+  struct TCase {
+    const char* Text;
+    TBarCodeType Type;
+    bool Check;
+    bool Accepted;
+    const char* SameAs;  // the text that gives the same modules without the check option
+  };
+  const TCase cases[] = {
+      {"5901234123457", bcCodeEAN13, true, true, "5901234123457"},
+      {"4006381333931", bcCodeEAN13, true, true, "4006381333931"},
+      {"5901234123458", bcCodeEAN13, true, false, nullptr},
+      {"5901234123450", bcCodeEAN13, true, false, nullptr},
+      {"96385074", bcCodeEAN8, true, true, "96385074"},
+      {"96385075", bcCodeEAN8, true, false, nullptr},
+      {"12345678901234", bcCodeEAN13, false, false, nullptr},
+      {"12345678901234", bcCodeEAN13, true, false, nullptr},
+      {"123456789", bcCodeEAN8, false, false, nullptr},
+  };
+  for (const TCase& c : cases) {
+    std::string m = "stale";
+    bool ok = false;
+    EXPECT_NO_THROW(ok = codes->GetBarCode_Modules(c.Text, c.Type, c.Check, false, m)) << c.Text;
+    EXPECT_EQ(ok, c.Accepted) << c.Text;
+    if (c.Accepted)
+      EXPECT_EQ(m, Modules(c.SameAs, c.Type)) << c.Text;
+    else
+      EXPECT_TRUE(m.empty()) << c.Text;
   }
 }
 

@@ -224,6 +224,33 @@ TEST(VectEditorConversionsTest, GroupsExtractSortAndSpread) {
   for (const TBooleanLayer& bl : layer.LyrBlocks.at(0).lbBooleanLayers) modes.push_back(bl.BLyrBool);
   EXPECT_EQ(modes, (std::vector<TBooleanMode>{baOr, baNot, baOr, baNot}));
   EXPECT_EQ(layer.LyrVectSymbols.size(), 4u) << "the table's free slots are reused";
+
+  // A layer whose table is already filled keeps its symbols: the group's
+  // members are appended, and every object points into the table.
+  TVectLayer filled;
+  for (int i = 0; i < 6; ++i) {
+    TVectSymbol pad;
+    VM::Create_TVectSymbol(pad, "pad" + std::to_string(i), stRect, 0);
+    pad.Rect().rectRadX = pad.Rect().rectRadY = 0.1;
+    TVectObject obj;
+    obj.Shape().oCXY = P(i, 0);
+    lumitra::TServiceRef<TVectManager> mgr;
+    mgr->Add_TVectObject01(filled, pad, obj, baOr, nullptr);
+  }
+  ASSERT_EQ(filled.LyrVectSymbols.size(), 6u);
+  editor->Convert_SymbolGroupToVectLayer(g, filled);
+  EXPECT_EQ(filled.LyrVectSymbols.size(), 6u + 4u);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(*filled.LyrVectSymbols[static_cast<std::size_t>(i)].srName, "pad" + std::to_string(i));
+  int32_t objects = 0;
+  for (const TLayerBlock& b : filled.LyrBlocks)
+    for (const TBooleanLayer& bl : b.lbBooleanLayers)
+      for (const TVectObject& o : bl.BLyrObjects) {
+        ++objects;
+        ASSERT_GE(o.objVectSymbId, 0);
+        ASSERT_LT(static_cast<std::size_t>(o.objVectSymbId), filled.LyrVectSymbols.size());
+        EXPECT_NE(filled.LyrVectSymbols[static_cast<std::size_t>(o.objVectSymbId)].srSymbTp, stNone);
+      }
+  EXPECT_EQ(objects, 6 + 4);
 }
 
 TEST(VectEditorConversionsTest, FitLinesAndArcs) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -523,11 +524,91 @@ TEST(VectEditorLayerTest, RotateWithBlockRepeatsTakesQuarterTurnsOnly) {
   EXPECT_NEAR(r.srDX, 0, 1e-10) << "a pitch turns as a distance, whatever the centre";
   EXPECT_NEAR(r.srDY, 2, 1e-10);
   ExpectAt(job.Objects()[0]->Shape().oCXY, 9, 2);
-  EXPECT_DOUBLE_EQ(job.Layer().LyrVectSymbols[0].srDeg, 30) << "with block repeats the symbols stay";
+  EXPECT_DOUBLE_EQ(job.Layer().LyrVectSymbols[0].srDeg, 120) << "the pads turn with the layer";
 
   job.Layer() = original;
   E::Rotate_TVectLayer(job.Layer(), 5, 5, -90);
-  EXPECT_EQ(job.Layer().LyrBlocks[0].lbStepRepeats[0].srNX, 3) << "-90 exchanges nothing";
+  const TStepRepeat& back = job.Layer().LyrBlocks[0].lbStepRepeats[0];
+  EXPECT_EQ(back.srNX, 2) << "a quarter turn either way takes columns into rows";
+  EXPECT_EQ(back.srNY, 3);
+  EXPECT_NEAR(back.srDX, 0, 1e-10);
+  EXPECT_NEAR(back.srDY, -2, 1e-10);
+}
+
+// The places of a layer's repeated objects (its block repeats broken out)
+// with the turn of their symbol.
+std::vector<std::pair<TFPoint, double>> Placed(const TVectLayer& aLayer) {
+  TVectCam cam;
+  cam.CamSteps.emplace_back().StepLayers.push_back(aLayer);
+  VM::BreakBlockStepRepeat_TVectLayer(cam, 0, 0);
+  std::vector<std::pair<TFPoint, double>> out;
+  const TVectLayer& lyr = cam.CamSteps[0].StepLayers[0];
+  for (const TLayerBlock& b : lyr.LyrBlocks)
+    for (const TBooleanLayer& bl : b.lbBooleanLayers)
+      for (const TVectObject& o : bl.BLyrObjects)
+        out.emplace_back(o.Shape().oCXY, lyr.LyrVectSymbols[static_cast<std::size_t>(o.objVectSymbId)].srDeg);
+  std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
+    return std::lround(a.first.X * 1e6) != std::lround(b.first.X * 1e6) ? a.first.X < b.first.X
+                                                                      : a.first.Y < b.first.Y;
+  });
+  return out;
+}
+
+// A layer with block repeats turned or scaled shows what its broken-out
+// objects turned or scaled show: no row collapses, the pads turn and the
+// pitches scale.
+TEST(VectEditorLayerTest, BlockRepeatsTransformWithTheLayer) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TVectLayer&)> Transform;
+  };
+  const TFPoint datum = P(1, 2);
+  const std::vector<TCase> cases{
+      {"rotate 90", [](TVectLayer& l) { E::Rotate_TVectLayer(l, 5, 5, 90); }},
+      {"rotate -90", [](TVectLayer& l) { E::Rotate_TVectLayer(l, 5, 5, -90); }},
+      {"rotate 180", [](TVectLayer& l) { E::Rotate_TVectLayer(l, 5, 5, 180); }},
+      {"rotate 270", [](TVectLayer& l) { E::Rotate_TVectLayer(l, 5, 5, 270); }},
+      {"rotate -270", [](TVectLayer& l) { E::Rotate_TVectLayer(l, 5, 5, -270); }},
+      {"scale 2 x 3", [&](TVectLayer& l) { E::Scale_TVectLayer(l, 2, 3, &datum); }},
+  };
+  for (const bool row : {true, false}) {
+    for (const TCase& c : cases) {
+      TJob job;
+      job.AddShape(P(2, 1));
+      job.AddShape(P(3, 4));
+      TStepRepeat sr;
+      sr.srDatumnXY = P(6, 5);
+      sr.srShiftXY = P(0.5, -1);
+      sr.srNX = 4;
+      sr.srNY = row ? 1 : 3;
+      sr.srDX = 10;
+      sr.srDY = row ? 0 : 7;
+      job.Layer().LyrBlocks[0].lbStepRepeats.push_back(sr);
+
+      TVectLayer turned = job.Layer();
+      c.Transform(turned);
+      TVectCam broken;
+      broken.CamSteps.emplace_back().StepLayers.push_back(job.Layer());
+      ASSERT_TRUE(VM::BreakBlockStepRepeat_TVectLayer(broken, 0, 0));
+      TVectLayer& flat = broken.CamSteps[0].StepLayers[0];
+      c.Transform(flat);
+
+      const auto got = Placed(turned);
+      const auto want = Placed(flat);
+      ASSERT_EQ(got.size(), want.size()) << c.Name;
+      ASSERT_EQ(got.size(), static_cast<std::size_t>(2 * sr.srNX * sr.srNY)) << c.Name;
+      for (std::size_t k = 0; k < got.size(); ++k) {
+        EXPECT_NEAR(got[k].first.X, want[k].first.X, 1e-9) << c.Name << " #" << k;
+        EXPECT_NEAR(got[k].first.Y, want[k].first.Y, 1e-9) << c.Name << " #" << k;
+        EXPECT_NEAR(got[k].second, want[k].second, 1e-9) << c.Name << " #" << k;
+      }
+      // No two repeats land on one spot.
+      for (std::size_t k = 1; k < got.size(); ++k)
+        EXPECT_FALSE(std::fabs(got[k].first.X - got[k - 1].first.X) < 1e-9 &&
+                     std::fabs(got[k].first.Y - got[k - 1].first.Y) < 1e-9)
+            << c.Name << " #" << k;
+    }
+  }
 }
 
 TEST(VectEditorLayerTest, MirrorScaleAndShift) {

@@ -5,9 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "M2dGVariable.h"
 #include "M2dManager.h"
+#include "M2dPolygonManager.h"
 #include "VectManager.h"
 #include "VectQueryer.h"
+#include "VectShapeDecoder.h"
 
 namespace {
 
@@ -56,13 +59,9 @@ TEST_F(VectManagerSplit, ConvexPolygonStaysAndLShapeBecomesAGroup) {
   EXPECT_EQ(sq.PointList().Points.Count(), 4u);
 
   TVectSymbol l = Polygon(LShape, "P");
-  l.srIslandHole = ihHole;
-  l.srLineWidth = 0.5;
   Mgr->ComplexPolygonToConvexPolygon_TVectSymbol(l, nullptr);
   ASSERT_EQ(l.srSymbTp, stSymbolGroup);
   EXPECT_EQ(l.srName, std::optional<std::string>("P"));
-  EXPECT_EQ(l.srIslandHole, ihIsland);
-  EXPECT_EQ(l.srLineWidth, 0.0);
   const auto members = Members(l);
   ASSERT_GE(members.size(), 2u);
   for (TVectSymbol* m : members) {
@@ -73,6 +72,53 @@ TEST_F(VectManagerSplit, ConvexPolygonStaysAndLShapeBecomesAGroup) {
   // The extents were refreshed to the whole shape.
   EXPECT_DOUBLE_EQ(l.srMinMax.Right, 4.0);
   EXPECT_DOUBLE_EQ(l.srMinMax.Top, 4.0);
+}
+
+// The group that replaces a split polygon keeps its hole flag, rotation and
+// line width, by either way of splitting; a hole stays a hole when decoded.
+TEST_F(VectManagerSplit, GroupKeepsHoleFlagRotationAndLineWidth) {
+  struct TCase {
+    const char* Name;
+    bool Convex;
+  };
+  for (const TCase& c : {TCase{"convex pieces", true}, TCase{"by point count", false}}) {
+    TVectSymbol l = Polygon(LShape, "H");
+    l.srIslandHole = ihHole;
+    l.srDeg = 30.0;
+    l.srLineWidth = 0.5;
+    if (c.Convex)
+      Mgr->ComplexPolygonToConvexPolygon_TVectSymbol(l, nullptr);
+    else
+      Mgr->SplitPolygon_TVectSymbol(l, 4);
+    ASSERT_EQ(l.srSymbTp, stSymbolGroup) << c.Name;
+    EXPECT_EQ(l.srIslandHole, ihHole) << c.Name;
+    EXPECT_EQ(l.srDeg, 30.0) << c.Name;
+    EXPECT_EQ(l.srLineWidth, 0.5) << c.Name;
+    for (TVectSymbol* m : Members(l)) EXPECT_EQ(m->srIslandHole, ihIsland) << c.Name;
+
+    // Inside a group after an island, the split hole still cuts it.
+    TVectSymbol g;
+    VM::Create_TVectSymbol(g, "G", stSymbolGroup, 0);
+    g.Group().SymbolGrp.Add(Polygon({{-1, -1}, {6, -1}, {6, 6}, {-1, 6}}));
+    g.Group().SymbolGrp.Add(std::move(l));
+    TConstFPoints& buf = SharedFPoints();
+    TDynIslandHoles flags;
+    TDynIntegers starts;
+    int32_t count = 0;
+    bool negative = false;
+    ASSERT_TRUE(TVectShapeDecoder::TVectSymbolToPolygons_PolyLines(g, uInch, buf, flags, starts, count, negative,
+                                                                   false, true, nullptr, nullptr, nullptr, false, 0))
+        << c.Name;
+    double net = 0.0;
+    for (std::size_t k = 0; k < starts.size(); ++k) {
+      const int32_t s = std::abs(starts[k]);
+      const int32_t e = k + 1 < starts.size() ? std::abs(starts[k + 1]) : count;
+      double area = 0.0;
+      TM2dPolygonManager::GetPolygonArea_TConstFPoints(buf, s, e - s, area);
+      net += flags[k] == ihIsland ? std::fabs(area) : -std::fabs(area);
+    }
+    EXPECT_NEAR(net, 49.0 - 7.0, 1e-9) << c.Name;
+  }
 }
 
 TEST_F(VectManagerSplit, VertexLimitSplitsALargePolygon) {

@@ -94,6 +94,19 @@ TEST_F(VectSymbolCreatorMoreTest, OsAndTrueTypeTextsAndBarCode) {
   EXPECT_FALSE(br.brOptions.Contains(boInvertedBackground));
 }
 
+// A full EAN-13 with its check digit makes a bar code; a wrong check
+// digit answers False instead of throwing.
+TEST_F(VectSymbolCreatorMoreTest, Ean13WithItsCheckDigit) {
+  TVectCam cam;
+  TVectSymbol b;
+  bool ok = false;
+  EXPECT_NO_THROW(ok = SC::CreateBarCode(cam, b, "5901234123457", "", 0.01, 0.3, bcCodeEAN13));
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(b.srSymbTp, stBarCode);
+  EXPECT_NO_THROW(ok = SC::CreateBarCode(cam, b, "5901234123458", "", 0.01, 0.3, bcCodeEAN13));
+  EXPECT_FALSE(ok);
+}
+
 TEST_F(VectSymbolCreatorMoreTest, LineTypeAndHeight) {
   TVectSymbol s;
   SC::CreateLine(s, {0, 0}, {1, 0}, 0.1, "", 0.5, stArc);

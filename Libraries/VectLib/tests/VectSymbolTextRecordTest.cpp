@@ -3,6 +3,7 @@
 
 #include <clocale>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,57 @@ TEST(VectSymbolTextRecord, UnnamedEllipseRecordAndBack) {
   // Extents are recomputed on reading.
   EXPECT_DOUBLE_EQ(back.srMinMax.Left, 0.5);
   EXPECT_DOUBLE_EQ(back.srMinMax.Right, 1.5);
+}
+
+// Names and texts holding commas or quotes, or nothing but a blank, read
+// back as they were and leave every later field in its place.
+TEST(VectSymbolTextRecord, NamesAndTextsWithCommasAndQuotesReadBack) {
+  const std::vector<std::string> names{"a,b", ",", "a,,b", ",lead", "trail,", "say \"hi\"", "\"", "\",\"",
+                                       " ", "x, ,y", "plain"};
+  for (const std::string& name : names) {
+    TVectSymbol e = Make(stEllipse, [](TVectSymbol& s) {
+      s.Ellipse().ellipseCXY = {1, 2};
+      s.Ellipse().ellipseRadX = 0.5;
+    });
+    e.srName = name;
+    e.srDeg = 15;
+    std::string rec;
+    ASSERT_TRUE(VM::TVectSymbolToString(e, rec, 4, nullptr)) << name;
+    TVectSymbol back;
+    ASSERT_TRUE(VM::StringToTVectSymbol(rec, back)) << rec;
+    EXPECT_EQ(back.srName, std::optional<std::string>(name)) << rec;
+    EXPECT_DOUBLE_EQ(back.srDeg, 15.0) << rec;
+    EXPECT_DOUBLE_EQ(back.Ellipse().ellipseCXY.X, 1.0) << rec;
+    EXPECT_DOUBLE_EQ(back.Ellipse().ellipseCXY.Y, 2.0) << rec;
+    EXPECT_DOUBLE_EQ(back.Ellipse().ellipseRadX, 0.5) << rec;
+
+    TVectSymbol t = Make(stText, [&](TVectSymbol& s) {
+      s.Text().pFontName = name;
+      s.Text().pText = name + "," + name;
+      s.Text().chrWidth = 0.1;
+      s.Text().chrHeight = 0.2;
+      s.Text().chrWFactor = 0.01;
+      s.Text().txAnchorXY = {3, 4};
+      s.Text().txVersion = 1;
+    });
+    t.srName = name;
+    ASSERT_TRUE(VM::TVectSymbolToString(t, rec, 4, nullptr)) << name;
+    ASSERT_TRUE(VM::StringToTVectSymbol(rec, back)) << rec;
+    EXPECT_EQ(back.srName, std::optional<std::string>(name)) << rec;
+    EXPECT_EQ(back.Text().pFontName, std::optional<std::string>(name)) << rec;
+    EXPECT_EQ(back.Text().pText, std::optional<std::string>(name + "," + name)) << rec;
+    EXPECT_DOUBLE_EQ(back.Text().txAnchorXY.Y, 4.0) << rec;
+    EXPECT_EQ(back.Text().txVersion, 1) << rec;
+  }
+  // A name needing no quotes is written as it is.
+  TVectSymbol e = Make(stEllipse, [](TVectSymbol& s) { s.Ellipse().ellipseRadX = 0.5; });
+  e.srName = "pad1";
+  std::string rec;
+  ASSERT_TRUE(VM::TVectSymbolToString(e, rec, 1, nullptr));
+  EXPECT_EQ(rec, "15,pad1,0,0.0,0.0,0.0,0.0,0.5,0.0");
+  e.srName = "a,b";
+  ASSERT_TRUE(VM::TVectSymbolToString(e, rec, 1, nullptr));
+  EXPECT_EQ(rec, "15,\"a,b\",0,0.0,0.0,0.0,0.0,0.5,0.0");
 }
 
 // Every type with a record: written, read back and written again gives the
@@ -276,15 +328,9 @@ TEST(VectSymbolTextRecord, BadRecords) {
   ASSERT_TRUE(VM::StringToTVectSymbol("8, ,0,0,0,1,2,3,0,300,", s));
   EXPECT_DOUBLE_EQ(s.NSide().npRad, 3.0);
   EXPECT_EQ(s.NSide().npSideNum, 0);
-  // A name with a comma shifts the later fields; the writer does not escape.
-  TVectSymbol e = Make(stEllipse, [](TVectSymbol& x) { x.Ellipse().ellipseRadX = 1; });
-  e.srName = "a,b";
-  std::string rec;
-  ASSERT_TRUE(VM::TVectSymbolToString(e, rec, 1, nullptr));
-  EXPECT_EQ(rec, "15,a,b,0,0.0,0.0,0.0,0.0,1.0,0.0");
-  // "b" lands in the island/hole field and stops the reading there.
-  EXPECT_TRUE(VM::StringToTVectSymbol(rec, s));
-  EXPECT_EQ(s.srName, std::optional<std::string>("a"));
+  // An unclosed quote runs to the end of the record: the name takes it all.
+  ASSERT_TRUE(VM::StringToTVectSymbol("15,\"a,0,0,0,1,2,3,0", s));
+  EXPECT_EQ(s.srName, std::optional<std::string>("a,0,0,0,1,2,3,0"));
   EXPECT_DOUBLE_EQ(s.Ellipse().ellipseRadX, 0.0);
 }
 
