@@ -157,8 +157,8 @@ bool ReadPng(const std::string& aFileName, TBitmap& aBmp, const TPictureProgress
   if (st->OutChannels != bytesPerPixel ||
       st->OutRowBytes != static_cast<std::size_t>(st->Width) * static_cast<std::size_t>(bytesPerPixel))
     return failed();
-  const double dataPixels = kDeflateBytesPerByte * 8.0 * static_cast<double>(PictureFileBytes(aFileName)) /
-                            std::max(1, st->FileBitsPerPixel);
+  const double dataPixels =
+      kDeflateBytesPerByte * 8.0 * static_cast<double>(PictureFileBytes(aFileName)) / std::max(1, st->FileBitsPerPixel);
   if (!CheckClaimedPixels(st->Width, st->Height, dataPixels, aError) ||
       !CheckPictureSize(st->Width, st->Height, pf, 0.0, aError))
     return false;

@@ -150,10 +150,9 @@ bool ReadPsd(const std::string& aFileName, TBitmap& aBmp, const TPictureProgress
   // 128 bytes of row.
   const long start = std::ftell(f);
   const double neededRows = static_cast<double>(needChannels) * height;
-  const double dataBytes =
-      compression == 0 ? neededRows * static_cast<double>(rowBytes)
-                       : static_cast<double>(planeRows) * (version == 2 ? 4 : 2) +
-                             neededRows * 2.0 * static_cast<double>((rowBytes + 127) / 128);
+  const double dataBytes = compression == 0 ? neededRows * static_cast<double>(rowBytes)
+                                            : static_cast<double>(planeRows) * (version == 2 ? 4 : 2) +
+                                                  neededRows * 2.0 * static_cast<double>((rowBytes + 127) / 128);
   if (start < 0 || static_cast<double>(start) + dataBytes > static_cast<double>(fileSize)) {
     aError = "the file is shorter than its pixel data";
     return false;
