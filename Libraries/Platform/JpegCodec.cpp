@@ -91,7 +91,8 @@ bool DecodeJpeg(TJpegReadState& st) {
   const double coefficientBytes = st.Info.progressive_mode ? 2.0 * st.Info.num_components : 0.0;
   if (!CheckClaimedPixels(st.Info.image_width, st.Info.image_height,
                           kJpegPixelsPerByte * static_cast<double>(st.FileBytes), *st.SizeError) ||
-      !CheckPictureSize(st.Info.image_width, st.Info.image_height, pf24bit, coefficientBytes, *st.SizeError)) {
+      !CheckPictureSize(st.Info.image_width, st.Info.image_height, st.Info.num_components == 1 ? pf8bit : pf24bit,
+                        coefficientBytes, *st.SizeError)) {
     st.TooBig = true;
     jpeg_destroy_decompress(&st.Info);
     st.Created = false;
