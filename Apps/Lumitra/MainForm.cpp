@@ -15,6 +15,7 @@
 #include "Format.h"
 #include "IniFiles.h"
 #include "MscMessageDefine.h"
+#include "PictureFormats.h"
 #include "ProgramPaths.h"
 #include "RastFileManager.h"
 #include "SettingsFile.h"
@@ -41,6 +42,11 @@ const char* const wAlready = MessageParticles[15];
 
 constexpr const char* SettingsSection = "TMainForm";
 constexpr const char* LastExportRootKey = "FLastExportRoot";
+// Read only: the pixel limit of the picture readers (PicturePixelLimit), for
+// a user whose pictures leave large regions unstored; 0 or missing keeps the
+// default.
+constexpr const char* PicturesSection = "Pictures";
+constexpr const char* PixelLimitKey = "PixelLimit";
 
 constexpr const char* OpenPictureFilter =
     "All Raster File(*.bmp;*.jpg;*.gif;*.wmf;*.tif;*.pcx;*.png)|*.bmp;*.jpg;*.gif;*.wmf;*.tif;*.pcx;*.png|"
@@ -130,6 +136,7 @@ void TMainForm::LoadSettings() {
   if (!FCrsFileManager->CrsFileExists(fn)) return;
   TIniFile ini(fn);
   FLastExportRoot = WithTrailingDelimiter(ini.ReadString(SettingsSection, LastExportRootKey, FLastExportRoot));
+  lumitra::SetPicturePixelLimit(ini.ReadInteger(PicturesSection, PixelLimitKey, 0));
 }
 
 void TMainForm::SaveSettings() {

@@ -4,8 +4,9 @@
 // later version: 1, 4 and 8 bits with a colour table (uncompressed or
 // run-length coded), 16 and 32 bits plain or with bit fields, and 24 bits.
 // Every size and offset in the file is checked against the file's length
-// before anything is allocated, and run-length data never writes outside
-// the picture: a file that breaks these rules is refused.
+// before anything is allocated (run-length data may claim at most what its
+// runs can cover, or the pixel limit), and run-length data never writes
+// outside the picture: a file that breaks these rules is refused.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -58,13 +59,23 @@ struct TMaskChannel {
   }
 };
 
-// Decodes run-length data into an indexed bitmap; rows run bottom-up.
+// Pixels one run of run-length data can make: a 2-byte command covers up to
+// 255 of them.
+constexpr double kRlePixelsPerByte = 127.5;
+
+// Decodes run-length data into an indexed bitmap; rows run bottom-up. Runs
+// may reach into the row's padding to a 4-byte boundary (some writers code
+// the padded row); the padding pixels are dropped.
 bool DecodeRle(const std::vector<std::uint8_t>& aData, bool aRle4, TBitmap& aBmp, std::string& aError) {
-  const int w = aBmp.Width(), h = aBmp.Height();
-  int x = 0, y = 0;  // y counts from the bottom row
+  const int h = aBmp.Height();
+  const auto w = static_cast<std::int64_t>(TBitmap::RowBytesOf(aBmp.Width(), aBmp.PixelFormat()) * (aRle4 ? 2 : 1));
+  const int pictureWidth = aBmp.Width();
+  std::int64_t x = 0;
+  int y = 0;  // counts from the bottom row
   std::size_t i = 0;
   const std::size_t n = aData.size();
   auto put = [&](int value) {
+    if (x >= pictureWidth) return;
     std::uint8_t* row = aBmp.ScanLine(h - 1 - y);
     if (!aRle4) {
       row[x] = static_cast<std::uint8_t>(value);
@@ -123,9 +134,7 @@ bool DecodeRle(const std::vector<std::uint8_t>& aData, bool aRle4, TBitmap& aBmp
   }
 }
 
-}  // namespace
-
-bool ReadBmpFile(const std::string& aFileName, TBitmap& aBmp, const TPictureProgress& aProgress, std::string& aError) {
+bool ReadBmp(const std::string& aFileName, TBitmap& aBmp, const TPictureProgress& aProgress, std::string& aError) {
   TCFile file(aFileName, "rb");
   if (!file) {
     aError = "cannot open the file";
@@ -265,6 +274,8 @@ bool ReadBmpFile(const std::string& aFileName, TBitmap& aBmp, const TPictureProg
       return false;
     }
   }
+  if (rle && !CheckClaimedPixels(width, height, kRlePixelsPerByte * static_cast<double>(fileSize - dataOffset), aError))
+    return false;
   if (!CheckPictureSize(width, height, pf, 0.0, aError)) return false;
 
   TBitmap bmp(0, 0, pf);
@@ -338,6 +349,12 @@ bool ReadBmpFile(const std::string& aFileName, TBitmap& aBmp, const TPictureProg
   }
   aBmp = std::move(bmp);
   return true;
+}
+
+}  // namespace
+
+bool ReadBmpFile(const std::string& aFileName, TBitmap& aBmp, const TPictureProgress& aProgress, std::string& aError) {
+  return GuardedPictureRead(aError, [&] { return ReadBmp(aFileName, aBmp, aProgress, aError); });
 }
 
 bool WriteBmpFile(const std::string& aFileName, const TBitmap& aBmp, const TPictureProgress& aProgress,

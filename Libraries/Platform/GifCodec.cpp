@@ -36,13 +36,16 @@ std::string GifMessage(int aError) {
   return s ? std::string(s) : std::string("cannot read the GIF data");
 }
 
+// Pixels LZW data can make of one byte: a code of at least 9 bits stands for
+// a string of at most 4096 pixels.
+constexpr double kLzwPixelsPerByte = 4096.0 * 8.0 / 9.0;
+
 struct TMapDeleter {
   void operator()(ColorMapObject* m) const { GifFreeMapObject(m); }
 };
 
-}  // namespace
-
-bool ReadGifFile(const std::string& aFileName, TBitmap& aBmp, const TPictureProgress& aProgress, std::string& aError) {
+bool ReadGif(const std::string& aFileName, TBitmap& aBmp, const TPictureProgress& aProgress, std::string& aError) {
+  const std::uint64_t fileBytes = PictureFileBytes(aFileName);
   TGifIn in(aFileName);
   GifFileType* gif = in.get();
   if (!gif) {
@@ -88,7 +91,9 @@ bool ReadGifFile(const std::string& aFileName, TBitmap& aBmp, const TPictureProg
     // A screen smaller than its image grows to hold the image.
     const std::int64_t w = std::max<std::int64_t>(gif->SWidth, std::int64_t{desc.Left} + desc.Width);
     const std::int64_t h = std::max<std::int64_t>(gif->SHeight, std::int64_t{desc.Top} + desc.Height);
-    if (!CheckPictureSize(w, h, pf8bit, 0.0, aError)) return false;
+    if (!CheckClaimedPixels(w, h, kLzwPixelsPerByte * static_cast<double>(fileBytes), aError) ||
+        !CheckPictureSize(w, h, pf8bit, 0.0, aError))
+      return false;
 
     const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
     TBitmap bmp(0, 0, pf8bit);
@@ -128,6 +133,12 @@ bool ReadGifFile(const std::string& aFileName, TBitmap& aBmp, const TPictureProg
     aBmp = std::move(bmp);
     return true;
   }
+}
+
+}  // namespace
+
+bool ReadGifFile(const std::string& aFileName, TBitmap& aBmp, const TPictureProgress& aProgress, std::string& aError) {
+  return GuardedPictureRead(aError, [&] { return ReadGif(aFileName, aBmp, aProgress, aError); });
 }
 
 bool WriteGifFile(const std::string& aFileName, const TBitmap& aBmp, const TPictureProgress& aProgress,

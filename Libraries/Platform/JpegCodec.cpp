@@ -55,11 +55,16 @@ void ReportRow(const TPictureProgress* aProgress, int& aLast, std::int64_t aDone
   }
 }
 
+// Pixels a JPEG's data can make of one byte, generously: Huffman coding
+// spends at least a bit on each 8 x 8 block of a scan.
+constexpr double kJpegPixelsPerByte = 4096.0;
+
 // Everything the decoder touches after setjmp lives here, outside its frame.
 struct TJpegReadState {
   jpeg_decompress_struct Info;
   TJpegError Error;
   std::FILE* File = nullptr;
+  std::uint64_t FileBytes = 0;
   TBitmap* Bmp = nullptr;
   std::uint8_t* CmykRow = nullptr;  // one row of 4-byte samples, CMYK pictures only
   const TPictureProgress* Progress = nullptr;
@@ -81,6 +86,18 @@ bool DecodeJpeg(TJpegReadState& st) {
   st.Created = true;
   jpeg_stdio_src(&st.Info, st.File);
   jpeg_read_header(&st.Info, TRUE);
+  // The size is checked before the decoder takes its memory: a progressive
+  // picture keeps every coefficient (2 bytes a sample) until its last scan.
+  const double coefficientBytes = st.Info.progressive_mode ? 2.0 * st.Info.num_components : 0.0;
+  if (!CheckClaimedPixels(st.Info.image_width, st.Info.image_height,
+                          kJpegPixelsPerByte * static_cast<double>(st.FileBytes), *st.SizeError) ||
+      !CheckPictureSize(st.Info.image_width, st.Info.image_height, st.Info.num_components == 1 ? pf8bit : pf24bit,
+                        coefficientBytes, *st.SizeError)) {
+    st.TooBig = true;
+    jpeg_destroy_decompress(&st.Info);
+    st.Created = false;
+    return false;
+  }
   TPixelFormat pf = pf24bit;
   switch (st.Info.jpeg_color_space) {
     case JCS_GRAYSCALE:
@@ -172,9 +189,7 @@ bool EncodeJpeg(TJpegWriteState& st) {
   return true;
 }
 
-}  // namespace
-
-bool ReadJpegFile(const std::string& aFileName, TBitmap& aBmp, const TPictureProgress& aProgress, std::string& aError) {
+bool ReadJpeg(const std::string& aFileName, TBitmap& aBmp, const TPictureProgress& aProgress, std::string& aError) {
   TCFile file(aFileName, "rb");
   if (!file) {
     aError = "cannot open the file";
@@ -189,6 +204,7 @@ bool ReadJpegFile(const std::string& aFileName, TBitmap& aBmp, const TPicturePro
   st->Error.Mgr.emit_message = JpegEmitMessage;
   st->Error.Message[0] = '\0';
   st->File = file.get();
+  st->FileBytes = PictureFileBytes(aFileName);
   st->Bmp = &bmp;
   st->Progress = &aProgress;
   st->SizeError = &aError;
@@ -206,6 +222,12 @@ bool ReadJpegFile(const std::string& aFileName, TBitmap& aBmp, const TPicturePro
   }
   aBmp = std::move(bmp);
   return true;
+}
+
+}  // namespace
+
+bool ReadJpegFile(const std::string& aFileName, TBitmap& aBmp, const TPictureProgress& aProgress, std::string& aError) {
+  return GuardedPictureRead(aError, [&] { return ReadJpeg(aFileName, aBmp, aProgress, aError); });
 }
 
 bool WriteJpegFile(const std::string& aFileName, const TBitmap& aBmp, const TPictureProgress& aProgress,

@@ -21,6 +21,8 @@ void EnsureMagick() {
   started = true;
 }
 
+constexpr double kMagickPixelsPerByte = 4096.0;
+
 inline std::uint8_t ToByte(Magick::Quantum q) {
   return static_cast<std::uint8_t>((static_cast<std::uint64_t>(q) * 255u + MaxRGB / 2) / MaxRGB);
 }
@@ -36,7 +38,12 @@ bool ReadMagickFile(const std::string& aFileName, TBitmap& aBmp, const TPictureP
     probe.subRange(1);
     probe.ping(aFileName);
     // GraphicsMagick keeps 8 bytes a pixel (16-bit channels) while reading.
-    if (!CheckPictureSize(probe.columns(), probe.rows(), pf32bit, 8.0, aError)) return false;
+    // Its formats code a pixel in far less than a bit only where they skip
+    // or repeat regions; beyond that ratio the pixel limit holds.
+    const double dataPixels = kMagickPixelsPerByte * static_cast<double>(PictureFileBytes(aFileName));
+    if (!CheckClaimedPixels(probe.columns(), probe.rows(), dataPixels, aError) ||
+        !CheckPictureSize(probe.columns(), probe.rows(), pf32bit, 8.0, aError))
+      return false;
 
     Magick::Image img;
     img.quiet(true);

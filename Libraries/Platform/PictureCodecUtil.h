@@ -1,9 +1,13 @@
 #pragma once
 // Small pieces the picture codecs share: an owned FILE*, an output file that
-// removes itself unless the writer finished, and the size check every reader
-// makes before it allocates pixels.
+// removes itself unless the writer finished, the size checks every reader
+// makes before it allocates pixels, and the guard that keeps exceptions out of
+// the readers' callers.
 #include <cstdint>
 #include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -66,6 +70,46 @@ inline bool CheckPictureSize(std::int64_t aWidth, std::int64_t aHeight, TPixelFo
     return false;
   }
   return true;
+}
+
+// Bytes of a file; 0 when its size cannot be read.
+inline std::uint64_t PictureFileBytes(const std::string& aFileName) {
+  std::error_code ec;
+  const std::uintmax_t n = std::filesystem::file_size(aFileName, ec);
+  return ec ? 0 : static_cast<std::uint64_t>(n);
+}
+
+// False with a reason when a compressed picture claims more pixels than its
+// data can hold: `aDataPixels` is the most its coding can make of the data
+// (the format's largest ratio times the data's bytes). A picture within
+// PicturePixelLimit() passes either way.
+inline bool CheckClaimedPixels(std::int64_t aWidth, std::int64_t aHeight, double aDataPixels, std::string& aError) {
+  const double pixels = static_cast<double>(aWidth) * static_cast<double>(aHeight);
+  if (pixels <= aDataPixels || pixels <= static_cast<double>(PicturePixelLimit())) return true;
+  aError = Format("picture of %lld x %lld pixels is larger than its data can hold (pixel limit %lld)",
+                  static_cast<long long>(aWidth), static_cast<long long>(aHeight),
+                  static_cast<long long>(PicturePixelLimit()));
+  return false;
+}
+
+// Runs a reader's body and turns anything it throws into a failed read with
+// a reason: readers never throw.
+template <class TBody>
+bool GuardedPictureRead(std::string& aError, TBody&& aBody) noexcept {
+  try {
+    try {
+      return aBody();
+    } catch (const std::bad_alloc&) {
+      aError = "out of memory";
+    } catch (const std::exception& e) {
+      aError = e.what();
+    } catch (...) {
+      aError = "cannot read the picture";
+    }
+  } catch (...) {  // the reason itself could not be stored
+    aError.clear();
+  }
+  return false;
 }
 
 // Calls the progress event at most every 2 percent.

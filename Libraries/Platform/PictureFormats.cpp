@@ -1,6 +1,7 @@
 #include "PictureFormats.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <new>
 
@@ -8,6 +9,8 @@
 
 namespace lumitra {
 namespace {
+
+std::atomic<std::int64_t> gPixelLimit{kDefaultPicturePixelLimit};
 
 std::vector<TPictureFormat>& Formats() {
   static std::vector<TPictureFormat> formats;
@@ -88,6 +91,12 @@ void EnsureStandardFormats() {
 }
 
 }  // namespace
+
+std::int64_t PicturePixelLimit() { return gPixelLimit.load(std::memory_order_relaxed); }
+
+void SetPicturePixelLimit(std::int64_t aPixels) {
+  gPixelLimit.store(aPixels > 0 ? aPixels : kDefaultPicturePixelLimit, std::memory_order_relaxed);
+}
 
 void RegisterPictureFormat(const TPictureFormat& aFormat) {
   EnsureStandardFormats();

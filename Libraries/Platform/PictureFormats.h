@@ -15,8 +15,10 @@
 // Every reader decodes into a fresh bitmap and hands it over only when the
 // whole picture was read: a failed read leaves the caller's bitmap as it was.
 // A picture whose pixels would not fit in the available memory is refused
-// before anything is allocated. Readers never throw; they return false with
-// a reason in `aError`.
+// before anything is allocated, and so is a picture that claims more than its
+// file can hold (see PicturePixelLimit). Readers never throw; they return
+// false with a reason in `aError`.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -59,6 +61,20 @@ bool LoadPictureFile(const std::string& aFileName, TBitmap& aBmp, const TPicture
 // writing fails (a partly written file is removed).
 bool SavePictureFile(const std::string& aFileName, const TBitmap& aBmp, const TPictureProgress& aProgress = {},
                      std::string* aError = nullptr);
+
+// ----- What a reader accepts ----------------------------------------------
+// A picture stored pixel for pixel needs its bytes in the file. A compressed
+// picture may claim only as many pixels as its coding can make of the file's
+// bytes; beyond that it is refused unless it stays within this pixel limit.
+// The limit matters only for codings that can leave whole regions unstored
+// (the end-of-line, delta and end codes of run-length BMPs, a GIF screen
+// larger than its image, some TIFF and JPEG codings): raise it to read such a
+// picture when it is larger. Every reader does work in proportion to the
+// pixels it accepts, so a small hostile file is refused quickly.
+constexpr std::int64_t kDefaultPicturePixelLimit = std::int64_t{1} << 26;  // 8192 x 8192
+std::int64_t PicturePixelLimit();
+// Sets the limit; 0 or less restores kDefaultPicturePixelLimit.
+void SetPicturePixelLimit(std::int64_t aPixels);
 
 // ----- The codecs behind the standard formats -----------------------------
 // Each returns false with a reason in aError; a reader writes `aBmp` only on

@@ -1,10 +1,17 @@
-// PNG pictures through libpng's simplified interface. It decodes straight
-// into the bitmap's memory (a negative row stride means bottom row first,
-// which is the DIB layout) and reports errors through the image record
-// instead of a long jump, so no C++ frame is ever skipped.
+// PNG pictures through libpng. Reading uses the library's row interface: the
+// simplified interface of the libpng versions Debian ships decodes 16-bit
+// interlaced pictures wrongly, and only the row interface takes limits on
+// what a chunk may make libpng allocate. Errors jump back (longjmp) to the
+// two functions that call setjmp; their frames hold only plain data, so the
+// jump skips no C++ destructor. Samples are read as stored (16-bit samples
+// rounded to 8 bits); gamma chunks do not change them. Writing goes through
+// the simplified interface, which decodes straight from the bitmap's memory
+// (a negative row stride means bottom row first, the DIB layout) and
+// reports errors through the image record instead of a long jump.
 #include <png.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "PictureCodecUtil.h"
@@ -12,6 +19,169 @@
 
 namespace lumitra {
 namespace {
+
+// Deflate's largest ratio: decoded bytes one byte of compressed data makes.
+constexpr double kDeflateBytesPerByte = 1032.0;
+// Every ancillary chunk is ignored (only IHDR, PLTE, tRNS, IDAT and IEND are
+// read), so these only bound what libpng takes for a chunk it still buffers.
+constexpr png_alloc_size_t kChunkMallocMax = 1u << 20;
+constexpr png_uint_32 kChunkCacheMax = 128;
+// libpng's own limits of width and height, made explicit.
+constexpr png_uint_32 kMaxWidth = 1000000, kMaxHeight = 1000000;
+
+// Everything the decoder touches after setjmp lives here, outside its frame.
+struct TPngReadState {
+  png_structp Png = nullptr;
+  png_infop Info = nullptr;
+  std::FILE* File = nullptr;
+  char Message[256] = "";
+  png_uint_32 Width = 0, Height = 0;
+  int ColorType = 0;
+  int FileBitsPerPixel = 0;  // bits a pixel in the file, before any transform
+  int OutChannels = 0;       // bytes a pixel after the transforms
+  std::size_t OutRowBytes = 0;
+  int Passes = 1;
+  bool Alpha = false;  // an alpha channel or a transparent colour
+  png_color Palette[256] = {};
+  int PaletteCount = 0;
+  png_bytep* Rows = nullptr;
+  const TPictureProgress* Progress = nullptr;
+  int LastPercent = -100;
+
+  TPngReadState() = default;
+  TPngReadState(const TPngReadState&) = delete;
+  TPngReadState& operator=(const TPngReadState&) = delete;
+  ~TPngReadState() {
+    if (Png) png_destroy_read_struct(&Png, Info ? &Info : nullptr, nullptr);
+  }
+};
+
+void PngReadError(png_structp aPng, png_const_charp aMessage) {
+  auto* st = static_cast<TPngReadState*>(png_get_error_ptr(aPng));
+  if (st && !st->Message[0]) std::snprintf(st->Message, sizeof st->Message, "%s", aMessage ? aMessage : "");
+  png_longjmp(aPng, 1);
+}
+
+void PngReadWarning(png_structp, png_const_charp) {}
+
+// Reads the header and sets the transforms that give one byte a sample:
+// palette indexes, gray, B G R, or B G R A.
+bool ReadPngHeader(TPngReadState& st) {
+  st.Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &st, PngReadError, PngReadWarning);
+  if (!st.Png) return false;
+  st.Info = png_create_info_struct(st.Png);
+  if (!st.Info) return false;
+  if (setjmp(png_jmpbuf(st.Png))) return false;
+  png_set_user_limits(st.Png, kMaxWidth, kMaxHeight);
+  png_set_chunk_cache_max(st.Png, kChunkCacheMax);
+  png_set_chunk_malloc_max(st.Png, kChunkMallocMax);
+  png_set_keep_unknown_chunks(st.Png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+  png_init_io(st.Png, st.File);
+  png_read_info(st.Png, st.Info);
+  st.Width = png_get_image_width(st.Png, st.Info);
+  st.Height = png_get_image_height(st.Png, st.Info);
+  st.ColorType = png_get_color_type(st.Png, st.Info);
+  const int bitDepth = png_get_bit_depth(st.Png, st.Info);
+  st.FileBitsPerPixel = bitDepth * png_get_channels(st.Png, st.Info);
+  const bool trns = png_get_valid(st.Png, st.Info, PNG_INFO_tRNS) != 0;
+  st.Alpha = (st.ColorType & PNG_COLOR_MASK_ALPHA) != 0 || trns;
+
+  if (bitDepth == 16) png_set_scale_16(st.Png);
+  if (st.ColorType == PNG_COLOR_TYPE_PALETTE) {
+    // Indexes stay indexes (the table has no alpha, so tRNS is not kept).
+    png_colorp palette = nullptr;
+    int count = 0;
+    if (png_get_PLTE(st.Png, st.Info, &palette, &count) && palette) {
+      st.PaletteCount = std::min(count, 256);
+      std::memcpy(st.Palette, palette, sizeof(png_color) * static_cast<std::size_t>(st.PaletteCount));
+    }
+    png_set_packing(st.Png);
+  } else if (st.ColorType == PNG_COLOR_TYPE_GRAY && !trns) {
+    png_set_expand_gray_1_2_4_to_8(st.Png);
+  } else {
+    png_set_expand(st.Png);  // low gray depths to 8 bits, tRNS to alpha
+    if (!(st.ColorType & PNG_COLOR_MASK_COLOR)) png_set_gray_to_rgb(st.Png);
+    png_set_bgr(st.Png);
+  }
+  st.Passes = png_set_interlace_handling(st.Png);
+  png_read_update_info(st.Png, st.Info);
+  st.OutChannels = png_get_channels(st.Png, st.Info);
+  st.OutRowBytes = png_get_rowbytes(st.Png, st.Info);
+  return png_get_bit_depth(st.Png, st.Info) == 8;
+}
+
+// Reads every pass of every row into st.Rows.
+bool ReadPngRows(TPngReadState& st) {
+  if (setjmp(png_jmpbuf(st.Png))) return false;
+  const std::int64_t total = static_cast<std::int64_t>(st.Passes) * st.Height;
+  for (int pass = 0; pass < st.Passes; ++pass) {
+    for (png_uint_32 y = 0; y < st.Height; ++y) {
+      png_read_row(st.Png, st.Rows[y], nullptr);
+      if (st.Progress && *st.Progress) {
+        const int pct = static_cast<int>((static_cast<std::int64_t>(pass) * st.Height + y + 1) * 100 / total);
+        if (pct >= st.LastPercent + 2 || (pct == 100 && st.LastPercent != 100)) {
+          st.LastPercent = pct;
+          (*st.Progress)("PNG", pct);
+        }
+      }
+    }
+  }
+  return true;
+}
+
+bool ReadPng(const std::string& aFileName, TBitmap& aBmp, const TPictureProgress& aProgress, std::string& aError) {
+  TCFile file(aFileName, "rb");
+  if (!file) {
+    aError = "cannot open the file";
+    return false;
+  }
+  auto st = std::make_unique<TPngReadState>();
+  st->File = file.get();
+  auto failed = [&] {
+    aError = st->Message[0] ? std::string(st->Message) : std::string("cannot read the PNG data");
+    return false;
+  };
+  if (!ReadPngHeader(*st)) return failed();
+  TPixelFormat pf;
+  int bytesPerPixel;
+  if (st->ColorType == PNG_COLOR_TYPE_PALETTE || (st->ColorType == PNG_COLOR_TYPE_GRAY && !st->Alpha)) {
+    pf = pf8bit;
+    bytesPerPixel = 1;
+  } else if (st->Alpha) {
+    pf = pf32bit;
+    bytesPerPixel = 4;
+  } else {
+    pf = pf24bit;
+    bytesPerPixel = 3;
+  }
+  if (st->OutChannels != bytesPerPixel ||
+      st->OutRowBytes != static_cast<std::size_t>(st->Width) * static_cast<std::size_t>(bytesPerPixel))
+    return failed();
+  const double dataPixels =
+      kDeflateBytesPerByte * 8.0 * static_cast<double>(PictureFileBytes(aFileName)) / std::max(1, st->FileBitsPerPixel);
+  if (!CheckClaimedPixels(st->Width, st->Height, dataPixels, aError) ||
+      !CheckPictureSize(st->Width, st->Height, pf, 0.0, aError))
+    return false;
+  if (aProgress) aProgress("PNG", 0);
+
+  TBitmap bmp(0, 0, pf);
+  if (st->ColorType == PNG_COLOR_TYPE_PALETTE) {
+    std::array<tagRGBQUAD, 256> table{};
+    for (int i = 0; i < st->PaletteCount; ++i)
+      table[static_cast<std::size_t>(i)] = {st->Palette[i].blue, st->Palette[i].green, st->Palette[i].red, 0};
+    bmp.SetColorTable(table.data(), 256);
+    bmp.SetPaletteModified(false);
+  }
+  bmp.SetSize(static_cast<int>(st->Width), static_cast<int>(st->Height));
+  std::vector<png_bytep> rows(st->Height);
+  for (png_uint_32 y = 0; y < st->Height; ++y) rows[y] = bmp.ScanLine(static_cast<int>(y));
+  st->Rows = rows.data();
+  st->Progress = &aProgress;
+  if (!ReadPngRows(*st)) return failed();
+  if (aProgress) aProgress("PNG", 100);
+  aBmp = std::move(bmp);
+  return true;
+}
 
 class TPngImage {
  public:
@@ -29,60 +199,10 @@ class TPngImage {
   png_image FImage;
 };
 
-std::string PngMessage(png_image* aImage) {
-  return aImage->message[0] ? std::string(aImage->message) : std::string("cannot read the PNG data");
-}
-
 }  // namespace
 
 bool ReadPngFile(const std::string& aFileName, TBitmap& aBmp, const TPictureProgress& aProgress, std::string& aError) {
-  TPngImage image;
-  if (!png_image_begin_read_from_file(image.get(), aFileName.c_str())) {
-    aError = PngMessage(image.get());
-    return false;
-  }
-  const png_uint_32 inFormat = image->format;
-  TPixelFormat pf;
-  if (inFormat & PNG_FORMAT_FLAG_COLORMAP) {
-    // Palette pictures keep their indexes and colours (alpha of the palette
-    // is not kept: an 8-bit table has no alpha).
-    image->format = (inFormat & PNG_FORMAT_FLAG_ALPHA) ? PNG_FORMAT_BGRA_COLORMAP : PNG_FORMAT_BGR_COLORMAP;
-    pf = pf8bit;
-  } else if (inFormat & PNG_FORMAT_FLAG_ALPHA) {
-    image->format = PNG_FORMAT_BGRA;
-    pf = pf32bit;
-  } else if (inFormat & PNG_FORMAT_FLAG_COLOR) {
-    image->format = PNG_FORMAT_BGR;
-    pf = pf24bit;
-  } else {
-    image->format = PNG_FORMAT_GRAY;
-    pf = pf8bit;
-  }
-  if (!CheckPictureSize(image->width, image->height, pf, 0.0, aError)) return false;
-  if (aProgress) aProgress("PNG", 0);
-
-  TBitmap bmp(static_cast<int>(image->width), static_cast<int>(image->height), pf);
-  const auto stride = -static_cast<png_int_32>(bmp.RowBytes());
-  std::vector<std::uint8_t> colormap;
-  if (inFormat & PNG_FORMAT_FLAG_COLORMAP) colormap.resize(PNG_IMAGE_COLORMAP_SIZE(*image.get()));
-  if (!png_image_finish_read(image.get(), nullptr, bmp.Scan0(), stride, colormap.empty() ? nullptr : colormap.data())) {
-    aError = PngMessage(image.get());
-    return false;
-  }
-  if (!colormap.empty()) {
-    const int channels = (image->format & PNG_FORMAT_FLAG_ALPHA) ? 4 : 3;
-    std::array<tagRGBQUAD, 256> table{};
-    const int entries = std::min<int>(static_cast<int>(image->colormap_entries), 256);
-    for (int i = 0; i < entries; ++i) {
-      const std::uint8_t* c = colormap.data() + static_cast<std::size_t>(i * channels);
-      table[static_cast<std::size_t>(i)] = {c[0], c[1], c[2], 0};
-    }
-    bmp.SetColorTable(table.data(), 256);
-    bmp.SetPaletteModified(false);
-  }
-  if (aProgress) aProgress("PNG", 100);
-  aBmp = std::move(bmp);
-  return true;
+  return GuardedPictureRead(aError, [&] { return ReadPng(aFileName, aBmp, aProgress, aError); });
 }
 
 bool WritePngFile(const std::string& aFileName, const TBitmap& aBmp, const TPictureProgress& aProgress,

@@ -52,9 +52,7 @@ bool UnpackBits(const std::uint8_t* in, std::size_t inLen, std::uint8_t* out, st
   return true;
 }
 
-}  // namespace
-
-bool ReadPsdFile(const std::string& aFileName, TBitmap& aBmp, const TPictureProgress& aProgress, std::string& aError) {
+bool ReadPsd(const std::string& aFileName, TBitmap& aBmp, const TPictureProgress& aProgress, std::string& aError) {
   TCFile file(aFileName, "rb");
   if (!file) {
     aError = "cannot open the file";
@@ -147,15 +145,21 @@ bool ReadPsdFile(const std::string& aFileName, TBitmap& aBmp, const TPictureProg
 
   const std::size_t rowBytes = (static_cast<std::size_t>(width) * static_cast<std::size_t>(depth) + 7) / 8;
   const std::size_t planeRows = static_cast<std::size_t>(channels) * height;
+  // Before the row tables are sized, the file must hold the rows: raw rows
+  // their bytes, run-length rows their byte counts and at least 2 bytes per
+  // 128 bytes of row.
+  const long start = std::ftell(f);
+  const double neededRows = static_cast<double>(needChannels) * height;
+  const double dataBytes = compression == 0 ? neededRows * static_cast<double>(rowBytes)
+                                            : static_cast<double>(planeRows) * (version == 2 ? 4 : 2) +
+                                                  neededRows * 2.0 * static_cast<double>((rowBytes + 127) / 128);
+  if (start < 0 || static_cast<double>(start) + dataBytes > static_cast<double>(fileSize)) {
+    aError = "the file is shorter than its pixel data";
+    return false;
+  }
   std::vector<long> rowOffset(static_cast<std::size_t>(needChannels) * height);
   std::vector<std::uint32_t> rowLength(rowOffset.size());
   if (compression == 0) {
-    const long start = std::ftell(f);
-    if (static_cast<double>(start) + static_cast<double>(needChannels) * height * static_cast<double>(rowBytes) >
-        static_cast<double>(fileSize)) {
-      aError = "the file is shorter than its pixel data";
-      return false;
-    }
     for (std::size_t i = 0; i < rowOffset.size(); ++i) {
       rowOffset[i] = start + static_cast<long>(i * rowBytes);
       rowLength[i] = static_cast<std::uint32_t>(rowBytes);
@@ -258,6 +262,12 @@ bool ReadPsdFile(const std::string& aFileName, TBitmap& aBmp, const TPictureProg
   }
   aBmp = std::move(bmp);
   return true;
+}
+
+}  // namespace
+
+bool ReadPsdFile(const std::string& aFileName, TBitmap& aBmp, const TPictureProgress& aProgress, std::string& aError) {
+  return GuardedPictureRead(aError, [&] { return ReadPsd(aFileName, aBmp, aProgress, aError); });
 }
 
 }  // namespace lumitra

@@ -77,7 +77,43 @@ inline unsigned SampleAt(const std::uint8_t* row, std::uint32_t i, int bits) {
   }
 }
 
-bool ReadRgbaImage(TIFF* tif, std::uint32_t w, std::uint32_t h, bool alpha, TBitmap& bmp,
+// No layout this reader knows has more samples a pixel: colour, alpha and a
+// few extra channels.
+constexpr std::uint16_t kMaxSamplesPerPixel = 8;
+
+// The most pixels of `aBitsPerPixel` the file's bytes can hold in a coding:
+// raw data its bytes, fax codings a row per bit, the others their coding's
+// largest ratio.
+double TiffDataPixels(std::uint16_t aCompression, std::uint64_t aFileBytes, std::uint32_t aWidth, int aBitsPerPixel) {
+  const double bits = 8.0 * static_cast<double>(aFileBytes);
+  double bytesPerByte;
+  switch (aCompression) {
+    case COMPRESSION_NONE:
+      bytesPerByte = 1.0;
+      break;
+    case COMPRESSION_CCITTRLE:
+    case COMPRESSION_CCITTRLEW:
+    case COMPRESSION_CCITTFAX3:
+    case COMPRESSION_CCITTFAX4:
+      return bits * static_cast<double>(aWidth);
+    case COMPRESSION_PACKBITS:
+      bytesPerByte = 64.0;  // 2 bytes repeat one byte up to 128 times
+      break;
+    case COMPRESSION_LZW:
+      bytesPerByte = 4096.0 * 8.0 / 9.0;  // a code of 9 or more bits, a string of at most 4096 bytes
+      break;
+    case COMPRESSION_DEFLATE:
+    case COMPRESSION_ADOBE_DEFLATE:
+      bytesPerByte = 1032.0;  // deflate's largest ratio
+      break;
+    default:
+      bytesPerByte = 32768.0;
+      break;
+  }
+  return bytesPerByte * bits / std::max(1, aBitsPerPixel);
+}
+
+bool ReadRgbaImage(TIFF* tif, std::uint32_t w, std::uint32_t h, bool alpha, double aDataPixels, TBitmap& bmp,
                    const TPictureProgress& aProgress, std::string& aError, std::string& tiffMessage) {
   TRowProgress progress(aProgress, "TIFF", h);
   auto put = [&](std::uint32_t y, std::uint32_t x0, const std::uint32_t* src, std::uint32_t n) {
@@ -100,7 +136,10 @@ bool ReadRgbaImage(TIFF* tif, std::uint32_t w, std::uint32_t h, bool alpha, TBit
     std::uint32_t tw = 0, th = 0;
     TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw);
     TIFFGetField(tif, TIFFTAG_TILELENGTH, &th);
-    if (tw == 0 || th == 0 || !BitmapFitsInMemory(tw, th, pf32bit)) return failed();
+    // Every tile is stored whole, so the data must hold one.
+    if (tw == 0 || th == 0) return failed();
+    if (!CheckClaimedPixels(tw, th, aDataPixels, aError)) return false;
+    if (!BitmapFitsInMemory(tw, th, pf32bit)) return failed();
     std::vector<std::uint32_t> raster(static_cast<std::size_t>(tw) * th);
     for (std::uint32_t ty = 0; ty < h; ty += th) {
       for (std::uint32_t tx = 0; tx < w; tx += tw) {
@@ -129,9 +168,7 @@ bool ReadRgbaImage(TIFF* tif, std::uint32_t w, std::uint32_t h, bool alpha, TBit
   return true;
 }
 
-}  // namespace
-
-bool ReadTiffFile(const std::string& aFileName, TBitmap& aBmp, const TPictureProgress& aProgress, std::string& aError) {
+bool ReadTiff(const std::string& aFileName, TBitmap& aBmp, const TPictureProgress& aProgress, std::string& aError) {
   std::string tiffMessage;
   TTiffFile file(aFileName, &tiffMessage);
   TIFF* tif = file.get();
@@ -184,7 +221,12 @@ bool ReadTiffFile(const std::string& aFileName, TBitmap& aBmp, const TPicturePro
       pf = hasAlpha ? pf32bit : pf24bit;
       break;
   }
-  if (!CheckPictureSize(w, h, pf, 0.0, aError)) return false;
+  if (spp < 1 || spp > kMaxSamplesPerPixel) {
+    aError = Format("TIFF pictures of %d samples a pixel are not supported", static_cast<int>(spp));
+    return false;
+  }
+  const double dataPixels = TiffDataPixels(compression, PictureFileBytes(aFileName), w, bps * spp);
+  if (!CheckClaimedPixels(w, h, dataPixels, aError) || !CheckPictureSize(w, h, pf, 0.0, aError)) return false;
 
   if (layout == kGeneric) {
     char emsg[1024] = "";
@@ -193,7 +235,7 @@ bool ReadTiffFile(const std::string& aFileName, TBitmap& aBmp, const TPicturePro
       return false;
     }
     TBitmap bmp(static_cast<int>(w), static_cast<int>(h), pf);
-    if (!ReadRgbaImage(tif, w, h, pf == pf32bit, bmp, aProgress, aError, tiffMessage)) return false;
+    if (!ReadRgbaImage(tif, w, h, pf == pf32bit, dataPixels, bmp, aProgress, aError, tiffMessage)) return false;
     aBmp = std::move(bmp);
     return true;
   }
@@ -279,6 +321,12 @@ bool ReadTiffFile(const std::string& aFileName, TBitmap& aBmp, const TPicturePro
   }
   aBmp = std::move(bmp);
   return true;
+}
+
+}  // namespace
+
+bool ReadTiffFile(const std::string& aFileName, TBitmap& aBmp, const TPictureProgress& aProgress, std::string& aError) {
+  return GuardedPictureRead(aError, [&] { return ReadTiff(aFileName, aBmp, aProgress, aError); });
 }
 
 }  // namespace lumitra

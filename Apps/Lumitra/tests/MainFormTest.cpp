@@ -15,6 +15,7 @@
 #include "AppTestSupport.h"
 #include "IniFiles.h"
 #include "MainForm.h"
+#include "PictureFormats.h"
 #include "QtUserInteraction.h"
 #include "VectQueryer.h"
 
@@ -60,6 +61,23 @@ TEST(MainForm, DefaultsWithoutSettingsFile) {
   EXPECT_TRUE(form.VectCam().CamSteps.empty());
 }
 
+// Starts the form over a settings file that holds another section and,
+// unless `aValue` is null, `aKey` of `aSection`; `aCheck` sees the form.
+template <class TCheck>
+void StartWithSetting(const char* aSection, const char* aKey, const char* aValue, TCheck aCheck) {
+  TAppTestEnvironment env;
+  {
+    TIniFile ini(env.SettingsFile().string());
+    ini.WriteString("Other", "Key", "x");
+    if (aValue) ini.WriteString(aSection, aKey, aValue);
+    ASSERT_TRUE(ini.UpdateFile());
+  }
+  TScriptedUser user;
+  lumitra::TApplicationUnits units;
+  TMainForm form;
+  aCheck(env, form);
+}
+
 TEST(MainForm, ExportFolderIsReadWithATrailingDelimiter) {
   struct TCase {
     const char* Stored;
@@ -71,18 +89,25 @@ TEST(MainForm, ExportFolderIsReadWithATrailingDelimiter) {
       {nullptr, ""},  // key missing
   };
   for (const TCase& c : cases) {
-    TAppTestEnvironment env;
-    {
-      TIniFile ini(env.SettingsFile().string());
-      ini.WriteString("Other", "Key", "x");
-      if (c.Stored) ini.WriteString("TMainForm", "FLastExportRoot", c.Stored);
-      ASSERT_TRUE(ini.UpdateFile());
-    }
-    TScriptedUser user;
-    lumitra::TApplicationUnits units;
-    TMainForm form;
-    EXPECT_EQ(form.LastExportRoot(), c.Expected.empty() ? env.ProgramDir.string() + "/" : c.Expected)
-        << (c.Stored ? c.Stored : "(no key)");
+    StartWithSetting("TMainForm", "FLastExportRoot", c.Stored, [&](const TAppTestEnvironment& env, TMainForm& form) {
+      EXPECT_EQ(form.LastExportRoot(), c.Expected.empty() ? env.ProgramDir.string() + "/" : c.Expected)
+          << (c.Stored ? c.Stored : "(no key)");
+    });
+  }
+}
+
+TEST(MainForm, PicturePixelLimitIsReadFromTheSettings) {
+  const struct {
+    const char* Stored;  // null: key missing
+    std::int64_t Expected;
+  } cases[] = {{"500000000", 500000000},
+               {"0", lumitra::kDefaultPicturePixelLimit},
+               {nullptr, lumitra::kDefaultPicturePixelLimit}};
+  for (const auto& c : cases) {
+    StartWithSetting("Pictures", "PixelLimit", c.Stored, [&](const TAppTestEnvironment&, TMainForm&) {
+      EXPECT_EQ(lumitra::PicturePixelLimit(), c.Expected) << (c.Stored ? c.Stored : "(no key)");
+    });
+    lumitra::SetPicturePixelLimit(0);
   }
 }
 

@@ -201,6 +201,15 @@ TEST_F(PictureFormatsTest, BmpRunLengthDataIsDecoded) {
   EXPECT_EQ(bmp.PixelFormat(), pf4bit);
   EXPECT_EQ(bmp.ScanLine(0)[0], 0x12);
   EXPECT_EQ(bmp.ScanLine(0)[1] & 0xF0, 0x10);
+
+  // A run may cover the row padded to 4 bytes (8 pixels); the padding is
+  // dropped. A run past the padding is still damaged data.
+  WriteBytes(Path("rle4-pad.bmp"), MakeBmp(3, 1, 4, 2, GrayTable(16), Bytes{8, 0x34, 0, 1}, 16));
+  ASSERT_TRUE(Load("rle4-pad.bmp", bmp)) << FLastError;
+  EXPECT_EQ(bmp.ScanLine(0)[0], 0x34);
+  EXPECT_EQ(bmp.ScanLine(0)[1], 0x30);  // the fourth pixel stays 0
+  WriteBytes(Path("rle4-past-pad.bmp"), MakeBmp(3, 1, 4, 2, GrayTable(16), Bytes{9, 0x34, 0, 1}, 16));
+  EXPECT_FALSE(Load("rle4-past-pad.bmp", bmp));
 }
 
 TEST_F(PictureFormatsTest, HostileBmpFilesAreRefused) {
