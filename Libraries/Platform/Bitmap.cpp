@@ -1,7 +1,11 @@
 #include "Bitmap.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -26,6 +30,35 @@ std::uint64_t AvailableMemoryBytes() {
   std::fclose(f);
   return result;
 }
+
+namespace {
+constexpr std::size_t kOwnPagesFrom = std::size_t{4} << 20;
+}
+
+template <class T>
+void* TZeroedAllocator<T>::AllocateZeroed(std::size_t aBytes) {
+  if (aBytes >= kOwnPagesFrom) {
+    void* p = ::mmap(nullptr, aBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    // Only advice: where the system has no huge pages the picture still works.
+    ::madvise(p, aBytes, MADV_HUGEPAGE);
+    return p;
+  }
+  void* p = std::calloc(aBytes ? aBytes : 1, 1);
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+
+template <class T>
+void TZeroedAllocator<T>::FreeZeroed(void* aMemory, std::size_t aBytes) noexcept {
+  if (!aMemory) return;
+  if (aBytes >= kOwnPagesFrom)
+    ::munmap(aMemory, aBytes);
+  else
+    std::free(aMemory);
+}
+
+template struct TZeroedAllocator<std::uint8_t>;
 
 bool BitmapFitsInMemory(std::int64_t aWidth, std::int64_t aHeight, TPixelFormat aPixelFormat,
                         double aExtraBytesPerPixel) {
@@ -323,7 +356,7 @@ void TBitmap::SetSize(int aWidth, int aHeight) {
   if (aWidth == FWidth && aHeight == FHeight) return;
   const std::size_t newRowBytes = RowBytesOf(aWidth, FPixelFormat);
   if (aWidth == 0 || aHeight == 0) {
-    FPixels = std::vector<std::uint8_t>();
+    FPixels = TPixels();
     FWidth = aWidth;
     FHeight = aHeight;
     FRowBytes = newRowBytes;
@@ -335,7 +368,7 @@ void TBitmap::SetSize(int aWidth, int aHeight) {
   // a hostile header fails here instead of exhausting the machine.
   if (bytes > (std::uint64_t{64} << 20) && bytes > lumitra::AvailableMemoryBytes()) throw std::bad_alloc();
 
-  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(bytes));
+  TPixels pixels(static_cast<std::size_t>(bytes));
   if (!FPixels.empty()) {
     const int rows = std::min(FHeight, aHeight);
     const int cols = std::min(FWidth, aWidth);
@@ -363,7 +396,7 @@ std::uint8_t* TBitmap::ScanLine(int aRow) {
 const std::uint8_t* TBitmap::ScanLine(int aRow) const { return const_cast<TBitmap*>(this)->ScanLine(aRow); }
 
 void TBitmap::FreeImage() {
-  FPixels = std::vector<std::uint8_t>();
+  FPixels = TPixels();
   FWidth = 0;
   FHeight = 0;
   FRowBytes = 0;
@@ -481,7 +514,7 @@ void TBitmap::SetPixel(int x, int y, TColor aColor) {
 void TBitmap::SetPixelFormat(TPixelFormat aPixelFormat) {
   if (aPixelFormat == pfDevice || aPixelFormat == pfCustom || aPixelFormat == FPixelFormat) return;
   if (Empty()) {
-    FPixels = std::vector<std::uint8_t>();
+    FPixels = TPixels();
     FPixelFormat = aPixelFormat;
     FRowBytes = RowBytesOf(FWidth, FPixelFormat);
     ResetColorTable();

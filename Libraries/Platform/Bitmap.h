@@ -14,9 +14,44 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "VclTypes.h"  // TColor: red in the low byte ($00BBGGRR)
+
+namespace lumitra {
+
+// Allocator of pixel memory. Memory comes zeroed from the system (calloc; a
+// large picture gets fresh pages of its own with the advice to use huge
+// pages), so value-initialising the bytes writes nothing: a fresh picture is
+// not written twice, and a large one costs one page fault per 2 MiB instead
+// of one per 4 KiB, which on a virtual machine is slower than reading the
+// file. Only for buffers that never grow back into capacity they once used.
+template <class T>
+struct TZeroedAllocator {
+  using value_type = T;
+  TZeroedAllocator() = default;
+  template <class U>
+  TZeroedAllocator(const TZeroedAllocator<U>&) noexcept {}
+  T* allocate(std::size_t aCount) { return static_cast<T*>(AllocateZeroed(aCount * sizeof(T))); }
+  void deallocate(T* aMemory, std::size_t aCount) noexcept { FreeZeroed(aMemory, aCount * sizeof(T)); }
+  template <class U>
+  void construct(U*) noexcept {}  // the memory is already zero
+  template <class U, class... A>
+  void construct(U* aAt, A&&... aArgs) {
+    ::new (static_cast<void*>(aAt)) U(std::forward<A>(aArgs)...);
+  }
+  template <class U>
+  friend bool operator==(const TZeroedAllocator&, const TZeroedAllocator<U>&) noexcept {
+    return true;
+  }
+
+  static void* AllocateZeroed(std::size_t aBytes);
+  static void FreeZeroed(void* aMemory, std::size_t aBytes) noexcept;
+};
+
+}  // namespace lumitra
 
 enum TPixelFormat { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfCustom };
 
@@ -139,7 +174,8 @@ class TBitmap {
   int FHeight = 0;
   TPixelFormat FPixelFormat = pf24bit;
   std::size_t FRowBytes = 0;
-  std::vector<std::uint8_t> FPixels;
+  using TPixels = std::vector<std::uint8_t, lumitra::TZeroedAllocator<std::uint8_t>>;
+  TPixels FPixels;
   std::array<tagRGBQUAD, 256> FColorTable{};
   bool FPaletteModified = false;
 };

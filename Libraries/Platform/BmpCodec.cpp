@@ -314,13 +314,22 @@ bool ReadBmp(const std::string& aFileName, TBitmap& aBmp, const TPictureProgress
       aError = "cannot read the pixel data";
       return false;
     }
-    for (int i = 0; i < h; ++i) {
-      std::uint8_t* row = bmp.ScanLine(bottomUp ? h - 1 - i : i);
-      if (std::fread(row, 1, fileRowBytes, f) != fileRowBytes) {
+    // The file's rows have the bitmap's layout: a bottom-up file is read
+    // straight into the pixel memory in a few large reads (the C library
+    // hands reads of this size to the system without copying them through
+    // its buffer); a top-down file is read row by row into its places.
+    const bool oneBlock = bottomUp && fileRowBytes == bmp.RowBytes();
+    const int rowsPerRead = oneBlock ? std::max(1, static_cast<int>((std::size_t{8} << 20) / fileRowBytes)) : 1;
+    for (int i = 0; i < h; i += rowsPerRead) {
+      const int rows = std::min(rowsPerRead, h - i);
+      std::uint8_t* row = oneBlock ? bmp.Scan0() + static_cast<std::size_t>(i) * fileRowBytes
+                                   : bmp.ScanLine(bottomUp ? h - 1 - i : i);
+      const std::size_t bytes = fileRowBytes * static_cast<std::size_t>(rows);
+      if (std::fread(row, 1, bytes, f) != bytes) {
         aError = "the file ends inside the pixel data";
         return false;
       }
-      progress.Step(i + 1);
+      progress.Step(i + rows);
     }
   } else {
     const TMaskChannel r(masks[0]), g(masks[1]), b(masks[2]), a(masks[3]);

@@ -383,7 +383,13 @@ void TIniFile::DeleteKey(const std::string& Section, const std::string& Ident) {
 
 bool TIniFile::UpdateFile() {
   try {
-    if (!WriteFileAtomically(FFileName, Serialise())) return false;
+    // A file that already holds exactly this text is left as it stands: no
+    // rewrite, no wait for the disk.
+    const std::string data = Serialise();
+    struct stat st {};
+    const bool same = stat(FFileName.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+                      static_cast<std::size_t>(st.st_size) == data.size() && ReadWholeFile(FFileName) == data;
+    if (!same && !WriteFileAtomically(FFileName, data)) return false;
   } catch (const std::bad_alloc&) {
     return false;
   }

@@ -68,8 +68,9 @@ class TIniFile {
   void EraseSection(const std::string& Section);
   void DeleteKey(const std::string& Section, const std::string& Ident);
 
-  // Writes the whole file now; false when it could not be written (the old
-  // file, if any, is then left as it was).
+  // Writes the whole file now (a file that already holds exactly that text is
+  // left alone); false when it could not be written (the old file, if any,
+  // is then left as it was).
   bool UpdateFile();
 
  private:

@@ -1,107 +1,111 @@
-// The rarer picture formats (PCX, TGA, SGI, the portable any-maps, WMF,
-// Photo-CD...) through GraphicsMagick. It holds about 8 bytes a pixel while
-// it reads, so the size is pinged first and checked with that cost counted.
-#include <Magick++.h>
+// The rarer picture formats through the GraphicsMagick module, which is
+// loaded on the first such picture (see MagickModule.h): a program that
+// never opens one never maps GraphicsMagick and its codec libraries.
+#include <dlfcn.h>
 
-#include <vector>
+#include <array>
+#include <mutex>
+#include <optional>
 
+#include "MagickModule.h"
 #include "PictureCodecUtil.h"
 #include "PictureFormats.h"
+#include "ProgramPaths.h"
 
 namespace lumitra {
 namespace {
 
-// Started on first use, never at program start; limited to the calling
-// thread, since the library runs on one thread.
-void EnsureMagick() {
-  static bool started = false;
-  if (started) return;
-  Magick::InitializeMagick(nullptr);
-  MagickLib::SetMagickResourceLimit(MagickLib::ThreadsResource, 1);
-  started = true;
+struct TMagickModule {
+  TMagickReadFunction Read = nullptr;
+  std::string Error;
+};
+
+// Beside the program first (a program moved with its module), then where
+// the build put it. The module stays loaded for the rest of the run.
+const TMagickModule& MagickModule() {
+  static TMagickModule module;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    std::string error;
+    for (const std::string& path : {ProgramFolder() + LUMITRA_MAGICK_MODULE_NAME, std::string(LUMITRA_MAGICK_MODULE)}) {
+      void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+      if (!handle) {
+        if (const char* why = dlerror(); why && error.empty()) error = why;
+        continue;
+      }
+      if (auto* read = reinterpret_cast<TMagickReadFunction>(dlsym(handle, MagickReadSymbol))) {
+        module.Read = read;
+        return;
+      }
+      dlclose(handle);
+    }
+    module.Error = "cannot load the GraphicsMagick module" + (error.empty() ? std::string() : ": " + error);
+  });
+  return module;
 }
 
+// GraphicsMagick keeps 8 bytes a pixel (16-bit channels) while reading.
+// Its formats code a pixel in far less than a bit only where they skip or
+// repeat regions; beyond that ratio the pixel limit holds.
 constexpr double kMagickPixelsPerByte = 4096.0;
 
-inline std::uint8_t ToByte(Magick::Quantum q) {
-  return static_cast<std::uint8_t>((static_cast<std::uint64_t>(q) * 255u + MaxRGB / 2) / MaxRGB);
-}
+// The sink that makes the module's picture a TBitmap.
+struct TBitmapSink {
+  TBitmap Bmp;
+  const TPictureProgress& Progress;
+  std::string& Error;
+  double DataPixels = 0;
+  std::optional<TRowProgress> Rows;
+
+  static TBitmapSink& Of(void* aContext) { return *static_cast<TBitmapSink*>(aContext); }
+  static TPixelFormat FormatOf(int aBits) { return aBits == 8 ? pf8bit : aBits == 24 ? pf24bit : pf32bit; }
+
+  static bool Check(void* aContext, std::int64_t aWidth, std::int64_t aHeight, int aBits, double aExtra) {
+    TBitmapSink& s = Of(aContext);
+    return CheckClaimedPixels(aWidth, aHeight, s.DataPixels, s.Error) &&
+           CheckPictureSize(aWidth, aHeight, FormatOf(aBits), aExtra, s.Error);
+  }
+  static bool Start(void* aContext, int aWidth, int aHeight, int aBits, const std::uint8_t* aTable, int aCount) {
+    TBitmapSink& s = Of(aContext);
+    s.Bmp = TBitmap(0, 0, FormatOf(aBits));
+    if (aBits == 8) {
+      std::array<tagRGBQUAD, 256> table{};
+      for (int i = 0; i < aCount && i < 256; ++i)
+        table[static_cast<std::size_t>(i)] = {aTable[4 * i], aTable[4 * i + 1], aTable[4 * i + 2], 0};
+      s.Bmp.SetColorTable(table.data(), 256);
+      s.Bmp.SetPaletteModified(false);
+    }
+    s.Bmp.SetSize(aWidth, aHeight);
+    return true;
+  }
+  static std::uint8_t* Row(void* aContext, int aRow) { return Of(aContext).Bmp.ScanLine(aRow); }
+  static void Step(void* aContext, const char* aFormat, int aDone) {
+    TBitmapSink& s = Of(aContext);
+    if (!s.Rows) s.Rows.emplace(s.Progress, aFormat, s.Bmp.Height());
+    s.Rows->Step(aDone);
+  }
+  static void Fail(void* aContext, const char* aMessage) { Of(aContext).Error = aMessage; }
+};
 
 }  // namespace
 
 bool ReadMagickFile(const std::string& aFileName, TBitmap& aBmp, const TPictureProgress& aProgress,
                     std::string& aError) {
-  try {
-    EnsureMagick();
-    Magick::Image probe;
-    probe.quiet(true);
-    probe.subRange(1);
-    probe.ping(aFileName);
-    // GraphicsMagick keeps 8 bytes a pixel (16-bit channels) while reading.
-    // Its formats code a pixel in far less than a bit only where they skip
-    // or repeat regions; beyond that ratio the pixel limit holds.
-    const double dataPixels = kMagickPixelsPerByte * static_cast<double>(PictureFileBytes(aFileName));
-    if (!CheckClaimedPixels(probe.columns(), probe.rows(), dataPixels, aError) ||
-        !CheckPictureSize(probe.columns(), probe.rows(), pf32bit, 8.0, aError))
-      return false;
-
-    Magick::Image img;
-    img.quiet(true);
-    img.subRange(1);
-    img.read(aFileName);
-    const int w = static_cast<int>(img.columns()), h = static_cast<int>(img.rows());
-    if (w <= 0 || h <= 0) {
-      aError = "the picture is empty";
-      return false;
-    }
-    const bool paletted = img.classType() == Magick::PseudoClass && img.colorMapSize() > 0 && img.colorMapSize() <= 256;
-    const bool alpha = img.matte();
-    const TPixelFormat pf = paletted ? pf8bit : (alpha ? pf32bit : pf24bit);
-    if (!CheckPictureSize(w, h, pf, 8.0, aError)) return false;
-
-    TBitmap bmp(0, 0, pf);
-    if (paletted) {
-      std::array<tagRGBQUAD, 256> table{};
-      for (unsigned i = 0; i < img.colorMapSize(); ++i) {
-        const Magick::Color c = img.colorMap(i);
-        table[i] = {ToByte(c.blueQuantum()), ToByte(c.greenQuantum()), ToByte(c.redQuantum()), 0};
-      }
-      bmp.SetColorTable(table.data(), 256);
-      bmp.SetPaletteModified(false);
-    }
-    bmp.SetSize(w, h);
-    TRowProgress progress(aProgress, img.magick(), h);
-    for (int y = 0; y < h; ++y) {
-      const Magick::PixelPacket* px = img.getConstPixels(0, y, static_cast<unsigned>(w), 1);
-      if (!px) {
-        aError = "cannot read the pixels";
-        return false;
-      }
-      std::uint8_t* row = bmp.ScanLine(y);
-      if (paletted) {
-        const Magick::IndexPacket* idx = img.getConstIndexes();
-        if (!idx) {
-          aError = "cannot read the pixels";
-          return false;
-        }
-        for (int x = 0; x < w; ++x) row[x] = static_cast<std::uint8_t>(idx[x]);
-      } else {
-        const int bpp = alpha ? 4 : 3;
-        for (int x = 0; x < w; ++x, row += bpp) {
-          row[0] = ToByte(px[x].blue);
-          row[1] = ToByte(px[x].green);
-          row[2] = ToByte(px[x].red);
-          if (alpha) row[3] = static_cast<std::uint8_t>(255 - ToByte(px[x].opacity));
-        }
-      }
-      progress.Step(y + 1);
-    }
-    aBmp = std::move(bmp);
-    return true;
-  } catch (const std::exception& e) {
-    aError = e.what();
+  const TMagickModule& module = MagickModule();
+  if (!module.Read) {
+    aError = module.Error;
     return false;
   }
+  TBitmapSink sink{TBitmap(), aProgress, aError,
+                   kMagickPixelsPerByte * static_cast<double>(PictureFileBytes(aFileName)), std::nullopt};
+  const TMagickSink calls{&sink, TBitmapSink::Check, TBitmapSink::Start, TBitmapSink::Row, TBitmapSink::Step,
+                          TBitmapSink::Fail};
+  if (!module.Read(aFileName.c_str(), &calls)) {
+    if (aError.empty()) aError = "cannot read the picture";
+    return false;
+  }
+  aBmp = std::move(sink.Bmp);
+  return true;
 }
 
 }  // namespace lumitra

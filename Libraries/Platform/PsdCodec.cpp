@@ -205,54 +205,71 @@ bool ReadPsd(const std::string& aFileName, TBitmap& aBmp, const TPictureProgress
 
   std::vector<std::vector<std::uint8_t>> planes(static_cast<std::size_t>(needChannels),
                                                 std::vector<std::uint8_t>(rowBytes));
-  std::vector<std::uint8_t> packed;
+  // The rows of one channel follow each other in the file: each channel is
+  // read a band of rows at a time (about 1 MiB), one seek and one read per
+  // band instead of per row.
+  const std::uint32_t bandRows =
+      static_cast<std::uint32_t>(std::clamp<std::size_t>((std::size_t{1} << 20) / std::max<std::size_t>(rowBytes, 1), 1,
+                                                         height));
+  std::vector<std::vector<std::uint8_t>> bands(static_cast<std::size_t>(needChannels));
   const std::size_t step = depth == 16 ? 2 : 1;  // 16-bit samples: the high byte comes first
   TRowProgress progress(aProgress, "PSD", height);
+  const std::uint8_t* plane[4] = {};
   for (std::uint32_t y = 0; y < height; ++y) {
-    for (int c = 0; c < needChannels; ++c) {
-      const std::size_t i = static_cast<std::size_t>(c) * height + y;
-      std::uint8_t* dst = planes[static_cast<std::size_t>(c)].data();
-      if (std::fseek(f, rowOffset[i], SEEK_SET) != 0) {
-        aError = "cannot read the pixel data";
-        return false;
-      }
-      if (compression == 0) {
-        if (!ReadExact(f, dst, rowBytes)) {
-          aError = "the file ends inside the pixel data";
-          return false;
-        }
-      } else {
-        packed.resize(rowLength[i]);
-        if (!ReadExact(f, packed.data(), packed.size()) || !UnpackBits(packed.data(), packed.size(), dst, rowBytes)) {
-          aError = "damaged run-length data";
+    if (y % bandRows == 0) {
+      const std::uint32_t last = std::min(height, y + bandRows) - 1;
+      for (int c = 0; c < needChannels; ++c) {
+        const std::size_t first = static_cast<std::size_t>(c) * height + y, end = static_cast<std::size_t>(c) * height + last;
+        std::vector<std::uint8_t>& band = bands[static_cast<std::size_t>(c)];
+        band.resize(static_cast<std::size_t>(rowOffset[end] - rowOffset[first]) + rowLength[end]);
+        if (std::fseek(f, rowOffset[first], SEEK_SET) != 0 || !ReadExact(f, band.data(), band.size())) {
+          aError = compression == 0 ? "the file ends inside the pixel data" : "damaged run-length data";
           return false;
         }
       }
     }
+    for (int c = 0; c < needChannels; ++c) {
+      const std::size_t i = static_cast<std::size_t>(c) * height + y;
+      const std::size_t bandStart = static_cast<std::size_t>(c) * height + (y - y % bandRows);
+      const std::uint8_t* src =
+          bands[static_cast<std::size_t>(c)].data() + static_cast<std::size_t>(rowOffset[i] - rowOffset[bandStart]);
+      // Raw rows are used where they stand in the band.
+      std::uint8_t* dst = planes[static_cast<std::size_t>(c)].data();
+      if (compression == 0) {
+        plane[c] = src;
+      } else if (!UnpackBits(src, rowLength[i], dst, rowBytes)) {
+        aError = "damaged run-length data";
+        return false;
+      } else {
+        plane[c] = dst;
+      }
+    }
+    const std::uint8_t *p0 = plane[0], *p1 = plane[needChannels > 1 ? 1 : 0], *p2 = plane[needChannels > 2 ? 2 : 0],
+                       *p3 = plane[needChannels > 3 ? 3 : 0];
     std::uint8_t* row = bmp.ScanLine(static_cast<int>(y));
     switch (mode) {
       case kBitmap:
-        std::memcpy(row, planes[0].data(), rowBytes);
+        std::memcpy(row, p0, rowBytes);
         break;
       case kGray:
       case kDuotone:
       case kIndexed:
-        for (std::uint32_t x = 0; x < width; ++x) row[x] = planes[0][x * step];
+        for (std::uint32_t x = 0; x < width; ++x) row[x] = p0[x * step];
         break;
       case kRgb:
         for (std::uint32_t x = 0; x < width; ++x, row += 3) {
-          row[0] = planes[2][x * step];
-          row[1] = planes[1][x * step];
-          row[2] = planes[0][x * step];
+          row[0] = p2[x * step];
+          row[1] = p1[x * step];
+          row[2] = p0[x * step];
         }
         break;
       case kCmyk:
         // Photoshop keeps CMYK inverted: 255 is no ink.
         for (std::uint32_t x = 0; x < width; ++x, row += 3) {
-          const unsigned k = planes[3][x * step];
-          row[0] = static_cast<std::uint8_t>(planes[2][x * step] * k / 255);
-          row[1] = static_cast<std::uint8_t>(planes[1][x * step] * k / 255);
-          row[2] = static_cast<std::uint8_t>(planes[0][x * step] * k / 255);
+          const unsigned k = p3[x * step];
+          row[0] = static_cast<std::uint8_t>(p2[x * step] * k / 255);
+          row[1] = static_cast<std::uint8_t>(p1[x * step] * k / 255);
+          row[2] = static_cast<std::uint8_t>(p0[x * step] * k / 255);
         }
         break;
       default:

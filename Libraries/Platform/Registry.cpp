@@ -494,7 +494,9 @@ void TRegistry::WriteRaw(const std::string& name, TRegDataType type, const std::
   const bool ok = FOpen && !FReadOnly && ModifyStore(FRootKey, [&](TRegNode& root, bool& changed) {
                     TRegNode* n = Walk(&root, FCurrent);
                     if (!n) return false;  // deleted since it was opened
+                    // A value written as it stands leaves the store file alone.
                     if (TRegValue* v = n->FindValue(name)) {
+                      if (v->Type == type && v->Data == data) return true;
                       v->Type = type;
                       v->Data = data;
                     } else {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "PictureCodecUtil.h"
@@ -281,13 +282,25 @@ bool ReadTiff(const std::string& aFileName, TBitmap& aBmp, const TPictureProgres
     return false;
   }
   std::vector<std::uint8_t> line(static_cast<std::size_t>(lineSize) + 8);
+  // Rows whose samples are the bitmap's bytes are decoded in place.
+  // Rows of 8-bit R, G, B are decoded in place too and turned into B, G, R
+  // there, while they are still in the cache.
+  const bool rgbInPlace = layout == kRgb && bps == 8 && spp == 3 && pf == pf24bit;
+  const bool inPlace = static_cast<std::size_t>(lineSize) <= bmp.RowBytes() &&
+                       ((layout == kGray && (bps == 1 || bps == 8)) || (layout == kPalette && bps == 8) || rgbInPlace);
   TRowProgress progress(aProgress, "TIFF", h);
   for (std::uint32_t y = 0; y < h; ++y) {
-    if (TIFFReadScanline(tif, line.data(), y, 0) < 0) {
+    std::uint8_t* row = bmp.ScanLine(static_cast<int>(y));
+    if (TIFFReadScanline(tif, inPlace ? row : line.data(), y, 0) < 0) {
       aError = tiffMessage.empty() ? std::string("the TIFF file ends inside the pixel data") : tiffMessage;
       return false;
     }
-    std::uint8_t* row = bmp.ScanLine(static_cast<int>(y));
+    if (inPlace) {
+      if (rgbInPlace)
+        for (std::uint32_t x = 0; x < w; ++x, row += 3) std::swap(row[0], row[2]);
+      progress.Step(static_cast<std::int64_t>(y) + 1);
+      continue;
+    }
     const std::uint8_t* s = line.data();
     switch (layout) {
       case kGray:
@@ -305,6 +318,15 @@ bool ReadTiff(const std::string& aFileName, TBitmap& aBmp, const TPictureProgres
         break;
       case kRgb: {
         const int out = pf == pf32bit ? 4 : 3;
+        if (bps == 8 && out == 3) {
+          // The common case, without a call per sample.
+          for (std::uint32_t x = 0; x < w; ++x, row += 3, s += spp) {
+            row[0] = s[2];
+            row[1] = s[1];
+            row[2] = s[0];
+          }
+          break;
+        }
         for (std::uint32_t x = 0; x < w; ++x, row += out) {
           const std::uint32_t i = x * spp;
           row[0] = static_cast<std::uint8_t>(SampleAt(s, i + 2, bps));

@@ -206,6 +206,37 @@ TEST_F(IniFileTest, OnlyChangedSettingsAreWrittenByTheDestructor) {
   EXPECT_EQ(ReadBytes(FFile), "[A]\r\nx=1\r\n");
 }
 
+TEST_F(IniFileTest, UpdateFileLeavesAFileThatAlreadyHoldsTheTextAlone) {
+  WriteBytes(FFile, "[A]\r\nx=1\r\n");
+  auto inode = [&] {
+    struct stat st {};
+    EXPECT_EQ(stat(FFile.c_str(), &st), 0);
+    return st.st_ino;
+  };
+  const auto before = inode();
+  {
+    TIniFile ini(FFile);
+    ini.WriteString("A", "x", "1");
+    EXPECT_TRUE(ini.UpdateFile());
+  }
+  EXPECT_EQ(inode(), before);  // not replaced
+  // A file that differs, or is gone, is written.
+  WriteBytes(FFile, "[A]\r\nx=2\r\n");
+  {
+    TIniFile ini(FFile);
+    ini.WriteString("A", "x", "1");
+    fs::remove(FFile);
+    EXPECT_TRUE(ini.UpdateFile());
+  }
+  EXPECT_EQ(ReadBytes(FFile), "[A]\r\nx=1\r\n");
+  {
+    TIniFile ini(FFile);
+    WriteBytes(FFile, "[A]\r\nx=3\r\n");
+    EXPECT_TRUE(ini.UpdateFile());
+  }
+  EXPECT_EQ(ReadBytes(FFile), "[A]\r\nx=1\r\n");
+}
+
 TEST_F(IniFileTest, RefusesTextThatWouldBreakTheFileLayout) {
   TIniFile ini(FFile);
   EXPECT_FALSE(ini.WriteString("A", "k", "two\r\nlines"));

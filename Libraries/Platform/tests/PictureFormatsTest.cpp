@@ -4,6 +4,7 @@
 #include <cstdio>  // before jpeglib.h, which needs FILE
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 // clang-format off
 #include <Magick++.h>
@@ -736,6 +737,31 @@ TEST_F(PictureFormatsTest, RareFormatsReadThroughGraphicsMagick) {
   WriteBytes(Path("huge.pbm"), Bytes(pbm.begin(), pbm.end()));
   WriteBytes(Path("junk.pcx"), Bytes{10, 5, 1, 8, 1, 2});
   for (const char* name : {"huge.pbm", "junk.pcx"}) ExpectRefused(name);
+}
+
+TEST_F(PictureFormatsTest, GraphicsMagickModuleIsLoadedOnlyByTheFirstRareFormat) {
+  const auto moduleMapped = [] {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line))
+      if (line.find("lumitra-magick") != std::string::npos) return true;
+    return false;
+  };
+  if (moduleMapped()) GTEST_SKIP() << "a rare format was read earlier in this process";
+  for (const char* name : {"c.bmp", "c.png", "c.jpg", "c.gif"}) {
+    ASSERT_TRUE(lumitra::SavePictureFile(Path(name), Sample(pf24bit))) << name;
+    TBitmap bmp;
+    ASSERT_TRUE(Load(name, bmp)) << name << ": " << FLastError;
+  }
+  EXPECT_FALSE(moduleMapped());
+  const std::string ppm = "P5\n2 1\n255\n";
+  Bytes bytes(ppm.begin(), ppm.end());
+  bytes.insert(bytes.end(), {0, 255});
+  WriteBytes(Path("c.pgm"), bytes);
+  TBitmap bmp;
+  ASSERT_TRUE(Load("c.pgm", bmp)) << FLastError;
+  EXPECT_EQ(bmp.GetPixel(1, 0), 0xFFFFFF);
+  EXPECT_TRUE(moduleMapped());
 }
 
 TEST_F(PictureFormatsTest, WritersRefuseEmptyPicturesAndLeaveNoFile) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdint>
@@ -132,6 +133,29 @@ TEST_F(RegistryTest, WritesLeaveNoTemporaryFilesAndAnUnreadableStoreIsNeverOverw
   EXPECT_FALSE(reg.OpenKey("\\New", true));
   EXPECT_FALSE(reg.CreateKey("\\New"));
   EXPECT_EQ(ReadAll(store), "not a store\n");
+}
+
+TEST_F(RegistryTest, AValueWrittenAsItStandsLeavesTheStoreFileAlone) {
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey("\\K", true));
+  reg.WriteString("s", "text");
+  reg.WriteInteger("n", 5);
+  const fs::path store = FDir / "Lumitra/Registry/HKEY_CURRENT_USER.reg";
+  const auto storeText = [&] { return ReadAll(store); };
+  struct stat before {};
+  ASSERT_EQ(::stat(store.c_str(), &before), 0);
+  ASSERT_TRUE(reg.OpenKey("\\K", true));
+  reg.WriteString("s", "text");
+  reg.WriteInteger("n", 5);
+  struct stat after {};
+  ASSERT_EQ(::stat(store.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);  // every change replaces the file; none happened
+  // The same bytes as another type, or another value, is a change.
+  reg.WriteBinaryData("n", "\x05\0\0\0", 4);
+  EXPECT_EQ(reg.GetDataType("n"), lumitra::TRegDataType::rdBinary);
+  reg.WriteString("s", "other");
+  EXPECT_EQ(reg.ReadString("s"), "other");
+  EXPECT_NE(storeText().find("other"), std::string::npos);
 }
 
 TEST_F(RegistryTest, TypedReadsCheckTheKindOfValue) {
