@@ -671,13 +671,15 @@ void TVectPainter::PaintThermalSqrGaps(TVectSymbol& aSymbol) {
   TVectManager::Create_TVectSymbol(spoke, "Line", stRndLine, 0xFFFFFF);
   spoke.srLineWidth = t.odbThmlSpokeGap;
   const int n = t.odbThmlSpokeNum;
+  // A gap is cut from the centre outwards: a line through the centre would
+  // cut a second gap opposite, which an odd number of spokes does not have.
   for (int k = 0; k < n; ++k) {
     // Applying the colours resets the clear colour, so each spoke sets it.
     FActLayerBoolean = baNot;
     FBooleanNotColor = FTransparentColor;
     const double ang = (k * 360.0 / n + t.odbThmlSpokeAngle) * std::numbers::pi / 180.0;
     const double dx = od / 2.0 * std::cos(ang), dy = od / 2.0 * std::sin(ang);
-    spoke.Line().lineSXY = TFPoint{t.odbThmlCXY.X - dx, t.odbThmlCXY.Y - dy};
+    spoke.Line().lineSXY = t.odbThmlCXY;
     spoke.Line().lineEXY = TFPoint{t.odbThmlCXY.X + dx, t.odbThmlCXY.Y + dy};
     TVectQueryer::GetMinMax_TVectSymbol01(spoke, FDataUnit, nullptr, nullptr, nullptr);
     PaintTVectSymbol(spoke, pPlacement, nullptr, nullptr, nullptr);

@@ -1,10 +1,10 @@
 #pragma once
-// The arithmetic evaluator of aperture-macro expressions. The RS-274X reader
-// calls it when an aperture definition instantiates a macro: after the
-// macro's $n variables are replaced by the definition's numbers, every
-// parameter text that still holds an operator is evaluated here.
+// Arithmetic of texts: the scientific-calculator evaluator (CalculateSciString
+// and its steps), the strict number conversions, and the evaluator of
+// RS-274X aperture-macro expressions (EvaluateMacroExpression, below), which
+// the reader uses for every macro modifier and equation.
 //
-// The evaluator rewrites text: the innermost pair of parentheses is
+// CalculateSciString rewrites text: the innermost pair of parentheses is
 // evaluated, its value written back into the text as a number, and the
 // text evaluated again, until no parentheses are left; a text without
 // parentheses is split at operators. "+" and "-" are split first (so they

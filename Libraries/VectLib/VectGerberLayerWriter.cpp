@@ -565,18 +565,8 @@ void TSingleLayerWriter::Primitives(TVectSymbol& s, int e, const TFPoint& O, boo
       if (cached) break;
       Circle(lines, 1, t.odbThmlOutDiaW, c);
       Circle(lines, 0, t.odbThmlInnDiaH, c);
-      // One clear line through the centre per two opposite gaps, a strip
-      // from the centre outwards for a gap without an opposite one.
-      const int spokes = t.odbThmlSpokeNum;
-      const bool even = spokes % 2 == 0;
-      const double length = even ? t.odbThmlOutDiaW : t.odbThmlOutDiaW / 2.0;
-      for (int k = 0; k < (even ? spokes / 2 : spokes); ++k) {
-        const double a = angle + k * 360.0 / spokes;
-        const double rad = TM2dManager::DegreeToRadian(a);
-        const double off = even ? 0.0 : length / 2.0;
-        CentreLine(lines, 0, length, t.odbThmlSpokeGap, TFPoint{c.X + off * std::cos(rad), c.Y + off * std::sin(rad)},
-                   a);
-      }
+      for (const lumitra::TGerberThermalCut& cut : lumitra::GerberThermalCuts(t, angle))
+        CentreLine(lines, 0, cut.Length, t.odbThmlSpokeGap, Plus(cut.Centre, O), cut.Angle);
       break;
     }
     case stOdbMoire: {

@@ -647,18 +647,8 @@ void TGerberLayerWriter::WritePrimitives(TMacroContext& aCtx, TVectSymbol& aSymb
       } else {
         WriteCircle(aCtx, E, t.odbThmlOutDiaW, t.odbThmlCXY);
         WriteCircle(aCtx, opposite, t.odbThmlInnDiaH, t.odbThmlCXY);
-        // One clear line through the centre per two opposite gaps, a strip
-        // from the centre outwards for a gap without an opposite one.
-        const int spokes = t.odbThmlSpokeNum;
-        const bool even = spokes % 2 == 0;
-        const double length = even ? t.odbThmlOutDiaW : t.odbThmlOutDiaW / 2.0;
-        for (int k = 0; k < (even ? spokes / 2 : spokes); ++k) {
-          const double a = own + k * 360.0 / spokes;
-          const double rad = TM2dManager::DegreeToRadian(a);
-          const double off = even ? 0.0 : length / 2.0;
-          const TFPoint mid{t.odbThmlCXY.X + off * std::cos(rad), t.odbThmlCXY.Y + off * std::sin(rad)};
-          WriteCentreLine(aCtx, opposite, length, t.odbThmlSpokeGap, mid, a, "0.000000");
-        }
+        for (const TGerberThermalCut& cut : GerberThermalCuts(t, own))
+          WriteCentreLine(aCtx, opposite, cut.Length, t.odbThmlSpokeGap, cut.Centre, cut.Angle, "0.000000");
       }
       break;
     }
@@ -704,6 +694,21 @@ void TGerberLayerWriter::WritePrimitives(TMacroContext& aCtx, TVectSymbol& aSymb
 }
 
 }  // namespace lumitra
+
+std::vector<lumitra::TGerberThermalCut> lumitra::GerberThermalCuts(const TSymbOdbThermal& aThermal, double aAngle) {
+  const int spokes = aThermal.odbThmlSpokeNum;
+  const bool even = spokes % 2 == 0;
+  const double length = even ? aThermal.odbThmlOutDiaW : aThermal.odbThmlOutDiaW / 2.0;
+  const double off = even ? 0.0 : length / 2.0;
+  std::vector<TGerberThermalCut> cuts;
+  for (int k = 0; k < (even ? spokes / 2 : spokes); ++k) {
+    const double a = aAngle + k * 360.0 / spokes;
+    const double rad = TM2dManager::DegreeToRadian(a);
+    cuts.push_back({TFPoint{aThermal.odbThmlCXY.X + off * std::cos(rad), aThermal.odbThmlCXY.Y + off * std::sin(rad)},
+                    length, a});
+  }
+  return cuts;
+}
 
 std::vector<std::vector<TFPoint>> lumitra::GerberOutlinePieces(const std::vector<TFPoint>& aRing) {
   return SplitRing(aRing, MaxOutlineCorners);

@@ -247,8 +247,8 @@ class TVectGerberManager : public lumitra::TServiceFrame<TVectGerberManager>, pu
   // the macro's group. Errors are logged and drop the block.
   void ProcessAM_ApertureMacro(const std::string& sApMacro, TVectSymbol& HostMacroSymbol);
   // Instantiates a macro definition in place with $1, $2, ... =
-  // MacroParms[0], [1], ... (numbers), the macro's equations evaluated once
-  // each, in order; nothing without parameters.
+  // MacroParms[0], [1], ... (numbers; variables not given are 0), the
+  // macro's equations evaluated once each, in order.
   void ReplaceParameterMacroSymbol(TVectSymbol& aIslandHoleMacroSymb, const std::vector<std::string>& MacroParms);
   // Primitive builders: MacroParamters holds the code and the fields after
   // it; a field that does not convert throws lumitra::EConvertError, a

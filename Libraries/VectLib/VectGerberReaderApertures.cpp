@@ -342,7 +342,14 @@ void TVectGerberManager::ProcessAD_DCode(const std::string& sAperture, TDynVectS
                Format("Find no MacroAperture \"%s\" in TDynVectSymbols", s.c_str()).c_str()));
     return;
   }
-  if (params.empty()) {
+  // A macro without variables is placed as its definition; one whose
+  // primitives use variables is instantiated, also without parameters (its
+  // equations may give them values, the others are 0).
+  bool variables = false;
+  if (aVectSymbols[g].Family() == lumitra::TVectSymbolFamily::Group)
+    for (const TVectSymbol& child : aVectSymbols[g].Group().SymbolGrp)
+      variables = variables || lumitra::HasMacroParamList(child);
+  if (!variables) {
     map[static_cast<std::size_t>(D)] = static_cast<int32_t>(g);
     return;
   }
@@ -359,7 +366,6 @@ void TVectGerberManager::ProcessAD_DCode(const std::string& sAperture, TDynVectS
 
 void TVectGerberManager::ReplaceParameterMacroSymbol(TVectSymbol& aIslandHoleMacroSymb,
                                                      const std::vector<std::string>& MacroParms) {
-  if (MacroParms.empty()) return;
   // The variables as numbers: $1 .. $n the definition's parameters, then
   // what the macro's equations assign, primitive by primitive.
   std::vector<double> variables;

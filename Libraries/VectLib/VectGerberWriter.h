@@ -89,6 +89,17 @@ void WriteGerberHeaderLines(TGerberTextSink& out, const std::string& fn, const T
 // absolute-coordinate lines.
 void WriteGerberFormatBlock(TGerberTextSink& out, const TVectGerberManager& aGerber, TValueUnit outputUnit);
 
+// The clear rectangles that cut the gaps of a round thermal with square
+// gaps (spokes turned by aAngle about its centre, in its own frame): one
+// line through the centre per two opposite gaps, a strip from the centre
+// outwards for a gap without an opposite one.
+struct TGerberThermalCut {
+  TFPoint Centre;
+  double Length = 0.0;  // along Angle; the width is the spoke gap
+  double Angle = 0.0;
+};
+std::vector<TGerberThermalCut> GerberThermalCuts(const lumitra::TSymbOdbThermal& aThermal, double aAngle);
+
 // A macro outline ring as pieces small enough for the readers' parameter
 // tables, together covering the ring; rings of fewer than 3 corners give
 // none.

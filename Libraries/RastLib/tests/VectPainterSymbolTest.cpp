@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 #include "VectManager.h"
 #include "VectPainter.h"
@@ -243,6 +244,17 @@ TEST_F(VectPainterSymbolTest, ThermalGapsLetEarlierDrawingThrough) {
   EXPECT_EQ(At(layer, 50, 50), 0x00FF00);  // inside
   EXPECT_EQ(At(layer, 80, 80), 0x00FF00);  // outside
   EXPECT_EQ(P().PActBitmap(), &layer);
+
+  // Three spokes: three gaps, none opposite another.
+  TVectPainter::FillCanvas(layer, 0x00FF00);
+  t.odbThmlSpokeNum = 3;
+  Paint(th);
+  EXPECT_EQ(At(layer, 65, 50), 0x00FF00);  // the gap at 0 degrees
+  EXPECT_EQ(At(layer, 35, 50), kBlue) << "no gap opposite it";
+  EXPECT_EQ(At(layer, 50 + 15 * std::cos(2 * std::numbers::pi / 3), 50 + 15 * std::sin(2 * std::numbers::pi / 3)),
+            0x00FF00);
+  EXPECT_EQ(At(layer, 50 - 15 * std::cos(2 * std::numbers::pi / 3), 50 - 15 * std::sin(2 * std::numbers::pi / 3)),
+            kBlue);
 }
 
 TEST_F(VectPainterSymbolTest, PointListsPolygonsAndPoints) {

@@ -6,8 +6,8 @@
 // added anywhere else fails.
 //
 // The files come from the gerbv package's examples, made by gEDA pcb,
-// Eagle, OrCAD, Protel, Mentor and hand-written macro tests; a file the
-// installed package does not hold is skipped with a note.
+// Eagle, OrCAD, Protel, Visula and others, and hand-written macro tests; a
+// file the installed package does not hold is skipped with a note.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -91,7 +91,7 @@ void ExpectSameDrawing(TVectLayer& aSource, const std::string& aSourceFile, cons
       if (lost + added <= 10) where += lumitra::Format(" (%d,%d)%s", col, row, a.At(col, row) ? "-" : "+");
     }
   EXPECT_GT(ink, 0) << aSourceFile << ": the source draws nothing in the window";
-  EXPECT_EQ(lost + added, 0) << aSourceFile << " at " << dpi << " dpi: " << lost << " pixels lost, " << added
+  EXPECT_EQ(lost + added, 0) << aSourceFile << " at " << dpi << " dpi from (" << x << ", " << y << ") inch: " << lost << " pixels lost, " << added
                              << " added (col,row):" << where;
 }
 
@@ -120,7 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "pick-and-place/LED.frontsilk.gbr", "dan/top.gbx", "am-test/am-test.gbx",
                       "amacro-ref/full-ex.grb", "amacro-ref/limit-ex.grb", "amacro-ref/jj1.grb",
                       "amacro-ref/gerbv_am_expression_bug.ger", "jj/l1-1.grb", "polarity/6_vbat.gbr",
-                      "exposure/example.grb", "cslk/cslk.gbx"),
+                      "exposure/example.grb", "cslk/cslk.gbx", "dan/top_sr.gbx", "ekf2/d1.grb",
+                      "nollezappare/EtchLayer2Bottom.gdo", "uwe/example.gbr", "hellboard/hellboard.fab.gbr"),
     [](const ::testing::TestParamInfo<const char*>& info) {
       std::string name;
       for (const char* p = info.param; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';

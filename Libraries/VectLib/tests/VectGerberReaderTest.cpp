@@ -715,6 +715,7 @@ TEST_F(GerberReaderTest, MacroArithmeticFollowsTheFormatsGrammar) {
       {"PLAIN", 0, 1.9},            // 1.8+1X0+0.1 in a primitive without variables
       {"PRECEDENCE", 0, 0.35},      // 0.5+0.5X(0.2-0.5)
       {"PRECEDENCE", 1, 1.0},       // 3X(2-5)+10
+      {"CONSTANT_D14", 0, 0.4},     // variables from equations only, no parameters
   };
   for (const TCase& c : cases) {
     const auto m = Members(Symbol(c.symbol));
