@@ -74,7 +74,11 @@ class TVectExcellonManager : public lumitra::TServiceFrame<TVectExcellonManager>
   // Whether fn is an Excellon program (an "M48", "M25" or tool line among
   // the first 1001 lines) and the guessed number format, units, zero mode
   // and dialect. The outputs start at 2, 4, inch, inch, leading zeros
-  // omitted, efFormat1; a missing file gives false with those.
+  // omitted, efFormat1; a missing file gives false with those. Digits come
+  // from the header (a digit field or a ";FILE_FORMAT=M:N" comment, else
+  // inch 2.4 and metric 3.3 after a unit line) unless the coordinates do
+  // not fit them; a file without a unit line has them guessed from its
+  // coordinates. Unreadable lines are logged, never shown.
   bool IsExcellonFile(const std::string& fn, int32_t& IntegralNumM, int32_t& DecimalNumN, TValueUnit& aHeaderUnit,
                       TValueUnit& aXYDataUnit, TXYDataType& aXYDataType, TExcellonFormat& aFileFormat,
                       TCharCode TextCode);
@@ -83,9 +87,11 @@ class TVectExcellonManager : public lumitra::TServiceFrame<TVectExcellonManager>
   // canned circles full-circle arcs, canned texts text symbols. Coordinates
   // without a point are read with IntegralNumM, DecimalNumN and aXYDataType;
   // tool sizes are in aHeaderUnit, coordinates in aXYDataUnit (the layer's
-  // unit). With pAssignDataUnit the layer is converted at the end. True when
-  // the layer holds an object; false for a missing or unreadable file. A
-  // line that cannot be read is logged and skipped.
+  // unit) until a unit line, M71 or M72 of the file names another unit for
+  // the lines after it. With pAssignDataUnit the layer is converted at the
+  // end. True when the layer holds an object; false for a missing or
+  // unreadable file. A line that cannot be read is logged and skipped, and
+  // so are hits of a tool that has no size (T0 drills only when declared).
   bool LoadExcellon_TVectLayer(const std::string& fn, TVectLayer& aVectLayer, int32_t IntegralNumM,
                                int32_t DecimalNumN, TValueUnit aHeaderUnit, TValueUnit aXYDataUnit,
                                TXYDataType aXYDataType, TExcellonFormat& aFileFormat,
@@ -97,7 +103,10 @@ class TVectExcellonManager : public lumitra::TServiceFrame<TVectExcellonManager>
   // of every child step at each of its placements) as an Excellon program:
   // round flashes become hits, lines, ovals and stroke-font texts "G85"
   // slots, poly-lines "G00"/"G01" routs, arcs "G02"/"G03" arcs or "G84"
-  // circles. pOutputUnit null: the layer's unit (inch or metric output).
+  // circles (the size of the circle cut: the arc's diameter and the
+  // tool's). The header gives the digits twice, in the unit line and in a
+  // ";FILE_FORMAT=M:N" comment for readers that pass over the unit line's
+  // digit field. pOutputUnit null: the layer's unit (inch or metric output).
   // aRemainM97ToolNo: symbols named T90 and above keep their number.
   // False, no file, for a step or layer out of range. The output digits are
   // changed for the write and given back before it returns. A file that

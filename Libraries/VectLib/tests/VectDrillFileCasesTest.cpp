@@ -167,9 +167,19 @@ TEST_F(DrillFileCasesTest, SiebMeyerReaderDrillsTheSame) {
     TXYDataType zero = xyDecimal;
     TSiebMeyerFormat fmt = smFormat1000;
     sm->IsSiebMeyerFile(fn, m, n, header, data, zero, fmt, ccASCII);
-    TVectLayer lyr;
+    TVectCam cam;
+    TVectStep& step = cam.CamSteps.emplace_back();
+    step.StepName = "pcb";
+    TVectLayer& lyr = step.StepLayers.emplace_back();
     ASSERT_TRUE(sm->LoadSiebMeyer_TVectLayer(fn, lyr, m, n, header, data, zero, fmt, nullptr, ccASCII));
     ExpectSameFeatures(Features(lyr), it->Want, 1e-6, 1e-6, name);
+    // And what the Sieb & Meyer writer makes of it reads back the same.
+    const std::string again = dir.File("sm-again.drl");
+    ASSERT_TRUE(sm->SaveSiebMeyer_TVectCam(again, cam, 0, 0, false, nullptr, smFormat5000));
+    sm->IsSiebMeyerFile(again, m, n, header, data, zero, fmt, ccASCII);
+    TVectLayer back;
+    ASSERT_TRUE(sm->LoadSiebMeyer_TVectLayer(again, back, m, n, header, data, zero, fmt, nullptr, ccASCII));
+    ExpectSameFeatures(Features(back), it->Want, 1e-5, 1e-5, name);
   }
 }
 

@@ -375,6 +375,20 @@ TEST_F(ExcellonTest, IncrementalModeAndItsReset) {
   ExpectPoint(objs[0]->Shape().oCXY, 1.0, 1.0);
 }
 
+TEST_F(ExcellonTest, UnitWordsSetTheUnitOfTheLinesAfterThem) {
+  // The caller reads an inch layer; the file switches to millimetres and
+  // back, and its tools follow.
+  TVectLayer lyr;
+  ASSERT_TRUE(LoadDecimalInch("T1C0.02\nX1.0Y1.0\nM71\nT2C0.508\nX50.8Y25.4\nM72\nX3.0Y3.0\n", lyr));
+  const auto objs = Objects(lyr);
+  ASSERT_EQ(objs.size(), 3u);
+  EXPECT_NEAR(objs[1]->Shape().oCXY.X, 50.8 / 25.3998, 1e-9);
+  EXPECT_NEAR(objs[1]->Shape().oCXY.Y, 25.4 / 25.3998, 1e-9);
+  ExpectPoint(objs[2]->Shape().oCXY, 3.0, 3.0);
+  ASSERT_EQ(lyr.LyrVectSymbols.size(), 2u);
+  EXPECT_NEAR(lyr.LyrVectSymbols[1].Ellipse().ellipseRadX, 0.254 / 25.3998, 1e-9);
+}
+
 TEST_F(ExcellonTest, CannedCirclesAndTexts) {
   TVectLayer lyr;
   ASSERT_TRUE(LoadDecimalInch("T1C0.02\nX1Y1G84X0.5\nG33X2Y2A0.3\nM97,TEXT\nX3Y3\n", lyr));
