@@ -318,9 +318,13 @@ class TVectManager : public lumitra::TServiceFrame<TVectManager>, public TAbstra
   // the last block (or block *pAddToBlockID when that exists; a layer
   // without blocks first gets one unnamed block), into a new boolean layer
   // of mode objBoolean when the block's last one has another mode or there
-  // is none. The caller keeps its records.
+  // is none. The caller keeps its records. pFreeSlotFrom, for a run of
+  // additions to one table that frees no slot meanwhile: the free slots
+  // are searched from *pFreeSlotFrom (no earlier one is free), and it
+  // becomes the place after the symbol's slot.
   void Add_TVectObject01(TVectLayer& aVectLyr, const TVectSymbol& aSymbol, TVectObject& aObj,
-                         TBooleanMode objBoolean, const int32_t* pAddToBlockID);
+                         TBooleanMode objBoolean, const int32_t* pAddToBlockID,
+                         std::size_t* pFreeSlotFrom = nullptr);
   // Adds the object naming the existing symbol aDynSymbID. With
   // aCheckDynSymbID an index outside the table sets aObj.objVectSymbId to -1
   // and gives false without adding. A block without boolean layers gets one

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "Format.h"
@@ -166,27 +165,52 @@ void ReportProgress(const TRunningProgressProc& aProc, const char* aWhat, const 
 // point's own cell or one of the eight around it, so a step of a walk looks
 // at a few objects instead of the whole layer. The index numbers the line
 // and arc objects in layer order and keeps that number in objDummy (the
-// caller resets objDummy afterwards); the objects themselves must not be
-// added or removed while it lives, deletion marks may change.
+// caller resets objDummy afterwards); the objects must not be added or
+// removed while it lives, and an object the caller deletes is told to the
+// index (Delete). The cells are one sorted array of object numbers, found
+// through an open-addressing table, and the ends are kept beside them, so
+// that a step touches the objects it takes and no other.
 class TEndPointIndex {
  public:
   TEndPointIndex(TVectLayer& aVectLyr, double aTol) : FTol(aTol), FCell(aTol > 0.0 ? aTol : 1e-12) {
+    std::vector<std::pair<uint64_t, int32_t>> entries;
     ForEachObject(aVectLyr, [&](TVectObject& o) {
       if (!IsLineOrArc(o)) return;
       const int32_t i = static_cast<int32_t>(FObjects.size());
       o.objDummy = i;
       FObjects.push_back(&o);
+      FEnds.push_back({StartOf(o), EndOf(o)});
+      FDeleted.push_back(o.objStates.Contains(ssDel) ? 1 : 0);
       uint64_t k1 = 0, k2 = 0;
       const bool has1 = KeyOf(StartOf(o), k1), has2 = KeyOf(EndOf(o), k2);
-      if (has1) FCells[k1].push_back(i);
-      if (has2 && (!has1 || k2 != k1)) FCells[k2].push_back(i);
+      if (has1) entries.emplace_back(k1, i);
+      if (has2 && (!has1 || k2 != k1)) entries.emplace_back(k2, i);
     });
     FWalk.assign(FObjects.size(), 0);
+    // Each cell lists its objects in layer order.
+    std::sort(entries.begin(), entries.end());
+    FCellObjects.reserve(entries.size());
+    for (const auto& e : entries) FCellObjects.push_back(e.second);
+    std::size_t cells = 0;
+    for (std::size_t k = 0; k < entries.size(); ++k) cells += k == 0 || entries[k].first != entries[k - 1].first;
+    std::size_t capacity = 16;
+    while (capacity < 2 * cells) capacity *= 2;
+    FMask = capacity - 1;
+    FSlots.assign(capacity, TSlot{});
+    for (std::size_t k = 0; k < entries.size();) {
+      std::size_t e = k;
+      while (e < entries.size() && entries[e].first == entries[k].first) ++e;
+      std::size_t at = Hash(entries[k].first) & FMask;
+      while (FSlots[at].Key != EmptyKey) at = (at + 1) & FMask;
+      FSlots[at] = {entries[k].first, static_cast<uint32_t>(k), static_cast<uint32_t>(e)};
+      k = e;
+    }
   }
 
   // Starts a new walk: no object is taken by it yet.
   void NewWalk() { ++FWalkNo; }
   void Take(const TVectObject& o) { FWalk[static_cast<std::size_t>(o.objDummy)] = FWalkNo; }
+  void Delete(const TVectObject& o) { FDeleted[static_cast<std::size_t>(o.objDummy)] = 1; }
 
   // The first object in layer order, neither deleted nor taken by this
   // walk, with an end within the tolerance of aCur (its start tried first);
@@ -197,14 +221,16 @@ class TEndPointIndex {
     int32_t best = -1;
     for (int64_t dx = -1; dx <= 1; ++dx)
       for (int64_t dy = -1; dy <= 1; ++dy) {
-        const auto it = FCells.find(Key(cx + dx, cy + dy));
-        if (it == FCells.end()) continue;
-        // Each cell lists its objects in layer order.
-        for (const int32_t i : it->second) {
+        const TSlot* cell = Find(Key(cx + dx, cy + dy));
+        if (!cell) continue;
+        for (uint32_t k = cell->Begin; k < cell->End; ++k) {
+          const int32_t i = FCellObjects[k];
           if (best >= 0 && i >= best) break;
-          const TVectObject& o = *FObjects[static_cast<std::size_t>(i)];
-          if (FWalk[static_cast<std::size_t>(i)] == FWalkNo || o.objStates.Contains(ssDel)) continue;
-          if (Dist(StartOf(o), aCur) <= FTol || Dist(EndOf(o), aCur) <= FTol) best = i;
+          const auto u = static_cast<std::size_t>(i);
+          if (FWalk[u] == FWalkNo || FDeleted[u]) continue;
+          // The ends as they were when the index was made: a chain may
+          // have turned an object since, which swaps them but keeps both.
+          if (Dist(FEnds[u].first, aCur) <= FTol || Dist(FEnds[u].second, aCur) <= FTol) best = i;
         }
       }
     if (best < 0) return nullptr;
@@ -214,7 +240,26 @@ class TEndPointIndex {
   }
 
  private:
+  struct TSlot {
+    uint64_t Key = EmptyKey;
+    uint32_t Begin = 0, End = 0;  // the cell's range of FCellObjects
+  };
+  static constexpr uint64_t EmptyKey = ~uint64_t{0};
   static constexpr int64_t MaxCell = int64_t{1} << 30;
+
+  static uint64_t Hash(uint64_t k) {
+    k ^= k >> 33;
+    k *= 0xff51afd7ed558ccdULL;
+    k ^= k >> 33;
+    return k;
+  }
+  const TSlot* Find(uint64_t aKey) const {
+    for (std::size_t at = Hash(aKey) & FMask;; at = (at + 1) & FMask) {
+      const TSlot& s = FSlots[at];
+      if (s.Key == aKey) return &s;
+      if (s.Key == EmptyKey) return nullptr;
+    }
+  }
   bool CellOf(const TFPoint& p, int64_t& cx, int64_t& cy) const {
     if (!std::isfinite(p.X) || !std::isfinite(p.Y)) return false;
     // Far cells are clamped to the border ones: clamping keeps neighbours
@@ -240,7 +285,11 @@ class TEndPointIndex {
   double FTol;
   double FCell;
   std::vector<TVectObject*> FObjects;
-  std::unordered_map<uint64_t, std::vector<int32_t>> FCells;
+  std::vector<std::pair<TFPoint, TFPoint>> FEnds;
+  std::vector<uint8_t> FDeleted;
+  std::vector<int32_t> FCellObjects;
+  std::vector<TSlot> FSlots;
+  std::size_t FMask = 0;
   std::vector<uint32_t> FWalk;
   uint32_t FWalkNo = 1;
 };
@@ -311,11 +360,13 @@ bool ContinuedLines(TVectCam& aVectCam, int32_t aStep, int32_t aLyr, const TFPoi
 
 // The placed shape object of a converted chain: all fields zero, in block
 // aBlock with the boolean mode of the boolean layer being visited.
+// aFreeSlotFrom carries the search for a free symbol slot from one chain
+// to the next (a conversion frees no slot).
 void AddChainObject(TVectManager& aMgr, TVectLayer& aVectLyr, TVectSymbol& aSymb, int32_t aBlock,
-                    TBooleanMode aMode) {
+                    TBooleanMode aMode, std::size_t& aFreeSlotFrom) {
   TVectQueryer::GetMinMax_TVectSymbol01(aSymb, aVectLyr.LyrDataUnit, nullptr, nullptr, nullptr);
   TVectObject obj;
-  aMgr.Add_TVectObject01(aVectLyr, aSymb, obj, aMode, &aBlock);
+  aMgr.Add_TVectObject01(aVectLyr, aSymb, obj, aMode, &aBlock, &aFreeSlotFrom);
 }
 
 // Walks every line or arc that starts a new chain, block by block and
@@ -480,6 +531,7 @@ bool TVectManager::Convert_ContinueLineArcsToMixPolygon(TVectCam& aVectCam, int3
   usedState.Include(ssUsed);
   TDummyMarks marks(L);
   TEndPointIndex index(L, tol);
+  std::size_t freeSlotFrom = 0;
   bool result = false;
   ForEachChainStart(L, [&](TVectObject& o, int32_t aBlock, TBooleanMode aMode, int32_t n) {
     ReportProgress(FOnRunningProgress, "Lines/Arcs", "MixPolygon", n, count);
@@ -494,11 +546,14 @@ bool TVectManager::Convert_ContinueLineArcsToMixPolygon(TVectCam& aVectCam, int3
     TVectSymbol symb;
     if (!LineArcObjectListToMixPolygon(chain, symb, true, false, std::string())) return;
     result = true;
-    AddChainObject(*this, L, symb, aBlock, aMode);
+    AddChainObject(*this, L, symb, aBlock, aMode, freeSlotFrom);
     // Only a chain that became a polygon loses its source objects; an open
     // chain stays as it was.
     if (aDeleteOld)
-      for (TVectObject* p : visited) p->objStates.Include(ssDel);
+      for (TVectObject* p : visited) {
+        p->objStates.Include(ssDel);
+        index.Delete(*p);
+      }
   });
   return result;
 }
@@ -517,6 +572,7 @@ bool TVectManager::Convert_ContinueLineArcsToBufferedMixPolyLine(TVectCam& aVect
   usedState.Include(ssUsed);
   TDummyMarks marks(L);
   TEndPointIndex index(L, tol);
+  std::size_t freeSlotFrom = 0;
   bool result = false;
   ForEachChainStart(L, [&](TVectObject& o, int32_t aBlock, TBooleanMode aMode, int32_t) {
     if (!IsLineOrArc(o) || o.objStates.Contains(ssDel) || o.objStates.Contains(ssUsed)) return;
@@ -538,9 +594,12 @@ bool TVectManager::Convert_ContinueLineArcsToBufferedMixPolyLine(TVectCam& aVect
     if (!TDynFPointsToTVectSymbol_StMixPolyLine(shifted, minSeg, symb, std::string())) return;
     result = true;
     symb.srLineWidth = std::fabs(width);
-    AddChainObject(*this, L, symb, aBlock, aMode);
+    AddChainObject(*this, L, symb, aBlock, aMode, freeSlotFrom);
     if (aDeleteOld)
-      for (TVectObject* p : visited) p->objStates.Include(ssDel);
+      for (TVectObject* p : visited) {
+        p->objStates.Include(ssDel);
+        index.Delete(*p);
+      }
   });
   return result;
 }

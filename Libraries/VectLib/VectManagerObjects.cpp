@@ -32,10 +32,11 @@ void TVectManager::NewOneTBooleanLayer(TLayerBlock& aLyrBlock, int32_t& newBlLyr
 }
 
 void TVectManager::Add_TVectObject01(TVectLayer& aVectLyr, const TVectSymbol& aSymbol, TVectObject& aObj,
-                                     TBooleanMode objBoolean, const int32_t* pAddToBlockID) {
+                                     TBooleanMode objBoolean, const int32_t* pAddToBlockID,
+                                     std::size_t* pFreeSlotFrom) {
   if (aVectLyr.LyrBlocks.empty()) aVectLyr.LyrBlocks.emplace_back();
   int32_t slot = -1;
-  for (std::size_t i = 0; i < aVectLyr.LyrVectSymbols.size(); ++i)
+  for (std::size_t i = pFreeSlotFrom ? *pFreeSlotFrom : 0; i < aVectLyr.LyrVectSymbols.size(); ++i)
     if (aVectLyr.LyrVectSymbols[i].srSymbTp == stNone) {
       slot = static_cast<int32_t>(i);
       break;
@@ -44,6 +45,7 @@ void TVectManager::Add_TVectObject01(TVectLayer& aVectLyr, const TVectSymbol& aS
     Assign_TVectSymbol(aVectLyr.LyrVectSymbols[static_cast<std::size_t>(slot)], aSymbol, std::string(), false);
   else
     Add_TDynVectSymbols(aVectLyr.LyrVectSymbols, aSymbol, &slot);
+  if (pFreeSlotFrom) *pFreeSlotFrom = static_cast<std::size_t>(slot) + 1;
   aObj.objVectSymbId = slot;
   TLayerBlock& block = TargetBlock(aVectLyr, pAddToBlockID);
   if (block.lbBooleanLayers.empty() || block.lbBooleanLayers.back().BLyrBool != objBoolean) {

@@ -6,9 +6,9 @@
 // back out as a job folder or a .tgz archive of one, and turns ODB++
 // standard symbol names into symbols and back.
 //
-// Lengths of features, symbol names, fonts and the extension file are
-// converted from their file's unit into ActDataUnit() (inch); step headers
-// and profiles are taken as written, in the job's unit. ODB++ angles
+// Lengths of features, symbol names, fonts, step headers, profiles and the
+// extension file are converted from their file's unit ("UNITS=MM", "U MM",
+// inch when none is given) into ActDataUnit() (inch). ODB++ angles
 // are clockwise and the model's counter-clockwise, so every angle read is
 // negated; feature and step-and-repeat angles are also brought into
 // [0, 360). Text is compared without regard to ASCII case.

@@ -166,15 +166,19 @@ void TVectOdbManager::ReadOdbStepHeader(const std::string& fn, TVectStep& aStep)
   if (!lumitra::FileExists(fn)) return;
   bool inBlock = false;
   TStepRepeat* current = nullptr;
+  // Lengths are in inch unless a "UNITS=" line says otherwise.
+  TValueUnit unit = uInch, symbolUnit = uMil;
+  const auto len = [&](const std::string& v) { return odb::OdbConvertLength(odb::OdbToFloat(v), unit, FActDataUnit); };
   odb::ForEachOdbLine(fn, FOnRunningProgress, "Open", true, [&](const std::string& line, int32_t) {
     const std::string up = lumitra::UpperCaseAscii(line);
     const std::string value = odb::OdbValueAfterEqual(line);
+    if (odb::ReadOdbUnitsLine(odb::TrimBlanks(up), unit, symbolUnit)) return;
     if (!inBlock) {
       for (const char* key : SkippedStepHeaderKeys)
         if (Contains(up, key)) return;
       if (Contains(up, "STEP-REPEAT")) inBlock = true;
-      else if (Contains(up, "X_DATUM")) aStep.StepDatumnXY.X = odb::OdbToFloat(value);
-      else if (Contains(up, "Y_DATUM")) aStep.StepDatumnXY.Y = odb::OdbToFloat(value);
+      else if (Contains(up, "X_DATUM")) aStep.StepDatumnXY.X = len(value);
+      else if (Contains(up, "Y_DATUM")) aStep.StepDatumnXY.Y = len(value);
       return;
     }
     if (Contains(up, "NAME")) {
@@ -210,17 +214,17 @@ void TVectOdbManager::ReadOdbStepHeader(const std::string& fn, TVectStep& aStep)
     } else if (Contains(up, "ANGLE")) {
       current->srCcwRotDeg = odb::OdbRegularDegree(-odb::OdbToFloat(value));
     } else if (Contains(up, "DX")) {
-      current->srDX = odb::OdbToFloat(value);
+      current->srDX = len(value);
     } else if (Contains(up, "DY")) {
-      current->srDY = odb::OdbToFloat(value);
+      current->srDY = len(value);
     } else if (Contains(up, "NX")) {
       current->srNX = odb::OdbToInt(NumberAfterEqual(line));
     } else if (Contains(up, "NY")) {
       current->srNY = odb::OdbToInt(NumberAfterEqual(line));
     } else if (Contains(up, "X")) {
-      current->srShiftXY.X = odb::OdbToFloat(value);
+      current->srShiftXY.X = len(value);
     } else if (Contains(up, "Y")) {
-      current->srShiftXY.Y = odb::OdbToFloat(value);
+      current->srShiftXY.Y = len(value);
     }
   });
 }
@@ -245,11 +249,16 @@ void TVectOdbManager::UpdateChildStepDatums(TVectCam& aVectCam) {
 void TVectOdbManager::ReadOdbProfile(const std::string& fn, TVectStep& aStep) {
   if (!lumitra::FileExists(fn)) return;
   odb::TOdbContourBuilder contour;
+  // Lengths are in inch unless a "UNITS=" line says otherwise.
+  TValueUnit unit = uInch, symbolUnit = uMil;
   odb::ForEachOdbLine(fn, FOnRunningProgress, "Open", true, [&](const std::string& line, int32_t) {
     const std::vector<std::string> f = odb::SplitBlankFields(line);
     if (f.empty()) return;
     const std::string word = lumitra::UpperCaseAscii(f[0]);
-    const auto num = [&](std::size_t i) { return odb::OdbToFloat(i < f.size() ? f[i] : std::string()); };
+    if (odb::ReadOdbUnitsLine(odb::TrimBlanks(lumitra::UpperCaseAscii(line)), unit, symbolUnit)) return;
+    const auto num = [&](std::size_t i) {
+      return odb::OdbConvertLength(odb::OdbToFloat(i < f.size() ? f[i] : std::string()), unit, FActDataUnit);
+    };
     if (Contains(word, "OB")) {
       contour.Begin(aStep.StepProfile, TFPoint{num(1), num(2)});
     } else if (Contains(word, "OC")) {

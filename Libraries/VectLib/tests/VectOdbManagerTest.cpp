@@ -267,6 +267,27 @@ TEST_F(OdbTest, StepHeaderPlacementsAreNegatedAngles) {
   EXPECT_NEAR(b.srShiftXY.Y, 3.0, Eps);
 }
 
+TEST_F(OdbTest, MetricStepHeadersAndProfilesConvertToInch) {
+  TVectStep step;
+  step.StepName = "panel";
+  odb->ReadOdbStepHeader(Write("stephdr", "UNITS=MM\nX_DATUM=25.3998\nY_DATUM=0\nSTEP-REPEAT {\n    NAME=PCB\n"
+                                          "    X=50.7996\n    Y=0\n    DX=12.6999\n    DY=0\n    NX=2\n    NY=1\n"
+                                          "    ANGLE=0\n    MIRROR=NO\n}\n"),
+                         step);
+  EXPECT_NEAR(step.StepDatumnXY.X, 1.0, Eps);
+  ASSERT_EQ(step.StepChildSteps.size(), 1u);
+  const TStepRepeat& sr = step.StepChildSteps[0].srStepRepeats.at(0);
+  EXPECT_NEAR(sr.srShiftXY.X, 2.0, Eps);
+  EXPECT_NEAR(sr.srDX, 0.5, Eps);
+  EXPECT_EQ(sr.srNX, 2);
+  odb->ReadOdbProfile(Write("profile", "UNITS=MM\nS P 0\nOB 0 0 I\nOS 25.3998 0\nOS 25.3998 50.7996\nOE\nSE\n"), step);
+  ASSERT_FALSE(step.StepProfile.IsEmpty());
+  const auto& pl = step.StepProfile.head()->PolyLine();
+  ASSERT_EQ(pl.lPtNum, 3);
+  EXPECT_NEAR(pl.lPoints[1].X, 1.0, Eps);
+  EXPECT_NEAR(pl.lPoints[2].Y, 2.0, Eps);
+}
+
 TEST_F(OdbTest, ProfileItemsHoldAtMostThreePoints) {
   TVectStep step;
   odb->ReadOdbProfile(FixtureJob + "/steps/pcb/profile", step);
