@@ -68,6 +68,7 @@ constexpr double kRlePixelsPerByte = 127.5;
 // the padded row); the padding pixels are dropped.
 bool DecodeRle(const std::vector<std::uint8_t>& aData, bool aRle4, TBitmap& aBmp, std::string& aError) {
   const int h = aBmp.Height();
+  // Pixels of a row with its padding; runs may cover them all.
   const auto w = static_cast<std::int64_t>(TBitmap::RowBytesOf(aBmp.Width(), aBmp.PixelFormat()) * (aRle4 ? 2 : 1));
   const int pictureWidth = aBmp.Width();
   std::int64_t x = 0;
