@@ -226,7 +226,7 @@ struct TFresh {
     else
       ::munmap(Data, Bytes);
   }
-  static constexpr std::size_t kOwnPagesFrom = std::size_t{4} << 20;  // as a bitmap's pixels
+  static constexpr std::size_t kOwnPagesFrom = std::size_t{2} << 20;  // as a bitmap's pixels
   TFresh(const TFresh&) = delete;
   TFresh& operator=(const TFresh&) = delete;
   std::uint8_t* get() const { return Data; }

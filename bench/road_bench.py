@@ -11,8 +11,11 @@ many dots, rings, nested holes, large fills) into the work folder.
 road-bench converts the three BMPs (threshold 125; the grey and colour
 levels threshold back to the 1-bit artwork, so all three give the same
 outlines);
-potrace traces the PBM to SVG (`potrace -b svg`). The ratio is the road's
-time with the picture already decoded over potrace's whole run. Peak memory
+potrace traces the PBM to SVG (`potrace -b svg`). Two ratios over
+potrace's whole run: the road's stages with the picture already decoded,
+and the whole road-bench process (start-up, file load and exit included),
+as a user meets it. The start-up is the whole process on a 10 x 10 picture
+(fastest of ten runs). Peak memory
 is road-bench's own VmHWM and potrace's maximum resident set size from GNU
 time (`/usr/bin/time -v`, Debian package "time"). The pictures are deleted
 after each size unless --keep is given; the Gerber files stay with --keep
@@ -29,11 +32,28 @@ import time
 
 
 def run_road(road_bench, picture, gerber, env):
+    start = time.monotonic()
     out = subprocess.run([road_bench, picture, gerber], env=env, check=True, capture_output=True, text=True).stdout
+    whole = time.monotonic() - start
     stages = [(m.group(1), float(m.group(2))) for m in re.finditer(r"^stage (\S+(?: \S+)?)\s+([\d.]+) s", out, re.M)]
     road = float(re.search(r"^road ([\d.]+) s", out, re.M).group(1))
     peak = float(re.search(r"^peak ([\d.]+) MiB", out, re.M).group(1))
-    return stages, road, peak
+    return stages, road, whole, peak
+
+
+def write_tiny_bmp(path):
+    """A 10 x 10 8-bit grey BMP with a black 4 x 4 square: the smallest
+    picture that still gives a Gerber file, for the start-up time."""
+    n, row = 10, 12
+    head = bytearray(b"BM") + (14 + 40 + 1024 + row * n).to_bytes(4, "little") + bytes(4) + \
+        (14 + 40 + 1024).to_bytes(4, "little")
+    info = (40).to_bytes(4, "little") + n.to_bytes(4, "little") + n.to_bytes(4, "little") + \
+        (1).to_bytes(2, "little") + (8).to_bytes(2, "little") + bytes(24)
+    table = b"".join(bytes((i, i, i, 0)) for i in range(256))
+    pixels = b"".join(bytes(0 if 3 <= x < 7 and 3 <= y < 7 else 255 for x in range(n)) + bytes(row - n)
+                      for y in range(n))
+    with open(path, "wb") as f:
+        f.write(bytes(head) + info + table + pixels)
 
 
 def run_potrace(pbm, svg):
@@ -71,6 +91,12 @@ def main():
         env[var] = os.path.join(args.work, var.lower())
         os.makedirs(env[var], exist_ok=True)
 
+    # Start-up: the whole process on a 10 x 10 picture, fastest of 10 runs.
+    tiny = os.path.join(args.work, "tiny.bmp")
+    write_tiny_bmp(tiny)
+    startup = min(run_road(road_bench, tiny, os.path.join(args.work, "tiny.gbx"), env)[2] for _ in range(10))
+    print(f"start-up (whole road-bench process on a 10x10 picture): {startup * 1000:.1f} ms", flush=True)
+
     rows = []
     for n in args.sizes:
         files = {kind: os.path.join(args.work, name) for kind, name in
@@ -82,11 +108,13 @@ def main():
                                for _ in range(max(1, args.repeat)))
         for kind in ("bmp8", "bmp24", "bmp1"):
             gerber = os.path.join(args.work, f"pic{n}_{kind}.gbx")
-            stages, road, peak = min((run_road(road_bench, files[kind], gerber, env)
-                                      for _ in range(max(1, args.repeat))), key=lambda r: r[1])
-            rows.append((n, kind, stages, road, peak, pt_time, pt_peak))
+            runs = [run_road(road_bench, files[kind], gerber, env) for _ in range(max(1, args.repeat))]
+            stages, road, _, peak = min(runs, key=lambda r: r[1])
+            whole = min(r[2] for r in runs)
+            rows.append((n, kind, stages, road, whole, peak, pt_time, pt_peak))
             print(f"{n}x{n} {kind}: " + ", ".join(f"{s} {t:.3f}" for s, t in stages), flush=True)
-            print(f"  road {road:.3f} s, potrace {pt_time:.3f} s, ratio {road / pt_time:.2f}; "
+            print(f"  road {road:.3f} s (decoded), whole process {whole:.3f} s, potrace {pt_time:.3f} s, "
+                  f"ratio {road / pt_time:.2f} stages, {whole / pt_time:.2f} whole; "
                   f"peak road {peak:.1f} MiB ({peak * 1048576 / (n * n):.2f} B/px), "
                   f"potrace {pt_peak:.1f} MiB ({pt_peak * 1048576 / (n * n):.2f} B/px)", flush=True)
             if not args.keep:
@@ -97,11 +125,15 @@ def main():
             os.remove(os.path.join(args.work, f"pic{n}.svg"))
 
     print()
-    print("| picture | road s (decoded) | potrace s | ratio | road peak MiB (B/px) | potrace peak MiB (B/px) |")
-    print("|---|---|---|---|---|---|")
-    for n, kind, stages, road, peak, pt_time, pt_peak in rows:
-        print(f"| {n}² {kind} | {road:.3f} | {pt_time:.3f} | {road / pt_time:.2f} | "
-              f"{peak:.0f} ({peak * 1048576 / (n * n):.2f}) | {pt_peak:.0f} ({pt_peak * 1048576 / (n * n):.2f}) |")
+    print(f"Start-up: {startup * 1000:.1f} ms")
+    print()
+    print("| picture | road s (decoded) | road s (whole process) | potrace s | ratio stages | ratio whole | "
+          "road peak MiB (B/px) | potrace peak MiB (B/px) |")
+    print("|---|---|---|---|---|---|---|---|")
+    for n, kind, stages, road, whole, peak, pt_time, pt_peak in rows:
+        print(f"| {n}² {kind} | {road:.3f} | {whole:.3f} | {pt_time:.3f} | {road / pt_time:.2f} | "
+              f"{whole / pt_time:.2f} | {peak:.0f} ({peak * 1048576 / (n * n):.2f}) | "
+              f"{pt_peak:.0f} ({pt_peak * 1048576 / (n * n):.2f}) |")
 
 
 if __name__ == "__main__":

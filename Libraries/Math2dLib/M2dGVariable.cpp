@@ -75,7 +75,9 @@ void FillQuickTrigTables() { Tables().Fill(); }
 namespace lumitra {
 
 void StartM2dGVariable() {
-  FillQuickTrigTables();
+  // The tables are filled once a process: filling them again gives the same
+  // values and costs a thousand extended-precision function calls.
+  Tables();
   SharedPolygonStartIDs().assign(1, 0);
 }
 

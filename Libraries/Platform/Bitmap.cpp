@@ -32,7 +32,7 @@ std::uint64_t AvailableMemoryBytes() {
 }
 
 namespace {
-constexpr std::size_t kOwnPagesFrom = std::size_t{4} << 20;
+constexpr std::size_t kOwnPagesFrom = std::size_t{2} << 20;
 }
 
 template <class T>

@@ -257,6 +257,16 @@ bool ReadPsd(const std::string& aFileName, TBitmap& aBmp, const TPictureProgress
         for (std::uint32_t x = 0; x < width; ++x) row[x] = p0[x * step];
         break;
       case kRgb:
+        if (step == 1) {  // 8-bit channels: a loop the compiler can widen
+          std::uint8_t* __restrict out = row;
+          const std::uint8_t *__restrict r = p0, *__restrict g = p1, *__restrict b = p2;
+          for (std::uint32_t x = 0; x < width; ++x) {
+            out[3 * x] = b[x];
+            out[3 * x + 1] = g[x];
+            out[3 * x + 2] = r[x];
+          }
+          break;
+        }
         for (std::uint32_t x = 0; x < width; ++x, row += 3) {
           row[0] = p2[x * step];
           row[1] = p1[x * step];

@@ -58,6 +58,29 @@ TEST(BitmapTest, ResizeKeepsTopLeftAndClearsNewPixels) {
   for (int x = 0; x < 12; ++x) EXPECT_EQ(bmp.GetPixel(x, 2), 0);
 }
 
+TEST(BitmapTest, LargePicturesOnPagesOfTheirOwnStartZeroAndKeepTheirPixels) {
+  // Both sides of the size from which pixels get pages of their own.
+  for (const int height : {100, 3000}) {
+    TBitmap bmp(2000, height, pf8bit);
+    bool allZero = true;
+    for (int y = 0; y < height; y += 7)
+      for (int x = 0; x < 2000; x += 13) allZero = allZero && bmp.ScanLine(y)[x] == 0;
+    EXPECT_TRUE(allZero) << height;
+    bmp.ScanLine(0)[0] = 5;
+    bmp.ScanLine(height - 1)[1999] = 6;
+    TBitmap copy = bmp;
+    bmp.SetSize(2100, height + 10);  // fresh pixels: the old ones are copied, the new are 0
+    EXPECT_EQ(bmp.ScanLine(0)[0], 5) << height;
+    EXPECT_EQ(bmp.ScanLine(height - 1)[1999], 6) << height;
+    EXPECT_EQ(bmp.ScanLine(height - 1)[2050], 0) << height;
+    EXPECT_EQ(bmp.ScanLine(height + 9)[2099], 0) << height;
+    EXPECT_EQ(copy.ScanLine(height - 1)[1999], 6) << height;
+    bmp = std::move(copy);
+    EXPECT_EQ(bmp.Width(), 2000);
+    EXPECT_EQ(bmp.ScanLine(0)[0], 5) << height;
+  }
+}
+
 TEST(BitmapTest, CopiesAreIndependent) {
   TBitmap a(2, 2, pf8bit);
   a.SetColorTableEntry(7, {1, 2, 3, 0});
