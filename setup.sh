@@ -13,6 +13,7 @@ PACKAGES=(
   libfreetype-dev libfontconfig-dev fonts-liberation
   qt6-base-dev xdg-utils zip unzip tar gzip
   gerbv potrace xvfb xauth python3-ezdxf
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()

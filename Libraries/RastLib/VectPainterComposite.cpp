@@ -22,6 +22,7 @@
 #include "VectQueryer.h"
 #include "VectShapeDecoder.h"
 #include "VectSymbolFields.h"
+#include "VectSymbolLayerWalk.h"
 #include "VectViewControler.h"
 
 namespace {
@@ -307,11 +308,9 @@ void TVectPainter::PaintGroup(TVectSymbol& aSymbol) {
 }
 
 void TVectPainter::PaintSymbolLayer(TVectSymbol& aSymbol) {
-  const lumitra::TSymbOutSymbolLayer& ref = aSymbol.OutSymbolLayer();
-  if (!ref.pOutSymbolLayers || ref.OutSymbolLayerIndex < 0 ||
-      ref.OutSymbolLayerIndex >= static_cast<int32_t>(ref.pOutSymbolLayers->size()))
-    return;
-  TVectLayer& layer = (*ref.pOutSymbolLayers)[static_cast<std::size_t>(ref.OutSymbolLayerIndex)];
+  const lumitra::TSymbolLayerEntry entry(aSymbol.OutSymbolLayer());
+  if (!entry.Layer()) return;
+  TVectLayer& layer = *entry.Layer();
   if (layer.LyrStates.Contains(lsInVisible)) return;
   const TBooleanMode polarity = FActLayerBoolean;
   const TVPRenderColor renderColor = FRenderColor;

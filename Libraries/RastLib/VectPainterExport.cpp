@@ -17,6 +17,7 @@
 #include "UserInteraction.h"
 #include "VectManager.h"
 #include "VectPainter.h"
+#include "VectSymbolLayerWalk.h"
 #include "VectViewControler.h"
 
 namespace {
@@ -179,6 +180,7 @@ bool TVectPainter::RunExport(TExportKind aKind, const std::string& fn, TVectCam&
     return closeError;
   };
 
+  const lumitra::TSymbolLayerCycleWatch cycles;
   try {
     if (FVectManager) TVectManager::ReleaseDummyPolygons_TVectLayer(layer);
     cursor = std::make_unique<lumitra::TBusyCursor>();
@@ -343,6 +345,12 @@ bool TVectPainter::RunExport(TExportKind aKind, const std::string& fn, TVectCam&
   if (std::exception_ptr closeError = cleanUp()) {
     budget = budgetAtEntry;
     std::rethrow_exception(closeError);
+  }
+  if (result && cycles.Met()) {
+    // A user symbol that contains itself could not be painted whole: no
+    // picture rather than one with the symbol missing.
+    std::remove(WithExtension(fn, aKind == TExportKind::Bmp ? ".bmp" : ".mvi").c_str());
+    result = false;
   }
   if (outOfMemory) {
     result = false;

@@ -245,7 +245,8 @@ class TBoxGrid {
     for (auto& [k, it] : placed) {
       TLevel& L = FLevels[static_cast<std::size_t>(k)];
       std::vector<int32_t>& at = fill[static_cast<std::size_t>(k)];
-      ForCells(L, it->Box, [&](std::size_t cell) { L.Entries[static_cast<std::size_t>(at[cell]++)] = *it; });
+      const auto entry = it;  // clang 14 cannot capture a structured binding in a lambda
+      ForCells(L, entry->Box, [&](std::size_t cell) { L.Entries[static_cast<std::size_t>(at[cell]++)] = *entry; });
     }
   }
 

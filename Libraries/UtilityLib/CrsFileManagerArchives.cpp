@@ -1,13 +1,17 @@
 // The archive operations of TCrsFileManager: packing folders and file lists
 // with tar and zip, unpacking with tar, unzip and unrar.
 //
-// What keeps extraction inside its target folder is the programs' own
-// defaults, which are never switched off here: GNU tar strips a leading '/'
-// and skips members whose names hold "..", and does not write through a
-// symbolic link it has just extracted; unzip strips a leading '/' and "../"
-// components (no "-:" or "-/" options) and creates symbolic links only after
-// every file. tar also gets --no-same-owner, so an archive cannot hand its
-// files to other users when we run as root.
+// What keeps extraction inside its target folder: a tar or ZIP archive is
+// read before its program runs and refused when an entry could leave the
+// folder or is no plain file or folder (ArchiveEntries.h); a RAR archive,
+// which we cannot read, is unpacked into a fresh folder inside the target
+// whose result is checked by the same rules before it is moved into place.
+// Behind that, the programs' own defaults are never switched off: GNU tar
+// strips a leading '/' and skips members whose names hold "..", and does
+// not write through a symbolic link it has just extracted; unzip strips a
+// leading '/' and "../" components (no "-:" or "-/" options) and creates
+// symbolic links only after every file. tar also gets --no-same-owner, so an
+// archive cannot hand its files to other users when we run as root.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "ArchiveEntries.h"
 #include "CrsFileManager.h"
 #include "FileUtil.h"
 #include "Format.h"
@@ -117,6 +122,50 @@ class TPatternFreeName {
   std::string FFolder;
   std::string FName;
 };
+
+// Logs that the archive is refused (see ArchiveEntries.h); always false.
+bool RefuseArchive(const TOnOutputLogInfoProc& aLog, const std::string& aArchive) {
+  if (aLog) aLog(lumitra::Format("*** [ %s ] refused: an entry lies outside its folder or is no plain file.",
+                                 aArchive.c_str()));
+  return false;
+}
+
+// A fresh hidden folder inside aParent, removed with all it holds at the
+// end of the scope ("" when none could be made).
+class TStagingFolder {
+ public:
+  explicit TStagingFolder(const std::string& aParent) {
+    std::string tmpl = lumitra::IncludeTrailingDelimiter(aParent) + ".unpack-XXXXXX";
+    if (::mkdtemp(tmpl.data())) FPath = tmpl;
+  }
+  ~TStagingFolder() {
+    if (FPath.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove_all(FPath, ec);
+  }
+  TStagingFolder(const TStagingFolder&) = delete;
+  TStagingFolder& operator=(const TStagingFolder&) = delete;
+  const std::string& Path() const { return FPath; }
+
+ private:
+  std::string FPath;
+};
+
+// Moves what aFrom holds into aTo: names aTo lacks are renamed over, folders
+// both hold are merged, anything else aTo already holds is kept.
+void MoveInto(const std::filesystem::path& aFrom, const std::filesystem::path& aTo) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::directory_iterator(aFrom, ec)) {
+    const fs::path dst = aTo / e.path().filename();
+    const fs::file_status have = fs::symlink_status(dst, ec);
+    if (!fs::exists(have)) {
+      fs::rename(e.path(), dst, ec);
+    } else if (fs::is_directory(have) && e.is_directory(ec) && !e.is_symlink(ec)) {
+      MoveInto(e.path(), dst);
+    }
+  }
+}
 
 bool AskStopCurrentTask() {
   return lumitra::UserInteraction().Confirm(lumitra::Format("%s %s %s?", WordStop(), WordCurrent(), WordTask()));
@@ -284,6 +333,7 @@ bool TCrsFileManager::CrsUnZipFile_Tar(const std::string& fullTarExe, const std:
     const std::string archive = FullPath(aFullTgzFn);
     const std::string target = FullPath(aUnZippedFolder);
     if (program.empty() || !CrsFileExists(archive) || !EnsureFolder(target)) return false;
+    if (!lumitra::TarEntriesStayInside(archive)) return RefuseArchive(FOnOutputLogInfo, archive);
     const std::string copy = lumitra::IncludeTrailingDelimiter(target) + lumitra::ExtractFileName(archive);
     lumitra::TBusyCursor busy;
     // An archive that already lies in the target folder is its own copy:
@@ -311,6 +361,7 @@ bool TCrsFileManager::CrsUnZipFile_Zip(const std::string& fullZipExe, const std:
     const std::string archive = FullPath(aFullZipFn);
     const std::string target = FullPath(aUnZippedFolder);
     if (program.empty() || !CrsFileExists(archive) || !EnsureFolder(target)) return false;
+    if (!lumitra::ZipEntriesStayInside(archive)) return RefuseArchive(FOnOutputLogInfo, archive);
     lumitra::TBusyCursor busy;
     LogArchiveLine(
         lumitra::Format("   %s [ %s ] to [ %s ]...", WordExtracting(), archive.c_str(), target.c_str()));
@@ -335,10 +386,17 @@ bool TCrsFileManager::CrsUnZipFile_Rar(const std::string& fullRarExe, const std:
         lumitra::Format("   %s [ %s ] to [ %s ]...", WordExtracting(), archive.c_str(), target.c_str()));
     const TPatternFreeName source(archive);
     if (source.Name().empty()) return false;
+    const TStagingFolder staging(target);
+    if (staging.Path().empty()) return false;
     // unrar takes its last name for the destination only when it ends in '/'.
-    return RunArchiveProgram(program,
-                             {"x", "-r", "-o-", "-y", source.Name(), lumitra::IncludeTrailingDelimiter(target)}, "",
-                             WordExtracting(), LastGoodExitCodeWarnings);
+    if (!RunArchiveProgram(program,
+                           {"x", "-r", "-o-", "-y", source.Name(), lumitra::IncludeTrailingDelimiter(staging.Path())},
+                           "", WordExtracting(), LastGoodExitCodeWarnings))
+      return false;
+    if (!lumitra::UnpackedTreeStaysInside(staging.Path())) return RefuseArchive(FOnOutputLogInfo, archive);
+    // Like "-o-": what the target already holds is kept.
+    MoveInto(staging.Path(), target);
+    return true;
   } catch (...) {
     return false;
   }

@@ -41,6 +41,7 @@
 #include "VectGerberWriter.h"
 #include "VectManager.h"
 #include "VectQueryer.h"
+#include "VectSymbolLayerWalk.h"
 #include "VectShapeDecoder.h"
 #include "Version.h"
 #include "WinFileManager.h"
@@ -50,10 +51,6 @@ namespace lumitra {
 namespace {
 
 using Q = TM2dQueryer;
-
-// Nested symbol layers are followed no deeper than this, so a symbol layer
-// that refers back to itself cannot recurse without end.
-constexpr int32_t MaxSymbolLayerDepth = 50;
 
 constexpr int32_t BlockProgressStride = 1000;
 constexpr int32_t EntityProgressStride = 500;
@@ -168,8 +165,7 @@ class TDxfWriter {
   void AddVariant(int32_t aStep, int32_t aSymbolIndex, const std::optional<TStepRepeat>& aPlacement);
 
   // ---- geometry
-  void WriteDxfSymbolGeometry(TVectSymbol& aSymbol, int32_t aStep, int32_t aLyr, const TStepRepeat* aP,
-                              int32_t aDepth);
+  void WriteDxfSymbolGeometry(TVectSymbol& aSymbol, int32_t aStep, int32_t aLyr, const TStepRepeat* aP);
   void WriteOutlines(TVectSymbol& aSymbol, int32_t aStep, int32_t aLyr, const TStepRepeat* aP, bool aClosed,
                      bool aForceUnion);
   void WriteObject(const TVectObject& aObj, TVectSymbol& aSymbol, int32_t aSymbolIndex, int32_t aStep,
@@ -520,8 +516,7 @@ void TDxfWriter::WriteOutlines(TVectSymbol& aSymbol, int32_t aStep, int32_t aLyr
   }
 }
 
-void TDxfWriter::WriteDxfSymbolGeometry(TVectSymbol& aSymbol, int32_t aStep, int32_t aLyr, const TStepRepeat* aP,
-                                        int32_t aDepth) {
+void TDxfWriter::WriteDxfSymbolGeometry(TVectSymbol& aSymbol, int32_t aStep, int32_t aLyr, const TStepRepeat* aP) {
   const bool mirrored = aP && aP->srMirrorX;
   switch (aSymbol.srSymbTp) {
     case stText:
@@ -660,12 +655,9 @@ void TDxfWriter::WriteDxfSymbolGeometry(TVectSymbol& aSymbol, int32_t aStep, int
       WriteOutlines(aSymbol, aStep, aLyr, aP, true, true);
       return;
     case stOutSymbolLayer: {
-      const TSymbOutSymbolLayer& o = aSymbol.OutSymbolLayer();
-      if (!o.pOutSymbolLayers || o.OutSymbolLayerIndex < 0 ||
-          o.OutSymbolLayerIndex >= static_cast<int32_t>(o.pOutSymbolLayers->size()) ||
-          aDepth >= MaxSymbolLayerDepth)
-        return;
-      TVectLayer& symLayer = (*o.pOutSymbolLayers)[static_cast<std::size_t>(o.OutSymbolLayerIndex)];
+      const TSymbolLayerEntry entry(aSymbol.OutSymbolLayer());
+      if (!entry.Layer()) return;
+      TVectLayer& symLayer = *entry.Layer();
       for (TLayerBlock& block : symLayer.LyrBlocks)
         for (TBooleanLayer& bl : block.lbBooleanLayers)
           for (const TVectObject& obj : bl.BLyrObjects) {
@@ -674,7 +666,7 @@ void TDxfWriter::WriteDxfSymbolGeometry(TVectSymbol& aSymbol, int32_t aStep, int
             TVectManager::TVectobjectToTVectSymbol(obj, symLayer.LyrVectSymbols, tmp, objPl);
             const TStepRepeat composed =
                 aP ? TM2dStepRepeater::MergeTwoStepRepeats(objPl, *aP) : objPl;
-            WriteDxfSymbolGeometry(tmp, aStep, aLyr, &composed, aDepth + 1);
+            WriteDxfSymbolGeometry(tmp, aStep, aLyr, &composed);
           }
       return;
     }
@@ -721,7 +713,7 @@ void TDxfWriter::WriteBlocksOfLayer(int32_t aStep) {
       Int(70, 0);
       Len(10, 0.0);
       Len(20, 0.0);
-      WriteDxfSymbolGeometry(sym, aStep, FLyr, &v, 0);
+      WriteDxfSymbolGeometry(sym, aStep, FLyr, &v);
       Group(0, "ENDBLK");
     }
   }
@@ -865,6 +857,7 @@ bool TVectDXFManager::SaveDXF_TVectCam(const std::string& fn, TVectCam& aVectCam
           std::erase_if(writer.Childs,
                         [&](const TExpandStepRepeat& c) { return !lumitra::LayerExists(aVectCam, c.exStepID, aLyr); });
         }
+        const lumitra::TSymbolLayerCycleWatch cycles;
         writer.CollectDxfPlacementVariants();
         writer.WriteDxfCommentBlock(fn);
         writer.WriteDxfHeaderSection();
@@ -877,6 +870,8 @@ bool TVectDXFManager::SaveDXF_TVectCam(const std::string& fn, TVectCam& aVectCam
         std::FILE* f = file.release();
         complete = std::fflush(f) == 0 && !std::ferror(f);
         complete = std::fclose(f) == 0 && complete;
+        // A user symbol that contains itself cannot be written whole.
+        complete = complete && !cycles.Met();
       } catch (const std::exception&) {
         complete = false;
       }

@@ -30,6 +30,7 @@
 #include "VectManager.h"
 #include "VectQueryer.h"
 #include "VectShapeDecoder.h"
+#include "VectSymbolLayerWalk.h"
 #include "WinFileManager.h"
 
 namespace lumitra {
@@ -606,11 +607,9 @@ void TDpfWriter::WriteDpfSymbol(TVectSymbol& aSymbol, const TStepRepeat* pPlacem
       WriteDpfSymbolPolygons(aSymbol, pPlacement, nullptr, aReverse, false);
       return;
     case TVectSymbolFamily::OutSymbolLayer: {
-      const lumitra::TSymbOutSymbolLayer& o = aSymbol.OutSymbolLayer();
-      if (!o.pOutSymbolLayers || o.OutSymbolLayerIndex < 0 ||
-          static_cast<std::size_t>(o.OutSymbolLayerIndex) >= o.pOutSymbolLayers->size())
-        return;
-      const TVectLayer& ref = (*o.pOutSymbolLayers)[static_cast<std::size_t>(o.OutSymbolLayerIndex)];
+      const lumitra::TSymbolLayerEntry entry(aSymbol.OutSymbolLayer());
+      if (!entry.Layer()) return;
+      const TVectLayer& ref = *entry.Layer();
       for (const TLayerBlock& block : ref.LyrBlocks)
         for (const TBooleanLayer& bl : block.lbBooleanLayers)
           for (const TVectObject& obj : bl.BLyrObjects) {
@@ -732,11 +731,20 @@ bool TVectDpfManager::SaveDpf_TVectCam(const std::string& fn, TVectCam& aVectCam
   if (!file) throw std::system_error(errno, std::generic_category(), "cannot create " + fn);
   lumitra::TGerberTextSink out(file.get());
   lumitra::TDpfWriter writer(*this, aVectCam, aStep, aLyr, dataUnit, outputUnit, out);
+  const lumitra::TSymbolLayerCycleWatch cycles;
   writer.WriteDpfHeader();
   writer.WriteDpfAttributeTables();
   writer.WriteDpfChildSteps(childs, blShowChilds);
   if (std::fflush(file.get()) != 0 || std::ferror(file.get()))
     throw std::system_error(errno, std::generic_category(), "cannot write " + fn);
+  if (cycles.Met()) {
+    // A user symbol that contains itself (or nests past the limit) cannot
+    // be written whole: no file rather than a part of one.
+    file.reset();
+    std::remove(fn.c_str());
+    Log(Format("*** %s %s %s", "Save", fn.c_str(), "Failed: a user symbol contains itself"));
+    return false;
+  }
   if (layer.LyrDataSource == vtNewCreated) layer.LyrFileName = fn;
   if (FOnOutputLogInfo) {
     Log("    " + lumitra::ElapsedTimeText(static_cast<int32_t>(lumitra::GetTickCount() - startTick)));

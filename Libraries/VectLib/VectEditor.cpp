@@ -2,6 +2,7 @@
 
 #include "VectQueryer.h"
 #include "VectSymbolFields.h"
+#include "VectSymbolLayerWalk.h"
 
 void TVectEditor::Shift_TVectSymbol(TVectSymbol& aSymbol, double aShiftX, double aShiftY) {
   using F = lumitra::TVectSymbolFamily;
@@ -68,11 +69,8 @@ void TVectEditor::Shift_TVectSymbol(TVectSymbol& aSymbol, double aShiftX, double
       for (TVectSymbol& member : aSymbol.Group().SymbolGrp) Shift_TVectSymbol(member, aShiftX, aShiftY);
       break;
     case F::OutSymbolLayer: {
-      const lumitra::TSymbOutSymbolLayer& ref = aSymbol.OutSymbolLayer();
-      if (ref.pOutSymbolLayers && ref.OutSymbolLayerIndex >= 0 &&
-          static_cast<std::size_t>(ref.OutSymbolLayerIndex) < ref.pOutSymbolLayers->size())
-        Shift_TVectLayer((*ref.pOutSymbolLayers)[static_cast<std::size_t>(ref.OutSymbolLayerIndex)], aShiftX,
-                         aShiftY);
+      const lumitra::TSymbolLayerEntry entry(aSymbol.OutSymbolLayer());
+      if (entry.Layer()) Shift_TVectLayer(*entry.Layer(), aShiftX, aShiftY);
       break;
     }
     case F::OdbRect:

@@ -11,6 +11,7 @@
 #include "VectEditor.h"
 #include "VectManager.h"
 #include "VectQueryer.h"
+#include "VectSymbolLayerWalk.h"
 
 namespace {
 
@@ -25,16 +26,6 @@ TRotateOrient Flipped(TRotateOrient aOrient) {
       return oCCW;
   }
   return aOrient;
-}
-
-// The layer a symbol-layer reference names, or null when the reference is
-// unassigned or its index lies outside the array.
-TVectLayer* ReferencedLayer(TVectSymbol& aSymbol) {
-  lumitra::TSymbOutSymbolLayer& ref = aSymbol.OutSymbolLayer();
-  if (!ref.pOutSymbolLayers || ref.OutSymbolLayerIndex < 0 ||
-      static_cast<std::size_t>(ref.OutSymbolLayerIndex) >= ref.pOutSymbolLayers->size())
-    return nullptr;
-  return &(*ref.pOutSymbolLayers)[static_cast<std::size_t>(ref.OutSymbolLayerIndex)];
 }
 
 // Applies aPoint to the outline cache and to every positional field of the
@@ -133,8 +124,11 @@ void VisitPositions(TVectSymbol& aSymbol, PointFn&& aPoint, MemberFn&& aMember, 
       for (TVectSymbol& member : aSymbol.Group().SymbolGrp) aMember(member);
       break;
     case F::OutSymbolLayer:
-      if (TVectLayer* layer = ReferencedLayer(aSymbol)) aLayer(*layer);
+    {
+      const lumitra::TSymbolLayerEntry entry(aSymbol.OutSymbolLayer());
+      if (entry.Layer()) aLayer(*entry.Layer());
       break;
+    }
     case F::OdbRect:
       aPoint(aSymbol.OdbRect().odbRectCXY);
       break;

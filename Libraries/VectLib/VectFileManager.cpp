@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -22,122 +21,6 @@
 #include "VectOdbManager.h"
 #include "VectQueryer.h"
 #include "VectSiebMeyerManager.h"
-
-namespace lumitra {
-
-namespace {
-
-constexpr uint32_t ZipEndOfDirSig = 0x06054b50;
-constexpr uint32_t Zip64LocatorSig = 0x07064b50;
-constexpr uint32_t Zip64EndOfDirSig = 0x06064b50;
-constexpr uint32_t ZipDirEntrySig = 0x02014b50;
-constexpr std::size_t ZipEndOfDirSize = 22;
-constexpr std::size_t Zip64LocatorSize = 20;
-constexpr std::size_t Zip64EndOfDirSize = 56;
-constexpr std::size_t ZipDirEntrySize = 46;
-constexpr std::size_t ZipMaxComment = 65535;
-
-uint32_t Le16(const std::string& b, std::size_t at) {
-  return static_cast<uint32_t>(static_cast<unsigned char>(b[at])) |
-         static_cast<uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8;
-}
-uint32_t Le32(const std::string& b, std::size_t at) { return Le16(b, at) | Le16(b, at + 2) << 16; }
-uint64_t Le64(const std::string& b, std::size_t at) {
-  return static_cast<uint64_t>(Le32(b, at)) | static_cast<uint64_t>(Le32(b, at + 4)) << 32;
-}
-
-bool ReadAt(std::ifstream& in, uint64_t aOffset, std::size_t aCount, std::string& aBytes) {
-  aBytes.assign(aCount, '\0');
-  in.clear();
-  in.seekg(static_cast<std::streamoff>(aOffset));
-  in.read(aBytes.data(), static_cast<std::streamsize>(aCount));
-  return in.gcount() == static_cast<std::streamsize>(aCount);
-}
-
-// One entry name as an unpacker would place it below its target folder.
-bool EntryNameStaysInside(const std::string& aName) {
-  if (aName.empty() || aName.find('\0') != std::string::npos) return false;
-  if (aName[0] == '/' || aName[0] == '\\') return false;
-  if (aName.size() >= 2 && aName[1] == ':') return false;
-  std::size_t start = 0;
-  while (start <= aName.size()) {
-    std::size_t end = aName.find_first_of("/\\", start);
-    if (end == std::string::npos) end = aName.size();
-    if (aName.compare(start, end - start, "..") == 0 && end - start == 2) return false;
-    start = end + 1;
-  }
-  return true;
-}
-
-}  // namespace
-
-bool ZipEntriesStayInside(const std::string& aZipFn) {
-  try {
-    std::ifstream in(aZipFn, std::ios::binary);
-    if (!in) return false;
-    in.seekg(0, std::ios::end);
-    const std::streamoff endPos = in.tellg();
-    if (endPos < static_cast<std::streamoff>(ZipEndOfDirSize)) return false;
-    const uint64_t size = static_cast<uint64_t>(endPos);
-
-    // The end-of-directory record is the last one whose comment reaches the
-    // end of the file exactly.
-    const uint64_t tailSize = std::min<uint64_t>(size, ZipEndOfDirSize + ZipMaxComment);
-    std::string tail;
-    if (!ReadAt(in, size - tailSize, static_cast<std::size_t>(tailSize), tail)) return false;
-    std::size_t eocd = std::string::npos;
-    for (std::size_t i = tail.size() - ZipEndOfDirSize + 1; i-- > 0;) {
-      if (Le32(tail, i) == ZipEndOfDirSig && i + ZipEndOfDirSize + Le16(tail, i + 20) == tail.size()) {
-        eocd = i;
-        break;
-      }
-    }
-    if (eocd == std::string::npos) return false;
-    uint64_t recordPos = size - tailSize + eocd;
-    uint64_t dirSize = Le32(tail, eocd + 12);
-
-    // A ZIP64 archive keeps the real directory size in its own record, found
-    // through the locator right before the end record.
-    if (recordPos >= Zip64LocatorSize) {
-      std::string locator;
-      if (ReadAt(in, recordPos - Zip64LocatorSize, Zip64LocatorSize, locator) &&
-          Le32(locator, 0) == Zip64LocatorSig) {
-        const uint64_t z64Pos = Le64(locator, 8);
-        std::string z64;
-        if (z64Pos + Zip64EndOfDirSize > size || !ReadAt(in, z64Pos, Zip64EndOfDirSize, z64) ||
-            Le32(z64, 0) != Zip64EndOfDirSig)
-          return false;
-        dirSize = Le64(z64, 40);
-        recordPos = z64Pos;
-      }
-    }
-    // Measured back from the record, as unpackers do, so data put in front
-    // of the archive (a self-extractor) does not shift it.
-    if (dirSize > recordPos) return false;
-    const uint64_t dirStart = recordPos - dirSize;
-    std::string dir;
-    if (!ReadAt(in, dirStart, static_cast<std::size_t>(dirSize), dir)) return false;
-
-    std::size_t pos = 0;
-    while (pos < dir.size()) {
-      if (pos + ZipDirEntrySize > dir.size() || Le32(dir, pos) != ZipDirEntrySig) return false;
-      const std::size_t nameLen = Le16(dir, pos + 28);
-      const std::size_t extraLen = Le16(dir, pos + 30);
-      const std::size_t commentLen = Le16(dir, pos + 32);
-      const uint32_t externalAttrs = Le32(dir, pos + 38);
-      if (pos + ZipDirEntrySize + nameLen > dir.size()) return false;
-      if (!EntryNameStaysInside(dir.substr(pos + ZipDirEntrySize, nameLen))) return false;
-      // The upper half holds the Unix file mode when the packer had one.
-      if (((externalAttrs >> 16) & S_IFMT) == S_IFLNK) return false;
-      pos += ZipDirEntrySize + nameLen + extraLen + commentLen;
-    }
-    return true;
-  } catch (...) {
-    return false;
-  }
-}
-
-}  // namespace lumitra
 
 namespace {
 

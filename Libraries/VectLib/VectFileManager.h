@@ -18,20 +18,13 @@
 #include <utility>
 #include <vector>
 
+#include "ArchiveEntries.h"
 #include "M2dTypeDefine.h"
 #include "ServiceFrame.h"
 #include "UtyEvents.h"
 #include "VectTypeDefine.h"
 
 namespace lumitra {
-
-// True when every entry of the ZIP archive unpacks below the folder it is
-// unpacked into: no absolute name (leading '/' or '\', a drive letter), no
-// ".." step (either delimiter), no zero byte in a name and no symbolic-link
-// entry (a link could lead a later entry, or a reader of the listing, out of
-// the folder). False as well when the archive's directory cannot be read,
-// since then nobody can tell what unpacking would write.
-bool ZipEntriesStayInside(const std::string& aZipFn);
 
 // What the file services that unpack archives carry besides their
 // operations: the extraction root and the log and progress events.

@@ -33,6 +33,7 @@
 #include "VectGerberWriter.h"
 #include "VectManager.h"
 #include "VectQueryer.h"
+#include "VectSymbolLayerWalk.h"
 #include "Version.h"
 #include "WinFileManager.h"
 
@@ -405,6 +406,7 @@ bool TVectGerberManager::SaveGerber274X_TVectCam(const std::string& fn, TVectCam
       // Apertures.
       resetDummies();
       ResetLastXY();
+      const lumitra::TSymbolLayerCycleWatch cycles;
       lumitra::TGerberLayerWriter writer(*this, aVectCam, dataUnit, outputUnit, out);
       writer.OnRunningProgress = FOnRunningProgress;
       writer.BuildDCodeTable(aStep, aLyr, blShowChilds ? &childs : nullptr);
@@ -432,6 +434,8 @@ bool TVectGerberManager::SaveGerber274X_TVectCam(const std::string& fn, TVectCam
       std::FILE* f = file.release();
       complete = std::fflush(f) == 0 && !std::ferror(f);
       complete = std::fclose(f) == 0 && complete;
+      // A user symbol that contains itself cannot be written whole.
+      complete = complete && !cycles.Met();
     }
   } catch (const lumitra::TGerberWriteError&) {
     complete = false;

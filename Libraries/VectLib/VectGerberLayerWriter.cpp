@@ -49,6 +49,7 @@
 #include "VectGerberWriter.h"
 #include "VectManager.h"
 #include "VectQueryer.h"
+#include "VectSymbolLayerWalk.h"
 #include "VectShapeDecoder.h"
 #include "VectSymbolFields.h"
 
@@ -59,6 +60,8 @@ using lumitra::Format;
 using lumitra::TGerberPlacer;
 using lumitra::TGerberTextSink;
 using lumitra::TGerberWriteError;
+using lumitra::TSymbolLayerCycleWatch;
+using lumitra::TSymbolLayerEntry;
 
 // Word-table entries of the log lines.
 constexpr std::size_t VerbSave = 1;
@@ -89,11 +92,7 @@ TTurn TurnOf(double aDeg) {
   return TTurn::Other;
 }
 
-bool InSymbolLayer(const TVectSymbol& s) {
-  const lumitra::TSymbOutSymbolLayer& r = s.OutSymbolLayer();
-  return r.pOutSymbolLayers && r.OutSymbolLayerIndex >= 0 &&
-         static_cast<std::size_t>(r.OutSymbolLayerIndex) < r.pOutSymbolLayers->size();
-}
+bool InSymbolLayer(const TVectSymbol& s) { return lumitra::ReferencedSymbolLayer(s.OutSymbolLayer()) != nullptr; }
 
 // The modifiers of the standard aperture a holed symbol (an island with a
 // hole in its middle) is written as, placed with the symbol's own turn: a
@@ -588,9 +587,11 @@ void TSingleLayerWriter::Primitives(TVectSymbol& s, int e, const TFPoint& O, boo
         Primitives(child, child.srIslandHole == ihHole ? 0 : 1, O, false, lines);
       break;
     case stOutSymbolLayer: {
-      if (!aTop || !InSymbolLayer(s)) break;
-      TVectLayer& layer = (*s.OutSymbolLayer().pOutSymbolLayers)[static_cast<std::size_t>(
-          s.OutSymbolLayer().OutSymbolLayerIndex)];
+      // Only the top level is drawn; a nested reference is entered (not
+      // drawn) so that one leading back into a layer on the way is refused.
+      const TSymbolLayerEntry entry(s.OutSymbolLayer());
+      if (!aTop || !entry.Layer()) break;
+      TVectLayer& layer = *entry.Layer();
       for (TLayerBlock& block : layer.LyrBlocks)
         for (TBooleanLayer& bl : block.lbBooleanLayers)
           for (TVectObject& obj : bl.BLyrObjects) {
@@ -1071,6 +1072,7 @@ bool TVectGerberManager::SaveGerber274X_TVectLayer(const std::string& fn, TVectL
       try {
         resetDummies();
         ResetLastXY();
+        const TSymbolLayerCycleWatch cycles;
         TGerberTextSink out(file.get());
         const TValueUnit outputUnit = GerberOutputUnit(aVectLayer.LyrDataUnit);
         lumitra::WriteGerberHeaderLines(out, fn, aVectLayer, outputUnit, nullptr, nullptr);
@@ -1087,6 +1089,8 @@ bool TVectGerberManager::SaveGerber274X_TVectLayer(const std::string& fn, TVectL
         std::FILE* f = file.release();
         complete = std::fflush(f) == 0 && !std::ferror(f);
         complete = std::fclose(f) == 0 && complete;
+        // A user symbol that contains itself cannot be written whole.
+        complete = complete && !cycles.Met();
       } catch (const std::exception&) {
         complete = false;
       }

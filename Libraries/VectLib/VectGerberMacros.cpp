@@ -24,13 +24,11 @@
 #include "VectGerberWriter.h"
 #include "VectQueryer.h"
 #include "VectShapeDecoder.h"
+#include "VectSymbolLayerWalk.h"
 
 namespace {
 
 using Q = TM2dQueryer;
-
-// Symbol layers referring to each other go no deeper than this.
-constexpr int MaxSymbolLayerDepth = 50;
 
 bool IsZero(double v) { return Q::IsEqual_Double(v, 0.0); }
 
@@ -200,7 +198,6 @@ namespace lumitra {
 struct TGerberLayerWriter::TMacroContext {
   TGerberPlacer Placer;        // the placement every point goes through
   bool InSymbolLayer = false;  // groups write their members whatever the setting says
-  int Depth = 0;               // symbol layers entered
   // The angle a centred shape of own rotation aDeg ends at.
   double TurnedAngle(double aDeg) const {
     const double a = aDeg + Placer.Rotation();
@@ -355,16 +352,12 @@ void TGerberLayerWriter::WriteOutlinePrimitives(TMacroContext& aCtx, TVectSymbol
 }
 
 void TGerberLayerWriter::WriteSymbolLayerPrimitives(TMacroContext& aCtx, const TVectSymbol& aSymb, int aExposure) {
-  const TSymbOutSymbolLayer& ref = aSymb.OutSymbolLayer();
-  if (!ref.pOutSymbolLayers || ref.OutSymbolLayerIndex < 0 ||
-      static_cast<std::size_t>(ref.OutSymbolLayerIndex) >= ref.pOutSymbolLayers->size())
-    return;
-  if (aCtx.Depth >= MaxSymbolLayerDepth) return;
-  TVectLayer& layer = (*ref.pOutSymbolLayers)[static_cast<std::size_t>(ref.OutSymbolLayerIndex)];
+  const TSymbolLayerEntry entry(aSymb.OutSymbolLayer());
+  if (!entry.Layer()) return;
+  TVectLayer& layer = *entry.Layer();
   const TGerberPlacer outer = aCtx.Placer;
   const bool outerInLayer = aCtx.InSymbolLayer;
   aCtx.InSymbolLayer = true;
-  ++aCtx.Depth;
   struct TBack {
     TMacroContext& Ctx;
     const TGerberPlacer& Placer;
@@ -372,7 +365,6 @@ void TGerberLayerWriter::WriteSymbolLayerPrimitives(TMacroContext& aCtx, const T
     ~TBack() {
       Ctx.Placer = Placer;
       Ctx.InSymbolLayer = InLayer;
-      --Ctx.Depth;
     }
   } back{aCtx, outer, outerInLayer};
 

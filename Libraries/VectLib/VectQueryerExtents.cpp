@@ -12,8 +12,11 @@
 // through others) and symbol-layer references (a symbol layer holding a
 // reference to itself). The child-step walk stops at the system's nesting
 // limit of 50 and at a cycle, and then the whole step query fails (false,
-// all four values 0); a symbol-layer reference that leads back into a layer
-// being measured, or deeper than 50 levels, contributes nothing.
+// all four values 0); a symbol-layer reference is entered through the
+// shared guard (VectSymbolLayerWalk.h): one that leads back into a layer
+// being measured, or deeper than 50 levels, is an error: the query of every
+// reference symbol on the way down to it fails, and such a symbol
+// contributes nothing to what holds it.
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -32,6 +35,7 @@
 #include "VectManager.h"
 #include "VectQueryer.h"
 #include "VectSymbolFields.h"
+#include "VectSymbolLayerWalk.h"
 
 namespace {
 
@@ -174,26 +178,6 @@ TBox PlacedShapeBox(const TVectObject& aObj, const TBox& aSymbolBox) {
   return b;
 }
 
-// The symbol layers being measured through references, outermost first.
-std::vector<const TVectLayer*>& SymbolLayerPath() {
-  static std::vector<const TVectLayer*> path;
-  return path;
-}
-
-class TSymbolLayerVisit {
- public:
-  explicit TSymbolLayerVisit(const TVectLayer* aLayer) { SymbolLayerPath().push_back(aLayer); }
-  ~TSymbolLayerVisit() { SymbolLayerPath().pop_back(); }
-  TSymbolLayerVisit(const TSymbolLayerVisit&) = delete;
-  TSymbolLayerVisit& operator=(const TSymbolLayerVisit&) = delete;
-};
-
-bool MayMeasureSymbolLayer(const TVectLayer* aLayer) {
-  const std::vector<const TVectLayer*>& path = SymbolLayerPath();
-  return path.size() < static_cast<std::size_t>(lumitra::ConstStepRepeatCells) &&
-         std::find(path.begin(), path.end(), aLayer) == path.end();
-}
-
 // The box of the type, before the common growth by half the line width.
 // False for a type outside the enumeration.
 bool TypeBox(TVectSymbol& aSymbol, TValueUnit aDataUnit, const TVectCam* PHostCam, const int32_t* pActStep,
@@ -319,15 +303,17 @@ bool TypeBox(TVectSymbol& aSymbol, TValueUnit aDataUnit, const TVectCam* PHostCa
       break;
     }
     case F::OutSymbolLayer: {
-      const lumitra::TSymbOutSymbolLayer& ref = aSymbol.OutSymbolLayer();
-      if (!ref.pOutSymbolLayers || !InRange(ref.OutSymbolLayerIndex, ref.pOutSymbolLayers->size())) break;
-      TVectLayer& lyr = (*ref.pOutSymbolLayers)[static_cast<std::size_t>(ref.OutSymbolLayerIndex)];
-      if (!MayMeasureSymbolLayer(&lyr)) break;
-      const TSymbolLayerVisit visit(&lyr);
+      // A cycle or too deep a nesting anywhere below fails the symbol.
+      const lumitra::TSymbolLayerCycleWatch cycles;
+      const lumitra::TSymbolLayerEntry entry(aSymbol.OutSymbolLayer());
+      if (entry.Refused()) return false;
+      if (!entry.Layer()) break;
+      TVectLayer& lyr = *entry.Layer();
       TBox lb;
       if (TVectQueryer::GetMinMax_TVectLayer(lyr, lb.MinX, lb.MinY, lb.MaxX, lb.MaxY, aDataUnit, PHostCam, nullptr,
                                              nullptr, nullptr))
         b.Unite(lb);
+      if (cycles.Met()) return false;
       break;
     }
     case F::Nurbs: {
@@ -684,7 +670,7 @@ bool TVectQueryer::GetMinMax_TVectSymbol(TVectSymbol& aSymbol, double& aMinX, do
                                          const int32_t* pActStep, const int32_t* pActLayer) {
   if (static_cast<uint32_t>(aSymbol.srSymbTp) > static_cast<uint32_t>(stOdbOvalThermalOpen)) return false;
   TBox box;
-  TypeBox(aSymbol, aDataUnit, PHostCam, pActStep, pActLayer, box);
+  if (!TypeBox(aSymbol, aDataUnit, PHostCam, pActStep, pActLayer, box)) box = TBox{};
   if (box.Found()) box.Grow(aSymbol.srLineWidth / 2.0);
   const bool found = Finish(box, aMinX, aMinY, aMaxX, aMaxY);
   aSymbol.srMinMax = TFRect{aMinX, aMaxY, aMaxX, aMinY};

@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "ArchiveEntries.h"
 #include "CrsFileManager.h"
 #include "Process.h"
 #include "ProgramPaths.h"
@@ -44,6 +45,12 @@ void WriteAll(const fs::path& p, const std::string& bytes) {
   fs::create_directories(p.parent_path());
   std::ofstream(p, std::ios::binary) << bytes;
 }
+
+// A ZIP archive without entries (its end record alone): every check lets it
+// through to the program.
+const std::string EmptyZip = std::string("PK\x05\x06", 4) + std::string(18, '\0');
+
+const fs::path Hostile = fs::path(LUMITRA_TEST_DATA) / "hostile";
 
 Strings Lines(const std::string& text) {
   Strings out;
@@ -373,18 +380,104 @@ TEST_F(CrsFileManagerArchivesTest, HostileMemberNamesCannotLeaveTheTargetFolder)
   fs::remove(FDir / "maker" / "outside.txt");
   fs::remove(FDir / "maker" / "abs.txt");
 
-  // tar skips the "../" member and fails; the absolute one lands inside.
+  // Both are refused before their program runs: nothing is unpacked.
   const fs::path t1 = FDir / "maker" / "t1";
   EXPECT_FALSE(Fm->CrsUnZipFile("tar", (FDir / "evil.tgz").string(), t1.string()));
+  const fs::path t2 = FDir / "maker" / "t2";
+  EXPECT_FALSE(Fm->CrsUnZipFile("unzip", (FDir / "evil.zip").string(), t2.string()));
   EXPECT_FALSE(fs::exists(FDir / "maker" / "outside.txt"));
   EXPECT_FALSE(fs::exists(FDir / "maker" / "abs.txt"));
-  EXPECT_EQ(ReadAll(t1 / (FDir / "maker" / "abs.txt").relative_path()), "abs");
+  EXPECT_TRUE(TreeOf(t1).empty());
+  EXPECT_TRUE(TreeOf(t2).empty());
+  EXPECT_EQ(Log.back(), "*** [ " + (FDir / "evil.zip").string() +
+                            " ] refused: an entry lies outside its folder or is no plain file.");
+}
 
-  // unzip drops the "../" and unpacks inside, a warning only.
-  const fs::path t2 = FDir / "maker" / "t2";
-  EXPECT_TRUE(Fm->CrsUnZipFile("unzip", (FDir / "evil.zip").string(), t2.string()));
-  EXPECT_FALSE(fs::exists(FDir / "maker" / "outside.txt"));
-  EXPECT_EQ(TreeOf(t2), Strings{"outside.txt"});
+// Every fixture of tests/data/hostile (made by make_hostile.py there) next
+// to a harmless "ok.txt": refused by the unpacker, nothing unpacked, nothing
+// written beside the target.
+TEST_F(CrsFileManagerArchivesTest, HostileArchivesAreRefusedAndLeaveNothing) {
+  const char* const fixtures[] = {
+      "dotdot.tgz", "absolute.tgz", "symlink-out.tgz", "symlink-absolute.tgz", "hardlink-out.tgz", "device.tgz",
+      "fifo.tgz", "setuid.tgz", "longname-dotdot.tgz", "pax-path-dotdot.tgz", "dotdot.zip", "absolute.zip",
+      "symlink.zip", "device.zip", "fifo.zip", "setuid.zip", "zip64-end-record-link.zip",
+  };
+  for (const char* name : fixtures) {
+    SCOPED_TRACE(name);
+    const fs::path box = FDir / "box" / name;
+    const fs::path target = box / "in" / "target";
+    fs::create_directories(target);
+    const fs::path archive = box / name;
+    fs::copy_file(Hostile / name, archive);
+    EXPECT_FALSE(Fm->CrsUnZipFile(fs::path(name).extension() == ".zip" ? "unzip" : "tar", archive.string(),
+                                  target.string()));
+    EXPECT_TRUE(fs::is_empty(target));
+    // The box holds the archive and the target's folder, nothing else.
+    std::vector<std::string> beside;
+    for (const auto& e : fs::recursive_directory_iterator(box)) beside.push_back(fs::relative(e.path(), box).string());
+    Strings expected = {"in", "in/target", name};
+    std::sort(beside.begin(), beside.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(beside, expected);
+  }
+  EXPECT_FALSE(fs::exists("/tmp/lumitra-escape.txt"));
+}
+
+TEST_F(CrsFileManagerArchivesTest, ArchiveChecksReadTheArchivesThemselves) {
+  // The checks alone, on the fixtures and on harmless archives.
+  EXPECT_TRUE(lumitra::TarEntriesStayInside((Hostile / "inside.tgz").string()));
+  EXPECT_FALSE(lumitra::TarEntriesStayInside((Hostile / "setuid.tgz").string()));
+  WriteAll(FDir / "empty.zip", EmptyZip);
+  EXPECT_TRUE(lumitra::ZipEntriesStayInside((FDir / "empty.zip").string()));
+  EXPECT_FALSE(lumitra::ZipEntriesStayInside((Hostile / "zip64-end-record-link.zip").string()));
+  // A cut archive cannot be judged.
+  const std::string inside = ReadAll(Hostile / "inside.tgz");
+  WriteAll(FDir / "cut.tgz", inside.substr(0, inside.size() / 2));
+  EXPECT_FALSE(lumitra::TarEntriesStayInside((FDir / "cut.tgz").string()));
+  EXPECT_FALSE(lumitra::TarEntriesStayInside((FDir / "missing.tgz").string()));
+
+  // What tar makes of a harmless archive with inward links is unpacked.
+  const fs::path target = FDir / "inside";
+  ASSERT_TRUE(Fm->CrsUnZipFile("tar", (Hostile / "inside.tgz").string(), target.string()));
+  EXPECT_EQ(ReadAll(target / "link"), "a");
+  EXPECT_EQ(ReadAll(target / "same"), "a");
+}
+
+// A stand-in unrar plays a RAR archive that unpacks a link out, a FIFO or a
+// set-user-ID file: what it unpacked is refused and removed, the target
+// keeps what it held.
+TEST_F(CrsFileManagerArchivesTest, RarResultsWithLinksOutFifosOrSetIdBitsAreRefused) {
+  const fs::path archive = FDir / "a.rar";
+  WriteAll(archive, "Rar!");
+  const char* const plays[] = {
+      "ln -s ../../outside \"$dst/up\"",
+      "ln -s /etc \"$dst/etc\"",
+      "mkfifo \"$dst/pipe\"",
+      "printf x > \"$dst/tool\" && chmod 4755 \"$dst/tool\"",
+  };
+  for (const char* play : plays) {
+    SCOPED_TRACE(play);
+    StandIn("unrar", std::string("for a; do dst=$a; done\nprintf ok > \"$dst/ok.txt\"\n") + play + "\n");
+    const fs::path target = FDir / "rar" / "target";
+    WriteAll(target / "kept.txt", "kept");
+    EXPECT_FALSE(Fm->CrsUnZipFile("unrar", archive.string(), target.string()));
+    EXPECT_EQ(TreeOf(FDir / "rar"), Strings{"target/kept.txt"});
+    fs::remove_all(FDir / "rar");
+  }
+  // A harmless result is moved into the target; what the target held stays.
+  StandIn("unrar", "for a; do dst=$a; done\nmkdir -p \"$dst/sub\"\nprintf new > \"$dst/kept.txt\"\n"
+                   "printf b > \"$dst/sub/b.txt\"\nln -s sub/b.txt \"$dst/link\"\n");
+  const fs::path target = FDir / "rar2";
+  WriteAll(target / "kept.txt", "kept");
+  ASSERT_TRUE(Fm->CrsUnZipFile("unrar", archive.string(), target.string()));
+  EXPECT_EQ(ReadAll(target / "kept.txt"), "kept");
+  EXPECT_EQ(ReadAll(target / "sub" / "b.txt"), "b");
+  EXPECT_TRUE(fs::is_symlink(target / "link"));
+  EXPECT_EQ(ReadAll(target / "link"), "b");
+  Strings top;
+  for (const auto& e : fs::directory_iterator(target)) top.push_back(e.path().filename().string());
+  std::sort(top.begin(), top.end());
+  EXPECT_EQ(top, (Strings{"kept.txt", "link", "sub"}));
 }
 
 // ---- Command lines ------------------------------------------------------------------
@@ -397,13 +490,20 @@ TEST_F(CrsFileManagerArchivesTest, RarGetsEveryNameAsOneArgumentAndTheTargetWith
   const fs::path target = FDir / "un rar";
 
   ASSERT_TRUE(Fm->CrsUnZipFile("unrar.exe", archive.string(), target.string()));
-  EXPECT_EQ(Lines(ReadAll(args)), (Strings{"x", "-r", "-o-", "-y", archive.string(), target.string() + "/"}));
+  // The destination is a fresh folder inside the target, gone again after
+  // its content was checked and moved.
+  const Strings got = Lines(ReadAll(args));
+  ASSERT_EQ(got.size(), 6u);
+  EXPECT_EQ(Strings(got.begin(), got.end() - 1), (Strings{"x", "-r", "-o-", "-y", archive.string()}));
+  EXPECT_EQ(got[5].rfind(target.string() + "/.unpack-", 0), 0u) << got[5];
+  EXPECT_EQ(got[5].back(), '/');
   EXPECT_TRUE(fs::is_directory(target));
+  EXPECT_TRUE(fs::is_empty(target));
   EXPECT_EQ(Log, Strings{"   Extracting [ " + archive.string() + " ] to [ " + target.string() + " ]..."});
 }
 
 TEST_F(CrsFileManagerArchivesTest, UnpackerExitCodesDecideTheResult) {
-  WriteAll(FDir / "a.zip", "x");
+  WriteAll(FDir / "a.zip", EmptyZip);
   WriteAll(FDir / "a.rar", "x");
   struct Case {
     std::string program, archive;
@@ -450,7 +550,7 @@ TEST_F(CrsFileManagerArchivesTest, TimedOutCycleAsksAndYesEndsTheProgramWithItsH
 }
 
 TEST_F(CrsFileManagerArchivesTest, EscIsLookedAtOnlyWithAProgressEventAndAsksTheSameQuestion) {
-  WriteAll(FDir / "a.zip", "x");
+  WriteAll(FDir / "a.zip", EmptyZip);
   StandIn("unzip", "exec sleep 60\n");
   Fm->FArchiveWaitCycleMSec = 20;
   std::vector<TReport> reports;

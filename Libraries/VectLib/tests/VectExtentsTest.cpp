@@ -351,8 +351,12 @@ TEST(VectExtentsTest, SymbolLayerReferenceToItselfEnds) {
   TBox b;
   ASSERT_TRUE(
       VQ::GetMinMax_TVectLayer(logo, b.MinX, b.MinY, b.MaxX, b.MaxY, uInch, nullptr, nullptr, nullptr, nullptr));
-  // The reference measures the layer once more (where it stands) and stops there.
-  ExpectBox(b, -1, -1, 6, 1);
+  // The reference leads back into the layer: an error, so the reference
+  // symbol has no box and contributes nothing; the rest is measured.
+  ExpectBox(b, -1, -1, 1, 1);
+  TBox s;
+  EXPECT_FALSE(VQ::GetMinMax_TVectSymbol(logo.LyrVectSymbols[1], s.MinX, s.MinY, s.MaxX, s.MaxY, uInch, nullptr,
+                                         nullptr, nullptr));
 }
 
 TEST(VectExtentsTest, TracedOutlineTree) {

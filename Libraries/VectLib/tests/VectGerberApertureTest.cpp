@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -416,12 +417,13 @@ TEST_F(GerberApertureTest, SymbolLayerMacroWritesItsObjectsPlacedAndCannotRecurs
                                           "21,0,0.100000,0.100000,0.300000,0.000000,0.000000*", "%",
                                           "%ADD10M_0_*%"}));
 
-  // The symbol layer placing itself: the nesting stops.
+  // The symbol layer placing itself cannot be written whole: the write
+  // fails and leaves no file.
   symbols.LyrVectSymbols.push_back(ref);
   TLayerBuilder(symbols).Add(static_cast<int32_t>(symbols.LyrVectSymbols.size() - 1), ShapeAt(0, 1));
-  ap = Apertures();
-  EXPECT_GT(Count(ap, "%"), 0);
-  EXPECT_LE(ap.size(), 60u * 6u);
+  const std::string fn = temp.File("loop.gbx");
+  EXPECT_FALSE(gerber->SaveGerber274X_TVectCam(fn, cam, 0, 0, false, nullptr));
+  EXPECT_FALSE(std::filesystem::exists(fn));
 }
 
 }  // namespace
