@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -585,6 +586,58 @@ TEST_F(R2VTreeTest, BlocksBecomeRectanglesOfTheirPixelSize) {
     EXPECT_EQ(x1 - x0, w) << w << "x" << h;
     EXPECT_EQ(y1 - y0, h) << w << "x" << h;
     EXPECT_DOUBLE_EQ(std::fabs(area), double(w) * h) << w << "x" << h;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A window frame one pixel wide with cut corners (a diagonal step), paper
+// outside the corners and inside: the paper inside touches the paper
+// outside only at pixel corners. Joined through corners, both would be one
+// region, lying on both sides of the frame; with the paper joined through
+// sides only, the inside is a hole of the frame and the ink inside it an
+// island of that hole.
+TEST_F(R2VTreeTest, PaperJoinsThroughSidesOnly) {
+  const std::vector<std::string> art = {
+      "...########...",
+      "..#........#..",
+      ".#..........#.",
+      "#............#",
+      "#....####....#",
+      "#....####....#",
+      "#............#",
+      ".#..........#.",
+      "..#........#..",
+      "...########...",
+  };
+  for (const bool paperBySides : {true, false}) {
+    TBitmap bmp = Art24(art);
+    TR2vSymbol root;
+    TVectManager::Create_TR2VSymbol(root, "pic", kWhite);
+    FR2V->SetPaperColor(paperBySides ? std::optional<TColor>(kWhite) : std::nullopt);
+    FR2V->RasterToPolygons_TBitmap(&bmp, nullptr, root);
+    FR2V->SetPaperColor(std::nullopt);
+    FR2V->FittingR2vTreeObject(root, 1.5, true);
+    FR2V->LayerR2vTreeObject(root, false);
+    const TR2vSymbol* frame = FindChild(root, kBlack);
+    if (!paperBySides) {
+      // The fault the paper colour mends: the paper outside and inside is
+      // one region, which then holds the frame, so the paper inside is no
+      // hole of the frame.
+      EXPECT_EQ(frame, nullptr) << MarkedShape(root);
+      continue;
+    }
+    // The frame, at the top level, holds the inside paper, which holds the
+    // block of ink.
+    ASSERT_NE(frame, nullptr) << MarkedShape(root);
+    const TR2vSymbol* inside = FindChild(*frame, kWhite);
+    ASSERT_NE(inside, nullptr) << MarkedShape(root);
+    EXPECT_EQ(inside->R2vIslandHole, ihHole);
+    const TR2vSymbol* block = FindChild(*inside, kBlack);
+    ASSERT_NE(block, nullptr) << MarkedShape(root);
+    EXPECT_EQ(block->R2vIslandHole, ihIsland);
   }
 }
 
