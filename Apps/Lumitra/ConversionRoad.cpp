@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -78,6 +79,56 @@ void DropBackground(TR2vSymbol& aTree) {
       kept.Add(std::move(*node));
   }
   aTree.TreeChilds = std::move(kept);
+}
+
+// Takes out the outlines of region pieces. A trace paints the boundary it
+// follows, and a wide part of a region beyond a painted part one pixel
+// wide is traced again as an outline of its own; it nests right inside its
+// region, in the same colour, where a sound tree alternates. Such a piece
+// adds nothing to its region's area, and drawn as an outline of its own
+// after the region's holes it would cover holes that lie within it; its
+// children (those holes, and pieces of it) go to the region.
+void DropRegionPieces(TR2vSymbol& aTree) {
+  std::vector<TR2vSymbol*> todo;
+  for (TR2vSymbol* c = aTree.TreeChilds.head(); c; c = c->next) todo.push_back(c);
+  while (!todo.empty()) {
+    TR2vSymbol* node = todo.back();
+    todo.pop_back();
+    const TColor colour = node->R2vFill.InnColor & 0xFFFFFF;
+    for (bool again = true; again;) {
+      again = false;
+      TR2vSymbolList kept;
+      for (TR2vSymbol* c = node->TreeChilds.head(); c; c = c->next) {
+        if ((c->R2vFill.InnColor & 0xFFFFFF) == colour) {
+          kept.Splice(c->TreeChilds);
+          again = true;
+        } else {
+          kept.Add(std::move(*c));
+        }
+      }
+      node->TreeChilds = std::move(kept);
+    }
+    for (TR2vSymbol* c = node->TreeChilds.head(); c; c = c->next) todo.push_back(c);
+  }
+}
+
+// Marks every outline by its colour: paper (the root's colour) a hole, ink
+// an island. In a sound tree that is what the alternation of the levels
+// gives; where the trace left a piece of a region as an outline of its own
+// (a trace paints the boundary it follows, and a wide part of a region
+// beyond a painted frame one pixel wide is traced again on its own), the
+// piece lies inside its own region's colour, and alternating would turn
+// ink into a clear hole or paper into dark artwork.
+void MarkByColour(TR2vSymbol& aTree) {
+  const TColor paper = aTree.R2vFill.InnColor & 0xFFFFFF;
+  std::vector<TR2vSymbol*> todo;
+  for (TR2vSymbol* c = aTree.TreeChilds.head(); c; c = c->next) todo.push_back(c);
+  while (!todo.empty()) {
+    TR2vSymbol* node = todo.back();
+    todo.pop_back();
+    node->R2vIslandHole = (node->R2vFill.InnColor & 0xFFFFFF) == paper ? ihHole : ihIsland;
+    for (TR2vSymbol* c = node->TreeChilds.head(); c; c = c->next) todo.push_back(c);
+  }
 }
 
 // The colour table of a two-colour 8-bit picture: index 0 black, every
@@ -180,15 +231,25 @@ void TracePictureToTree(TBitmap& aBmp, TR2vSymbol& aTree, const std::string& aPi
   // A converted true-colour picture has its two indexes already.
   if (!BlackWhite24To8(aBmp)) BlackWhite8ToTwoIndexes(aBmp, *r2v);
   TVectManager::Create_TR2VSymbol(aTree, aPictureName, TreeRootColor);
-  r2v->RasterToPolygons_TBitmap(&aBmp, nullptr, aTree);
+  {
+    // The paper is the background the root stands for.
+    const std::optional<TColor> paper = r2v->PaperColor();
+    const TScopeExit restore([&] { r2v->SetPaperColor(paper); });
+    r2v->SetPaperColor(TreeRootColor);
+    r2v->RasterToPolygons_TBitmap(&aBmp, nullptr, aTree);
+  }
   if (aReleasePicture) aBmp = TBitmap();
   Report(aOnStage, "trace");
-  r2v->FittingR2vTreeObject(aTree, RoadFirstFitPxlTol);
+  r2v->FittingR2vTreeObject(aTree, RoadFirstFitPxlTol, true);
   Report(aOnStage, "fit 1.5");
   r2v->LayerR2vTreeObject(aTree, aStartWithIsland);
+  if (!aStartWithIsland) {
+    DropRegionPieces(aTree);
+    MarkByColour(aTree);
+  }
   DropBackground(aTree);
   Report(aOnStage, "nesting");
-  r2v->FittingR2vTreeObject(aTree, RoadSecondFitPxlTol);
+  r2v->FittingR2vTreeObject(aTree, RoadSecondFitPxlTol, true);
   Report(aOnStage, "fit 1.0");
   MapTraceToReal(W, H, aTree, false);
   Report(aOnStage, "world");
@@ -257,8 +318,10 @@ bool ConvertPictureToGerber(TBitmap& aBmp, std::uint8_t aThreshold, const std::s
   TVectManager::Release_TR2VSymbol(tree);
   Report(aOnStage, "layer");
 
+  double flashDeviation = 0.0;
+  TM2dUnitSwitcher::UnitSwitchFromA2B(RoadFlashMaxDeviationPxls * RoadBmpMmPerPxl, uMM, uInch, flashDeviation);
   shapeEncoder->PolygonToSimpleSymbol_TVectLayer(layer, RoadCircleErrorRatio, RoadRectErrorRatio,
-                                                 RoadMinSplitSegLength);
+                                                 RoadMinSplitSegLength, flashDeviation);
   Report(aOnStage, "flashes");
 
   double mergeTol = 0.0;

@@ -23,7 +23,18 @@ inline constexpr double RoadSecondFitPxlTol = 1.0;
 inline constexpr double RoadCircleErrorRatio = 0.07;
 inline constexpr double RoadRectErrorRatio = 0.07;
 inline constexpr double RoadMinSplitSegLength = 0.001;
-inline constexpr double RoadMergeTolPxls = 2.0;
+// Flashes of equal size share one aperture; the merge compares half sizes
+// (radii) with this tolerance. Outlines around whole pixels give flashes
+// whose half sizes differ by multiples of half a pixel, so only half sizes
+// within a quarter pixel count as equal: a larger tolerance would draw a
+// 2 x 2 dot with the aperture of a lone pixel, or chain sizes together
+// until a frame's hole is flashed as large as the frame.
+inline constexpr double RoadMergeTolPxls = 0.25;
+// A traced outline becomes a flash only when it keeps this close to the
+// flashed circle or rectangle everywhere: the tolerance of the fit that
+// gave the outline, so that a flash strays from the pixels' edges no
+// farther than the fit and the fit's own tolerance together.
+inline constexpr double RoadFlashMaxDeviationPxls = RoadSecondFitPxlTol;
 inline constexpr double RoadBmpMmPerPxl = 0.011;
 
 // Called when a step of the road has finished, with the step's name; a

@@ -115,9 +115,13 @@ void TMainForm::ConvertRasterToLayer(TBitmap& aBmp, TR2vSymbol& aTree, const std
 
   // Flashes: circles and rectangles become round and rectangular pads.
   TConversionParams params;
-  if (AskShapeRecognition(blAskUser, params))
+  if (AskShapeRecognition(blAskUser, params)) {
+    double flashDeviation = 0.0;
+    TM2dUnitSwitcher::UnitSwitchFromA2B(lumitra::RoadFlashMaxDeviationPxls * FInputBmpMmPerPxl, uMM, FDataUnit,
+                                        flashDeviation);
     FVectShapeEncoder->PolygonToSimpleSymbol_TVectLayer(*layer, params.CircleErrorRatio, params.RectErrorRatio,
-                                                        params.MinSplitSegLength);
+                                                        params.MinSplitSegLength, flashDeviation);
+  }
 
   // Merge pads of the same size, then drop the symbols left unused.
   if (AskMergeTolerance(blAskUser, params)) {

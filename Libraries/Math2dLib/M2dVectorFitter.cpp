@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "M2dGVariable.h"
 #include "M2dManager.h"
+#include "M2dPixelAreaOutline.h"
 #include "M2dQueryer.h"
 #include "M2dShapeFitter.h"
 
@@ -108,16 +110,29 @@ struct TListWalk {
   }
 };
 
+// Calls f(const TFPoint&, bool aKeep) for every point of a walk; only the
+// pixel-area outline marks points that a fit must keep.
+template <class TWalk, class F>
+void ForEachMarked(const TWalk& aWalk, F&& f) {
+  if constexpr (std::is_same_v<TWalk, lumitra::TPixelAreaOutline>)
+    aWalk.ForEach(f);
+  else
+    aWalk.ForEach([&f](const TFPoint& p) { f(p, false); });
+}
+
 // Radial pre-filter: the first point, then every point farther than the
 // tolerance from the point kept last (squared distances when squared is
-// set), then the chain's last point when the last kept point is not already
-// it. aPixelNum counts the points walked; the chain must not be empty.
+// set) and every point marked to be kept, then the chain's last point when
+// the last kept point is not already it. aPixelNum counts the points
+// walked; the chain must not be empty. pMarked, when given, receives the
+// indexes of the kept points that were marked.
 template <class TWalk>
-std::vector<TFPoint> RadialFilter(const TWalk& aWalk, double tol, bool squared, int32_t& aPixelNum) {
+std::vector<TFPoint> RadialFilter(const TWalk& aWalk, double tol, bool squared, int32_t& aPixelNum,
+                                  std::vector<std::size_t>* pMarked = nullptr) {
   std::vector<TFPoint> kept;
   TFPoint ref{}, last{};
   aPixelNum = 0;
-  aWalk.ForEach([&](const TFPoint& p) {
+  ForEachMarked(aWalk, [&](const TFPoint& p, bool aKeep) {
     last = p;
     if (aPixelNum++ == 0) {
       kept.push_back(p);
@@ -125,7 +140,8 @@ std::vector<TFPoint> RadialFilter(const TWalk& aWalk, double tol, bool squared, 
       return;
     }
     const double d = squared ? DistSq(p, ref) : TM2dQueryer::Distance(p, ref);
-    if (d > tol) {
+    if (d > tol || aKeep) {
+      if (aKeep && pMarked) pMarked->push_back(kept.size());
       kept.push_back(p);
       ref = p;
     }
@@ -141,13 +157,21 @@ int32_t FitLeastSquare(const TWalk& aWalk, double aPxlTol, lumitra::TVecPointLis
                        lumitra::TFitScratch* pScratch = nullptr) {
   const double t = aPxlTol < 0.0 ? 0.0 : aPxlTol;
   const double tol2 = t * t;
-  const std::vector<TFPoint> kept = RadialFilter(aWalk, tol2, true, aPixelNum);
+  std::vector<std::size_t> marked;
+  const std::vector<TFPoint> kept = RadialFilter(aWalk, tol2, true, aPixelNum, &marked);
 
+  // Marked points split the chain; each piece is simplified on its own.
   const std::size_t n = kept.size();
   TKeepMarks marks(n, pScratch);
   marks[0] = true;
   marks[n - 1] = true;
-  DouglasPeuckerSimplify(kept, 0, n - 1, tol2, marks);
+  std::size_t from = 0;
+  for (const std::size_t m : marked) {
+    marks[m] = true;
+    DouglasPeuckerSimplify(kept, from, m, tol2, marks);
+    from = m;
+  }
+  DouglasPeuckerSimplify(kept, from, n - 1, tol2, marks);
 
   int32_t num = 0;
   for (std::size_t k = 0; k < n; ++k) {
@@ -195,6 +219,29 @@ void TM2dVectorFitter::FitPolyLines_LeastSquare(const lumitra::TPixelChain& aPix
       aPixels.ForEach([&out](const TFPoint& p) { TM2dManager::Add_VecPointList(out, p.X, p.Y); });
     else
       pointNum = FitLeastSquare(aPixels, aPxlTol, out, aPixelNum, pScratch);
+  }
+  nPolyLine = std::move(out);
+}
+
+void TM2dVectorFitter::FitPixelAreaOutline_LeastSquare(const lumitra::TPixelChain& aPixels, double aPxlTol,
+                                                      lumitra::TVecPointList& nPolyLine, int32_t& aPixelNum,
+                                                      int32_t& pointNum, lumitra::TFitScratch* pScratch) {
+  const lumitra::TPixelAreaOutline outline(aPixels);
+  if (!outline.Valid()) {
+    FitPolyLines_LeastSquare(aPixels, aPxlTol, nPolyLine, aPixelNum, pointNum, pScratch);
+    return;
+  }
+  lumitra::TVecPointList out;
+  aPixelNum = 0;
+  pointNum = 0;
+  if (TM2dQueryer::IsEqual_Double(aPxlTol, 0.0)) {
+    outline.ForEach([&](const TFPoint& p, bool) {
+      TM2dManager::Add_VecPointList(out, p.X, p.Y);
+      ++aPixelNum;
+    });
+    pointNum = aPixelNum;
+  } else if (aPixels.Count() > 0) {
+    pointNum = FitLeastSquare(outline, aPxlTol, out, aPixelNum, pScratch);
   }
   nPolyLine = std::move(out);
 }

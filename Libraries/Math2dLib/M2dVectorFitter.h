@@ -53,6 +53,15 @@ class TM2dVectorFitter : public lumitra::TServiceFrame<TM2dVectorFitter> {
   static void FitPolyLines_LeastSquare(const lumitra::TPixelChain& aPixels, double aPxlTol,
                                        lumitra::TVecPointList& nPolyLine, int32_t& aPixelNum, int32_t& pointNum,
                                        lumitra::TFitScratch* pScratch = nullptr);
+  // The same fit of the outline around the pixels' area that a traced
+  // chain of pixel centres walks (TPixelAreaOutline): the corners at the
+  // tips of lines and spurs and at right-angle corners are kept, so that no
+  // feature folds into a line of no area and small blocks keep their
+  // corners. aPixelNum receives the number of outline corners. A chain
+  // that is not a closed walk of unit steps is fitted as it is.
+  static void FitPixelAreaOutline_LeastSquare(const lumitra::TPixelChain& aPixels, double aPxlTol,
+                                              lumitra::TVecPointList& nPolyLine, int32_t& aPixelNum,
+                                              int32_t& pointNum, lumitra::TFitScratch* pScratch = nullptr);
   // The ring fitted as an open chain from its first to its last point;
   // replaced only when the fit has fewer points. oPtNum and nPtNum receive
   // the fit's input and output counts (both the ring's length first).

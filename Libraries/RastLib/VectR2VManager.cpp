@@ -27,6 +27,7 @@
 #include <exception>
 #include <limits>
 #include <new>
+#include <optional>
 
 #include "Format.h"
 #include "M2dManager.h"
@@ -162,8 +163,10 @@ class TRegionTracer {
  public:
   using Pixel = typename TPixels::Pixel;
 
-  TRegionTracer(TPixels aPixels, int32_t aWidth, int32_t aHeight, TSame aSame, Pixel aMarker)
-      : FPx(aPixels), FW(aWidth), FH(aHeight), FSame(aSame), FMarker(aMarker) {}
+  TRegionTracer(TPixels aPixels, int32_t aWidth, int32_t aHeight, TSame aSame, Pixel aMarker,
+                const Pixel* pSideOnly = nullptr)
+      : FPx(aPixels), FW(aWidth), FH(aHeight), FSame(aSame), FMarker(aMarker),
+        FSideOnly(pSideOnly ? *pSideOnly : Pixel{}), FHasSideOnly(pSideOnly != nullptr) {}
 
   Pixel At(int32_t x, int32_t y) const { return FPx.Rows[y][x]; }
   const Pixel& Marker() const { return FMarker; }
@@ -227,10 +230,13 @@ class TRegionTracer {
   // The first direction after aBack (turning counter-clockwise on the
   // screen) whose neighbour lies in the picture and has the region colour;
   // 0 when none has.
-  int32_t NextDirection(int32_t cx, int32_t cy, int32_t aBack, const Pixel& aRegion) const {
+  // With aSidesOnly the diagonal neighbours are passed over: the region
+  // connects only through the sides of its pixels.
+  int32_t NextDirection(int32_t cx, int32_t cy, int32_t aBack, const Pixel& aRegion, bool aSidesOnly = false) const {
     for (int32_t k = 1; k <= 8; ++k) {
       int32_t d = aBack + k;
       if (d > 8) d -= 8;
+      if (aSidesOnly && d % 2 == 0) continue;
       const int32_t nx = cx + TVectR2VManager::NeighbourOffsets[d].X;
       const int32_t ny = cy + TVectR2VManager::NeighbourOffsets[d].Y;
       if (nx < 0 || ny < 0 || nx >= FW || ny >= FH) continue;
@@ -268,11 +274,12 @@ class TRegionTracer {
     aPaint.clear();
     const Pixel region = At(S.X, S.Y);
     const bool inner = aMode == omInn;
+    const bool sidesOnly = FHasSideOnly && FSame(region, FSideOnly);
     aPaint.push_back(S);
     aOutline.push_back(inner ? S : TPoint{S.X + 1, S.Y - 1});
 
     int32_t back = 2;
-    int32_t d = NextDirection(S.X, S.Y, back, region);
+    int32_t d = NextDirection(S.X, S.Y, back, region, sidesOnly);
     if (!inner) AppendExamined(S.X, S.Y, back, d, aOutline);
     if (d == 0) return TTraceOutcome::Finished;
     const int32_t firstMove = d;
@@ -287,14 +294,14 @@ class TRegionTracer {
       back = TVectR2VManager::OppositeDirection(d);
       if (inner) aOutline.push_back(c);
       if (c.X == S.X && c.Y == S.Y) {
-        d = NextDirection(c.X, c.Y, back, region);
+        d = NextDirection(c.X, c.Y, back, region, sidesOnly);
         if (d == firstMove || d == 0) return TTraceOutcome::Finished;
         if (!inner) AppendExamined(c.X, c.Y, back, d, aOutline);
         continue;
       }
       if (c.Y < S.Y) return TTraceOutcome::Abandoned;
       aPaint.push_back(c);
-      d = NextDirection(c.X, c.Y, back, region);
+      d = NextDirection(c.X, c.Y, back, region, sidesOnly);
       if (!inner) AppendExamined(c.X, c.Y, back, d, aOutline);
       if (d == 0) return TTraceOutcome::Finished;
     }
@@ -310,6 +317,8 @@ class TRegionTracer {
   int32_t FH;
   TSame FSame;
   Pixel FMarker;
+  Pixel FSideOnly;  // the colour whose regions connect through sides only
+  bool FHasSideOnly;
 };
 
 // The outline gathered so far becomes the node's pixel list.
@@ -555,7 +564,9 @@ void TVectR2VManager::Raster24BitToPolygons(std::uint8_t* ImgScan0, int32_t ImgR
   };
 
   auto run = [&](auto same) {
-    TRegionTracer<TPixels24, decltype(same)> tracer(px, ImgWidth, ImgHeight, same, marker);
+    const TBGR24 paper = FPaperColor ? TRastManager::TColorToTBGR24(*FPaperColor) : TBGR24{};
+    TRegionTracer<TPixels24, decltype(same)> tracer(px, ImgWidth, ImgHeight, same, marker,
+                                                    FPaperColor ? &paper : nullptr);
     std::vector<TSeed> seeds;
     int32_t seedCount = 0;
     tracer.ScanSeeds(
@@ -629,13 +640,24 @@ void TVectR2VManager::Raster8BitToPolygons(std::uint8_t* ImgScan0, int32_t ImgRo
   const auto marker = pTransparentColor ? static_cast<std::uint8_t>(*pTransparentColor & 0xFF)
                                         : static_cast<std::uint8_t>(least);
 
+  // The paper's index: the first entry of the paper's colour (any index of
+  // that colour, with the tolerance test; with the exact test the colour
+  // is matched by index and only that index is paper).
+  std::optional<std::uint8_t> paperIndex;
+  if (FPaperColor)
+    for (std::size_t i = 0; i < 256 && !paperIndex; ++i) {
+      TColor c = 0;
+      TRastManager::TRGBQuadToTColor(ColorTable[i], c);
+      if (i != marker && (c & 0xFFFFFF) == (*FPaperColor & 0xFFFFFF)) paperIndex = static_cast<std::uint8_t>(i);
+    }
   auto colorOf = [&ColorTable](std::uint8_t i) {
     TColor c = 0;
     TRastManager::TRGBQuadToTColor(ColorTable[i], c);
     return c;
   };
   auto run = [&](auto same) {
-    TRegionTracer<TPixels8, decltype(same)> tracer(px, ImgWidth, ImgHeight, same, marker);
+    TRegionTracer<TPixels8, decltype(same)> tracer(px, ImgWidth, ImgHeight, same, marker,
+                                                   paperIndex ? &*paperIndex : nullptr);
     std::vector<TSeed> seeds;
     int32_t seedCount = 0;
     tracer.ScanSeeds(

@@ -18,6 +18,7 @@
 // that need the picture afterwards trace a copy.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "M2dTypeDefine.h"
@@ -65,6 +66,16 @@ class TVectR2VManager : public lumitra::TServiceFrame<TVectR2VManager>, public T
   void SetGTolerance(std::uint8_t aTol) { FGTolerance = aTol; }
   void SetBTolerance(std::uint8_t aTol) { FBTolerance = aTol; }
   void SetRasterToVectorRGBTolerance(std::uint8_t tolR, std::uint8_t tolG, std::uint8_t tolB);
+  // The paper colour: regions of this colour (within the colour test)
+  // connect only through the sides of their pixels, regions of every other
+  // colour also through their corners. Ink that touches at a corner is one
+  // shape and closes the paper off there, as in print; were both colours
+  // joined through corners, paper inside a frame with a diagonal step would
+  // be one region with the paper outside it, and no nesting of outlines
+  // could tell which side of the frame it lies on. Without a paper colour
+  // (the default) every region connects through corners.
+  const std::optional<TColor>& PaperColor() const { return FPaperColor; }
+  void SetPaperColor(std::optional<TColor> aColor) { FPaperColor = aColor; }
   int32_t GapPxlTolerance() const { return FGapPxlTolerance; }
   void SetGapPxlTolerance(int32_t aGap) { FGapPxlTolerance = aGap; }
 
@@ -113,11 +124,15 @@ class TVectR2VManager : public lumitra::TServiceFrame<TVectR2VManager>, public T
   // ------------------------------------------------------------ the outline tree
   // Replaces every node's fitted outline (R2VPoints), the root's included,
   // by the fit of its pixel outline at aPxlTol pixels; the pixel outlines
-  // stay, so fitting can be repeated with another tolerance.
-  void FittingR2vTreeObject(TR2vSymbol& aSymbol, double aPxlTol);
+  // stay, so fitting can be repeated with another tolerance. With
+  // blPixelArea the fit is of the outline around the pixels' area (through
+  // the pixel corners, see TPixelAreaOutline) instead of the chain of pixel
+  // centres, so that the outline encloses the region's pixels whole.
+  void FittingR2vTreeObject(TR2vSymbol& aSymbol, double aPxlTol, bool blPixelArea = false);
   // Nests the root's children: each goes under the first later outline (in
   // the order of their lowest pixel rows) whose box holds its box and whose
-  // fitted outline holds its first fitted point. Then marks them: with
+  // fitted outline holds its first traced pixel (its first fitted point
+  // when it has no pixels). Then marks them: with
   // aStartWithIsland every top-level outline is an island; without it a
   // top-level outline of the root's colour is a hole and one of another
   // colour an island; each level below alternates.
@@ -219,6 +234,7 @@ class TVectR2VManager : public lumitra::TServiceFrame<TVectR2VManager>, public T
   TSameColor8Func FSameColor8 = &TVectR2VManager::SameColor8Exact;
   TSameColor24Func FSameColor24 = &TVectR2VManager::SameColor24Exact;
   int32_t FGapPxlTolerance = 2;
+  std::optional<TColor> FPaperColor;
   TRunningProgressProc FOnRunningProgress;
   TOnOutputLogInfoProc FOnOutputLogInfo;
 };

@@ -3,7 +3,7 @@
 //
 // Nesting places each outline under the first outline after it (in the
 // order of their lowest pixel rows) whose box holds its box and whose
-// fitted ring holds its first fitted point. Comparing every outline with
+// fitted ring holds its first traced pixel. Comparing every outline with
 // every later one is quadratic; here the candidates come from a packed
 // R-tree over the boxes (only boxes holding the outline's box), are tried
 // in list order, and rings with many points answer the point test through
@@ -326,7 +326,7 @@ class TBoxGrid {
 
 // ---------------------------------------------------------------- fitting
 
-void TVectR2VManager::FittingR2vTreeObject(TR2vSymbol& aSymbol, double aPxlTol) {
+void TVectR2VManager::FittingR2vTreeObject(TR2vSymbol& aSymbol, double aPxlTol, bool blPixelArea) {
   TProgressEnd end(FOnRunningProgress);
   const std::vector<TR2vSymbol*> nodes = PreOrder(aSymbol);
   const auto n = static_cast<int64_t>(nodes.size());
@@ -340,8 +340,12 @@ void TVectR2VManager::FittingR2vTreeObject(TR2vSymbol& aSymbol, double aPxlTol) 
         TR2vSymbol& node = *nodes[static_cast<std::size_t>(k)];
         TM2dManager::Release_VecPointList(node.R2VPoints);
         int32_t pixelNum = 0, pointNum = 0;
-        TM2dVectorFitter::FitPolyLines_LeastSquare(node.R2VPxls, aPxlTol, node.R2VPoints, pixelNum, pointNum,
-                                                   threads > 1 ? &scratch[static_cast<std::size_t>(slot)] : nullptr);
+        lumitra::TFitScratch* own = threads > 1 ? &scratch[static_cast<std::size_t>(slot)] : nullptr;
+        if (blPixelArea)
+          TM2dVectorFitter::FitPixelAreaOutline_LeastSquare(node.R2VPxls, aPxlTol, node.R2VPoints, pixelNum,
+                                                            pointNum, own);
+        else
+          TM2dVectorFitter::FitPolyLines_LeastSquare(node.R2VPxls, aPxlTol, node.R2VPoints, pixelNum, pointNum, own);
       },
       [&](int64_t k) { Progress("FitTrees..", k, n + 1); });
 }
@@ -358,7 +362,7 @@ void TVectR2VManager::LayerR2vTreeObject(TR2vSymbol& aPolygons, bool aStartWithI
     double Top;  // the sort key
     TR2vSymbol* Node;
     TFRect Box;
-    TFPoint First;  // the first fitted point
+    TFPoint First;  // the point that must lie inside the parent
     bool Fitted;    // has fitted points: can hold a point
     bool Seeks;     // not empty and fitted: looks for a parent
   };
@@ -366,8 +370,13 @@ void TVectR2VManager::LayerR2vTreeObject(TR2vSymbol& aPolygons, bool aStartWithI
   outlines.reserve(list.Count());
   for (TR2vSymbol& s : list) {
     const bool fitted = !s.R2VPoints.IsEmpty();
-    outlines.push_back(TOutline{s.R2VMinMax.Top, &s, s.R2VMinMax, fitted ? s.R2VPoints.head()->XY : ZeroFPoint,
-                                fitted, fitted && !TVectQueryer::IsEmpty_TR2vSymbol(s)});
+    // The first traced pixel's centre: the first fitted point of a fit of
+    // the pixel centres, and a point inside the region for a fit of the
+    // outline around the pixels, whose points lie on the region's edge,
+    // where the edge of a frame one pixel wide around it may pass too.
+    const TFPoint first = !s.R2VPxls.IsEmpty() ? s.R2VPxls.First() : (fitted ? s.R2VPoints.head()->XY : ZeroFPoint);
+    outlines.push_back(TOutline{s.R2VMinMax.Top, &s, s.R2VMinMax, first, fitted,
+                                fitted && !TVectQueryer::IsEmpty_TR2vSymbol(s)});
   }
   // The list's own sort by the lowest row (the quicksort of
   // IncSortDataByDoubleMember_LinkList), run over these records: the same

@@ -65,6 +65,35 @@ void RefreshExtents(TVectSymbol& aSymb) {
   TVectQueryer::GetMinMax_TVectSymbol(aSymb, minX, minY, maxX, maxY, uInch, nullptr, nullptr, nullptr);
 }
 
+// Whether the polygon's outline keeps within aMax of a shape's outline
+// everywhere: every vertex, and with aAlongEdges every edge at points no
+// farther apart than aMax (the distance to an outline changes no faster
+// than the point moves). aDist gives a point's distance to the shape's
+// outline. Any outline passes an infinite aMax.
+template <class TDist>
+bool OutlineWithin(const lumitra::TVecPointList& aPts, double aMax, bool aAlongEdges, const TDist& aDist) {
+  if (std::isinf(aMax) && aMax > 0) return true;
+  if (!(aMax > 0.0)) return false;
+  const TVecPoint* prev = aPts.tail();
+  for (const TVecPoint& p : aPts) {
+    const TFPoint a = prev->XY, b = p.XY;
+    prev = &p;
+    if (!aAlongEdges) {
+      if (!(aDist(b) <= aMax)) return false;
+      continue;
+    }
+    const double len = std::hypot(b.X - a.X, b.Y - a.Y);
+    const double steps = std::ceil(len / aMax);
+    if (!(steps < 1e7)) return false;  // an edge of no finite length
+    const auto n = static_cast<int64_t>(steps);
+    for (int64_t k = 0; k <= n; ++k) {
+      const double t = n == 0 ? 0.0 : static_cast<double>(k) / static_cast<double>(n);
+      if (!(aDist(TFPoint{a.X + t * (b.X - a.X), a.Y + t * (b.Y - a.Y)}) <= aMax)) return false;
+    }
+  }
+  return true;
+}
+
 // The same step for the layer pass: Dummy to d for every symbol.
 void SetAllDummies(TVectLayer& aVectLyr, int32_t d) {
   for (TVectSymbol& s : aVectLyr.LyrVectSymbols) s.Dummy = d;
@@ -89,7 +118,8 @@ void TVectShapeEncoder::FinaliseInstance() {
 
 // ---------------------------------------------------------------- the two tests
 
-bool TVectShapeEncoder::PolygonToCircle(TVectSymbol& aSymb, double aCircleErrorRatio, bool aForceFitting) {
+bool TVectShapeEncoder::PolygonToCircle(TVectSymbol& aSymb, double aCircleErrorRatio, bool aForceFitting,
+                                        double aMaxDeviation) {
   double w = 0.0, h = 0.0, area = 0.0;
   if (!PrepareTest(aSymb, w, h, area)) return false;
   if (Q::IsEqual_Double(h, 0.0)) return false;
@@ -113,6 +143,15 @@ bool TVectShapeEncoder::PolygonToCircle(TVectSymbol& aSymb, double aCircleErrorR
   // allowed to the vertices. A box's area is at most 2/pi of its
   // circumcircle's; a traced disc's misses its circle by a sliver.
   if (!aForceFitting && !(w * aCircleErrorRatio > std::fabs(std::sqrt(area / std::numbers::pi) - r))) return false;
+  // A circle's vertices only: the edges of a fitted polygon are chords
+  // that cut inside any round outline by up to the fit's tolerance, while a
+  // bite or a flat side leaves vertices off the circle. The vertices of a
+  // traced round outline are the corners of a staircase, which stray from
+  // any circle by up to half as much again as the straight sides of a
+  // rectangle stray from its box; they are allowed that much more.
+  if (!OutlineWithin(pts, 1.5 * aMaxDeviation, false,
+                     [&](const TFPoint& p) { return std::fabs(std::hypot(p.X - cx, p.Y - cy) - r); }))
+    return false;
 
   const TIslandHole islandHole = aSymb.srIslandHole;
   TVectManager::Create_TVectSymbol(aSymb, "plg2Cir", stEllipse, 0);
@@ -126,7 +165,7 @@ bool TVectShapeEncoder::PolygonToCircle(TVectSymbol& aSymb, double aCircleErrorR
   return true;
 }
 
-bool TVectShapeEncoder::PolygonToRectangle(TVectSymbol& aSymb, double aRectErrorRatio) {
+bool TVectShapeEncoder::PolygonToRectangle(TVectSymbol& aSymb, double aRectErrorRatio, double aMaxDeviation) {
   double w = 0.0, h = 0.0, area = 0.0;
   if (!PrepareTest(aSymb, w, h, area)) return false;
   if (Q::IsEqual_Double(w * h, 0.0)) return false;
@@ -134,6 +173,14 @@ bool TVectShapeEncoder::PolygonToRectangle(TVectSymbol& aSymb, double aRectError
   if (fill < 1.0 - aRectErrorRatio || fill > 1.0 + aRectErrorRatio) return false;
 
   const TFRect box = aSymb.srMinMax;
+  const double left = std::min(box.Left, box.Right), right = std::max(box.Left, box.Right);
+  const double bottom = std::min(box.Bottom, box.Top), top = std::max(box.Bottom, box.Top);
+  const auto toSides = [&](const TFPoint& p) {
+    const double dx = std::max({left - p.X, 0.0, p.X - right}), dy = std::max({bottom - p.Y, 0.0, p.Y - top});
+    if (dx > 0.0 || dy > 0.0) return std::hypot(dx, dy);
+    return std::min({p.X - left, right - p.X, p.Y - bottom, top - p.Y});
+  };
+  if (!OutlineWithin(aSymb.PointList().Points, aMaxDeviation, true, toSides)) return false;
   const TIslandHole islandHole = aSymb.srIslandHole;
   TVectManager::Create_TVectSymbol(aSymb, "plg2rect", stRect, 0);
   aSymb.srIslandHole = islandHole;
@@ -146,13 +193,15 @@ bool TVectShapeEncoder::PolygonToRectangle(TVectSymbol& aSymb, double aRectError
   return true;
 }
 
-bool TVectShapeEncoder::PolygonToSimpleSymbol(TVectSymbol& aSymb, double aCircleErrorRatio, double aRectErrorRatio) {
+bool TVectShapeEncoder::PolygonToSimpleSymbol(TVectSymbol& aSymb, double aCircleErrorRatio, double aRectErrorRatio,
+                                              double aMaxDeviation) {
   if (TVectQueryer::IsEmpty_TVectSymbol(aSymb) || !IsPointListType(aSymb.srSymbTp)) return false;
-  return PolygonToCircle(aSymb, aCircleErrorRatio, false) || PolygonToRectangle(aSymb, aRectErrorRatio);
+  return PolygonToCircle(aSymb, aCircleErrorRatio, false, aMaxDeviation) ||
+         PolygonToRectangle(aSymb, aRectErrorRatio, aMaxDeviation);
 }
 
-bool TVectShapeEncoder::MixPolygonToSimpleSymbol(TVectSymbol& aSymb, double aCircleErrorRatio,
-                                                 double aRectErrorRatio) {
+bool TVectShapeEncoder::MixPolygonToSimpleSymbol(TVectSymbol& aSymb, double aCircleErrorRatio, double aRectErrorRatio,
+                                                 double aMaxDeviation) {
   if (!IsMixListType(aSymb.srSymbTp) || TVectQueryer::IsEmpty_TVectSymbol(aSymb)) return false;
   TServiceRef<TVectManager> manager;
   TVectSymbol copy;
@@ -160,7 +209,9 @@ bool TVectShapeEncoder::MixPolygonToSimpleSymbol(TVectSymbol& aSymb, double aCir
   if (!manager->ConvertToPolygonPolyLine_TVectSymbol(copy, true, nullptr, nullptr, nullptr, nullptr, true,
                                                      TVectSymbolTypes{}))
     return false;
-  if (!PolygonToCircle(copy, aCircleErrorRatio, false) && !PolygonToRectangle(copy, aRectErrorRatio)) return false;
+  if (!PolygonToCircle(copy, aCircleErrorRatio, false, aMaxDeviation) &&
+      !PolygonToRectangle(copy, aRectErrorRatio, aMaxDeviation))
+    return false;
   TVectManager::Assign_TVectSymbol(aSymb, copy, std::string(), false);
   return true;
 }
@@ -172,20 +223,21 @@ bool TVectShapeEncoder::PolygonToRndRectangle(TVectSymbol&, double) { return fal
 // ---------------------------------------------------------------- passes
 
 void TVectShapeEncoder::PolygonToSimpleSymbol_TVectSymbol(TVectSymbol& aSymbol, double aCircleErrorRatio,
-                                                          double aRectErrorRatio, double aSplitSegLength) {
+                                                          double aRectErrorRatio, double aSplitSegLength,
+                                                          double aMaxDeviation) {
   if (TVectQueryer::IsEmpty_TVectSymbol(aSymbol)) return;
   if (IsPointListType(aSymbol.srSymbTp)) {
-    PolygonToSimpleSymbol(aSymbol, aCircleErrorRatio, aRectErrorRatio);
+    PolygonToSimpleSymbol(aSymbol, aCircleErrorRatio, aRectErrorRatio, aMaxDeviation);
   } else if (IsMixListType(aSymbol.srSymbTp)) {
-    MixPolygonToSimpleSymbol(aSymbol, aCircleErrorRatio, aRectErrorRatio);
+    MixPolygonToSimpleSymbol(aSymbol, aCircleErrorRatio, aRectErrorRatio, aMaxDeviation);
   } else if (aSymbol.srSymbTp == stSymbolGroup || aSymbol.srSymbTp == stIslandHoleSurface) {
     for (TVectSymbol& child : aSymbol.Group().SymbolGrp)
-      PolygonToSimpleSymbol_TVectSymbol(child, aCircleErrorRatio, aRectErrorRatio, aSplitSegLength);
+      PolygonToSimpleSymbol_TVectSymbol(child, aCircleErrorRatio, aRectErrorRatio, aSplitSegLength, aMaxDeviation);
   }
 }
 
 void TVectShapeEncoder::PolygonToSimpleSymbol_TVectLayer(TVectLayer& aVectLyr, double aCircleErrorRatio,
-                                                         double aRectErrorRatio, double) {
+                                                         double aRectErrorRatio, double, double aMaxDeviation) {
   if (TVectQueryer::IsEmpty_TVectLayer(aVectLyr)) return;
   TDynVectSymbols& symbols = aVectLyr.LyrVectSymbols;
   const auto n = static_cast<int32_t>(symbols.size());
@@ -206,8 +258,8 @@ void TVectShapeEncoder::PolygonToSimpleSymbol_TVectLayer(TVectLayer& aVectLyr, d
       FOnRunningProgress("plg2Shape...", static_cast<uint8_t>(percent), nullptr);
     }
     TVectSymbol& s = symbols[static_cast<std::size_t>(i)];
-    if (!PolygonToSimpleSymbol(s, aCircleErrorRatio, aRectErrorRatio))
-      MixPolygonToSimpleSymbol(s, aCircleErrorRatio, aRectErrorRatio);
+    if (!PolygonToSimpleSymbol(s, aCircleErrorRatio, aRectErrorRatio, aMaxDeviation))
+      MixPolygonToSimpleSymbol(s, aCircleErrorRatio, aRectErrorRatio, aMaxDeviation);
   }
 
   // Dummy: how many objects use each symbol.

@@ -13,7 +13,15 @@
 // vertices; mix poly-lines and polygons are converted to a polygon first.
 // The box is the cached extents (recomputed when degenerate), the area the
 // shoelace area of the points.
+//
+// aMaxDeviation (in the symbol's unit) is the most the outline may stray
+// from the flashed shape: a rectangle's outline at every vertex and along
+// every edge, a circle's at every vertex with half as much again (its
+// edges are chords of a fit, its vertices staircase corners): a fill ratio
+// is an average and lets an L-shape, a notch or a bay pass as its box. The
+// default, infinity, leaves the deviation unchecked.
 #include <cstdint>
+#include <limits>
 
 #include "M2dTypeDefine.h"
 #include "ServiceFrame.h"
@@ -28,6 +36,7 @@ class TVectShapeEncoder : public lumitra::TServiceFrame<TVectShapeEncoder> {
 
  public:
   static constexpr const char* UnitName = "VectShapeEncode";
+  static constexpr double NoDeviationLimit = std::numeric_limits<double>::infinity();
 
   // The layer pass reports progress ("plg2Shape...") through it.
   TRunningProgressProc FOnRunningProgress;
@@ -39,16 +48,19 @@ class TVectShapeEncoder : public lumitra::TServiceFrame<TVectShapeEncoder> {
   // below w x aCircleErrorRatio and (unless aForceFitting) whose radius the
   // radius of a circle of the polygon's area misses by less than the same
   // amount. True when the symbol was replaced.
-  static bool PolygonToCircle(TVectSymbol& aSymb, double aCircleErrorRatio, bool aForceFitting);
+  static bool PolygonToCircle(TVectSymbol& aSymb, double aCircleErrorRatio, bool aForceFitting,
+                              double aMaxDeviation = NoDeviationLimit);
   // The rectangle test: fill A / (w h) within [1 - ratio, 1 + ratio]; the
   // rectangle is the axis-parallel bounding box. True when replaced.
-  static bool PolygonToRectangle(TVectSymbol& aSymb, double aRectErrorRatio);
+  static bool PolygonToRectangle(TVectSymbol& aSymb, double aRectErrorRatio, double aMaxDeviation = NoDeviationLimit);
   // For the point-list types: the circle test (not forced), then the
   // rectangle test. False for an empty symbol or another type.
-  static bool PolygonToSimpleSymbol(TVectSymbol& aSymb, double aCircleErrorRatio, double aRectErrorRatio);
+  static bool PolygonToSimpleSymbol(TVectSymbol& aSymb, double aCircleErrorRatio, double aRectErrorRatio,
+                                    double aMaxDeviation = NoDeviationLimit);
   // The same for stMixPolyLine and stMixPolygon, through a polygon copy; the
   // symbol is replaced only when the copy was recognised.
-  static bool MixPolygonToSimpleSymbol(TVectSymbol& aSymb, double aCircleErrorRatio, double aRectErrorRatio);
+  static bool MixPolygonToSimpleSymbol(TVectSymbol& aSymb, double aCircleErrorRatio, double aRectErrorRatio,
+                                       double aMaxDeviation = NoDeviationLimit);
   // Not provided: the symbol stays as it is and the result is false.
   static bool PolygonToOval(TVectSymbol& aSymb, double aRectErrorRatio);
   static bool PolygonToRndRectangle(TVectSymbol& aSymb, double aRectErrorRatio);
@@ -56,7 +68,8 @@ class TVectShapeEncoder : public lumitra::TServiceFrame<TVectShapeEncoder> {
   // The recognition of one symbol, and of every member of groups and
   // surfaces at every depth. aSplitSegLength is accepted and not used.
   static void PolygonToSimpleSymbol_TVectSymbol(TVectSymbol& aSymbol, double aCircleErrorRatio,
-                                                double aRectErrorRatio, double aSplitSegLength);
+                                                double aRectErrorRatio, double aSplitSegLength,
+                                                double aMaxDeviation = NoDeviationLimit);
   // The layer pass: every symbol of the table is recognised in index order
   // (slots stay where they are, so objects keep their symbols); then a
   // recognised shape (any stRect or stEllipse) that exactly one shape object
@@ -65,7 +78,7 @@ class TVectShapeEncoder : public lumitra::TServiceFrame<TVectShapeEncoder> {
   // recomputed. Symbols' Dummy marks are -1 afterwards, also when an
   // exception passes. aSplitSegLength is accepted and not used.
   void PolygonToSimpleSymbol_TVectLayer(TVectLayer& aVectLyr, double aCircleErrorRatio, double aRectErrorRatio,
-                                        double aSplitSegLength);
+                                        double aSplitSegLength, double aMaxDeviation = NoDeviationLimit);
 
   // Moves the points of every run of consecutive segments shorter than
   // aSplitSegLength out of aList into spltList (emptied first), in list

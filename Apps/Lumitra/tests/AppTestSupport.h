@@ -12,11 +12,15 @@
 #include <stdlib.h>
 
 #include <QDialog>
+#include <QImage>
 #include <QPushButton>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
@@ -32,8 +36,10 @@
 #include "ApplicationUnits.h"
 #include "Bitmap.h"
 #include "Canvas.h"
+#include "Format.h"
 #include "MainForm.h"
 #include "PictureFormats.h"
+#include "Process.h"
 #include "ProgramPaths.h"
 #include "UserInteraction.h"
 #include "VectImageProcessDlg.h"
@@ -254,6 +260,117 @@ inline void WritePicture(const fs::path& file, const TBitmap& bmp) {
 inline std::string ReadText(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Apertures of the file: the letter of the standard aperture and its
+// numbers, from lines such as "%ADD10C,0.0156*%" or "%ADD11R,0.02X0.01*%".
+struct TAperture {
+  char Kind;
+  std::vector<double> Sizes;
+};
+
+inline std::vector<TAperture> Apertures(const std::string& gerber) {
+  std::vector<TAperture> result;
+  std::size_t at = 0;
+  while ((at = gerber.find("%ADD", at)) != std::string::npos) {
+    const std::size_t end = gerber.find('*', at);
+    std::size_t p = at + 4;
+    while (p < end && std::isdigit(static_cast<unsigned char>(gerber[p]))) ++p;
+    const std::size_t comma = gerber.find(',', p);
+    if (comma != std::string::npos && comma < end && comma == p + 1) {
+      TAperture a{gerber[p], {}};
+      const char* s = gerber.c_str() + comma + 1;
+      while (s < gerber.c_str() + end) {
+        double v = 0.0;
+        const char* next = nullptr;
+        if (!ParseDouble(s, v, &next)) break;
+        a.Sizes.push_back(v);
+        s = next;
+        if (*s == 'X') ++s;
+      }
+      result.push_back(a);
+    }
+    at = end == std::string::npos ? gerber.size() : end;
+  }
+  return result;
+}
+
+// Whether the file has an aperture of the kind whose sizes, in pixels of
+// 0.011 mm, are within aTolPxl of the sizes given.
+inline bool HasAperture(const std::vector<TAperture>& apertures, char kind, std::vector<double> sizesPxl,
+                        double aTolPxl = 1.5) {
+  const double pxl = 0.011 / 25.3998;
+  for (const TAperture& a : apertures) {
+    if (a.Kind != kind || a.Sizes.size() < sizesPxl.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < sizesPxl.size(); ++i)
+      if (std::fabs(a.Sizes[i] - sizesPxl[i] * pxl) > aTolPxl * pxl) same = false;
+    if (same) return true;
+  }
+  return false;
+}
+
+// Flashes of the file: the coordinate lines ending in D03.
+inline int CountFlashes(const std::string& gerber) {
+  int n = 0;
+  std::size_t at = 0;
+  while ((at = gerber.find("D03*", at)) != std::string::npos) {
+    ++n;
+    at += 4;
+  }
+  return n;
+}
+
+// ---------------------------------------------------------------- gerbv as judge
+
+// A picture as black and white: [y][x], true = dark.
+using TMask = std::vector<std::vector<bool>>;
+
+// The Gerber file drawn by gerbv on the pixel grid of the W x H picture it
+// was made from (0.011 mm a pixel): pixel (x, y) is the point
+// (x, H - 1 - y) x 0.011 mm, so the lower left corner of the drawing lies
+// half a pixel below and left of the origin. gerbv draws at up to four
+// times the resolution (its window takes at most 2000 device pixels a side)
+// and a pixel is dark when at least half of it is covered: drawn at the
+// picture's own resolution, gerbv snaps small flashes to whole device
+// pixels and may shift them by one. Empty, with gerbv's words in aError,
+// when gerbv fails.
+inline TMask RenderOnPixelGrid(const fs::path& aGerber, int W, int H, const fs::path& aWork, std::string& aError) {
+  constexpr double MmPerPxl = 0.011;
+  const int Fine = std::clamp(2000 / std::max({W, H, 1}), 1, 4);
+  const std::string gerbv = FindProgram("gerbv");
+  if (gerbv.empty()) {
+    aError = "gerbv is one of the packages the tests need (setup.sh)";
+    return {};
+  }
+  const fs::path rendered = aWork / (aGerber.stem().string() + ".rendered.png");
+  TProcessOptions options;
+  options.OutputFile = (aWork / "gerbv.txt").string();
+  TProcess p;
+  if (!p.Start(gerbv,
+               {"--export=png", "--dpi=" + Format("%.4f", Fine * 25.4 / MmPerPxl), "--units=mm",
+                "--origin=" + Format("%.4fx%.4f", -MmPerPxl / 2, -MmPerPxl / 2),
+                "--window=" + Format("%dx%d", Fine * W, Fine * H), "--border=0", "--background=#FFFFFF",
+                "--foreground=#000000", "--output=" + rendered.string(), aGerber.string()},
+               options) ||
+      p.Wait(60000) != TProcess::wrExited) {
+    aError = "gerbv did not run";
+    return {};
+  }
+  const QImage image(QString::fromStdString(rendered.string()));
+  if (image.width() != Fine * W || image.height() != Fine * H) {
+    aError = "gerbv drew no picture of the size asked: " + ReadText(aWork / "gerbv.txt");
+    return {};
+  }
+  TMask drawn(static_cast<std::size_t>(H), std::vector<bool>(static_cast<std::size_t>(W), false));
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      int grey = 0;
+      for (int dy = 0; dy < Fine; ++dy)
+        for (int dx = 0; dx < Fine; ++dx) grey += qGray(image.pixel(Fine * x + dx, Fine * y + dy));
+      drawn[y][x] = grey < 128 * Fine * Fine;
+    }
+  return drawn;
 }
 
 }  // namespace lumitra::testing

@@ -40,14 +40,6 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// Flashes of the file: the coordinate lines ending in D03.
-int CountFlashes(const std::string& gerber) {
-  int n = 0;
-  for (const std::string& line : Lines(gerber))
-    if (line.size() >= 4 && line.compare(line.size() - 4, 4, "D03*") == 0) ++n;
-  return n;
-}
-
 // The file without its comment lines (they carry the time of writing).
 std::string WithoutComments(const std::string& gerber) {
   std::string out;
@@ -238,10 +230,12 @@ TEST(ConversionRoad, PicturesOfOnePixelWidthOrHeight) {
     WritePicture(picture, ArtworkBitmap(w, h, [](int x, int y) { return x + y >= 5 && x + y < 12; }));
     Convert(program, picture, (program.Env.Work / "line").string());
     EXPECT_EQ(program.User.Messages, (std::vector<std::string>{"[ line.gbx ] Save Success."})) << w << " x " << h;
-    // The dark pixels 5 to 11 along the line, exactly where they are.
+    // The area of the dark pixels 5 to 11 along the line, exactly where
+    // they are: each pixel reaches half a pixel beyond its centre.
     const TFRect& box = program.Form->ActHomeMinMax();
     const double pxl = 0.011 / 25.3998;
-    const TFRect expected = w == 1 ? TFRect{0, 14 * pxl, 0, 8 * pxl} : TFRect{5 * pxl, 0, 11 * pxl, 0};
+    const TFRect expected = w == 1 ? TFRect{-0.5 * pxl, 14.5 * pxl, 0.5 * pxl, 7.5 * pxl}
+                                   : TFRect{4.5 * pxl, 0.5 * pxl, 11.5 * pxl, -0.5 * pxl};
     EXPECT_NEAR(box.Left, expected.Left, 1e-12) << w << " x " << h;
     EXPECT_NEAR(box.Right, expected.Right, 1e-12) << w << " x " << h;
     EXPECT_NEAR(box.Bottom, expected.Bottom, 1e-12) << w << " x " << h;

@@ -5,7 +5,6 @@
 // within 3 pixels of an edge of the artwork or of the picture are not
 // compared; everywhere else every pixel must agree, and the dark shapes must
 // be as many as in the picture (none lost, none merged, none split).
-#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -19,7 +18,6 @@
 #include "AppTestSupport.h"
 #include "Format.h"
 #include "MainForm.h"
-#include "Process.h"
 
 namespace {
 
@@ -28,7 +26,6 @@ namespace fs = std::filesystem;
 
 constexpr int W = 260;
 constexpr int H = 180;
-constexpr double MmPerPxl = 0.011;
 
 bool Disc(int x, int y, double cx, double cy, double r) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r; }
 bool Box(int x, int y, int x0, int y0, int x1, int y1) { return x >= x0 && x < x1 && y >= y0 && y < y1; }
@@ -59,8 +56,6 @@ bool Artwork(int x, int y) {
          || Box(x, y, 200, 0, 212, 10);                                    // tab on the top edge
 }
 constexpr int ArtworkShapes = 15;
-
-using TMask = std::vector<std::vector<bool>>;  // [y][x], true = dark
 
 int CountShapes(const TMask& dark) {
   TMask seen(H, std::vector<bool>(W, false));
@@ -95,57 +90,9 @@ bool NearAnEdge(const TMask& picture, int x, int y) {
   return false;
 }
 
-// Apertures of the file: the letter of the standard aperture and its
-// numbers, from lines such as "%ADD10C,0.0156*%" or "%ADD11R,0.02X0.01*%".
-struct TAperture {
-  char Kind;
-  std::vector<double> Sizes;
-};
-
-std::vector<TAperture> Apertures(const std::string& gerber) {
-  std::vector<TAperture> result;
-  std::size_t at = 0;
-  while ((at = gerber.find("%ADD", at)) != std::string::npos) {
-    const std::size_t end = gerber.find('*', at);
-    std::size_t p = at + 4;
-    while (p < end && std::isdigit(static_cast<unsigned char>(gerber[p]))) ++p;
-    const std::size_t comma = gerber.find(',', p);
-    if (comma != std::string::npos && comma < end && comma == p + 1) {
-      TAperture a{gerber[p], {}};
-      const char* s = gerber.c_str() + comma + 1;
-      while (s < gerber.c_str() + end) {
-        double v = 0.0;
-        const char* next = nullptr;
-        if (!lumitra::ParseDouble(s, v, &next)) break;
-        a.Sizes.push_back(v);
-        s = next;
-        if (*s == 'X') ++s;
-      }
-      result.push_back(a);
-    }
-    at = end == std::string::npos ? gerber.size() : end;
-  }
-  return result;
-}
-
-bool HasAperture(const std::vector<TAperture>& apertures, char kind, std::vector<double> sizesPxl) {
-  const double pxl = MmPerPxl / 25.3998;
-  for (const TAperture& a : apertures) {
-    if (a.Kind != kind || a.Sizes.size() < sizesPxl.size()) continue;
-    bool same = true;
-    for (std::size_t i = 0; i < sizesPxl.size(); ++i)
-      if (std::fabs(a.Sizes[i] - sizesPxl[i] * pxl) > 1.5 * pxl) same = false;
-    if (same) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 TEST(GerberFidelity, GerbvRendersThePicture) {
-  const std::string gerbv = lumitra::FindProgram("gerbv");
-  ASSERT_FALSE(gerbv.empty()) << "gerbv is one of the packages the tests need (setup.sh)";
-
   TRunningProgram program;
   TMask picture(H, std::vector<bool>(W, false));
   for (int y = 0; y < H; ++y)
@@ -162,35 +109,17 @@ TEST(GerberFidelity, GerbvRendersThePicture) {
   const fs::path gbx = program.Env.Work / "artwork.gbx";
   const std::string gerber = ReadText(gbx);
 
-  // Circles and rectangles are flashed, with the sizes of their pixel
-  // centres.
+  // Circles and rectangles are flashed, with the sizes of their pixels'
+  // area.
   EXPECT_NE(gerber.find("D03*"), std::string::npos);
   const std::vector<TAperture> apertures = Apertures(gerber);
-  EXPECT_TRUE(HasAperture(apertures, 'C', {36})) << "the circle of radius 18";
-  EXPECT_TRUE(HasAperture(apertures, 'R', {29, 15})) << "the rectangle of 30 x 16 pixels";
-  EXPECT_TRUE(HasAperture(apertures, 'R', {15, 31})) << "the rectangle of 16 x 32 pixels";
+  EXPECT_TRUE(HasAperture(apertures, 'C', {37})) << "the circle of radius 18, 37 pixels across\n" << gerber.substr(0, 900);
+  EXPECT_TRUE(HasAperture(apertures, 'R', {30, 16})) << "the rectangle of 30 x 16 pixels";
+  EXPECT_TRUE(HasAperture(apertures, 'R', {16, 32})) << "the rectangle of 16 x 32 pixels";
 
-  // Pixel (x, y) of the picture is the point (x, H - 1 - y) x 0.011 mm, so
-  // the lower left corner of the rendering lies half a pixel below and left
-  // of the origin.
-  const fs::path rendered = program.Env.Work / "rendered.png";
-  lumitra::TProcessOptions options;
-  options.OutputFile = (program.Env.Work / "gerbv.txt").string();
-  lumitra::TProcess p;
-  ASSERT_TRUE(p.Start(gerbv,
-                      {"--export=png", "--dpi=" + lumitra::Format("%.4f", 25.4 / MmPerPxl), "--units=mm",
-                       "--origin=" + lumitra::Format("%.4fx%.4f", -MmPerPxl / 2, -MmPerPxl / 2),
-                       "--window=" + lumitra::Format("%dx%d", W, H), "--border=0", "--background=#FFFFFF",
-                       "--foreground=#000000", "--output=" + rendered.string(), gbx.string()},
-                      options));
-  ASSERT_EQ(p.Wait(30000), lumitra::TProcess::wrExited);
-  const QImage image(QString::fromStdString(rendered.string()));
-  ASSERT_EQ(image.width(), W) << ReadText(program.Env.Work / "gerbv.txt");
-  ASSERT_EQ(image.height(), H);
-
-  TMask drawn(H, std::vector<bool>(W, false));
-  for (int y = 0; y < H; ++y)
-    for (int x = 0; x < W; ++x) drawn[y][x] = qGray(image.pixel(x, y)) < 128;
+  std::string error;
+  const TMask drawn = RenderOnPixelGrid(gbx, W, H, program.Env.Work, error);
+  ASSERT_FALSE(drawn.empty()) << error;
 
   int compared = 0, comparedDark = 0, wrong = 0;
   int wrongMinX = W, wrongMinY = H, wrongMaxX = -1, wrongMaxY = -1;

@@ -296,10 +296,10 @@ TEST(MainForm, AskingConversionPutsItsQuestions) {
   EXPECT_EQ(program.User.Inputs[2].Caption, "Set Split Line Circle Min. Segment Length.");
   EXPECT_EQ(program.User.Inputs[2].Prompt, "Split Min. Seg. Length ( Recommend:0.0010 )");
   EXPECT_EQ(program.User.Inputs[2].Default, "0.0010");
-  // Two pixels of 0.011 mm in inch at 25.3998 mm per inch: 0.000866.
+  // A quarter pixel of 0.011 mm in inch at 25.3998 mm per inch: 0.000108.
   EXPECT_EQ(program.User.Inputs[3].Caption, "Set Merge Size Tol..");
-  EXPECT_EQ(program.User.Inputs[3].Prompt, "Merge Size Tol. ( Recommend:0.0009 Inch )");
-  EXPECT_EQ(program.User.Inputs[3].Default, "0.0009");
+  EXPECT_EQ(program.User.Inputs[3].Prompt, "Merge Size Tol. ( Recommend:0.0001 Inch )");
+  EXPECT_EQ(program.User.Inputs[3].Default, "0.0001");
 
   const TVectCam& cam = program.Form->VectCam();
   ASSERT_EQ(cam.CamSteps.size(), 1u);
@@ -329,8 +329,8 @@ TEST(MainForm, AskingConversionOfANegativeWithoutRecognitionOrMerge) {
   EXPECT_GE(polygons, 3);
   const double pxl = 0.011 / 25.3998;
   const TFRect& box = program.Form->ActHomeMinMax();
-  EXPECT_NEAR(box.Right - box.Left, 59 * pxl, 1e-12) << "the paper, an island, spans the picture";
-  EXPECT_NEAR(box.Top - box.Bottom, 29 * pxl, 1e-12);
+  EXPECT_NEAR(box.Right - box.Left, 60 * pxl, 1e-12) << "the paper, an island, spans the picture's pixels";
+  EXPECT_NEAR(box.Top - box.Bottom, 30 * pxl, 1e-12);
 }
 
 TEST(MainForm, ValueThatIsNoNumberEndsTheConversionAndRestoresTheCursor) {

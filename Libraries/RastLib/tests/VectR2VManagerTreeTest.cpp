@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -392,6 +393,251 @@ TEST_F(R2VTreeTest, ManyOutlinesFitAsEachOnItsOwn) {
       return v;
     };
     ASSERT_EQ(xy(n.R2VPoints), xy(alone)) << n.R2vName;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using TMask = std::vector<std::vector<char>>;  // [y][x]
+
+// The pixels an outline's ring covers, judged at the pixel centres by the
+// even-odd rule.
+TMask Covered(const lumitra::TVecPointList& ring, int W, int H) {
+  TMask m(static_cast<std::size_t>(H), std::vector<char>(static_cast<std::size_t>(W), 0));
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x)
+      m[y][x] = TM2dPolygonManager::IsPtInPolygon_PVecPoint(TFPoint{double(x), double(y)}, ring.head(), ring.tail());
+  return m;
+}
+
+// The region of the seed pixel (8 neighbours, one colour) with everything
+// it encloses: the pixels that the outside of the picture cannot reach
+// through the other pixels by side-to-side steps.
+TMask RegionWithHoles(const TBitmap& bmp, TPoint seed, TMask* pRegion = nullptr) {
+  const int W = bmp.Width(), H = bmp.Height();
+  const TBGR24 colour = Pixel24(bmp, seed.X, seed.Y);
+  TMask region(static_cast<std::size_t>(H), std::vector<char>(static_cast<std::size_t>(W), 0));
+  std::vector<TPoint> todo{seed};
+  region[seed.Y][seed.X] = 1;
+  while (!todo.empty()) {
+    const TPoint p = todo.back();
+    todo.pop_back();
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) {
+        const int x = p.X + dx, y = p.Y + dy;
+        if (x < 0 || y < 0 || x >= W || y >= H || region[y][x] || !(Pixel24(bmp, x, y) == colour)) continue;
+        region[y][x] = 1;
+        todo.push_back(TPoint{x, y});
+      }
+  }
+  // The outside, on a frame one pixel wider than the picture.
+  std::vector<std::vector<char>> out(static_cast<std::size_t>(H + 2), std::vector<char>(static_cast<std::size_t>(W + 2), 0));
+  todo = {TPoint{0, 0}};
+  out[0][0] = 1;
+  while (!todo.empty()) {
+    const TPoint p = todo.back();
+    todo.pop_back();
+    const TPoint steps[4] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+    for (const TPoint& s : steps) {
+      const int x = p.X + s.X, y = p.Y + s.Y;
+      if (x < 0 || y < 0 || x >= W + 2 || y >= H + 2 || out[y][x]) continue;
+      if (x >= 1 && y >= 1 && x <= W && y <= H && region[y - 1][x - 1]) continue;
+      out[y][x] = 1;
+      todo.push_back(TPoint{x, y});
+    }
+  }
+  TMask all(static_cast<std::size_t>(H), std::vector<char>(static_cast<std::size_t>(W), 0));
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) all[y][x] = !out[y + 1][x + 1];
+  if (pRegion) *pRegion = region;
+  return all;
+}
+
+// A mask as rows of text, '#' for set pixels: failures read as pictures.
+std::vector<std::string> Rows(const TMask& m) {
+  std::vector<std::string> rows;
+  for (const auto& r : m) {
+    rows.emplace_back();
+    for (char c : r) rows.back() += c ? '#' : '.';
+  }
+  return rows;
+}
+
+// The outline around the pixels' area, taken exactly (no fit), covers
+// every region's pixels and what they enclose, and nothing else: on noise,
+// where regions touch at corners, wind round holes and run along the
+// border, as on blobs and lines.
+TEST_F(R2VTreeTest, PixelAreaOutlinesCoverTheirRegionsExactly) {
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    const int W = 36, H = 28;
+    const double density = 0.2 + 0.1 * seed;
+    const double cx = u(rng) * W, cy = u(rng) * H;
+    TBitmap bmp = Picture24(W, H, [&](int x, int y) {
+      if (InDisc(x, y, cx, cy, 6) && !InDisc(x, y, cx, cy, 3)) return true;
+      if (y == 3 && x > 2 && x < 30) return true;
+      return u(rng) < density;
+    });
+    const TBitmap picture = bmp;
+    TR2vSymbol root;
+    TVectManager::Create_TR2VSymbol(root, "pic", kWhite);
+    FR2V->RasterToPolygons_TBitmap(&bmp, nullptr, root);
+    FR2V->FittingR2vTreeObject(root, 0.0, true);
+    ASSERT_GT(root.TreeChilds.Count(), 20u);
+    // A trace paints the boundary it follows, and a part of a region that
+    // the painted boundary cuts off is traced again as an outline of its
+    // own; such a piece lies within its region and is not compared here.
+    TMask traced(static_cast<std::size_t>(H), std::vector<char>(static_cast<std::size_t>(W), 0));
+    int compared = 0;
+    for (const TR2vSymbol& n : root.TreeChilds) {
+      const TFPoint s = n.R2VPxls.First();
+      const TPoint seedPixel{static_cast<int32_t>(s.X), static_cast<int32_t>(s.Y)};
+      if (traced[seedPixel.Y][seedPixel.X]) continue;
+      TMask region;
+      (void)RegionWithHoles(picture, seedPixel, &region);
+      for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) traced[y][x] = traced[y][x] || region[y][x];
+      ++compared;
+      ASSERT_EQ(Rows(Covered(n.R2VPoints, W, H)), Rows(RegionWithHoles(picture, seedPixel)))
+          << seed << " " << n.R2vName;
+      // The ring is closed and runs along pixel corners.
+      EXPECT_EQ(n.R2VPoints.head()->XY.X, n.R2VPoints.tail()->XY.X);
+      EXPECT_EQ(n.R2VPoints.head()->XY.Y, n.R2VPoints.tail()->XY.Y);
+      EXPECT_EQ(n.R2VPoints.head()->XY.X - std::floor(n.R2VPoints.head()->XY.X), 0.5);
+    }
+    EXPECT_GT(compared, 10);
+  }
+}
+
+// Fitted at the road's tolerances, small features keep their pixels' area:
+// lone pixels, lines one pixel wide in every direction, small blocks.
+TEST_F(R2VTreeTest, FittedPixelAreaOutlinesKeepThinFeatures) {
+  struct TCase {
+    const char* Name;
+    std::vector<std::string> Art;
+    std::vector<std::pair<double, double>> Corners;  // exact ring, when given
+  };
+  const std::vector<TCase> cases = {
+      {"lone pixel", {".....", "..#..", "....."}, {{1.5, 0.5}, {1.5, 1.5}, {2.5, 1.5}, {2.5, 0.5}, {1.5, 0.5}}},
+      {"row", {".......", ".#####.", "......."}, {}},
+      {"column", {"...", ".#.", ".#.", ".#.", ".#.", "..."}, {}},
+      {"diagonal", {"#.....", ".#....", "..#...", "...#..", "....#.", ".....#"}, {}},
+      {"two by one", {"....", ".##.", "...."}, {}},
+      {"two by two", {"....", ".##.", ".##.", "...."}, {}},
+      {"block with a whisker", {"..........", ".####.....", ".#########", ".####.....", ".........."}, {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TBitmap bmp = Art24(c.Art);
+    const TBitmap picture = bmp;
+    const int W = bmp.Width(), H = bmp.Height();
+    TR2vSymbol root;
+    TVectManager::Create_TR2VSymbol(root, "pic", kWhite);
+    FR2V->RasterToPolygons_TBitmap(&bmp, nullptr, root);
+    for (double tol : {1.5, 1.0}) {
+      FR2V->FittingR2vTreeObject(root, tol, true);
+      const TR2vSymbol* art = FindChild(root, kBlack);
+      ASSERT_NE(art, nullptr);
+      double area = 0.0;
+      TM2dPolygonManager::GetPolygonArea_TVecPoints(art->R2VPoints.head(), art->R2VPoints.tail(), area);
+      int dark = 0;
+      for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) dark += Pixel24(picture, x, y) == Black;
+      // Every dark pixel is covered, and the area is that of the pixels
+      // within the fit's reach.
+      const TMask covered = Covered(art->R2VPoints, W, H);
+      for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+          if (Pixel24(picture, x, y) == Black) {
+            EXPECT_TRUE(covered[y][x]) << x << "," << y << " at " << tol;
+          }
+      // Diagonal lines come out as bands through their outer corners.
+      EXPECT_GE(std::fabs(area), 0.7 * dark - 1.0) << tol;
+      EXPECT_LE(std::fabs(area), 2.0 * dark + 1.0) << tol;
+      if (!c.Corners.empty()) {
+        std::vector<std::pair<double, double>> ring;
+        for (const TVecPoint& p : art->R2VPoints) ring.emplace_back(p.XY.X, p.XY.Y);
+        EXPECT_EQ(ring, c.Corners);
+      }
+    }
+  }
+}
+
+// An N x M block is an N x M rectangle through the pixel corners.
+TEST_F(R2VTreeTest, BlocksBecomeRectanglesOfTheirPixelSize) {
+  for (auto [w, h] : std::vector<std::pair<int, int>>{{1, 1}, {1, 7}, {2, 2}, {2, 9}, {3, 3}, {5, 2}, {17, 11}, {100, 40}}) {
+    TBitmap bmp = Picture24(w + 8, h + 8, [&](int x, int y) { return x >= 3 && y >= 4 && x < 3 + w && y < 4 + h; });
+    TR2vSymbol root;
+    TVectManager::Create_TR2VSymbol(root, "pic", kWhite);
+    FR2V->RasterToPolygons_TBitmap(&bmp, nullptr, root);
+    FR2V->FittingR2vTreeObject(root, 1.0, true);
+    const TR2vSymbol* art = FindChild(root, kBlack);
+    ASSERT_NE(art, nullptr);
+    double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9, area = 0.0;
+    for (const TVecPoint& p : art->R2VPoints) {
+      x0 = std::min(x0, p.XY.X), y0 = std::min(y0, p.XY.Y), x1 = std::max(x1, p.XY.X), y1 = std::max(y1, p.XY.Y);
+    }
+    TM2dPolygonManager::GetPolygonArea_TVecPoints(art->R2VPoints.head(), art->R2VPoints.tail(), area);
+    EXPECT_EQ(x0, 2.5) << w << "x" << h;
+    EXPECT_EQ(y0, 3.5) << w << "x" << h;
+    EXPECT_EQ(x1 - x0, w) << w << "x" << h;
+    EXPECT_EQ(y1 - y0, h) << w << "x" << h;
+    EXPECT_DOUBLE_EQ(std::fabs(area), double(w) * h) << w << "x" << h;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A window frame one pixel wide with cut corners (a diagonal step), paper
+// outside the corners and inside: the paper inside touches the paper
+// outside only at pixel corners. Joined through corners, both would be one
+// region, lying on both sides of the frame; with the paper joined through
+// sides only, the inside is a hole of the frame and the ink inside it an
+// island of that hole.
+TEST_F(R2VTreeTest, PaperJoinsThroughSidesOnly) {
+  const std::vector<std::string> art = {
+      "...########...",
+      "..#........#..",
+      ".#..........#.",
+      "#............#",
+      "#....####....#",
+      "#....####....#",
+      "#............#",
+      ".#..........#.",
+      "..#........#..",
+      "...########...",
+  };
+  for (const bool paperBySides : {true, false}) {
+    TBitmap bmp = Art24(art);
+    TR2vSymbol root;
+    TVectManager::Create_TR2VSymbol(root, "pic", kWhite);
+    FR2V->SetPaperColor(paperBySides ? std::optional<TColor>(kWhite) : std::nullopt);
+    FR2V->RasterToPolygons_TBitmap(&bmp, nullptr, root);
+    FR2V->SetPaperColor(std::nullopt);
+    FR2V->FittingR2vTreeObject(root, 1.5, true);
+    FR2V->LayerR2vTreeObject(root, false);
+    const TR2vSymbol* frame = FindChild(root, kBlack);
+    if (!paperBySides) {
+      // The fault the paper colour mends: the paper outside and inside is
+      // one region, which then holds the frame, so the paper inside is no
+      // hole of the frame.
+      EXPECT_EQ(frame, nullptr) << MarkedShape(root);
+      continue;
+    }
+    // The frame, at the top level, holds the inside paper, which holds the
+    // block of ink.
+    ASSERT_NE(frame, nullptr) << MarkedShape(root);
+    const TR2vSymbol* inside = FindChild(*frame, kWhite);
+    ASSERT_NE(inside, nullptr) << MarkedShape(root);
+    EXPECT_EQ(inside->R2vIslandHole, ihHole);
+    const TR2vSymbol* block = FindChild(*inside, kBlack);
+    ASSERT_NE(block, nullptr) << MarkedShape(root);
+    EXPECT_EQ(block->R2vIslandHole, ihIsland);
   }
 }
 
