@@ -529,21 +529,17 @@ constexpr std::size_t MaxGridSide = 4096;
 
 TRingEdgeGrid::TRingEdgeGrid(const std::vector<const TDynFPoints*>& aRings, bool aLaterRingsBackwards)
     : FRings(aRings), FBackwards(aLaterRingsBackwards) {
-  double minX = 0.0, minY = 0.0, maxX = 0.0, maxY = 0.0, scale = 0.0;
+  double minX = 0.0, minY = 0.0, maxX = 0.0, maxY = 0.0;
   bool any = false;
   for (std::size_t r = 0; r < FRings.size(); ++r) {
     const TDynFPoints& ring = *FRings[r];
-    for (const TFPoint& p : ring) {
-      if (!any) {
-        minX = maxX = p.X;
-        minY = maxY = p.Y;
-        any = true;
-      }
-      minX = std::min(minX, p.X);
-      maxX = std::max(maxX, p.X);
-      minY = std::min(minY, p.Y);
-      maxY = std::max(maxY, p.Y);
-      scale = std::max({scale, std::fabs(p.X), std::fabs(p.Y)});
+    double x0 = 0.0, y0 = 0.0, x1 = 0.0, y1 = 0.0;
+    if (Q::GetTDynPointsMinMax(ring, x0, y0, x1, y1)) {
+      minX = any ? std::min(minX, x0) : x0;
+      minY = any ? std::min(minY, y0) : y0;
+      maxX = any ? std::max(maxX, x1) : x1;
+      maxY = any ? std::max(maxY, y1) : y1;
+      any = true;
     }
     for (std::size_t k = 0; k + 1 < ring.size(); ++k)
       FEdges.push_back(TEdge{WalkPoint(r, k), WalkPoint(r, k + 1), static_cast<uint32_t>(r), static_cast<uint32_t>(k)});
@@ -551,6 +547,7 @@ TRingEdgeGrid::TRingEdgeGrid(const std::vector<const TDynFPoints*>& aRings, bool
   // Wider than the kernel's equality tolerance and than the rounding of
   // the coordinates, so that every edge a question may count is in its
   // cells.
+  const double scale = std::max({std::fabs(minX), std::fabs(maxX), std::fabs(minY), std::fabs(maxY)});
   FEps = 1e-9 + scale * 1e-12;
   FMinX = minX - FEps;
   FMinY = minY - FEps;
@@ -558,8 +555,15 @@ TRingEdgeGrid::TRingEdgeGrid(const std::vector<const TDynFPoints*>& aRings, bool
   const double h = (maxY - minY) + 2.0 * FEps;
   const double cells = static_cast<double>(std::max<std::size_t>(FEdges.size(), 1));
   const double side = std::sqrt(w * h / cells);
-  FNX = std::clamp<std::size_t>(static_cast<std::size_t>(std::ceil(w / side)), 1, MaxGridSide);
-  FNY = std::clamp<std::size_t>(static_cast<std::size_t>(std::ceil(h / side)), 1, MaxGridSide);
+  // Cells along a side, from 1 to MaxGridSide (1 for sizes that are no
+  // numbers).
+  const auto cellsAlong = [](double aLength, double aSide) -> std::size_t {
+    const double n = std::ceil(aLength / aSide);
+    if (!(n > 1.0)) return 1;
+    return n >= static_cast<double>(MaxGridSide) ? MaxGridSide : static_cast<std::size_t>(n);
+  };
+  FNX = cellsAlong(w, side);
+  FNY = cellsAlong(h, side);
   FCellW = w / static_cast<double>(FNX);
   FCellH = h / static_cast<double>(FNY);
 
@@ -581,13 +585,13 @@ const TFPoint& TRingEdgeGrid::WalkPoint(std::size_t aRing, std::size_t aIndex) c
 std::size_t TRingEdgeGrid::Col(double x) const {
   const double c = std::floor((x - FMinX) / FCellW);
   if (!(c > 0.0)) return 0;
-  return std::min(static_cast<std::size_t>(c), FNX - 1);
+  return c >= static_cast<double>(FNX - 1) ? FNX - 1 : static_cast<std::size_t>(c);
 }
 
 std::size_t TRingEdgeGrid::Row(double y) const {
   const double r = std::floor((y - FMinY) / FCellH);
   if (!(r > 0.0)) return 0;
-  return std::min(static_cast<std::size_t>(r), FNY - 1);
+  return r >= static_cast<double>(FNY - 1) ? FNY - 1 : static_cast<std::size_t>(r);
 }
 
 // Every cell the edge passes, row by row: in each row the cells of the
