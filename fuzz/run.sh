@@ -77,26 +77,25 @@ rm -f "$run"/logs/*.status
 printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one {}'
 
 # Figures: executions, coverage (edges), features and corpus size per target.
-found=0
 {
   echo "| target | executions | exec/s | coverage (edges) | features | corpus | result |"
   echo "|---|---:|---:|---:|---:|---:|---|"
   for t in "${targets[@]}"; do
     log=$run/logs/$t.log
-    execs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | tail -1 | awk '{print $2}')
-    rate=$(grep -o 'stat::average_exec_per_sec: [0-9]*' "$log" | tail -1 | awk '{print $2}')
-    line=$(grep -E '^#[0-9]+' "$log" | grep -o 'cov: [0-9]* ft: [0-9]* corp: [0-9]*' | tail -1)
+    execs=$(grep -ao 'stat::number_of_executed_units: [0-9]*' "$log" | tail -1 | awk '{print $2}')
+    rate=$(grep -aE '^#[0-9]+' "$log" | grep -o 'exec/s: [0-9]*' | tail -1 | awk '{print $2}')
+    line=$(grep -aE '^#[0-9]+' "$log" | grep -o 'cov: [0-9]* ft: [0-9]* corp: [0-9]*' | tail -1)
     cov=$(echo "$line" | awk '{print $2}')
     ft=$(echo "$line" | awk '{print $4}')
     corp=$(echo "$line" | awk '{print $6}')
     status=$(awk '{print $2}' "$run/logs/$t.status" 2>/dev/null || echo "?")
     result=ok
     if [ "$status" != 0 ]; then
-      result="stopped (exit $status): $(grep -m1 -oE 'ERROR: [A-Za-z]+: [^ ]+( [^ ]+)?|SUMMARY: [^\n]*|out-of-memory|timeout' "$log" | head -1)"
-      found=1
+      result="stopped (exit $status): $(grep -a -m1 -oE 'ERROR: [A-Za-z]+: [a-z -]+|runtime error: [a-z -]+' "$log" | head -1)"
     fi
     echo "| $t | ${execs:-?} | ${rate:-?} | ${cov:-?} | ${ft:-?} | ${corp:-?} | $result |"
   done
 } | tee "$run/summary.md"
 echo "Findings, if any: $root/fuzz/findings/<target>/"
-exit $found
+# Any target that stopped on a finding fails the run.
+! grep -qv ' 0$' "$run"/logs/*.status

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "Format.h"
 #include "M2dQueryer.h"
 #include "M2dStepRepeater.h"
 #include "M2dUnitSwitcher.h"
+#include "ScopeRestore.h"
 #include "StringManager.h"
 #include "TextFields.h"
 #include "VectDpfReader.h"
@@ -413,10 +415,28 @@ void TDpfReader::HideDpfBlock(const TDpfBlock& aBlock) {
   for (const auto& child : aBlock.dbChildBlocks) HideDpfBlock(*child);
 }
 
+// The content blocks being placed, outermost first, and the placements
+// made by the read so far. A block reached again on its own way down (a
+// block that places itself), nesting past the model's limit of 50 levels or
+// placements past the model's 2,000,000 are not placed: each level can
+// multiply the placements, so a small file could otherwise ask for more
+// than memory holds.
+namespace {
+struct TBlockPlacementWalk {
+  std::vector<const TDpfBlock*> Path;
+  std::size_t Placements = 0;
+};
+TBlockPlacementWalk& PlacementWalk() {
+  thread_local TBlockPlacementWalk walk;
+  return walk;
+}
+}  // namespace
+
 void TDpfReader::DpfBlocksToLayerBlocks() {
   const TDpfBlockList& list = FSvc.FDpfBlockList;
   for (std::size_t i = list.size(); i-- > 0;)
     if (list[i]->dbFlashXYs.empty()) HideDpfBlock(*list[i]);
+  PlacementWalk().Placements = 0;
   for (std::size_t i = list.size(); i-- > 0;) DpfBlockToStepRepeats(nullptr, *list[i]);
 }
 
@@ -427,6 +447,12 @@ void TDpfReader::DpfBlockToStepRepeats(const TStepRepeat* pOuter, const TDpfBloc
   tmpl.srCcwRotDeg = aBlock.dbRotateDegree;
   tmpl.srMirrorX = aBlock.dbMirrorX;
   const TDpfBlock& content = *ContentBlockOf(&aBlock);
+  TBlockPlacementWalk& walk = PlacementWalk();
+  if (walk.Path.size() >= static_cast<std::size_t>(ConstStepRepeatCells) ||
+      std::find(walk.Path.begin(), walk.Path.end(), &content) != walk.Path.end())
+    return;
+  walk.Path.push_back(&content);
+  const TScopeExit leave([&] { walk.Path.pop_back(); });
   const auto placement = [&](const TFPoint& at) {
     TStepRepeat p = tmpl;
     p.srShiftXY = at;
@@ -434,8 +460,11 @@ void TDpfReader::DpfBlockToStepRepeats(const TStepRepeat* pOuter, const TDpfBloc
   };
   for (int32_t id : content.dbLayerBlockIDs) {
     if (id < 0 || static_cast<std::size_t>(id) >= FLayer.LyrBlocks.size()) continue;
-    for (const TFPoint& at : aBlock.dbFlashXYs)
+    for (const TFPoint& at : aBlock.dbFlashXYs) {
+      if (walk.Placements >= static_cast<std::size_t>(ConstArrayCells)) return;
+      ++walk.Placements;
       FLayer.LyrBlocks[static_cast<std::size_t>(id)].lbStepRepeats.push_back(placement(at));
+    }
   }
   for (const auto& child : content.dbChildBlocks)
     for (const TFPoint& at : aBlock.dbFlashXYs) {

@@ -517,3 +517,17 @@ TEST_F(DpfReaderTest, NestedBlocksComposeTheirPlacements) {
 }
 
 }  // namespace
+
+namespace {
+
+// A block whose content places the block itself (found by fuzzing): the read
+// ends, and a block reached again on its own way down is not placed again.
+TEST_F(DpfReaderTest, ABlockPlacingItselfEndsTheWalk) {
+  dpf->LoadDpf_TVectLayer(std::string(LUMITRA_TEST_DATA) + "/fuzz/dpf/block-places-itself.dpf", cam, 0, 0, nullptr,
+                          ccASCII);
+  std::size_t placements = 0;
+  for (const TLayerBlock& b : Layer().LyrBlocks) placements += b.lbStepRepeats.size();
+  EXPECT_LE(placements, 100u);
+}
+
+}  // namespace
