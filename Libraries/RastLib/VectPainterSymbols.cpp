@@ -3,6 +3,7 @@
 // through the transparent key, the symbol's outline cache).
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "M2dGVariable.h"
@@ -471,13 +472,22 @@ void TVectPainter::PaintQuickArc(const TFPoint& S, const TFPoint& E, const TFPoi
     return;
   }
   const double dx = static_cast<double>(s.X) - c.X, dy = static_cast<double>(s.Y) - c.Y;
-  const int32_t r = static_cast<int32_t>(std::nearbyint(std::sqrt(dx * dx + dy * dy)));
+  const double r = std::nearbyint(std::sqrt(dx * dx + dy * dy));
+  // An arc whose box leaves the canvas's coordinate range is far larger than
+  // any canvas: its chord stands for it.
+  constexpr double kLimit = std::numeric_limits<int32_t>::max() - 1.0;
+  if (!(std::fabs(static_cast<double>(c.X)) + r <= kLimit && std::fabs(static_cast<double>(c.Y)) + r <= kLimit)) {
+    FActCanvas->MoveTo(s.X, s.Y);
+    FActCanvas->LineTo(e.X, e.Y);
+    return;
+  }
+  const int32_t ri = static_cast<int32_t>(r);
   // The canvas draws counter-clockwise on the screen; a mirrored view turns
   // the arc's sense round.
   const bool ccwOnScreen = (aOrient == oCCW) != static_cast<bool>(FActView.ViewMirrorX);
   const TPoint& from = ccwOnScreen ? s : e;
   const TPoint& to = ccwOnScreen ? e : s;
-  FActCanvas->Arc(c.X - r, c.Y - r, c.X + r + 1, c.Y + r + 1, from.X, from.Y, to.X, to.Y);
+  FActCanvas->Arc(c.X - ri, c.Y - ri, c.X + ri + 1, c.Y + ri + 1, from.X, from.Y, to.X, to.Y);
 }
 
 void TVectPainter::PaintArcSymbol(TVectSymbol& aSymbol) {
