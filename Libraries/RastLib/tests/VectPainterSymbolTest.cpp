@@ -183,6 +183,16 @@ TEST_F(VectPainterSymbolTest, QuickArcsFollowTheirSenseAndDegenerateToADot) {
   EXPECT_EQ(At(dot, 50, 70), 0);
 }
 
+TEST_F(VectPainterSymbolTest, ArcsBeyondTheCanvasRangeAreDrawnAsTheirChord) {
+  // Radius 3e9 pixels: the arc's box cannot be given to the canvas, and over
+  // 80 pixels it is its chord.
+  TVectSymbol huge = Arc({50, 50 - 3e9}, {90, 50}, {10, 50}, oCCW, 0);
+  Paint(huge);
+  EXPECT_EQ(At(50, 50), kBlue);
+  EXPECT_EQ(At(20, 50), kBlue);
+  EXPECT_EQ(At(50, 60), 0);
+}
+
 TEST_F(VectPainterSymbolTest, EllipseIgnoresItsTurnWithoutAPlacement) {
   TVectSymbol el;
   TVectManager::Create_TVectSymbol(el, "e", stEllipse, 0);
