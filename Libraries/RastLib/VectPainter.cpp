@@ -657,7 +657,14 @@ TPoint TVectPainter::RealToCanvasRotateMirror(const TFPoint& p) const {
   return TVectViewControler::RealToCanvasXY_RotateMirrorX(FActView, p.X, p.Y, FMirror_2CX, FQuickCos, FQuickSin);
 }
 
-TPoint TVectPainter::ViewToCanvas(const TFPoint& rlXY) const { return (this->*FRealToCanvasXY)(rlXY); }
+// Canvas points are held to +-2^30 and canvas sizes to 2^29, so a point plus
+// or minus a size never leaves the 32-bit range: far beyond any canvas, and
+// what lies further away cannot be drawn anyway.
+TPoint TVectPainter::ViewToCanvas(const TFPoint& rlXY) const {
+  constexpr int32_t kLimit = 1 << 30;
+  const TPoint p = (this->*FRealToCanvasXY)(rlXY);
+  return TPoint{std::clamp(p.X, -kLimit, kLimit), std::clamp(p.Y, -kLimit, kLimit)};
+}
 
 TPoint TVectPainter::RealToCanvas(const TFPoint& rlXY) const { return ViewToCanvas(GetRealXY(rlXY)); }
 

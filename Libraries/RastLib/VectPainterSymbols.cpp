@@ -3,7 +3,6 @@
 // through the transparent key, the symbol's outline cache).
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <numbers>
 
 #include "M2dGVariable.h"
@@ -63,7 +62,10 @@ void TVectPainter::DrawBufferPolyLine(int32_t aCount) {
   PaintCanvasPolyLine_TPaintPolygon(*FActCanvas, SharedScreenPoints(), aCount);
 }
 
-int32_t TVectPainter::CanvasSize(double rlSize) const { return TVectViewControler::RealToCanvasSize(FActView, rlSize); }
+int32_t TVectPainter::CanvasSize(double rlSize) const {
+  constexpr int32_t kLimit = 1 << 29;
+  return std::clamp(TVectViewControler::RealToCanvasSize(FActView, rlSize), -kLimit, kLimit);
+}
 
 TRect TVectPainter::CanvasBoxOf(const TFRect& aBox) const {
   const TPoint c[4] = {ViewToCanvas({aBox.Left, aBox.Bottom}), ViewToCanvas({aBox.Right, aBox.Bottom}),
@@ -473,9 +475,10 @@ void TVectPainter::PaintQuickArc(const TFPoint& S, const TFPoint& E, const TFPoi
   }
   const double dx = static_cast<double>(s.X) - c.X, dy = static_cast<double>(s.Y) - c.Y;
   const double r = std::nearbyint(std::sqrt(dx * dx + dy * dy));
-  // An arc whose box leaves the canvas's coordinate range is far larger than
-  // any canvas: its chord stands for it.
-  constexpr double kLimit = std::numeric_limits<int32_t>::max() - 1.0;
+  // An arc whose box leaves the canvas's coordinate range (points within
+  // +-2^30, so the canvas may add two of them) is far larger than any
+  // canvas: its chord stands for it.
+  constexpr double kLimit = 1 << 30;
   if (!(std::fabs(static_cast<double>(c.X)) + r <= kLimit && std::fabs(static_cast<double>(c.Y)) + r <= kLimit)) {
     FActCanvas->MoveTo(s.X, s.Y);
     FActCanvas->LineTo(e.X, e.Y);
