@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (CMake preset "fuzz": clang, libFuzzer, ASan and
 # UBSan), makes their seed corpora and runs every target for SECONDS each
-# (default 180), up to half the processors' worth at a time (JOBS overrides).
+# (default 180), up to half the processors' worth at a time (JOBS overrides;
+# TARGETS="a b" runs only those targets).
 #   fuzz/run.sh [SECONDS]
 # Working corpora stay in build/fuzz-run/corpus/<target> and grow from run to
 # run; findings (crash-*, timeout-*, oom-*, leak-*) are kept in
@@ -59,6 +60,7 @@ for t in "$bin"/fuzz_*; do
   [ "$name" = fuzz_make_seeds ] && continue
   targets+=("${name#fuzz_}")
 done
+[ -n "${TARGETS:-}" ] && read -ra targets <<<"$TARGETS"
 
 run_one() {
   local t=$1
