@@ -10,6 +10,7 @@
 
 #include "GerberReaderTestSupport.h"
 #include "M2dManager.h"
+#include "VectExcellonManager.h"
 #include "VectManager.h"
 #include "VectTypeDefine.h"
 
@@ -26,6 +27,18 @@ inline TVectCam MakeJob(TValueUnit aUnit, TVectFileType aSource = vtNewCreated) 
   lyr.LyrDataSource = aSource;
   lyr.LyrBlocks.emplace_back().lbBooleanLayers.emplace_back().BLyrBool = baOr;
   return cam;
+}
+
+// Puts the Excellon service's output settings back to those it starts with,
+// so one test's settings never reach the next.
+inline void RestoreExcellonOutput(TVectExcellonManager& exc) {
+  exc.SetOmitSameXY(true);
+  exc.SetOutputValueType(ntIntegral);
+  exc.SetOutputMachineCommand(false);
+  exc.SetOutputIntegralNum(2);
+  exc.SetOutputDecimalNum(5);
+  exc.SetNcTools(TConstNcTools{});
+  exc.SetOnRunningProgress(nullptr);
 }
 
 inline TVectLayer& Layer(TVectCam& cam, std::size_t step = 0) { return cam.CamSteps[step].StepLayers[0]; }

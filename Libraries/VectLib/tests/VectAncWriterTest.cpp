@@ -39,10 +39,7 @@ class AncWriterTest : public ::testing::Test {
 
   void SetUp() override { lumitra::SetUserInteraction(&ui); }
   void TearDown() override {
-    exc->SetOmitSameXY(true);
-    exc->SetNcTools(TConstNcTools{});
-    exc->SetOutputIntegralNum(2);
-    exc->SetOutputDecimalNum(5);
+    RestoreExcellonOutput(*exc);
     lumitra::SetUserInteraction(nullptr);
   }
 

@@ -79,10 +79,7 @@ class DrillGerbvTest : public ::testing::Test {
 
   void SetUp() override { lumitra::SetUserInteraction(&ui); }
   void TearDown() override {
-    exc->SetOmitSameXY(true);
-    exc->SetOutputValueType(ntIntegral);
-    exc->SetOutputIntegralNum(2);
-    exc->SetOutputDecimalNum(5);
+    drill_writer_test::RestoreExcellonOutput(*exc);
     sm->SetOutputDecimalNum(5);
     lumitra::SetUserInteraction(nullptr);
   }

@@ -29,12 +29,7 @@ class ExcellonWriterTest : public ::testing::Test {
 
   void SetUp() override { lumitra::SetUserInteraction(&ui); }
   void TearDown() override {
-    exc->SetOmitSameXY(true);
-    exc->SetOutputValueType(ntIntegral);
-    exc->SetOutputMachineCommand(false);
-    exc->SetOutputIntegralNum(2);
-    exc->SetOutputDecimalNum(5);
-    exc->SetOnRunningProgress(nullptr);
+    RestoreExcellonOutput(*exc);
     lumitra::SetUserInteraction(nullptr);
   }
 
