@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -72,11 +73,12 @@ void FlattenAlphaOnWhite(TBitmap& aBmp) {
 // stay where they are.
 void DropBackground(TR2vSymbol& aTree) {
   TR2vSymbolList kept;
-  for (TR2vSymbol* node = aTree.TreeChilds.head(); node; node = node->next) {
+  while (TR2vSymbol* head = aTree.TreeChilds.head()) {
+    std::unique_ptr<TR2vSymbol> node(aTree.TreeChilds.Unlink(head));
     if (node->R2vIslandHole == ihHole)
       kept.Splice(node->TreeChilds);
     else
-      kept.Add(std::move(*node));
+      kept.Adopt(std::move(node));
   }
   aTree.TreeChilds = std::move(kept);
 }
@@ -98,12 +100,13 @@ void DropRegionPieces(TR2vSymbol& aTree) {
     for (bool again = true; again;) {
       again = false;
       TR2vSymbolList kept;
-      for (TR2vSymbol* c = node->TreeChilds.head(); c; c = c->next) {
+      while (TR2vSymbol* head = node->TreeChilds.head()) {
+        std::unique_ptr<TR2vSymbol> c(node->TreeChilds.Unlink(head));
         if ((c->R2vFill.InnColor & 0xFFFFFF) == colour) {
           kept.Splice(c->TreeChilds);
           again = true;
         } else {
-          kept.Add(std::move(*c));
+          kept.Adopt(std::move(c));
         }
       }
       node->TreeChilds = std::move(kept);
@@ -234,8 +237,14 @@ void TracePictureToTree(TBitmap& aBmp, TR2vSymbol& aTree, const std::string& aPi
   {
     // The paper is the background the root stands for.
     const std::optional<TColor> paper = r2v->PaperColor();
-    const TScopeExit restore([&] { r2v->SetPaperColor(paper); });
+    const bool discard = r2v->DiscardTracedRows();
+    const TScopeExit restore([&] {
+      r2v->SetPaperColor(paper);
+      r2v->SetDiscardTracedRows(discard);
+    });
     r2v->SetPaperColor(TreeRootColor);
+    // The pixels are dropped after the trace anyway.
+    r2v->SetDiscardTracedRows(aReleasePicture);
     r2v->RasterToPolygons_TBitmap(&aBmp, nullptr, aTree);
   }
   if (aReleasePicture) aBmp = TBitmap();

@@ -21,6 +21,7 @@
 #include "EnumSet.h"
 #include "UtyDataManager.h"
 #include "UtyEvents.h"
+#include "UtyNodePool.h"
 #include "UtyTypeDefine.h"
 #include "VclTypes.h"
 
@@ -68,6 +69,12 @@ struct TFRect {
 // Node of a linked point list.
 struct TVecPoint : lumitra::TLinkNode<TVecPoint> {
   TFPoint XY;
+
+  // Outlines hold points by the million: they come from a pool.
+  static void* operator new(std::size_t aSize) { return lumitra::PooledNew<TVecPoint>(aSize); }
+  static void operator delete(void* aPtr, std::size_t aSize) noexcept {
+    lumitra::PooledDelete<TVecPoint>(aPtr, aSize);
+  }
 };
 
 // Node of a list of cubic Bezier spans: start, two control points, end.

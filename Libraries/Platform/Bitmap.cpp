@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +30,15 @@ std::uint64_t AvailableMemoryBytes() {
   }
   std::fclose(f);
   return result;
+}
+
+void DiscardPages(void* aFrom, std::size_t aBytes) noexcept {
+  static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto from = reinterpret_cast<std::uintptr_t>(aFrom);
+  if (page == 0 || aBytes == 0 || from > UINTPTR_MAX - aBytes) return;
+  const std::uintptr_t lo = (from + page - 1) / page * page;
+  const std::uintptr_t hi = (from + aBytes) / page * page;
+  if (lo < hi) ::madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_DONTNEED);
 }
 
 namespace {

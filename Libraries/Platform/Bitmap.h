@@ -182,6 +182,12 @@ class TBitmap {
 
 namespace lumitra {
 
+// Gives the memory pages that lie wholly in [aFrom, aFrom + aBytes) back to
+// the system while keeping them mapped: their bytes read as zero
+// afterwards. For pixels a caller no longer needs while it still holds the
+// picture; bytes in partly covered pages stay as they are.
+void DiscardPages(void* aFrom, std::size_t aBytes) noexcept;
+
 // Physical memory the system can still give without swapping, in bytes
 // (MemAvailable); a very large number when it cannot be read.
 std::uint64_t AvailableMemoryBytes();

@@ -439,6 +439,44 @@ void TVectR2VManager::Raster8BitToPolygons_TBitmap(TBitmap* aBmp, const int32_t*
 
 namespace {
 
+// Gives back the memory of the rows that the traces from the remaining
+// seeds can no longer read. Seeds come in row order, and a trace ends as
+// soon as it rises above its seed row; the pixels it visits lie on that
+// row or below, and it reads their neighbours, so a row two rows above the
+// seed row is read no more. Pages go back in a few large pieces.
+class TPassedRows {
+ public:
+  // Rows of aRowBytes each, one after the other in memory, upward or
+  // downward.
+  template <class TPixel>
+  TPassedRows(TPixel* const* aRows, int32_t aHeight, int32_t aRowBytes, bool aOn)
+      : FHeight(aHeight), FRowBytes(aRowBytes), FOn(aOn && aHeight > 0 && aRowBytes > 0),
+        FStep(std::max<int32_t>(64, aHeight / 32)) {
+    if (!FOn) return;
+    FFirst = reinterpret_cast<std::uint8_t*>(aRows[0]);
+    FDownward = aHeight > 1 && reinterpret_cast<std::uint8_t*>(aRows[1]) < FFirst;
+  }
+
+  void SeedRow(int32_t aRow) {
+    if (!FOn) return;
+    const int32_t passed = std::min(aRow - 2, FHeight);
+    if (passed - FDone < FStep) return;
+    FDone = passed;
+    // Rows 0 .. passed - 1.
+    const std::size_t bytes = static_cast<std::size_t>(passed) * static_cast<std::size_t>(FRowBytes);
+    lumitra::DiscardPages(FDownward ? FFirst + FRowBytes - bytes : FFirst, bytes);
+  }
+
+ private:
+  std::uint8_t* FFirst = nullptr;
+  bool FDownward = false;
+  int32_t FHeight;
+  int32_t FRowBytes;
+  bool FOn;
+  int32_t FStep;
+  int32_t FDone = 0;
+};
+
 // Traces the root's existing children (their seed in R2VMinMax.Left and
 // .Top) and then the new seeds, keeps the children whose trace gave an
 // outline that does not start more than a row below its top, and finally
@@ -446,7 +484,7 @@ namespace {
 template <class TTracer>
 void TraceChildren(const TTracer& aTracer, int32_t aWidth, int32_t aHeight, TOutlineMode aMode,
                    const std::vector<TSeed>& aSeeds, TR2vSymbol& aRoot, std::vector<TPoint>& aOutline,
-                   std::vector<TPoint>& aPaint) {
+                   std::vector<TPoint>& aPaint, TPassedRows& aPassed) {
   // The boxes are taken while the outlines are at hand in the buffer; the
   // tree is walked again (GetMinMax_TR2vSymbol) only where that cannot give
   // its result: a root with pixels of its own, a child with children, an
@@ -507,6 +545,7 @@ void TraceChildren(const TTracer& aTracer, int32_t aWidth, int32_t aHeight, TOut
   // The new seeds; only the kept ones become nodes.
   lumitra::TPixelChain outline;
   for (const TSeed& s : aSeeds) {
+    aPassed.SeedRow(s.Y);
     if (!traceOne(s.X, s.Y, outline)) continue;
     TR2vSymbol child;
     TVectManager::Create_TR2VSymbol(child, lumitra::Format("Polygon%d", s.Number), s.Color);
@@ -572,7 +611,8 @@ void TVectR2VManager::Raster24BitToPolygons(std::uint8_t* ImgScan0, int32_t ImgR
     tracer.ScanSeeds(
         seeds, seedCount, [&](int32_t y) { Progress("R2V_24b...", y, static_cast<int64_t>(ImgHeight) + 1); },
         [](const TBGR24& p) { return TRastManager::TBGR24ToTColor(p); }, replaceRow);
-    TraceChildren(tracer, ImgWidth, ImgHeight, FOutlineMode, seeds, aSymbol, FTraceBuffer, FPaintBuffer);
+    TPassedRows passed(px.Rows, ImgHeight, ImgRowBytes, FDiscardTracedRows);
+    TraceChildren(tracer, ImgWidth, ImgHeight, FOutlineMode, seeds, aSymbol, FTraceBuffer, FPaintBuffer, passed);
   };
   if (FSameColor24 == &TVectR2VManager::SameColor24Exact)
     run(TSame24Exact{});
@@ -663,7 +703,8 @@ void TVectR2VManager::Raster8BitToPolygons(std::uint8_t* ImgScan0, int32_t ImgRo
     tracer.ScanSeeds(
         seeds, seedCount, [&](int32_t y) { Progress("R2V_8b...", y, static_cast<int64_t>(ImgHeight) + 1); },
         colorOf, [](int32_t) {});
-    TraceChildren(tracer, ImgWidth, ImgHeight, FOutlineMode, seeds, aSymbol, FTraceBuffer, FPaintBuffer);
+    TPassedRows passed(px.Rows, ImgHeight, ImgRowBytes, FDiscardTracedRows);
+    TraceChildren(tracer, ImgWidth, ImgHeight, FOutlineMode, seeds, aSymbol, FTraceBuffer, FPaintBuffer, passed);
   };
   if (tolerant) {
     std::vector<std::uint8_t> table(256 * 256);

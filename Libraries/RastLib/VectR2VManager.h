@@ -76,6 +76,12 @@ class TVectR2VManager : public lumitra::TServiceFrame<TVectR2VManager>, public T
   // (the default) every region connects through corners.
   const std::optional<TColor>& PaperColor() const { return FPaperColor; }
   void SetPaperColor(std::optional<TColor> aColor) { FPaperColor = aColor; }
+  // With this set, a trace gives the memory of the rows it has passed back
+  // to the system as it goes (a trace reads nothing above its seed row):
+  // for a caller that drops the picture right after the trace. The
+  // picture's pixels are then undefined (zero in part) once it ends.
+  bool DiscardTracedRows() const { return FDiscardTracedRows; }
+  void SetDiscardTracedRows(bool aOn) { FDiscardTracedRows = aOn; }
   int32_t GapPxlTolerance() const { return FGapPxlTolerance; }
   void SetGapPxlTolerance(int32_t aGap) { FGapPxlTolerance = aGap; }
 
@@ -235,6 +241,7 @@ class TVectR2VManager : public lumitra::TServiceFrame<TVectR2VManager>, public T
   TSameColor24Func FSameColor24 = &TVectR2VManager::SameColor24Exact;
   int32_t FGapPxlTolerance = 2;
   std::optional<TColor> FPaperColor;
+  bool FDiscardTracedRows = false;
   TRunningProgressProc FOnRunningProgress;
   TOnOutputLogInfoProc FOnOutputLogInfo;
 };

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "Bitmap.h"
 
@@ -254,3 +257,34 @@ TEST(BitmapTest, DeviceAndCustomFormatsAreNotLayouts) {
 }
 
 }  // namespace
+
+// Pages wholly inside the range read as zero afterwards and stay usable;
+// bytes of pages only partly inside keep their values.
+TEST(DiscardPages, WholePagesInsideTheRangeOnly) {
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  std::vector<std::uint8_t> buf(page * 8, 0xAB);
+  // From the middle of one page to the middle of another.
+  std::uint8_t* base = buf.data();
+  const std::size_t from = page + page / 2 - (reinterpret_cast<std::uintptr_t>(base) % page);
+  const std::size_t bytes = 4 * page;
+  lumitra::DiscardPages(base + from, bytes);
+  const std::uintptr_t lo = (reinterpret_cast<std::uintptr_t>(base + from) + page - 1) / page * page;
+  const std::uintptr_t hi = reinterpret_cast<std::uintptr_t>(base + from + bytes) / page * page;
+  ASSERT_LT(lo, hi);
+  std::size_t zeros = 0;
+  for (std::size_t i = 0; i < buf.size(); ++i) {
+    const auto at = reinterpret_cast<std::uintptr_t>(base + i);
+    if (at >= lo && at < hi) {
+      ASSERT_EQ(buf[i], 0) << i;
+      ++zeros;
+    } else {
+      ASSERT_EQ(buf[i], 0xAB) << i;
+    }
+  }
+  EXPECT_GE(zeros, 3 * page);
+  buf[lo - reinterpret_cast<std::uintptr_t>(base)] = 7;  // still mapped and writable
+  EXPECT_EQ(buf[lo - reinterpret_cast<std::uintptr_t>(base)], 7);
+  lumitra::DiscardPages(base, 0);  // nothing
+  lumitra::DiscardPages(base + 1, page / 2);  // no whole page: nothing
+  EXPECT_EQ(buf[1], 0xAB);
+}

@@ -391,3 +391,85 @@ TEST_F(R2VTracerTest, EightBitExactTestComparesIndexes) {
 }
 
 }  // namespace
+
+// A trace that gives back the rows it has passed finds the very same
+// outlines, whichever way up the rows lie in memory, and the rows it has
+// passed really are given back (they read as zero).
+TEST_F(R2VTracerTest, DiscardingPassedRowsKeepsEveryOutline) {
+  // Tall enough that the rows span many pages; regions of every kind
+  // down its whole height: discs, rings with dots inside, diagonal strokes.
+  constexpr int W = 300, H = 3000;
+  auto black = [](int x, int y) {
+    const int band = y / 150;
+    const double cy = band * 150 + 75;
+    for (int k = 0; k < 4; ++k) {
+      const double cx = 40 + 70 * k + (band % 3) * 3;
+      const double r = std::hypot(x - cx, y - cy);
+      if (k == 0 && r <= 25) return true;
+      if (k == 1 && r >= 18 && r <= 28) return true;
+      if (k == 1 && r <= 4) return true;
+      if (k == 2 && std::abs((x - cx) - (y - cy)) <= 1 && r <= 30) return true;
+      if (k == 3 && (x + y) % 7 == 0 && r <= 20) return true;
+    }
+    return false;
+  };
+  const TBitmap picture = Picture24(W, H, black);
+  for (const bool downward : {false, true}) {
+    for (const int bytes : {3, 1}) {
+      SCOPED_TRACE(::testing::Message() << (downward ? "rows downward" : "rows upward") << ", " << bytes << " byte(s)");
+      const int rowBytes = (W * bytes + 3) / 4 * 4;
+      auto image = [&] {
+        std::vector<std::uint8_t> buf(static_cast<std::size_t>(rowBytes) * H, 0);
+        for (int y = 0; y < H; ++y) {
+          std::uint8_t* row = buf.data() + static_cast<std::size_t>(downward ? H - 1 - y : y) * rowBytes;
+          for (int x = 0; x < W; ++x) {
+            const std::uint8_t v = Pixel24(picture, x, y) == Black ? 0 : 255;
+            if (bytes == 3)
+              row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = v;
+            else
+              row[x] = v == 0 ? 0 : 1;
+          }
+        }
+        return buf;
+      };
+      auto trace = [&](std::vector<std::uint8_t>& buf, bool discard) {
+        FR2V->SetDiscardTracedRows(discard);
+        TR2vSymbol root;
+        TVectManager::Create_TR2VSymbol(root, "pic", kWhite);
+        if (bytes == 3) {
+          FR2V->Raster24BitToPolygons(buf.data(), rowBytes, W, H, downward, nullptr, root);
+        } else {
+          TColorTable table{};
+          table[0] = tagRGBQUAD{0, 0, 0, 0};
+          table[1] = tagRGBQUAD{255, 255, 255, 0};
+          FR2V->Raster8BitToPolygons(buf.data(), rowBytes, W, H, table, downward, nullptr, root);
+        }
+        FR2V->SetDiscardTracedRows(false);
+        return root;
+      };
+      std::vector<std::uint8_t> kept = image();
+      std::vector<std::uint8_t> discarded = image();
+      const TR2vSymbol a = trace(kept, false);
+      const TR2vSymbol b = trace(discarded, true);
+      ASSERT_GT(a.TreeChilds.Count(), 100u);
+      ASSERT_EQ(Shape(a), Shape(b));
+      for (const TR2vSymbol *p = a.TreeChilds.head(), *q = b.TreeChilds.head(); p && q; p = p->next, q = q->next) {
+        std::vector<std::pair<int32_t, int32_t>> pp, qq;
+        for (const TPoint& t : Points(p->R2VPxls)) pp.emplace_back(t.X, t.Y);
+        for (const TPoint& t : Points(q->R2VPxls)) qq.emplace_back(t.X, t.Y);
+        ASSERT_EQ(pp, qq) << p->R2vName;
+        ASSERT_EQ(p->R2vFill.InnColor, q->R2vFill.InnColor) << p->R2vName;
+      }
+      // The top half of the picture (white around the art) was given back.
+      auto nonZero = [&](const std::vector<std::uint8_t>& buf) {
+        std::size_t n = 0;
+        for (int y = 0; y < H / 2; ++y) {
+          const std::uint8_t* row = buf.data() + static_cast<std::size_t>(downward ? H - 1 - y : y) * rowBytes;
+          for (int x = 0; x < W * bytes; ++x) n += row[x] == 0 ? 0 : 1;
+        }
+        return n;
+      };
+      EXPECT_LT(nonZero(discarded), nonZero(kept) / 10);
+    }
+  }
+}

@@ -1,0 +1,217 @@
+#include "UtyNodePool.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+namespace lumitra {
+
+namespace {
+
+// Pools a process can have; one more pool works, without pooling.
+constexpr int MaxPools = 16;
+// Fresh blocks are carved from slabs of this many bytes.
+constexpr std::size_t SlabSize = std::size_t{256} * 1024;
+// A thread that holds twice this many free blocks gives this many back to
+// the shared store; a thread that runs out takes one batch.
+constexpr std::size_t BatchBlocks = 1024;
+
+struct TFreeBlock {
+  TFreeBlock* next;
+};
+
+struct TBatch {
+  TFreeBlock* head = nullptr;
+  std::size_t count = 0;
+};
+
+// What the threads of one pool share.
+struct TShared {
+  std::mutex lock;
+  std::vector<TBatch> batches;  // free blocks given back
+  TBatch loose;                 // blocks freed by threads whose caches are gone
+  std::vector<void*> slabs;     // every slab, kept for the life of the process
+};
+
+// Never destroyed: nodes are still freed while static objects are.
+std::array<TShared*, MaxPools>& SharedStores() {
+  static auto* const stores = new std::array<TShared*, MaxPools>{};
+  return *stores;
+}
+std::atomic<int> gPoolCount{0};
+
+// One thread's blocks of one pool: free ones, and the untouched rest of
+// the slab it carves from.
+struct TThreadCache {
+  TFreeBlock* free = nullptr;
+  std::size_t count = 0;
+  char* carve = nullptr;
+  char* carveEnd = nullptr;
+};
+
+// A chain of the uncarved blocks [aFrom, aEnd) in front of aHead.
+TFreeBlock* ChainCarved(char* aFrom, char* aEnd, std::size_t aBlockSize, TFreeBlock* aHead, std::size_t& aCount) {
+  for (char* p = aFrom; p + aBlockSize <= aEnd; p += aBlockSize) {
+    auto* b = reinterpret_cast<TFreeBlock*>(p);
+    b->next = aHead;
+    aHead = b;
+    ++aCount;
+  }
+  return aHead;
+}
+
+std::size_t BlockSizeOf(int aId);
+
+struct TThreadCaches {
+  std::array<TThreadCache, MaxPools> pools{};
+  ~TThreadCaches();
+};
+
+// Set once this thread's caches are gone (the thread is ending): its later
+// allocations and frees go straight to the shared store. A plain flag,
+// valid for as long as the thread runs.
+thread_local bool tCachesGone = false;
+thread_local TThreadCaches tCaches;
+
+// Block sizes by pool id, written once when a pool is made.
+std::array<std::atomic<std::size_t>, MaxPools> gBlockSizes{};
+
+std::size_t BlockSizeOf(int aId) { return gBlockSizes[static_cast<std::size_t>(aId)].load(std::memory_order_acquire); }
+
+void GiveBack(int aId, TBatch aBatch) {
+  if (!aBatch.head) return;
+  TShared& shared = *SharedStores()[static_cast<std::size_t>(aId)];
+  const std::lock_guard<std::mutex> guard(shared.lock);
+  try {
+    shared.batches.push_back(aBatch);
+  } catch (...) {
+    TFreeBlock* last = aBatch.head;
+    while (last->next) last = last->next;
+    last->next = shared.loose.head;
+    shared.loose.head = aBatch.head;
+    shared.loose.count += aBatch.count;
+  }
+}
+
+TThreadCaches::~TThreadCaches() {
+  tCachesGone = true;
+  const int pools = gPoolCount.load(std::memory_order_acquire);
+  for (int id = 0; id < pools && id < MaxPools; ++id) {
+    TThreadCache& c = this->pools[static_cast<std::size_t>(id)];
+    TBatch batch{c.free, c.count};
+    batch.head = ChainCarved(c.carve, c.carveEnd, BlockSizeOf(id), batch.head, batch.count);
+    c = TThreadCache{};
+    GiveBack(id, batch);
+  }
+}
+
+// A slab of fresh blocks, recorded in the shared store (its lock held).
+char* NewSlab(TShared& aShared) {
+  aShared.slabs.reserve(aShared.slabs.size() + 1);  // may throw before anything is taken
+  void* slab = ::operator new(SlabSize);
+  aShared.slabs.push_back(slab);
+  return static_cast<char*>(slab);
+}
+
+}  // namespace
+
+TNodePool::TNodePool(std::size_t aBlockSize)
+    : FBlockSize((std::max(aBlockSize, sizeof(TFreeBlock)) + alignof(std::max_align_t) - 1) /
+                 alignof(std::max_align_t) * alignof(std::max_align_t)),
+      FId(gPoolCount.fetch_add(1)) {
+  if (FId >= MaxPools) {
+    FId = -1;
+    return;
+  }
+  SharedStores()[static_cast<std::size_t>(FId)] = new TShared;
+  gBlockSizes[static_cast<std::size_t>(FId)].store(FBlockSize, std::memory_order_release);
+}
+
+void* TNodePool::Allocate() {
+  if (FId < 0) return ::operator new(FBlockSize);
+  TShared& shared = *SharedStores()[static_cast<std::size_t>(FId)];
+  if (tCachesGone) {
+    const std::lock_guard<std::mutex> guard(shared.lock);
+    TBatch* from = &shared.loose;
+    for (auto it = shared.batches.rbegin(); !from->head && it != shared.batches.rend(); ++it) from = &*it;
+    if (!from->head) return ::operator new(FBlockSize);  // given to the pool when it is freed
+    TFreeBlock* block = from->head;
+    from->head = block->next;
+    --from->count;
+    return block;
+  }
+  TThreadCache& c = tCaches.pools[static_cast<std::size_t>(FId)];
+  if (c.free) {
+    TFreeBlock* block = c.free;
+    c.free = block->next;
+    --c.count;
+    return block;
+  }
+  if (c.carve == c.carveEnd) {
+    const std::lock_guard<std::mutex> guard(shared.lock);
+    while (!shared.batches.empty() && !shared.batches.back().head) shared.batches.pop_back();
+    if (!shared.batches.empty()) {
+      const TBatch batch = shared.batches.back();
+      shared.batches.pop_back();
+      TFreeBlock* block = batch.head;
+      c.free = block->next;
+      c.count = batch.count - 1;
+      return block;
+    }
+    c.carve = NewSlab(shared);
+    c.carveEnd = c.carve + SlabSize / FBlockSize * FBlockSize;
+  }
+  void* block = c.carve;
+  c.carve += FBlockSize;
+  return block;
+}
+
+void TNodePool::Free(void* aBlock) noexcept {
+  if (!aBlock) return;
+  if (FId < 0) {
+    ::operator delete(aBlock);
+    return;
+  }
+  auto* block = static_cast<TFreeBlock*>(aBlock);
+  if (tCachesGone) {
+    TShared& shared = *SharedStores()[static_cast<std::size_t>(FId)];
+    const std::lock_guard<std::mutex> guard(shared.lock);
+    block->next = shared.loose.head;
+    shared.loose.head = block;
+    ++shared.loose.count;
+    return;
+  }
+  TThreadCache& c = tCaches.pools[static_cast<std::size_t>(FId)];
+  block->next = c.free;
+  c.free = block;
+  if (++c.count < 2 * BatchBlocks) return;
+  // Give the most recently freed blocks back; the older ones stay here.
+  TBatch batch{c.free, BatchBlocks};
+  TFreeBlock* last = c.free;
+  for (std::size_t i = 1; i < BatchBlocks; ++i) last = last->next;
+  c.free = last->next;
+  c.count -= BatchBlocks;
+  last->next = nullptr;
+  TShared& shared = *SharedStores()[static_cast<std::size_t>(FId)];
+  const std::lock_guard<std::mutex> guard(shared.lock);
+  try {
+    shared.batches.push_back(batch);
+  } catch (...) {
+    // Keep them here instead.
+    last->next = c.free;
+    c.free = batch.head;
+    c.count += BatchBlocks;
+  }
+}
+
+std::size_t TNodePool::SlabBytes() const noexcept {
+  if (FId < 0) return 0;
+  TShared& shared = *SharedStores()[static_cast<std::size_t>(FId)];
+  const std::lock_guard<std::mutex> guard(shared.lock);
+  return shared.slabs.size() * SlabSize;
+}
+
+}  // namespace lumitra

@@ -1,0 +1,125 @@
+#include "UtyNodePool.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "UtyTypeDefine.h"
+
+namespace lumitra {
+namespace {
+
+// Pools live as long as the process, one per type: each test has a type of
+// its own.
+template <std::size_t N, int Tag>
+struct TBlockOf {
+  unsigned char Bytes[N];
+};
+
+TEST(NodePool, BlocksAreDistinctAlignedAndWholeAcrossSlabs) {
+  TNodePool& pool = NodePoolOf<TBlockOf<40, 1>>();
+  EXPECT_EQ(pool.BlockSize() % alignof(std::max_align_t), 0u);
+  EXPECT_GE(pool.BlockSize(), 40u);
+  // More than one slab's worth, each block written whole.
+  std::vector<unsigned char*> blocks;
+  for (int i = 0; i < 20000; ++i) {
+    auto* b = static_cast<unsigned char*>(pool.Allocate());
+    ASSERT_EQ(reinterpret_cast<std::uintptr_t>(b) % alignof(std::max_align_t), 0u);
+    std::memset(b, i & 0xFF, pool.BlockSize());
+    blocks.push_back(b);
+  }
+  std::vector<unsigned char*> sorted = blocks;
+  std::sort(sorted.begin(), sorted.end());
+  for (std::size_t i = 1; i < sorted.size(); ++i) ASSERT_GE(sorted[i] - sorted[i - 1], pool.BlockSize());
+  for (std::size_t i = 0; i < blocks.size(); ++i)
+    ASSERT_EQ(blocks[i][pool.BlockSize() - 1], static_cast<unsigned char>(i & 0xFF)) << i;
+  for (unsigned char* b : blocks) pool.Free(b);
+}
+
+TEST(NodePool, FreedBlocksServeLaterOnesWithoutNewSlabs) {
+  TNodePool& pool = NodePoolOf<TBlockOf<32, 2>>();
+  std::vector<void*> blocks(50000);
+  for (void*& b : blocks) b = pool.Allocate();
+  const std::size_t slabs = pool.SlabBytes();
+  EXPECT_GE(slabs, blocks.size() * pool.BlockSize());
+  for (int round = 0; round < 3; ++round) {
+    for (void* b : blocks) pool.Free(b);
+    for (void*& b : blocks) b = pool.Allocate();
+  }
+  EXPECT_EQ(pool.SlabBytes(), slabs);
+  for (void* b : blocks) pool.Free(b);
+}
+
+// Blocks taken on one thread and freed on another, and the blocks of a
+// thread that has ended, all come back for reuse.
+TEST(NodePool, BlocksMoveBetweenThreadsAndComeBackFromEndedThreads) {
+  TNodePool& pool = NodePoolOf<TBlockOf<32, 3>>();
+  constexpr int Threads = 4;
+  constexpr int PerThread = 30000;
+  std::vector<std::vector<void*>> taken(Threads);
+  {
+    std::vector<std::thread> workers;
+    for (int t = 0; t < Threads; ++t)
+      workers.emplace_back([&pool, &taken, t] {
+        for (int i = 0; i < PerThread; ++i) taken[static_cast<std::size_t>(t)].push_back(pool.Allocate());
+      });
+    for (std::thread& w : workers) w.join();
+  }
+  std::set<void*> distinct;
+  for (const auto& v : taken) distinct.insert(v.begin(), v.end());
+  EXPECT_EQ(distinct.size(), static_cast<std::size_t>(Threads * PerThread));
+  const std::size_t slabs = pool.SlabBytes();
+
+  // Freed by other threads than took them, crosswise, while those end.
+  {
+    std::vector<std::thread> workers;
+    for (int t = 0; t < Threads; ++t)
+      workers.emplace_back([&pool, &taken, t] {
+        for (void* b : taken[static_cast<std::size_t>((t + 1) % Threads)]) pool.Free(b);
+      });
+    for (std::thread& w : workers) w.join();
+  }
+  // Every block is back in the shared store: taking them all again on this
+  // thread needs no new slab.
+  std::vector<void*> again;
+  for (int i = 0; i < Threads * PerThread; ++i) again.push_back(pool.Allocate());
+  EXPECT_EQ(pool.SlabBytes(), slabs);
+  for (void* b : again) pool.Free(b);
+}
+
+// A pooled record type: lists of it add, copy and free through the pool,
+// and a type derived from it (another size) through the general allocator.
+struct TPooledRecord : TLinkNode<TPooledRecord> {
+  double A = 0.0;
+  double B = 0.0;
+  static void* operator new(std::size_t aSize) { return PooledNew<TPooledRecord>(aSize); }
+  static void operator delete(void* aPtr, std::size_t aSize) noexcept { PooledDelete<TPooledRecord>(aPtr, aSize); }
+};
+struct TBiggerRecord : TPooledRecord {
+  double C = 0.0;
+};
+
+TEST(NodePool, PooledRecordsInLists) {
+  TLinkList<TPooledRecord> list;
+  for (int i = 0; i < 5000; ++i) list.Add(TPooledRecord{{}, double(i), double(-i)});
+  TLinkList<TPooledRecord> copy(list);
+  list.Release();
+  ASSERT_EQ(copy.Count(), 5000u);
+  double sum = 0.0;
+  for (const TPooledRecord& r : copy) sum += r.A + r.B;
+  EXPECT_EQ(sum, 0.0);
+  EXPECT_EQ(copy.tail()->A, 4999.0);
+
+  std::unique_ptr<TPooledRecord> bigger = std::make_unique<TBiggerRecord>();
+  static_cast<TBiggerRecord&>(*bigger).C = 1.0;
+  // Freed through its own type: the size tells the general allocator's blocks apart.
+  delete static_cast<TBiggerRecord*>(bigger.release());
+}
+
+}  // namespace
+}  // namespace lumitra
