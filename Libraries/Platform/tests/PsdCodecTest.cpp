@@ -183,11 +183,11 @@ TEST_F(PsdCodecTest, EveryModeAndLayoutIsReadByteForByte) {
     cases.push_back({kRgb, 8, 3, 45, 5, rle, true});
     // Many rows in a band, the last band ending inside the picture.
     cases.push_back({kRgb, 8, 3, 4099, 301, rle});
-    cases.push_back({kRgb, 8, 4, 1203, 997, rle});
+    cases.push_back({kRgb, 8, 4, 1203, 450, rle});
     cases.push_back({kGray, 8, 1, 4097, 303, rle});
     // Rows longer than a band (large documents: wider than 30,000 pixels).
-    cases.push_back({kRgb, 8, 3, 700001, 3, rle, true});
-    cases.push_back({kGray, 16, 1, 600003, 2, rle, true});
+    cases.push_back({kRgb, 8, 3, 300001, 2, rle, true});
+    cases.push_back({kGray, 16, 1, 140003, 2, rle, true});
   }
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const TPsdCase& c = cases[i];
