@@ -27,6 +27,7 @@
 #include <jpeglib.h>
 // clang-format on
 
+#include "../Libraries/Platform/tests/PackBitsWriter.h"
 #include "Bitmap.h"
 #include "PictureFormats.h"
 #include "RastFileManager.h"
@@ -85,27 +86,6 @@ TBitmap MakePicture(TPixelFormat pf) {
   return bmp;
 }
 
-// PackBits: repeats of 3 or more as runs, the rest as literals of up to 128.
-void PackBits(const std::uint8_t* in, std::size_t n, std::vector<std::uint8_t>& out) {
-  std::size_t i = 0;
-  while (i < n) {
-    std::size_t run = 1;
-    while (i + run < n && run < 128 && in[i + run] == in[i]) ++run;
-    if (run >= 3) {
-      out.push_back(static_cast<std::uint8_t>(257 - run));
-      out.push_back(in[i]);
-      i += run;
-      continue;
-    }
-    std::size_t lit = 0;
-    while (i + lit < n && lit < 128 && !(i + lit + 2 < n && in[i + lit] == in[i + lit + 1] && in[i + lit] == in[i + lit + 2]))
-      ++lit;
-    out.push_back(static_cast<std::uint8_t>(lit - 1));
-    out.insert(out.end(), in + i, in + i + lit);
-    i += lit;
-  }
-}
-
 // A Photoshop RGB file, 8 bits a channel, planes stored raw or run-length.
 void WritePsd(const std::string& aFileName, const TBitmap& aBmp, bool aRunLength) {
   std::vector<std::uint8_t> b;
@@ -135,7 +115,7 @@ void WritePsd(const std::string& aFileName, const TBitmap& aBmp, bool aRunLength
         continue;
       }
       const std::size_t before = packed.size();
-      PackBits(plane.data(), plane.size(), packed);
+      picture_test::PackBits(plane.data(), plane.size(), packed);
       be(static_cast<std::uint32_t>(packed.size() - before), 2);
     }
   b.insert(b.end(), packed.begin(), packed.end());

@@ -60,12 +60,12 @@ __attribute__((target("ssse3"))) void InterleaveBgrSsse3(const std::uint8_t* r, 
     const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
     const __m128i vg = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g + x));
     const __m128i vr = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + x));
-    const __m128i o0 = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(vb, b0), _mm_shuffle_epi8(vg, g0)),
-                                    _mm_shuffle_epi8(vr, r0));
-    const __m128i o1 = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(vb, b1), _mm_shuffle_epi8(vg, g1)),
-                                    _mm_shuffle_epi8(vr, r1));
-    const __m128i o2 = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(vb, b2), _mm_shuffle_epi8(vg, g2)),
-                                    _mm_shuffle_epi8(vr, r2));
+    const __m128i o0 =
+        _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(vb, b0), _mm_shuffle_epi8(vg, g0)), _mm_shuffle_epi8(vr, r0));
+    const __m128i o1 =
+        _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(vb, b1), _mm_shuffle_epi8(vg, g1)), _mm_shuffle_epi8(vr, r1));
+    const __m128i o2 =
+        _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(vb, b2), _mm_shuffle_epi8(vg, g2)), _mm_shuffle_epi8(vr, r2));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), o0);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), o1);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), o2);
@@ -284,8 +284,8 @@ bool ReadPsd(const std::string& aFileName, TBitmap& aBmp, const TPictureProgress
                                                   std::vector<std::uint8_t>(rowBytes));
   // The rows of one channel follow each other in the file: each channel is
   // read a band of rows at a time, one seek and one read per band.
-  const std::uint32_t bandRows = static_cast<std::uint32_t>(
-      std::clamp<std::size_t>(kBandBytes / std::max<std::size_t>(rowBytes, 1), 1, height));
+  const std::uint32_t bandRows =
+      static_cast<std::uint32_t>(std::clamp<std::size_t>(kBandBytes / std::max<std::size_t>(rowBytes, 1), 1, height));
   std::vector<std::vector<std::uint8_t>> bands(static_cast<std::size_t>(needChannels));
   const std::size_t step = depth == 16 ? 2 : 1;  // 16-bit samples: the high byte comes first
   TRowProgress progress(aProgress, "PSD", height);

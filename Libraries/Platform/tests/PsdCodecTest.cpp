@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "Bitmap.h"
+#include "PackBitsWriter.h"
 #include "PictureFormats.h"
 #include "PictureTestSupport.h"
 
 namespace {
 
 using picture_test::Bytes;
+using picture_test::PackBits;
 using picture_test::PutBE;
 using picture_test::ReadBytes;
 using picture_test::WriteBytes;
@@ -45,29 +47,6 @@ std::string Describe(const TPsdCase& c) {
 std::uint8_t Sample(int c, std::uint32_t x, std::uint32_t y) {
   if ((x / 9 + y + static_cast<std::uint32_t>(c)) % 4 == 0) return static_cast<std::uint8_t>(40 * c + y);
   return static_cast<std::uint8_t>(x * 7 + y * 13 + static_cast<std::uint32_t>(c) * 71 + (x >> 8));
-}
-
-// PackBits: repeats of 3 or more as runs, the rest as literals of up to 128.
-void PackBits(const std::uint8_t* in, std::size_t n, Bytes& out) {
-  std::size_t i = 0;
-  while (i < n) {
-    std::size_t run = 1;
-    while (i + run < n && run < 128 && in[i + run] == in[i]) ++run;
-    if (run >= 3) {
-      out.push_back(static_cast<std::uint8_t>(257 - run));
-      out.push_back(in[i]);
-      i += run;
-      continue;
-    }
-    std::size_t lit = 0;
-    while (i + lit < n && lit < 128) {
-      if (i + lit + 2 < n && in[i + lit] == in[i + lit + 1] && in[i + lit] == in[i + lit + 2]) break;
-      ++lit;
-    }
-    out.push_back(static_cast<std::uint8_t>(lit - 1));
-    out.insert(out.end(), in + i, in + i + lit);
-    i += lit;
-  }
 }
 
 // The stored bytes of one row of channel c.
