@@ -102,7 +102,12 @@ bool SkipSection(std::FILE* f, int aLengthBytes, long aFileSize) {
   return std::fseek(f, static_cast<long>(n), SEEK_CUR) == 0;
 }
 
+// Spare bytes after each band and each unpacked row: run-length packets are
+// copied 16 bytes a step, reading and writing up to 15 bytes past their end.
+constexpr std::size_t kSlack = 16;
+
 // PackBits: false when the row's data is damaged or does not fill the row.
+// `in` and `out` are followed by kSlack bytes that may be read and written.
 bool UnpackBits(const std::uint8_t* in, std::size_t inLen, std::uint8_t* out, std::size_t outLen) {
   std::size_t i = 0, o = 0;
   while (o < outLen) {
@@ -111,13 +116,15 @@ bool UnpackBits(const std::uint8_t* in, std::size_t inLen, std::uint8_t* out, st
     if (n >= 0) {
       const std::size_t count = static_cast<std::size_t>(n) + 1;
       if (i + count > inLen || o + count > outLen) return false;
-      std::memcpy(out + o, in + i, count);
+      for (std::size_t k = 0; k < count; k += 16) std::memcpy(out + o + k, in + i + k, 16);
       i += count;
       o += count;
     } else if (n != -128) {
       const std::size_t count = static_cast<std::size_t>(1 - n);
       if (i >= inLen || o + count > outLen) return false;
-      std::memset(out + o, in[i++], count);
+      std::uint8_t fill[16];
+      std::memset(fill, in[i++], sizeof fill);
+      for (std::size_t k = 0; k < count; k += 16) std::memcpy(out + o + k, fill, 16);
       o += count;
     }
   }
@@ -281,7 +288,7 @@ bool ReadPsd(const std::string& aFileName, TBitmap& aBmp, const TPictureProgress
   // Run-length rows are unpacked into a row of their own; raw rows are used
   // where they stand in the band.
   std::vector<std::vector<std::uint8_t>> unpacked(compression == 0 ? 0 : static_cast<std::size_t>(needChannels),
-                                                  std::vector<std::uint8_t>(rowBytes));
+                                                  std::vector<std::uint8_t>(rowBytes + kSlack));
   // The rows of one channel follow each other in the file: each channel is
   // read a band of rows at a time, one seek and one read per band.
   const std::uint32_t bandRows =
@@ -295,8 +302,9 @@ bool ReadPsd(const std::string& aFileName, TBitmap& aBmp, const TPictureProgress
     for (int c = 0; c < needChannels; ++c) {
       const std::size_t first = static_cast<std::size_t>(c) * height + y0, last = first + (y1 - 1 - y0);
       std::vector<std::uint8_t>& band = bands[static_cast<std::size_t>(c)];
-      band.resize(static_cast<std::size_t>(rowOffset[last] - rowOffset[first]) + rowLength[last]);
-      if (std::fseek(f, rowOffset[first], SEEK_SET) != 0 || !ReadExact(f, band.data(), band.size())) {
+      const std::size_t bandBytes = static_cast<std::size_t>(rowOffset[last] - rowOffset[first]) + rowLength[last];
+      band.resize(bandBytes + kSlack);
+      if (std::fseek(f, rowOffset[first], SEEK_SET) != 0 || !ReadExact(f, band.data(), bandBytes)) {
         aError = compression == 0 ? "the file ends inside the pixel data" : "damaged run-length data";
         return false;
       }

@@ -211,6 +211,47 @@ TEST_F(PsdCodecTest, EveryModeAndLayoutIsReadByteForByte) {
   }
 }
 
+TEST_F(PsdCodecTest, LongPacketsAndEmptyPacketsAreUnpacked) {
+  // Grey 300 x 3: the longest runs and literals (128), packets of one and two
+  // bytes, and the packet that holds nothing (-128).
+  Bytes rows[3], want[3];
+  rows[0] = {0x81, 5, 0x81, 6};
+  want[0].assign(128, 5);
+  want[0].insert(want[0].end(), 128, 6);
+  rows[0].push_back(43);
+  for (int i = 0; i < 44; ++i) {
+    rows[0].push_back(static_cast<std::uint8_t>(i * 3));
+    want[0].push_back(static_cast<std::uint8_t>(i * 3));
+  }
+  for (int half = 0; half < 2; ++half) {
+    rows[1].insert(rows[1].end(), {0x80, 127});
+    for (int i = 0; i < 128; ++i) {
+      rows[1].push_back(static_cast<std::uint8_t>(128 * half + i));
+      want[1].push_back(static_cast<std::uint8_t>(128 * half + i));
+    }
+  }
+  rows[1].insert(rows[1].end(), {0xD5, 9, 0x80});  // a run of 44, then nothing
+  want[1].insert(want[1].end(), 44, 9);
+  for (int i = 0; i < 100; ++i) {
+    rows[2].insert(rows[2].end(), {0, static_cast<std::uint8_t>(i), 0xFF, static_cast<std::uint8_t>(255 - i)});
+    want[2].insert(want[2].end(), {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i),
+                                   static_cast<std::uint8_t>(255 - i)});
+  }
+  std::size_t counts = 0;
+  Bytes file = MakePsd({kGray, 8, 1, 300, 3, true}, &counts);
+  file.resize(counts);
+  for (const Bytes& row : rows) PutBE(file, static_cast<std::uint32_t>(row.size()), 2);
+  for (const Bytes& row : rows) file.insert(file.end(), row.begin(), row.end());
+  WriteBytes(Path("long.psd"), file);
+  TBitmap bmp;
+  std::string error;
+  ASSERT_TRUE(lumitra::ReadPsdFile(Path("long.psd"), bmp, {}, error)) << error;
+  for (int y = 0; y < 3; ++y) {
+    ASSERT_EQ(want[y].size(), 300u);
+    EXPECT_TRUE(std::equal(want[y].begin(), want[y].end(), bmp.ScanLine(y))) << "row " << y;
+  }
+}
+
 TEST_F(PsdCodecTest, DamagedRunsAreRefused) {
   // A run that overshoots its row, and a byte count that stops short of it.
   const TPsdCase c{kRgb, 8, 3, 40, 6, true};
