@@ -27,6 +27,7 @@
 #include <jpeglib.h>
 // clang-format on
 
+#include "../Libraries/Platform/tests/PackBitsWriter.h"
 #include "Bitmap.h"
 #include "PictureFormats.h"
 #include "RastFileManager.h"
@@ -85,8 +86,8 @@ TBitmap MakePicture(TPixelFormat pf) {
   return bmp;
 }
 
-// A Photoshop RGB file, 8 bits a channel, planes stored raw.
-void WritePsd(const std::string& aFileName, const TBitmap& aBmp) {
+// A Photoshop RGB file, 8 bits a channel, planes stored raw or run-length.
+void WritePsd(const std::string& aFileName, const TBitmap& aBmp, bool aRunLength) {
   std::vector<std::uint8_t> b;
   auto be = [&](std::uint32_t v, int n) {
     for (int i = n - 1; i >= 0; --i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
@@ -103,12 +104,21 @@ void WritePsd(const std::string& aFileName, const TBitmap& aBmp) {
   be(0, 4);  // colour mode data
   be(0, 4);  // image resources
   be(0, 4);  // layers
-  be(0, 2);  // raw
+  be(aRunLength ? 1 : 0, 2);
+  std::vector<std::uint8_t> plane(static_cast<std::size_t>(aBmp.Width())), packed;
   for (int c = 2; c >= 0; --c)
     for (int y = 0; y < aBmp.Height(); ++y) {
       const std::uint8_t* row = aBmp.ScanLine(y);
-      for (int x = 0; x < aBmp.Width(); ++x) b.push_back(row[3 * x + c]);
+      for (int x = 0; x < aBmp.Width(); ++x) plane[static_cast<std::size_t>(x)] = row[3 * x + c];
+      if (!aRunLength) {
+        b.insert(b.end(), plane.begin(), plane.end());
+        continue;
+      }
+      const std::size_t before = packed.size();
+      picture_test::PackBits(plane.data(), plane.size(), packed);
+      be(static_cast<std::uint32_t>(packed.size() - before), 2);
     }
+  b.insert(b.end(), packed.begin(), packed.end());
   std::FILE* f = std::fopen(aFileName.c_str(), "wb");
   std::fwrite(b.data(), 1, b.size(), f);
   std::fclose(f);
@@ -175,7 +185,8 @@ class TPictures {
       std::fprintf(stderr, "reader_bench: cannot write the pictures: %s\n", error.c_str());
       std::abort();
     }
-    WritePsd(Path("a24.psd"), colour);
+    WritePsd(Path("a24.psd"), colour, false);
+    WritePsd(Path("a24rle.psd"), colour, true);
     WriteTiff(Path("a8.tif"), grey, COMPRESSION_NONE);
     WriteTiff(Path("a24.tif"), colour, COMPRESSION_LZW);
   }
@@ -335,6 +346,7 @@ const int kRegistered = [] {
       {"bmp1", "a1.bmp", ReadRegistered, BareBytes},  {"bmp8", "a8.bmp", ReadRegistered, BareBytes},
       {"bmp24", "a24.bmp", ReadRegistered, BareBytes}, {"bmp32", "a32.bmp", ReadRegistered, BareBytes},
       {"mvi", "a.mvi", ReadMvi, BareBytes},            {"psd24", "a24.psd", ReadRegistered, BareBytes},
+      {"psd24rle", "a24rle.psd", ReadRegistered, BareBytes},
       {"png8", "a8.png", ReadRegistered, BarePng},     {"png24", "a24.png", ReadRegistered, BarePng},
       {"tiff8", "a8.tif", ReadRegistered, BareTiff},   {"tiff24lzw", "a24.tif", ReadRegistered, BareTiff},
       {"jpeg8", "a8.jpg", ReadRegistered, BareJpeg},   {"jpeg24", "a24.jpg", ReadRegistered, BareJpeg},

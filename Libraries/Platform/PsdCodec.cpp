@@ -1,16 +1,88 @@
 // Photoshop files (PSD and the large-document PSB): the merged image that
-// Photoshop stores after the layers, read one row at a time. Channels are
-// stored one plane after another, so each row is gathered from every plane
-// it needs; run-length planes are addressed through their row byte counts.
+// Photoshop stores after the layers. Channels are stored one plane after
+// another: a band of rows of every plane the picture needs is read into a
+// buffer small enough to stay in the cache, and each row is gathered from the
+// planes into the bitmap; run-length planes are addressed through their row
+// byte counts.
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "PictureCodecUtil.h"
 #include "PictureFormats.h"
 
+// On x86 the RGB interleave runs 16 pixels a step with byte shuffles
+// (SSSE3), chosen at run time since the baseline instruction set lacks them.
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define LUMITRA_PSD_SSSE3 1
+#include <tmmintrin.h>
+#endif
+
 namespace lumitra {
 namespace {
+
+// Bytes of one plane's band of rows: the bands of three or four planes are
+// about the size of a second-level cache, and a band is large enough that
+// its system call costs little beside the copy.
+constexpr std::size_t kBandBytes = std::size_t{256} << 10;
+
+// out[3x], out[3x + 1], out[3x + 2] = b[x], g[x], r[x] for x < n.
+void InterleaveBgrPlain(const std::uint8_t* __restrict r, const std::uint8_t* __restrict g,
+                        const std::uint8_t* __restrict b, std::uint8_t* __restrict out, std::size_t n) {
+  for (std::size_t x = 0; x < n; ++x, out += 3) {
+    out[0] = b[x];
+    out[1] = g[x];
+    out[2] = r[x];
+  }
+}
+
+#ifdef LUMITRA_PSD_SSSE3
+// The shuffle that puts plane `aPlane` (0 blue, 1 green, 2 red) of 16
+// pixels into output bytes 16 * aPart .. 16 * aPart + 15; 0x80 yields 0.
+constexpr std::uint8_t ShuffleIndex(int aPart, int aPlane, int aByte) {
+  const int i = 16 * aPart + aByte;
+  return i % 3 == aPlane ? static_cast<std::uint8_t>(i / 3) : 0x80;
+}
+template <int aPart, int aPlane, std::size_t... I>
+__m128i ShuffleMask(std::index_sequence<I...>) {
+  return _mm_setr_epi8(static_cast<char>(ShuffleIndex(aPart, aPlane, static_cast<int>(I)))...);
+}
+
+__attribute__((target("ssse3"))) void InterleaveBgrSsse3(const std::uint8_t* r, const std::uint8_t* g,
+                                                         const std::uint8_t* b, std::uint8_t* out, std::size_t n) {
+  constexpr auto kSeq = std::make_index_sequence<16>();
+  const __m128i b0 = ShuffleMask<0, 0>(kSeq), g0 = ShuffleMask<0, 1>(kSeq), r0 = ShuffleMask<0, 2>(kSeq);
+  const __m128i b1 = ShuffleMask<1, 0>(kSeq), g1 = ShuffleMask<1, 1>(kSeq), r1 = ShuffleMask<1, 2>(kSeq);
+  const __m128i b2 = ShuffleMask<2, 0>(kSeq), g2 = ShuffleMask<2, 1>(kSeq), r2 = ShuffleMask<2, 2>(kSeq);
+  std::size_t x = 0;
+  for (; x + 16 <= n; x += 16, out += 48) {
+    const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
+    const __m128i vg = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g + x));
+    const __m128i vr = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + x));
+    const __m128i o0 =
+        _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(vb, b0), _mm_shuffle_epi8(vg, g0)), _mm_shuffle_epi8(vr, r0));
+    const __m128i o1 =
+        _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(vb, b1), _mm_shuffle_epi8(vg, g1)), _mm_shuffle_epi8(vr, r1));
+    const __m128i o2 =
+        _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(vb, b2), _mm_shuffle_epi8(vg, g2)), _mm_shuffle_epi8(vr, r2));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), o0);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), o1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), o2);
+  }
+  InterleaveBgrPlain(r + x, g + x, b + x, out, n - x);
+}
+#endif
+
+// The 24-bit row of n pixels from three 8-bit planes.
+void InterleaveBgr(const std::uint8_t* r, const std::uint8_t* g, const std::uint8_t* b, std::uint8_t* out,
+                   std::size_t n) {
+#ifdef LUMITRA_PSD_SSSE3
+  static const bool ssse3 = __builtin_cpu_supports("ssse3");
+  if (ssse3) return InterleaveBgrSsse3(r, g, b, out, n);
+#endif
+  InterleaveBgrPlain(r, g, b, out, n);
+}
 
 inline std::uint16_t B16(const std::uint8_t* p) { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
 inline std::uint32_t B32(const std::uint8_t* p) {
@@ -30,7 +102,12 @@ bool SkipSection(std::FILE* f, int aLengthBytes, long aFileSize) {
   return std::fseek(f, static_cast<long>(n), SEEK_CUR) == 0;
 }
 
+// Spare bytes after each band and each unpacked row: run-length packets are
+// copied 16 bytes a step, reading and writing up to 15 bytes past their end.
+constexpr std::size_t kSlack = 16;
+
 // PackBits: false when the row's data is damaged or does not fill the row.
+// `in` and `out` are followed by kSlack bytes that may be read and written.
 bool UnpackBits(const std::uint8_t* in, std::size_t inLen, std::uint8_t* out, std::size_t outLen) {
   std::size_t i = 0, o = 0;
   while (o < outLen) {
@@ -39,13 +116,15 @@ bool UnpackBits(const std::uint8_t* in, std::size_t inLen, std::uint8_t* out, st
     if (n >= 0) {
       const std::size_t count = static_cast<std::size_t>(n) + 1;
       if (i + count > inLen || o + count > outLen) return false;
-      std::memcpy(out + o, in + i, count);
+      for (std::size_t k = 0; k < count; k += 16) std::memcpy(out + o + k, in + i + k, 16);
       i += count;
       o += count;
     } else if (n != -128) {
       const std::size_t count = static_cast<std::size_t>(1 - n);
       if (i >= inLen || o + count > outLen) return false;
-      std::memset(out + o, in[i++], count);
+      std::uint8_t fill[16];
+      std::memset(fill, in[i++], sizeof fill);
+      for (std::size_t k = 0; k < count; k += 16) std::memcpy(out + o + k, fill, 16);
       o += count;
     }
   }
@@ -59,6 +138,9 @@ bool ReadPsd(const std::string& aFileName, TBitmap& aBmp, const TPictureProgress
     return false;
   }
   std::FILE* f = file.get();
+  // Reads are few and large (the header's fields, then whole bands): without
+  // a stream buffer each is one system call into the caller's memory.
+  std::setvbuf(f, nullptr, _IONBF, 0);
   std::fseek(f, 0, SEEK_END);
   const long fileSize = std::ftell(f);
   std::fseek(f, 0, SEEK_SET);
@@ -203,89 +285,87 @@ bool ReadPsd(const std::string& aFileName, TBitmap& aBmp, const TPictureProgress
   bmp.SetPaletteModified(false);
   bmp.SetSize(static_cast<int>(width), static_cast<int>(height));
 
-  std::vector<std::vector<std::uint8_t>> planes(static_cast<std::size_t>(needChannels),
-                                                std::vector<std::uint8_t>(rowBytes));
+  // Run-length rows are unpacked into a row of their own; raw rows are used
+  // where they stand in the band.
+  std::vector<std::vector<std::uint8_t>> unpacked(compression == 0 ? 0 : static_cast<std::size_t>(needChannels),
+                                                  std::vector<std::uint8_t>(rowBytes + kSlack));
   // The rows of one channel follow each other in the file: each channel is
-  // read a band of rows at a time (about 1 MiB), one seek and one read per
-  // band instead of per row.
+  // read a band of rows at a time, one seek and one read per band.
   const std::uint32_t bandRows =
-      static_cast<std::uint32_t>(std::clamp<std::size_t>((std::size_t{1} << 20) / std::max<std::size_t>(rowBytes, 1), 1,
-                                                         height));
+      static_cast<std::uint32_t>(std::clamp<std::size_t>(kBandBytes / std::max<std::size_t>(rowBytes, 1), 1, height));
   std::vector<std::vector<std::uint8_t>> bands(static_cast<std::size_t>(needChannels));
   const std::size_t step = depth == 16 ? 2 : 1;  // 16-bit samples: the high byte comes first
   TRowProgress progress(aProgress, "PSD", height);
   const std::uint8_t* plane[4] = {};
-  for (std::uint32_t y = 0; y < height; ++y) {
-    if (y % bandRows == 0) {
-      const std::uint32_t last = std::min(height, y + bandRows) - 1;
+  for (std::uint32_t y0 = 0; y0 < height; y0 += bandRows) {
+    const std::uint32_t y1 = std::min(height, y0 + bandRows);
+    for (int c = 0; c < needChannels; ++c) {
+      const std::size_t first = static_cast<std::size_t>(c) * height + y0, last = first + (y1 - 1 - y0);
+      std::vector<std::uint8_t>& band = bands[static_cast<std::size_t>(c)];
+      const std::size_t bandBytes = static_cast<std::size_t>(rowOffset[last] - rowOffset[first]) + rowLength[last];
+      band.resize(bandBytes + kSlack);
+      if (std::fseek(f, rowOffset[first], SEEK_SET) != 0 || !ReadExact(f, band.data(), bandBytes)) {
+        aError = compression == 0 ? "the file ends inside the pixel data" : "damaged run-length data";
+        return false;
+      }
+    }
+    for (std::uint32_t y = y0; y < y1; ++y) {
       for (int c = 0; c < needChannels; ++c) {
-        const std::size_t first = static_cast<std::size_t>(c) * height + y, end = static_cast<std::size_t>(c) * height + last;
-        std::vector<std::uint8_t>& band = bands[static_cast<std::size_t>(c)];
-        band.resize(static_cast<std::size_t>(rowOffset[end] - rowOffset[first]) + rowLength[end]);
-        if (std::fseek(f, rowOffset[first], SEEK_SET) != 0 || !ReadExact(f, band.data(), band.size())) {
-          aError = compression == 0 ? "the file ends inside the pixel data" : "damaged run-length data";
+        const std::size_t first = static_cast<std::size_t>(c) * height + y0, i = first + (y - y0);
+        const std::uint8_t* src =
+            bands[static_cast<std::size_t>(c)].data() + static_cast<std::size_t>(rowOffset[i] - rowOffset[first]);
+        if (compression == 0) {
+          plane[c] = src;
+          continue;
+        }
+        std::uint8_t* dst = unpacked[static_cast<std::size_t>(c)].data();
+        if (!UnpackBits(src, rowLength[i], dst, rowBytes)) {
+          aError = "damaged run-length data";
           return false;
         }
-      }
-    }
-    for (int c = 0; c < needChannels; ++c) {
-      const std::size_t i = static_cast<std::size_t>(c) * height + y;
-      const std::size_t bandStart = static_cast<std::size_t>(c) * height + (y - y % bandRows);
-      const std::uint8_t* src =
-          bands[static_cast<std::size_t>(c)].data() + static_cast<std::size_t>(rowOffset[i] - rowOffset[bandStart]);
-      // Raw rows are used where they stand in the band.
-      std::uint8_t* dst = planes[static_cast<std::size_t>(c)].data();
-      if (compression == 0) {
-        plane[c] = src;
-      } else if (!UnpackBits(src, rowLength[i], dst, rowBytes)) {
-        aError = "damaged run-length data";
-        return false;
-      } else {
         plane[c] = dst;
       }
-    }
-    const std::uint8_t *p0 = plane[0], *p1 = plane[needChannels > 1 ? 1 : 0], *p2 = plane[needChannels > 2 ? 2 : 0],
-                       *p3 = plane[needChannels > 3 ? 3 : 0];
-    std::uint8_t* row = bmp.ScanLine(static_cast<int>(y));
-    switch (mode) {
-      case kBitmap:
-        std::memcpy(row, p0, rowBytes);
-        break;
-      case kGray:
-      case kDuotone:
-      case kIndexed:
-        for (std::uint32_t x = 0; x < width; ++x) row[x] = p0[x * step];
-        break;
-      case kRgb:
-        if (step == 1) {  // 8-bit channels: a loop the compiler can widen
-          std::uint8_t* __restrict out = row;
-          const std::uint8_t *__restrict r = p0, *__restrict g = p1, *__restrict b = p2;
-          for (std::uint32_t x = 0; x < width; ++x) {
-            out[3 * x] = b[x];
-            out[3 * x + 1] = g[x];
-            out[3 * x + 2] = r[x];
+      const std::uint8_t *p0 = plane[0], *p1 = plane[needChannels > 1 ? 1 : 0], *p2 = plane[needChannels > 2 ? 2 : 0],
+                         *p3 = plane[needChannels > 3 ? 3 : 0];
+      std::uint8_t* row = bmp.ScanLine(static_cast<int>(y));
+      switch (mode) {
+        case kBitmap:
+          std::memcpy(row, p0, rowBytes);
+          break;
+        case kGray:
+        case kDuotone:
+        case kIndexed:
+          if (step == 1) {
+            std::memcpy(row, p0, width);
+            break;
+          }
+          for (std::size_t x = 0; x < width; ++x) row[x] = p0[x * step];
+          break;
+        case kRgb:
+          if (step == 1) {
+            InterleaveBgr(p0, p1, p2, row, width);
+            break;
+          }
+          for (std::size_t x = 0; x < width; ++x, row += 3) {
+            row[0] = p2[x * step];
+            row[1] = p1[x * step];
+            row[2] = p0[x * step];
           }
           break;
-        }
-        for (std::uint32_t x = 0; x < width; ++x, row += 3) {
-          row[0] = p2[x * step];
-          row[1] = p1[x * step];
-          row[2] = p0[x * step];
-        }
-        break;
-      case kCmyk:
-        // Photoshop keeps CMYK inverted: 255 is no ink.
-        for (std::uint32_t x = 0; x < width; ++x, row += 3) {
-          const unsigned k = p3[x * step];
-          row[0] = static_cast<std::uint8_t>(p2[x * step] * k / 255);
-          row[1] = static_cast<std::uint8_t>(p1[x * step] * k / 255);
-          row[2] = static_cast<std::uint8_t>(p0[x * step] * k / 255);
-        }
-        break;
-      default:
-        break;
+        case kCmyk:
+          // Photoshop keeps CMYK inverted: 255 is no ink.
+          for (std::size_t x = 0; x < width; ++x, row += 3) {
+            const unsigned k = p3[x * step];
+            row[0] = static_cast<std::uint8_t>(p2[x * step] * k / 255);
+            row[1] = static_cast<std::uint8_t>(p1[x * step] * k / 255);
+            row[2] = static_cast<std::uint8_t>(p0[x * step] * k / 255);
+          }
+          break;
+        default:
+          break;
+      }
     }
-    progress.Step(static_cast<std::int64_t>(y) + 1);
+    progress.Step(static_cast<std::int64_t>(y1));
   }
   aBmp = std::move(bmp);
   return true;

@@ -1,0 +1,279 @@
+// The Photoshop reader on generated files of every colour mode it takes,
+// raw and run-length, at widths around the reader's block sizes and heights
+// whose last band of rows ends inside the picture: every byte of every row
+// (its padding included) must be the one the format defines, and every file
+// cut short must be refused.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Bitmap.h"
+#include "PackBitsWriter.h"
+#include "PictureFormats.h"
+#include "PictureTestSupport.h"
+
+namespace {
+
+using picture_test::Bytes;
+using picture_test::PackBits;
+using picture_test::PutBE;
+using picture_test::ReadBytes;
+using picture_test::WriteBytes;
+
+enum { kBitmap = 0, kGray = 1, kIndexed = 2, kRgb = 3, kCmyk = 4, kDuotone = 8 };
+
+struct TPsdCase {
+  int Mode;
+  int Depth;
+  int Channels;
+  std::uint32_t Width, Height;
+  bool RunLength;
+  bool Large = false;  // version 2 (large document): 4-byte run-length counts
+};
+
+std::string Describe(const TPsdCase& c) {
+  return "mode " + std::to_string(c.Mode) + ", " + std::to_string(c.Depth) + " bits, " + std::to_string(c.Channels) +
+         " channels, " + std::to_string(c.Width) + " x " + std::to_string(c.Height) +
+         (c.RunLength ? ", run-length" : ", raw") + (c.Large ? ", PSB" : "");
+}
+
+// Sample of channel c at (x, y): different in every channel and in every
+// neighbouring pixel, with stretches of equal values so that run-length rows
+// hold repeats as well as literals. 16-bit samples carry it in their high
+// byte; their low byte is its complement, so a reader taking the wrong byte
+// fails.
+std::uint8_t Sample(int c, std::uint32_t x, std::uint32_t y) {
+  if ((x / 9 + y + static_cast<std::uint32_t>(c)) % 4 == 0) return static_cast<std::uint8_t>(40 * c + y);
+  return static_cast<std::uint8_t>(x * 7 + y * 13 + static_cast<std::uint32_t>(c) * 71 + (x >> 8));
+}
+
+// The stored bytes of one row of channel c.
+Bytes PlaneRow(const TPsdCase& c, int ch, std::uint32_t y) {
+  Bytes row;
+  if (c.Depth == 1) {
+    row.assign((c.Width + 7) / 8, 0);
+    for (std::uint32_t x = 0; x < c.Width; ++x)
+      if (Sample(ch, x, y) & 0x10) row[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+    // Bits after the last pixel are kept as the file has them.
+    if (c.Width % 8) row.back() |= static_cast<std::uint8_t>(0xFF >> (c.Width % 8)) & static_cast<std::uint8_t>(y);
+    return row;
+  }
+  for (std::uint32_t x = 0; x < c.Width; ++x) {
+    const std::uint8_t v = Sample(ch, x, y);
+    row.push_back(v);
+    if (c.Depth == 16) row.push_back(static_cast<std::uint8_t>(~v));
+  }
+  return row;
+}
+
+// The file; aPixelStart, when given, receives where the pixel data (or the
+// run-length byte counts) begin.
+Bytes MakePsd(const TPsdCase& c, std::size_t* aPixelStart = nullptr) {
+  Bytes b{'8', 'B', 'P', 'S'};
+  PutBE(b, c.Large ? 2 : 1, 2);
+  b.insert(b.end(), 6, 0);
+  PutBE(b, static_cast<std::uint32_t>(c.Channels), 2);
+  PutBE(b, c.Height, 4);
+  PutBE(b, c.Width, 4);
+  PutBE(b, static_cast<std::uint32_t>(c.Depth), 2);
+  PutBE(b, static_cast<std::uint32_t>(c.Mode), 2);
+  if (c.Mode == kIndexed) {
+    PutBE(b, 768, 4);
+    for (int i = 0; i < 768; ++i) b.push_back(static_cast<std::uint8_t>(i * 5));
+  } else {
+    PutBE(b, 0, 4);
+  }
+  PutBE(b, 6, 4);  // image resources: skipped
+  b.insert(b.end(), {1, 2, 3, 4, 5, 6});
+  if (c.Large) PutBE(b, 0, 4);
+  PutBE(b, 0, 4);  // layers
+  PutBE(b, c.RunLength ? 1 : 0, 2);
+  if (aPixelStart) *aPixelStart = b.size();
+  const int countBytes = c.Large ? 4 : 2;
+  Bytes packed;
+  for (int ch = 0; ch < c.Channels; ++ch)
+    for (std::uint32_t y = 0; y < c.Height; ++y) {
+      const Bytes row = PlaneRow(c, ch, y);
+      if (!c.RunLength) {
+        b.insert(b.end(), row.begin(), row.end());
+        continue;
+      }
+      const std::size_t before = packed.size();
+      PackBits(row.data(), row.size(), packed);
+      PutBE(b, static_cast<std::uint32_t>(packed.size() - before), countBytes);
+    }
+  b.insert(b.end(), packed.begin(), packed.end());
+  return b;
+}
+
+// The bytes row y of the picture must hold, padding (zero) included.
+Bytes ExpectedRow(const TPsdCase& c, std::uint32_t y, std::size_t aRowBytes) {
+  Bytes row(aRowBytes, 0);
+  if (c.Mode == kBitmap) {
+    const Bytes plane = PlaneRow(c, 0, y);
+    std::copy(plane.begin(), plane.end(), row.begin());
+    return row;
+  }
+  for (std::uint32_t x = 0; x < c.Width; ++x) {
+    const unsigned s0 = Sample(0, x, y), s1 = Sample(1, x, y), s2 = Sample(2, x, y), s3 = Sample(3, x, y);
+    switch (c.Mode) {
+      case kRgb:
+        row[3 * x] = static_cast<std::uint8_t>(s2);
+        row[3 * x + 1] = static_cast<std::uint8_t>(s1);
+        row[3 * x + 2] = static_cast<std::uint8_t>(s0);
+        break;
+      case kCmyk:
+        row[3 * x] = static_cast<std::uint8_t>(s2 * s3 / 255);
+        row[3 * x + 1] = static_cast<std::uint8_t>(s1 * s3 / 255);
+        row[3 * x + 2] = static_cast<std::uint8_t>(s0 * s3 / 255);
+        break;
+      default:
+        row[x] = static_cast<std::uint8_t>(s0);
+        break;
+    }
+  }
+  return row;
+}
+
+class PsdCodecTest : public picture_test::TempFolderTest {};
+
+TEST_F(PsdCodecTest, EveryModeAndLayoutIsReadByteForByte) {
+  std::vector<TPsdCase> cases;
+  // Widths around 8, 16 and 32 pixels, with a remainder of every kind.
+  for (const std::uint32_t w : {1u, 2u, 7u, 15u, 16u, 17u, 31u, 32u, 33u, 47u, 48u, 49u, 63u, 100u})
+    for (const bool rle : {false, true}) {
+      cases.push_back({kRgb, 8, 3, w, 3, rle});
+      cases.push_back({kRgb, 8, 4, w, 2, rle});  // an alpha channel, not used
+      cases.push_back({kGray, 8, 1, w, 3, rle});
+    }
+  for (const bool rle : {false, true}) {
+    cases.push_back({kGray, 8, 2, 21, 4, rle});
+    cases.push_back({kGray, 16, 1, 35, 3, rle});
+    cases.push_back({kDuotone, 8, 1, 18, 2, rle});
+    cases.push_back({kIndexed, 8, 1, 19, 3, rle});
+    cases.push_back({kBitmap, 1, 1, 37, 4, rle});
+    cases.push_back({kBitmap, 1, 1, 64, 2, rle});
+    cases.push_back({kRgb, 16, 3, 29, 3, rle});
+    cases.push_back({kRgb, 16, 4, 34, 2, rle});
+    cases.push_back({kCmyk, 8, 4, 33, 3, rle});
+    cases.push_back({kCmyk, 8, 5, 17, 2, rle});
+    cases.push_back({kRgb, 8, 3, 45, 5, rle, true});
+    // Many rows in a band, the last band ending inside the picture.
+    cases.push_back({kRgb, 8, 3, 4099, 301, rle});
+    cases.push_back({kRgb, 8, 4, 1203, 450, rle});
+    cases.push_back({kGray, 8, 1, 4097, 303, rle});
+    // Rows longer than a band (large documents: wider than 30,000 pixels).
+    cases.push_back({kRgb, 8, 3, 300001, 2, rle, true});
+    cases.push_back({kGray, 16, 1, 140003, 2, rle, true});
+  }
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const TPsdCase& c = cases[i];
+    SCOPED_TRACE(Describe(c));
+    const std::string name = Path("p" + std::to_string(i) + ".psd");
+    std::size_t pixelStart = 0;
+    const Bytes file = MakePsd(c, &pixelStart);
+    WriteBytes(name, file);
+    TBitmap bmp;
+    std::string error;
+    ASSERT_TRUE(lumitra::ReadPsdFile(name, bmp, {}, error)) << error;
+    ASSERT_EQ(bmp.Width(), static_cast<int>(c.Width));
+    ASSERT_EQ(bmp.Height(), static_cast<int>(c.Height));
+    ASSERT_EQ(bmp.PixelFormat(), c.Mode == kBitmap ? pf1bit : c.Mode == kRgb || c.Mode == kCmyk ? pf24bit : pf8bit);
+    int wrongRows = 0;
+    for (std::uint32_t y = 0; y < c.Height; ++y) {
+      const Bytes want = ExpectedRow(c, y, bmp.RowBytes());
+      const std::uint8_t* got = bmp.ScanLine(static_cast<int>(y));
+      if (!std::equal(want.begin(), want.end(), got) && ++wrongRows <= 3) {
+        std::size_t x = 0;
+        while (want[x] == got[x]) ++x;
+        ADD_FAILURE() << "row " << y << " differs first at byte " << x << ": " << int(got[x]) << " for "
+                      << int(want[x]);
+      }
+    }
+    EXPECT_EQ(wrongRows, 0);
+
+    // The same file cut inside its first plane, and (when every channel is
+    // used: an extra alpha channel is not read) inside its last row.
+    const int used = c.Mode == kRgb ? 3 : c.Mode == kCmyk ? 4 : 1;
+    std::vector<std::size_t> cuts{pixelStart + (file.size() - pixelStart) / (2 * c.Channels)};
+    if (c.Channels == used) cuts.push_back(file.size() - 1);
+    for (const std::size_t keep : cuts) {
+      WriteBytes(name, Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(keep)));
+      TBitmap cut(2, 1, pf24bit);
+      error.clear();
+      EXPECT_FALSE(lumitra::ReadPsdFile(name, cut, {}, error)) << keep;
+      EXPECT_FALSE(error.empty());
+      EXPECT_EQ(cut.Width(), 2);
+      EXPECT_EQ(cut.PixelFormat(), pf24bit);
+    }
+  }
+}
+
+TEST_F(PsdCodecTest, LongPacketsAndEmptyPacketsAreUnpacked) {
+  // Grey 300 x 3: the longest runs and literals (128), packets of one and two
+  // bytes, and the packet that holds nothing (-128).
+  Bytes rows[3], want[3];
+  rows[0] = {0x81, 5, 0x81, 6};
+  want[0].assign(128, 5);
+  want[0].insert(want[0].end(), 128, 6);
+  rows[0].push_back(43);
+  for (int i = 0; i < 44; ++i) {
+    rows[0].push_back(static_cast<std::uint8_t>(i * 3));
+    want[0].push_back(static_cast<std::uint8_t>(i * 3));
+  }
+  for (int half = 0; half < 2; ++half) {
+    rows[1].insert(rows[1].end(), {0x80, 127});
+    for (int i = 0; i < 128; ++i) {
+      rows[1].push_back(static_cast<std::uint8_t>(128 * half + i));
+      want[1].push_back(static_cast<std::uint8_t>(128 * half + i));
+    }
+  }
+  rows[1].insert(rows[1].end(), {0xD5, 9, 0x80});  // a run of 44, then nothing
+  want[1].insert(want[1].end(), 44, 9);
+  for (int i = 0; i < 100; ++i) {
+    rows[2].insert(rows[2].end(), {0, static_cast<std::uint8_t>(i), 0xFF, static_cast<std::uint8_t>(255 - i)});
+    want[2].insert(want[2].end(), {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i),
+                                   static_cast<std::uint8_t>(255 - i)});
+  }
+  std::size_t counts = 0;
+  Bytes file = MakePsd({kGray, 8, 1, 300, 3, true}, &counts);
+  file.resize(counts);
+  for (const Bytes& row : rows) PutBE(file, static_cast<std::uint32_t>(row.size()), 2);
+  for (const Bytes& row : rows) file.insert(file.end(), row.begin(), row.end());
+  WriteBytes(Path("long.psd"), file);
+  TBitmap bmp;
+  std::string error;
+  ASSERT_TRUE(lumitra::ReadPsdFile(Path("long.psd"), bmp, {}, error)) << error;
+  for (int y = 0; y < 3; ++y) {
+    ASSERT_EQ(want[y].size(), 300u);
+    EXPECT_TRUE(std::equal(want[y].begin(), want[y].end(), bmp.ScanLine(y))) << "row " << y;
+  }
+}
+
+TEST_F(PsdCodecTest, DamagedRunsAreRefused) {
+  // A run that overshoots its row, and a byte count that stops short of it.
+  const TPsdCase c{kRgb, 8, 3, 40, 6, true};
+  const Bytes good = MakePsd(c);
+  // The raw file of the same picture has the same header; the run-length one
+  // puts 3 x 6 byte counts of 2 bytes between it and the packed rows.
+  const std::size_t counts = MakePsd({kRgb, 8, 3, 40, 6, false}).size() - 3 * 6 * 40;
+  const std::size_t data = counts + 3 * 6 * 2;
+  ASSERT_LT(data, good.size());
+  Bytes overshoot = good;
+  overshoot[data] = 0x81;  // the first row starts with a repeat of 128
+  Bytes shortCount = good;
+  ASSERT_EQ(shortCount[counts], 0);
+  shortCount[counts + 1] = 1;  // the first row holds one byte
+  for (const Bytes* bytes : {&overshoot, &shortCount}) {
+    WriteBytes(Path("bad.psd"), *bytes);
+    TBitmap bmp(2, 1, pf24bit);
+    std::string error;
+    EXPECT_FALSE(lumitra::ReadPsdFile(Path("bad.psd"), bmp, {}, error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(bmp.Width(), 2);
+  }
+}
+
+}  // namespace
