@@ -48,10 +48,16 @@ function(lumitra_add_tests target)
   endforeach()
   file(GENERATE OUTPUT "${_settings}" CONTENT "${_content}")
 
+  # The listing runs after each link of the target; the digest of the
+  # settings and of the script in the command line makes a change to either
+  # link it again, so the test file is never stale.
+  file(SHA1 "${_LUMITRA_TEST_GROUPS_SCRIPT}" _script_digest)
+  string(SHA1 _digest "${_content}${_script_digest}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_LUMITRA_TEST_GROUPS_SCRIPT}")
   add_custom_command(
     TARGET ${target} POST_BUILD
     BYPRODUCTS "${_tests}"
-    COMMAND "${CMAKE_COMMAND}" -D "SETTINGS=${_settings}" -P "${_LUMITRA_TEST_GROUPS_SCRIPT}"
+    COMMAND "${CMAKE_COMMAND}" -D "SETTINGS=${_settings}" -D "DIGEST=${_digest}" -P "${_LUMITRA_TEST_GROUPS_SCRIPT}"
     VERBATIM)
 
   file(WRITE "${_include}"
