@@ -94,6 +94,23 @@ bool OutlineWithin(const lumitra::TVecPointList& aPts, double aMax, bool aAlongE
   return true;
 }
 
+// Whether every edge of the polygon keeps within aMax of the circle
+// (centre c, radius r) on its inside: the edge's point nearest the centre
+// is no deeper than aMax. Any outline passes an infinite aMax.
+bool ChordsWithin(const lumitra::TVecPointList& aPts, const TFPoint& c, double r, double aMax) {
+  if (std::isinf(aMax) && aMax > 0) return true;
+  if (!(aMax > 0.0)) return false;
+  const TVecPoint* prev = aPts.tail();
+  for (const TVecPoint& p : aPts) {
+    const TFPoint a = prev->XY, b = p.XY;
+    prev = &p;
+    const double vx = b.X - a.X, vy = b.Y - a.Y, vv = vx * vx + vy * vy;
+    const double t = vv > 0.0 ? std::clamp(((c.X - a.X) * vx + (c.Y - a.Y) * vy) / vv, 0.0, 1.0) : 0.0;
+    if (!(r - std::hypot(a.X + t * vx - c.X, a.Y + t * vy - c.Y) <= aMax)) return false;
+  }
+  return true;
+}
+
 // The same step for the layer pass: Dummy to d for every symbol.
 void SetAllDummies(TVectLayer& aVectLyr, int32_t d) {
   for (TVectSymbol& s : aVectLyr.LyrVectSymbols) s.Dummy = d;
@@ -143,15 +160,17 @@ bool TVectShapeEncoder::PolygonToCircle(TVectSymbol& aSymb, double aCircleErrorR
   // allowed to the vertices. A box's area is at most 2/pi of its
   // circumcircle's; a traced disc's misses its circle by a sliver.
   if (!aForceFitting && !(w * aCircleErrorRatio > std::fabs(std::sqrt(area / std::numbers::pi) - r))) return false;
-  // A circle's vertices only: the edges of a fitted polygon are chords
-  // that cut inside any round outline by up to the fit's tolerance, while a
-  // bite or a flat side leaves vertices off the circle. The vertices of a
-  // traced round outline are the corners of a staircase, which stray from
-  // any circle by up to half as much again as the straight sides of a
-  // rectangle stray from its box; they are allowed that much more.
+  // The vertices of a traced round outline are the corners of a staircase,
+  // which stray from any circle by up to half as much again as the straight
+  // sides of a rectangle stray from its box; they are allowed that much
+  // more. Between its vertices an edge can only come nearer the centre
+  // (its distance to the centre is least inside it), and a flat side whose
+  // two ends lie on the circle leaves the flash bulging over it: every edge
+  // must keep as close to the circle as its vertices.
   if (!OutlineWithin(pts, 1.5 * aMaxDeviation, false,
                      [&](const TFPoint& p) { return std::fabs(std::hypot(p.X - cx, p.Y - cy) - r); }))
     return false;
+  if (!ChordsWithin(pts, TFPoint{cx, cy}, r, 2.0 * aMaxDeviation)) return false;
 
   const TIslandHole islandHole = aSymb.srIslandHole;
   TVectManager::Create_TVectSymbol(aSymb, "plg2Cir", stEllipse, 0);
