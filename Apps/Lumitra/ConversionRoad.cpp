@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -19,6 +20,10 @@
 #include "VectR2VManager.h"
 #include "VectShapeEncoder.h"
 #include "VectViewControler.h"
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace lumitra {
 
@@ -72,11 +77,11 @@ void FlattenAlphaOnWhite(TBitmap& aBmp) {
 // stay where they are.
 void DropBackground(TR2vSymbol& aTree) {
   TR2vSymbolList kept;
-  for (TR2vSymbol* node = aTree.TreeChilds.head(); node; node = node->next) {
+  for (std::unique_ptr<TR2vSymbol>& node : aTree.TreeChilds.TakeNodes()) {
     if (node->R2vIslandHole == ihHole)
       kept.Splice(node->TreeChilds);
     else
-      kept.Add(std::move(*node));
+      kept.Adopt(std::move(node));
   }
   aTree.TreeChilds = std::move(kept);
 }
@@ -97,13 +102,14 @@ void DropRegionPieces(TR2vSymbol& aTree) {
     const TColor colour = node->R2vFill.InnColor & 0xFFFFFF;
     for (bool again = true; again;) {
       again = false;
+      // The nodes are relinked, not copied: the tree is large.
       TR2vSymbolList kept;
-      for (TR2vSymbol* c = node->TreeChilds.head(); c; c = c->next) {
+      for (std::unique_ptr<TR2vSymbol>& c : node->TreeChilds.TakeNodes()) {
         if ((c->R2vFill.InnColor & 0xFFFFFF) == colour) {
           kept.Splice(c->TreeChilds);
           again = true;
         } else {
-          kept.Add(std::move(*c));
+          kept.Adopt(std::move(c));
         }
       }
       node->TreeChilds = std::move(kept);
@@ -195,6 +201,17 @@ void BlackWhite8ToTwoIndexes(TBitmap& aBmp, const TVectR2VManager& aR2V) {
   SetBlackWhiteTable(aBmp);
 }
 
+// Gives the pages the allocator holds free back to the system. The trace
+// and the nesting free large scratch arrays between many small nodes that
+// stay; without this the freed pages would stay resident while the layer
+// grows, and a few live nodes placed differently change the road's peak by
+// a tenth.
+void ReturnFreedMemory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
+
 // The outlines' pixel lists are what the fits work from; the layer is built
 // from the fitted points alone. Dropping the pixels before the layer is
 // built keeps them from adding to the peak of the layer stage, where the
@@ -248,6 +265,7 @@ void TracePictureToTree(TBitmap& aBmp, TR2vSymbol& aTree, const std::string& aPi
     MarkByColour(aTree);
   }
   DropBackground(aTree);
+  ReturnFreedMemory();
   Report(aOnStage, "nesting");
   r2v->FittingR2vTreeObject(aTree, RoadSecondFitPxlTol, true);
   Report(aOnStage, "fit 1.0");

@@ -18,6 +18,7 @@
 #include <memory>
 #include <numeric>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "M2dManager.h"
@@ -93,8 +94,7 @@ inline double SegmentDistance2(const TFPoint& pt, const TFPoint& a, const TFPoin
 // a point only when the point's Y lies in [its lower Y, its upper Y), and
 // the bucket function is monotone, so every such edge sits in the bucket of
 // the point's Y; the others in that bucket fail the exact test. Level edges
-// never count, but they sit in the bucket of their height too, for the
-// question whether an edge passes near a point.
+// never count and are left out; each joins edges that are in the table.
 class TRingIndex {
  public:
   explicit TRingIndex(const lumitra::TVecPointList& aRing) {
@@ -126,9 +126,19 @@ class TRingIndex {
       return false;
     }
     if (!(pt.Y + aRadius >= FY0) || !(pt.Y - aRadius <= FY1)) return false;
+    // Edge k runs from point k - 1 to point k; a level edge near pt sits
+    // in a run of level edges that starts or ends at an edge in one of the
+    // buckets of its height.
+    const auto level = [&](std::size_t k) { return FPts[k].Y == FPts[k == 0 ? m - 1 : k - 1].Y; };
     for (int32_t q = Bucket(pt.Y - aRadius), e = Bucket(pt.Y + aRadius); q <= e; ++q)
-      for (int32_t i = FStart[q]; i < FStart[q + 1]; ++i)
-        if (near(static_cast<std::size_t>(FEdges[static_cast<std::size_t>(i)]))) return true;
+      for (int32_t i = FStart[q]; i < FStart[q + 1]; ++i) {
+        const auto k = static_cast<std::size_t>(FEdges[static_cast<std::size_t>(i)]);
+        if (near(k)) return true;
+        for (std::size_t j = (k + 1) % m, n = 0; n < m && level(j); j = (j + 1) % m, ++n)
+          if (near(j)) return true;
+        for (std::size_t j = (k + m - 1) % m, n = 0; n < m && level(j); j = (j + m - 1) % m, ++n)
+          if (near(j)) return true;
+      }
     return false;
   }
 
@@ -155,6 +165,7 @@ class TRingIndex {
     for (std::size_t k = 0; k < m; ++k) {
       const TFPoint& a = FPts[k];
       const TFPoint& b = FPts[k == 0 ? m - 1 : k - 1];
+      if (a.Y == b.Y) continue;
       for (int32_t q = Bucket(std::min(a.Y, b.Y)), e = Bucket(std::max(a.Y, b.Y)); q <= e; ++q) ++count[q + 1];
     }
     std::partial_sum(count.begin(), count.end(), count.begin());
@@ -163,6 +174,7 @@ class TRingIndex {
     for (std::size_t k = 0; k < m; ++k) {
       const TFPoint& a = FPts[k];
       const TFPoint& b = FPts[k == 0 ? m - 1 : k - 1];
+      if (a.Y == b.Y) continue;
       for (int32_t q = Bucket(std::min(a.Y, b.Y)), e = Bucket(std::max(a.Y, b.Y)); q <= e; ++q)
         FEdges[static_cast<std::size_t>(count[q]++)] = static_cast<int32_t>(k);
     }
@@ -490,20 +502,22 @@ void TVectR2VManager::LayerR2vTreeObject(TR2vSymbol& aPolygons, bool aStartWithI
     aNear = testers.back().Near(pt, nearRadius);
     return testers.back().Contains(pt);
   };
-  std::vector<uint8_t> edgeAsked(static_cast<std::size_t>(n), 0);
-  std::vector<int32_t> edgeTesterOf(static_cast<std::size_t>(n), -1);
+  // Few rings are asked this way: their state (walked once, or the index
+  // of their tester) is kept by ring number.
+  std::unordered_map<int32_t, int32_t> edgeState;
   std::vector<TRingTester> edgeTesters;
   // The answer of the outline around ring j's pixels; aFitted where the
   // pixels give no such outline (none kept, or not a closed walk).
   auto edgeContains = [&](int32_t j, const TFPoint& pt, bool aFitted) {
-    const auto uj = static_cast<std::size_t>(j);
-    if (edgeTesterOf[uj] >= 0) return edgeTesters[static_cast<std::size_t>(edgeTesterOf[uj])].Contains(pt);
-    const lumitra::TPixelChain& pixels = nodes[uj]->R2VPxls;
+    const auto state = edgeState.find(j);
+    if (state != edgeState.end() && state->second >= 0)
+      return edgeTesters[static_cast<std::size_t>(state->second)].Contains(pt);
+    const lumitra::TPixelChain& pixels = nodes[static_cast<std::size_t>(j)]->R2VPxls;
     if (pixels.IsEmpty()) return aFitted;
     const lumitra::TPixelAreaOutline outline(pixels);
     if (!outline.Valid()) return aFitted;
-    if (edgeAsked[uj] == 0) {
-      edgeAsked[uj] = 1;
+    if (state == edgeState.end()) {
+      edgeState.emplace(j, -1);
       bool inside = false;
       bool started = false;
       TFPoint prior{};
@@ -517,7 +531,7 @@ void TVectR2VManager::LayerR2vTreeObject(TR2vSymbol& aPolygons, bool aStartWithI
     std::vector<TFPoint> corners;
     outline.ForEach([&](const TFPoint& corner, bool) { corners.push_back(corner); });
     corners.pop_back();  // the first corner again: the ring closes by itself
-    edgeTesterOf[uj] = static_cast<int32_t>(edgeTesters.size());
+    state->second = static_cast<int32_t>(edgeTesters.size());
     edgeTesters.emplace_back(std::move(corners));
     return edgeTesters.back().Contains(pt);
   };
