@@ -79,15 +79,11 @@ inline bool EdgeCrosses(const TFPoint& pt, const TFPoint& pi, const TFPoint& pj)
   return false;
 }
 
-// The squared distance from pt to the segment from a to b.
-inline double SegmentDistance2(const TFPoint& pt, const TFPoint& a, const TFPoint& b) {
-  const double vx = b.X - a.X, vy = b.Y - a.Y;
-  const double wx = pt.X - a.X, wy = pt.Y - a.Y;
-  const double vv = vx * vx + vy * vy;
-  double t = vv > 0.0 ? (wx * vx + wy * vy) / vv : 0.0;
-  t = std::clamp(t, 0.0, 1.0);
-  const double dx = wx - t * vx, dy = wy - t * vy;
-  return dx * dx + dy * dy;
+// The distance from pt to the segment from a to b.
+inline double SegmentDistance(const TFPoint& pt, const TFPoint& a, const TFPoint& b) {
+  double xc = 0.0, yc = 0.0, dist = 0.0, xp = 0.0, yp = 0.0;
+  TM2dManager::DistanceL2P(a.X, a.Y, b.X, b.Y, pt.X, pt.Y, xc, yc, dist, xp, yp);
+  return dist;
 }
 
 // A ring asked many times: its edges bucketed by height. An edge counts for
@@ -118,8 +114,7 @@ class TRingIndex {
   // Whether an edge passes within aRadius of pt.
   bool Near(const TFPoint& pt, double aRadius) const {
     const std::size_t m = FPts.size();
-    const double r2 = aRadius * aRadius;
-    const auto near = [&](std::size_t k) { return SegmentDistance2(pt, FPts[k], FPts[k == 0 ? m - 1 : k - 1]) <= r2; };
+    const auto near = [&](std::size_t k) { return SegmentDistance(pt, FPts[k], FPts[k == 0 ? m - 1 : k - 1]) <= aRadius; };
     if (FBuckets == 0) {
       for (std::size_t k = 0; k < m; ++k)
         if (near(k)) return true;
@@ -227,7 +222,7 @@ class TRingTester {
     if (FIndex.has_value()) return FIndex->Near(pt, aRadius);
     const std::size_t m = FPoints.size();
     for (std::size_t k = 0; k < m; ++k)
-      if (SegmentDistance2(pt, FPoints[k], FPoints[k == 0 ? m - 1 : k - 1]) <= aRadius * aRadius) return true;
+      if (SegmentDistance(pt, FPoints[k], FPoints[k == 0 ? m - 1 : k - 1]) <= aRadius) return true;
     return false;
   }
 
@@ -492,7 +487,7 @@ void TVectR2VManager::LayerR2vTreeObject(TR2vSymbol& aPolygons, bool aStartWithI
       const TFPoint* prior = ring.tail() ? &ring.tail()->XY : nullptr;
       for (const TVecPoint& p : ring) {
         if (EdgeCrosses(pt, p.XY, *prior)) inside = !inside;
-        if (!aNear && SegmentDistance2(pt, p.XY, *prior) <= nearRadius * nearRadius) aNear = true;
+        if (!aNear && SegmentDistance(pt, p.XY, *prior) <= nearRadius) aNear = true;
         prior = &p.XY;
       }
       return inside;

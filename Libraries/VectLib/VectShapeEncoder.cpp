@@ -94,23 +94,6 @@ bool OutlineWithin(const lumitra::TVecPointList& aPts, double aMax, bool aAlongE
   return true;
 }
 
-// Whether every edge of the polygon keeps within aMax of the circle
-// (centre c, radius r) on its inside: the edge's point nearest the centre
-// is no deeper than aMax. Any outline passes an infinite aMax.
-bool ChordsWithin(const lumitra::TVecPointList& aPts, const TFPoint& c, double r, double aMax) {
-  if (std::isinf(aMax) && aMax > 0) return true;
-  if (!(aMax > 0.0)) return false;
-  const TVecPoint* prev = aPts.tail();
-  for (const TVecPoint& p : aPts) {
-    const TFPoint a = prev->XY, b = p.XY;
-    prev = &p;
-    const double vx = b.X - a.X, vy = b.Y - a.Y, vv = vx * vx + vy * vy;
-    const double t = vv > 0.0 ? std::clamp(((c.X - a.X) * vx + (c.Y - a.Y) * vy) / vv, 0.0, 1.0) : 0.0;
-    if (!(r - std::hypot(a.X + t * vx - c.X, a.Y + t * vy - c.Y) <= aMax)) return false;
-  }
-  return true;
-}
-
 // The same step for the layer pass: Dummy to d for every symbol.
 void SetAllDummies(TVectLayer& aVectLyr, int32_t d) {
   for (TVectSymbol& s : aVectLyr.LyrVectSymbols) s.Dummy = d;
@@ -165,12 +148,15 @@ bool TVectShapeEncoder::PolygonToCircle(TVectSymbol& aSymb, double aCircleErrorR
   // sides of a rectangle stray from its box; they are allowed that much
   // more. Between its vertices an edge can only come nearer the centre
   // (its distance to the centre is least inside it), and a flat side whose
-  // two ends lie on the circle leaves the flash bulging over it: every edge
-  // must keep as close to the circle as its vertices.
+  // two ends lie on the circle leaves the flash bulging over it: no edge
+  // may cut inside the circle by more than twice the deviation (the chords
+  // of a fitted round outline cut in by up to the fit's tolerance).
   if (!OutlineWithin(pts, 1.5 * aMaxDeviation, false,
                      [&](const TFPoint& p) { return std::fabs(std::hypot(p.X - cx, p.Y - cy) - r); }))
     return false;
-  if (!ChordsWithin(pts, TFPoint{cx, cy}, r, 2.0 * aMaxDeviation)) return false;
+  if (!OutlineWithin(pts, 2.0 * aMaxDeviation, true,
+                     [&](const TFPoint& p) { return std::max(0.0, r - std::hypot(p.X - cx, p.Y - cy)); }))
+    return false;
 
   const TIslandHole islandHole = aSymb.srIslandHole;
   TVectManager::Create_TVectSymbol(aSymb, "plg2Cir", stEllipse, 0);

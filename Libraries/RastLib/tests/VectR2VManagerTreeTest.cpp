@@ -174,11 +174,10 @@ bool OutlineHolds(const TR2vSymbol& p, const TFPoint& pt, double aNear) {
   bool near = false;
   const TVecPoint* prior = p.R2VPoints.tail();
   for (const TVecPoint& q : p.R2VPoints) {
-    const TFPoint a = prior->XY, b = q.XY;
+    double xc = 0, yc = 0, dist = 0, xp = 0, yp = 0;
+    TM2dManager::DistanceL2P(prior->XY.X, prior->XY.Y, q.XY.X, q.XY.Y, pt.X, pt.Y, xc, yc, dist, xp, yp);
     prior = &q;
-    const double vx = b.X - a.X, vy = b.Y - a.Y, vv = vx * vx + vy * vy;
-    const double t = vv > 0 ? std::clamp(((pt.X - a.X) * vx + (pt.Y - a.Y) * vy) / vv, 0.0, 1.0) : 0.0;
-    if (std::hypot(a.X + t * vx - pt.X, a.Y + t * vy - pt.Y) <= aNear) near = true;
+    if (dist <= aNear) near = true;
   }
   const lumitra::TPixelAreaOutline edge(p.R2VPxls);
   if (!near || p.R2VPxls.IsEmpty() || !edge.Valid()) return fitted;
