@@ -21,6 +21,10 @@
 #include "VectShapeEncoder.h"
 #include "VectViewControler.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace lumitra {
 
 namespace {
@@ -73,8 +77,7 @@ void FlattenAlphaOnWhite(TBitmap& aBmp) {
 // stay where they are.
 void DropBackground(TR2vSymbol& aTree) {
   TR2vSymbolList kept;
-  while (TR2vSymbol* head = aTree.TreeChilds.head()) {
-    std::unique_ptr<TR2vSymbol> node(aTree.TreeChilds.Unlink(head));
+  for (std::unique_ptr<TR2vSymbol>& node : aTree.TreeChilds.TakeNodes()) {
     if (node->R2vIslandHole == ihHole)
       kept.Splice(node->TreeChilds);
     else
@@ -99,9 +102,9 @@ void DropRegionPieces(TR2vSymbol& aTree) {
     const TColor colour = node->R2vFill.InnColor & 0xFFFFFF;
     for (bool again = true; again;) {
       again = false;
+      // The nodes are relinked, not copied: the tree is large.
       TR2vSymbolList kept;
-      while (TR2vSymbol* head = node->TreeChilds.head()) {
-        std::unique_ptr<TR2vSymbol> c(node->TreeChilds.Unlink(head));
+      for (std::unique_ptr<TR2vSymbol>& c : node->TreeChilds.TakeNodes()) {
         if ((c->R2vFill.InnColor & 0xFFFFFF) == colour) {
           kept.Splice(c->TreeChilds);
           again = true;
@@ -198,6 +201,17 @@ void BlackWhite8ToTwoIndexes(TBitmap& aBmp, const TVectR2VManager& aR2V) {
   SetBlackWhiteTable(aBmp);
 }
 
+// Gives the pages the allocator holds free back to the system. The trace
+// and the nesting free large scratch arrays between many small nodes that
+// stay; without this the freed pages would stay resident while the layer
+// grows, and a few live nodes placed differently change the road's peak by
+// a tenth.
+void ReturnFreedMemory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
+
 // The outlines' pixel lists are what the fits work from; the layer is built
 // from the fitted points alone. Dropping the pixels before the layer is
 // built keeps them from adding to the peak of the layer stage, where the
@@ -257,6 +271,7 @@ void TracePictureToTree(TBitmap& aBmp, TR2vSymbol& aTree, const std::string& aPi
     MarkByColour(aTree);
   }
   DropBackground(aTree);
+  ReturnFreedMemory();
   Report(aOnStage, "nesting");
   r2v->FittingR2vTreeObject(aTree, RoadSecondFitPxlTol, true);
   Report(aOnStage, "fit 1.0");

@@ -138,7 +138,10 @@ class TVectR2VManager : public lumitra::TServiceFrame<TVectR2VManager>, public T
   // Nests the root's children: each goes under the first later outline (in
   // the order of their lowest pixel rows) whose box holds its box and whose
   // fitted outline holds its first traced pixel (its first fitted point
-  // when it has no pixels). Then marks them: with
+  // when it has no pixels). Where that point lies within the last fit's
+  // tolerance (plus a pixel) of a fitted outline, the outline around that
+  // outline's traced pixels answers instead, when it has them: a fit may
+  // cut off a hole one pixel wide at a stroke's edge. Then marks them: with
   // aStartWithIsland every top-level outline is an island; without it a
   // top-level outline of the root's colour is a hole and one of another
   // colour an island; each level below alternates.
@@ -242,6 +245,9 @@ class TVectR2VManager : public lumitra::TServiceFrame<TVectR2VManager>, public T
   int32_t FGapPxlTolerance = 2;
   std::optional<TColor> FPaperColor;
   bool FDiscardTracedRows = false;
+  // The tolerance of the last fit of a tree: how far its fitted rings may
+  // stray from their regions' edges, which the nesting allows for.
+  double FFittedPxlTol = 1.5;
   TRunningProgressProc FOnRunningProgress;
   TOnOutputLogInfoProc FOnOutputLogInfo;
 };

@@ -3,7 +3,9 @@
 //
 // Nesting places each outline under the first outline after it (in the
 // order of their lowest pixel rows) whose box holds its box and whose
-// fitted ring holds its first traced pixel. Comparing every outline with
+// fitted ring holds its first traced pixel (the outline around the ring's
+// traced pixels decides for a pixel that near the ring that the fit may
+// have put it on the wrong side). Comparing every outline with
 // every later one is quadratic; here the candidates come from a packed
 // R-tree over the boxes (only boxes holding the outline's box), are tried
 // in list order, and rings with many points answer the point test through
@@ -16,9 +18,11 @@
 #include <memory>
 #include <numeric>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "M2dManager.h"
+#include "M2dPixelAreaOutline.h"
 #include "M2dPolygonManager.h"
 #include "M2dVectorFitter.h"
 #include "ParallelFor.h"
@@ -75,14 +79,66 @@ inline bool EdgeCrosses(const TFPoint& pt, const TFPoint& pi, const TFPoint& pj)
   return false;
 }
 
+// The distance from pt to the segment from a to b.
+inline double SegmentDistance(const TFPoint& pt, const TFPoint& a, const TFPoint& b) {
+  double xc = 0.0, yc = 0.0, dist = 0.0, xp = 0.0, yp = 0.0;
+  TM2dManager::DistanceL2P(a.X, a.Y, b.X, b.Y, pt.X, pt.Y, xc, yc, dist, xp, yp);
+  return dist;
+}
+
 // A ring asked many times: its edges bucketed by height. An edge counts for
 // a point only when the point's Y lies in [its lower Y, its upper Y), and
 // the bucket function is monotone, so every such edge sits in the bucket of
-// the point's Y; the others in that bucket fail the exact test.
+// the point's Y; the others in that bucket fail the exact test. Level edges
+// never count and are left out; each joins edges that are in the table.
 class TRingIndex {
  public:
   explicit TRingIndex(const lumitra::TVecPointList& aRing) {
     for (const TVecPoint& p : aRing) FPts.push_back(p.XY);
+    Build();
+  }
+  explicit TRingIndex(std::vector<TFPoint>&& aRing) : FPts(std::move(aRing)) { Build(); }
+
+  bool Contains(const TFPoint& pt) const {
+    if (FBuckets == 0 || !(pt.Y >= FY0) || !(pt.Y < FY1)) return false;
+    const int32_t q = Bucket(pt.Y);
+    const std::size_t m = FPts.size();
+    bool inside = false;
+    for (int32_t i = FStart[q]; i < FStart[q + 1]; ++i) {
+      const auto k = static_cast<std::size_t>(FEdges[static_cast<std::size_t>(i)]);
+      if (EdgeCrosses(pt, FPts[k], FPts[k == 0 ? m - 1 : k - 1])) inside = !inside;
+    }
+    return inside;
+  }
+
+  // Whether an edge passes within aRadius of pt.
+  bool Near(const TFPoint& pt, double aRadius) const {
+    const std::size_t m = FPts.size();
+    const auto near = [&](std::size_t k) { return SegmentDistance(pt, FPts[k], FPts[k == 0 ? m - 1 : k - 1]) <= aRadius; };
+    if (FBuckets == 0) {
+      for (std::size_t k = 0; k < m; ++k)
+        if (near(k)) return true;
+      return false;
+    }
+    if (!(pt.Y + aRadius >= FY0) || !(pt.Y - aRadius <= FY1)) return false;
+    // Edge k runs from point k - 1 to point k; a level edge near pt sits
+    // in a run of level edges that starts or ends at an edge in one of the
+    // buckets of its height.
+    const auto level = [&](std::size_t k) { return FPts[k].Y == FPts[k == 0 ? m - 1 : k - 1].Y; };
+    for (int32_t q = Bucket(pt.Y - aRadius), e = Bucket(pt.Y + aRadius); q <= e; ++q)
+      for (int32_t i = FStart[q]; i < FStart[q + 1]; ++i) {
+        const auto k = static_cast<std::size_t>(FEdges[static_cast<std::size_t>(i)]);
+        if (near(k)) return true;
+        for (std::size_t j = (k + 1) % m, n = 0; n < m && level(j); j = (j + 1) % m, ++n)
+          if (near(j)) return true;
+        for (std::size_t j = (k + m - 1) % m, n = 0; n < m && level(j); j = (j + m - 1) % m, ++n)
+          if (near(j)) return true;
+      }
+    return false;
+  }
+
+ private:
+  void Build() {
     const std::size_t m = FPts.size();
     if (m == 0) return;
     FY0 = FY1 = FPts[0].Y;
@@ -119,19 +175,6 @@ class TRingIndex {
     }
   }
 
-  bool Contains(const TFPoint& pt) const {
-    if (FBuckets == 0 || !(pt.Y >= FY0) || !(pt.Y < FY1)) return false;
-    const int32_t q = Bucket(pt.Y);
-    const std::size_t m = FPts.size();
-    bool inside = false;
-    for (int32_t i = FStart[q]; i < FStart[q + 1]; ++i) {
-      const auto k = static_cast<std::size_t>(FEdges[static_cast<std::size_t>(i)]);
-      if (EdgeCrosses(pt, FPts[k], FPts[k == 0 ? m - 1 : k - 1])) inside = !inside;
-    }
-    return inside;
-  }
-
- private:
   int32_t Bucket(double y) const {
     const double b = std::floor((y - FY0) * FScale);
     if (!(b >= 0.0)) return 0;
@@ -158,6 +201,12 @@ class TRingTester {
       for (const TVecPoint& p : aRing) FPoints.push_back(p.XY);
     }
   }
+  explicit TRingTester(std::vector<TFPoint>&& aRing) {
+    if (aRing.size() > 32)
+      FIndex.emplace(std::move(aRing));
+    else
+      FPoints = std::move(aRing);
+  }
 
   bool Contains(const TFPoint& pt) const {
     if (FIndex.has_value()) return FIndex->Contains(pt);
@@ -166,6 +215,15 @@ class TRingTester {
     for (std::size_t k = 0; k < m; ++k)
       if (EdgeCrosses(pt, FPoints[k], FPoints[k == 0 ? m - 1 : k - 1])) inside = !inside;
     return inside;
+  }
+
+  // Whether an edge passes within aRadius of pt.
+  bool Near(const TFPoint& pt, double aRadius) const {
+    if (FIndex.has_value()) return FIndex->Near(pt, aRadius);
+    const std::size_t m = FPoints.size();
+    for (std::size_t k = 0; k < m; ++k)
+      if (SegmentDistance(pt, FPoints[k], FPoints[k == 0 ? m - 1 : k - 1]) <= aRadius) return true;
+    return false;
   }
 
  private:
@@ -328,6 +386,7 @@ class TBoxGrid {
 
 void TVectR2VManager::FittingR2vTreeObject(TR2vSymbol& aSymbol, double aPxlTol, bool blPixelArea) {
   TProgressEnd end(FOnRunningProgress);
+  FFittedPxlTol = aPxlTol;
   const std::vector<TR2vSymbol*> nodes = PreOrder(aSymbol);
   const auto n = static_cast<int64_t>(nodes.size());
   // Every outline is fitted on its own, so the outlines are shared out
@@ -404,17 +463,77 @@ void TVectR2VManager::LayerR2vTreeObject(TR2vSymbol& aPolygons, bool aStartWithI
   std::vector<uint8_t> asked(static_cast<std::size_t>(n), 0);
   std::vector<int32_t> testerOf(static_cast<std::size_t>(n), -1);
   std::vector<TRingTester> testers;
-  auto contains = [&](int32_t j, const TFPoint& pt) {
+  //
+  // A fitted ring strays from its region's edge by up to the fit's
+  // tolerance, so a point that close to it (the pixel of a hole one pixel
+  // wide in a thin diagonal stroke, whose corner the stroke's edge passes)
+  // may fall on the wrong side of it, and the outline would go to another
+  // parent. Where a point lies that near a ring, the outline around the
+  // parent's traced pixels (the region's very edge) decides; the same
+  // walk-then-tester scheme keeps a parent asked often cheap.
+  const double nearRadius = FFittedPxlTol + 1.0;
+  auto fittedContains = [&](int32_t j, const TFPoint& pt, bool& aNear) {
     const auto uj = static_cast<std::size_t>(j);
-    if (testerOf[uj] >= 0) return testers[static_cast<std::size_t>(testerOf[uj])].Contains(pt);
+    if (testerOf[uj] >= 0) {
+      const TRingTester& t = testers[static_cast<std::size_t>(testerOf[uj])];
+      aNear = t.Near(pt, nearRadius);
+      return t.Contains(pt);
+    }
     const lumitra::TVecPointList& ring = nodes[uj]->R2VPoints;
     if (asked[uj] == 0) {
       asked[uj] = 1;
-      return TM2dPolygonManager::IsPtInPolygon_PVecPoint(pt, ring.head(), ring.tail());
+      bool inside = false;
+      aNear = false;
+      const TFPoint* prior = ring.tail() ? &ring.tail()->XY : nullptr;
+      for (const TVecPoint& p : ring) {
+        if (EdgeCrosses(pt, p.XY, *prior)) inside = !inside;
+        if (!aNear && SegmentDistance(pt, p.XY, *prior) <= nearRadius) aNear = true;
+        prior = &p.XY;
+      }
+      return inside;
     }
     testerOf[uj] = static_cast<int32_t>(testers.size());
     testers.emplace_back(ring);
+    aNear = testers.back().Near(pt, nearRadius);
     return testers.back().Contains(pt);
+  };
+  // Few rings are asked this way: their state (walked once, or the index
+  // of their tester) is kept by ring number.
+  std::unordered_map<int32_t, int32_t> edgeState;
+  std::vector<TRingTester> edgeTesters;
+  // The answer of the outline around ring j's pixels; aFitted where the
+  // pixels give no such outline (none kept, or not a closed walk).
+  auto edgeContains = [&](int32_t j, const TFPoint& pt, bool aFitted) {
+    const auto state = edgeState.find(j);
+    if (state != edgeState.end() && state->second >= 0)
+      return edgeTesters[static_cast<std::size_t>(state->second)].Contains(pt);
+    const lumitra::TPixelChain& pixels = nodes[static_cast<std::size_t>(j)]->R2VPxls;
+    if (pixels.IsEmpty()) return aFitted;
+    const lumitra::TPixelAreaOutline outline(pixels);
+    if (!outline.Valid()) return aFitted;
+    if (state == edgeState.end()) {
+      edgeState.emplace(j, -1);
+      bool inside = false;
+      bool started = false;
+      TFPoint prior{};
+      outline.ForEach([&](const TFPoint& corner, bool) {
+        if (started && EdgeCrosses(pt, corner, prior)) inside = !inside;
+        started = true;
+        prior = corner;
+      });
+      return inside;
+    }
+    std::vector<TFPoint> corners;
+    outline.ForEach([&](const TFPoint& corner, bool) { corners.push_back(corner); });
+    corners.pop_back();  // the first corner again: the ring closes by itself
+    state->second = static_cast<int32_t>(edgeTesters.size());
+    edgeTesters.emplace_back(std::move(corners));
+    return edgeTesters.back().Contains(pt);
+  };
+  auto contains = [&](int32_t j, const TFPoint& pt) {
+    bool near = false;
+    const bool fitted = fittedContains(j, pt, near);
+    return near ? edgeContains(j, pt, fitted) : fitted;
   };
 
   std::vector<int32_t> parent(static_cast<std::size_t>(n), -1);
@@ -433,6 +552,7 @@ void TVectR2VManager::LayerR2vTreeObject(TR2vSymbol& aPolygons, bool aStartWithI
     }
   }
   testers.clear();
+  edgeTesters.clear();
 
   // Walk the sorted list: a placed outline goes to the end of its parent's
   // children; the parent, later in the list, is still unplaced then and

@@ -143,14 +143,19 @@ bool TVectShapeEncoder::PolygonToCircle(TVectSymbol& aSymb, double aCircleErrorR
   // allowed to the vertices. A box's area is at most 2/pi of its
   // circumcircle's; a traced disc's misses its circle by a sliver.
   if (!aForceFitting && !(w * aCircleErrorRatio > std::fabs(std::sqrt(area / std::numbers::pi) - r))) return false;
-  // A circle's vertices only: the edges of a fitted polygon are chords
-  // that cut inside any round outline by up to the fit's tolerance, while a
-  // bite or a flat side leaves vertices off the circle. The vertices of a
-  // traced round outline are the corners of a staircase, which stray from
-  // any circle by up to half as much again as the straight sides of a
-  // rectangle stray from its box; they are allowed that much more.
+  // The vertices of a traced round outline are the corners of a staircase,
+  // which stray from any circle by up to half as much again as the straight
+  // sides of a rectangle stray from its box; they are allowed that much
+  // more. Between its vertices an edge can only come nearer the centre
+  // (its distance to the centre is least inside it), and a flat side whose
+  // two ends lie on the circle leaves the flash bulging over it: no edge
+  // may cut inside the circle by more than twice the deviation (the chords
+  // of a fitted round outline cut in by up to the fit's tolerance).
   if (!OutlineWithin(pts, 1.5 * aMaxDeviation, false,
                      [&](const TFPoint& p) { return std::fabs(std::hypot(p.X - cx, p.Y - cy) - r); }))
+    return false;
+  if (!OutlineWithin(pts, 2.0 * aMaxDeviation, true,
+                     [&](const TFPoint& p) { return std::max(0.0, r - std::hypot(p.X - cx, p.Y - cy)); }))
     return false;
 
   const TIslandHole islandHole = aSymb.srIslandHole;

@@ -17,9 +17,10 @@
 // aMaxDeviation (in the symbol's unit) is the most the outline may stray
 // from the flashed shape: a rectangle's outline at every vertex and along
 // every edge, a circle's at every vertex with half as much again (its
-// edges are chords of a fit, its vertices staircase corners): a fill ratio
-// is an average and lets an L-shape, a notch or a bay pass as its box. The
-// default, infinity, leaves the deviation unchecked.
+// vertices are staircase corners) and along every edge, inside the circle,
+// with twice as much (its edges are chords of a fit): a fill ratio is an
+// average and lets an L-shape, a notch, a bay or a flat side pass as its
+// box or circle. The default, infinity, leaves the deviation unchecked.
 #include <cstdint>
 #include <limits>
 

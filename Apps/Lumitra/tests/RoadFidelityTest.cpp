@@ -18,7 +18,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <iostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -37,7 +36,6 @@ namespace fs = std::filesystem;
 struct TRegionStats {
   int Regions = 0;  // dark regions and enclosed light regions
   int Lost = 0;     // of them, drawn without a single pixel of their colour
-  int LostPinholes = 0;  // enclosed light regions of one pixel filled
   int Differ = 0;   // pixels that differ
   int Far = 0;      // of them, farther than 1.5 pixels from an edge
   std::string FirstFar;
@@ -86,19 +84,8 @@ TRegionStats Compare(const TMask& picture, const TMask& drawn) {
     for (int y = 0; y < H; ++y)
       for (int x = 0; x < W; ++x)
         if (label[y][x] >= 0 && drawn[y][x] == dark) seen[static_cast<std::size_t>(label[y][x])] = true;
-    std::vector<int> size(static_cast<std::size_t>(count), 0);
-    for (int y = 0; y < H; ++y)
-      for (int x = 0; x < W; ++x)
-        if (label[y][x] >= 0) ++size[static_cast<std::size_t>(label[y][x])];
     for (int k = 0; k < count; ++k) {
       if (!dark && border[static_cast<std::size_t>(k)]) continue;  // the paper around the artwork
-      // Known gap: a hole of one paper pixel inside a diagonal stroke may
-      // still be filled (seen on one generated picture in ten); it is
-      // counted apart until it is mended.
-      if (!dark && size[static_cast<std::size_t>(k)] == 1) {
-        if (!seen[static_cast<std::size_t>(k)]) ++st.LostPinholes;
-        continue;
-      }
       ++st.Regions;
       if (!seen[static_cast<std::size_t>(k)]) ++st.Lost;
     }
@@ -153,7 +140,6 @@ void CheckRoad(const TBitmap& aPicture, const std::string& aName, const fs::path
   const TRegionStats st = Compare(picture, drawn);
   EXPECT_GT(st.Regions, 0);
   EXPECT_EQ(st.Lost, 0) << "of " << st.Regions << " regions";
-  if (st.LostPinholes > 0) std::cout << aName << ": " << st.LostPinholes << " one-pixel holes filled\n";
   EXPECT_EQ(st.Far, 0) << "of " << st.Differ << " differing pixels; the first at " << st.FirstFar;
 }
 
@@ -468,6 +454,9 @@ TEST_F(RoadFidelity, RecognisedFlashes) {
        [](int x, int y) { return x >= 10 && x < 50 && y >= 10 && y < 50 && std::hypot(x - 30, y - 50) > 9; }, 0, 0, 0, 0},
       {"disc with a bite", 80, 80, [](int x, int y) { return std::hypot(x - 40, y - 40) <= 30 && std::hypot(x - 68, y - 40) > 6; },
        0, 0, 0, 0},
+      // Its flat side a straight edge whose ends lie on the circle.
+      {"disc with a flat side", 80, 80, [](int x, int y) { return std::hypot(x - 40, y - 40) <= 30 && x >= 14; }, 0, 0, 0,
+       0},
       // A negative film: the black background is an L-shape round a white
       // bar that runs in from the border.
       {"negative film with a bar at the border", 1800, 1200,

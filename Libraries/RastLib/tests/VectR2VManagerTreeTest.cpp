@@ -1,6 +1,7 @@
 // Fitting, nesting and world coordinates of the traced outline tree.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <random>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "M2dManager.h"
+#include "M2dPixelAreaOutline.h"
 #include "M2dPolygonManager.h"
 #include "M2dVectorFitter.h"
 #include "R2vTestSupport.h"
@@ -164,21 +166,47 @@ TEST_F(R2VTreeTest, ParentIsTheFirstLaterOutlineHoldingBoxAndPoint) {
   EXPECT_EQ(MarkedShape(root), "root+(unfitted+,empty+,big-(small+,ell+))");
 }
 
+// Whether p's outline holds pt, one outline at a time: its fitted ring
+// decides, unless pt lies within aNear of that ring; then the outline
+// around p's traced pixels does.
+bool OutlineHolds(const TR2vSymbol& p, const TFPoint& pt, double aNear) {
+  const bool fitted = TM2dPolygonManager::IsPtInPolygon_PVecPoint(pt, p.R2VPoints.head(), p.R2VPoints.tail());
+  bool near = false;
+  const TVecPoint* prior = p.R2VPoints.tail();
+  for (const TVecPoint& q : p.R2VPoints) {
+    double xc = 0, yc = 0, dist = 0, xp = 0, yp = 0;
+    TM2dManager::DistanceL2P(prior->XY.X, prior->XY.Y, q.XY.X, q.XY.Y, pt.X, pt.Y, xc, yc, dist, xp, yp);
+    prior = &q;
+    if (dist <= aNear) near = true;
+  }
+  const lumitra::TPixelAreaOutline edge(p.R2VPxls);
+  if (!near || p.R2VPxls.IsEmpty() || !edge.Valid()) return fitted;
+  // Even-odd over the corners: pt, a pixel centre, never lies on an edge.
+  bool inside = false;
+  std::optional<TFPoint> last;
+  edge.ForEach([&](const TFPoint& q, bool) {
+    if (last && (q.Y > pt.Y) != (last->Y > pt.Y) && pt.X < q.X + (last->X - q.X) * (pt.Y - q.Y) / (last->Y - q.Y))
+      inside = !inside;
+    last = q;
+  });
+  return inside;
+}
+
 // The nesting as a walk over every later sibling, the way the outlines are
 // compared one by one; the service must give the same parents.
-void PairwiseNesting(TR2vSymbol& root) {
+void PairwiseNesting(TR2vSymbol& root, double aFitPxlTol) {
   TUtyDataManager::IncSortDataByDoubleMember_LinkList(root.TreeChilds,
                                                       [](const TR2vSymbol& s) { return s.R2VMinMax.Top; });
   TR2vSymbol* c = root.TreeChilds.head();
   while (c) {
     TR2vSymbol* next = c->next;
     if (!TVectQueryer::IsEmpty_TR2vSymbol(*c) && !c->R2VPoints.IsEmpty()) {
+      const TFPoint first = c->R2VPxls.IsEmpty() ? c->R2VPoints.head()->XY : c->R2VPxls.First();
       for (TR2vSymbol* p = c->next; p; p = p->next) {
         const TFRect& a = c->R2VMinMax;
         const TFRect& b = p->R2VMinMax;
         if (a.Left >= b.Left && a.Right <= b.Right && a.Bottom >= b.Bottom && a.Top <= b.Top &&
-            TM2dPolygonManager::IsPtInPolygon_PVecPoint(c->R2VPoints.head()->XY, p->R2VPoints.head(),
-                                                        p->R2VPoints.tail())) {
+            !p->R2VPoints.IsEmpty() && OutlineHolds(*p, first, aFitPxlTol + 1.0)) {
           p->TreeChilds.Add(std::move(*c));
           root.TreeChilds.Delete(c);
           break;
@@ -224,7 +252,7 @@ TEST_F(R2VTreeTest, NestingMatchesThePairwiseWalkOnGeneratedPictures) {
     ASSERT_GT(root.TreeChilds.Count(), 10u) << seed;
     TR2vSymbol reference = root;
     FR2V->LayerR2vTreeObject(root, false);
-    PairwiseNesting(reference);
+    PairwiseNesting(reference, 1.5);
     EXPECT_EQ(Shape(root), Shape(reference)) << seed;
     // Something was nested, and deeper than one level.
     int32_t depth = 0;
@@ -259,7 +287,7 @@ TEST_F(R2VTreeTest, LongRingsAnswerThePointTestAsTheDirectWalk) {
   }
   TR2vSymbol reference = root;
   FR2V->LayerR2vTreeObject(root, false);
-  PairwiseNesting(reference);
+  PairwiseNesting(reference, 1.5);
   EXPECT_EQ(Shape(root), Shape(reference));
   EXPECT_LT(root.TreeChilds.Count(), 300u);  // many were placed
 }
@@ -624,9 +652,10 @@ TEST_F(R2VTreeTest, PaperJoinsThroughSidesOnly) {
     const TR2vSymbol* frame = FindChild(root, kBlack);
     if (!paperBySides) {
       // The fault the paper colour mends: the paper outside and inside is
-      // one region, which then holds the frame, so the paper inside is no
-      // hole of the frame.
-      EXPECT_EQ(frame, nullptr) << MarkedShape(root);
+      // one region, so the paper inside is no hole of the frame.
+      if (frame) {
+        EXPECT_EQ(FindChild(*frame, kWhite), nullptr) << MarkedShape(root);
+      }
       continue;
     }
     // The frame, at the top level, holds the inside paper, which holds the
@@ -639,6 +668,47 @@ TEST_F(R2VTreeTest, PaperJoinsThroughSidesOnly) {
     ASSERT_NE(block, nullptr) << MarkedShape(root);
     EXPECT_EQ(block->R2vIslandHole, ihIsland);
   }
+}
+
+// Holes of one paper pixel in a diagonal stroke. The hole at (3, 3) lies
+// inside the stroke's edge by a third of a pixel only (the edge passes its
+// upper-right corner), and the stroke's ring fitted at 1.5 pixels leaves
+// its centre outside; the stroke's traced pixels still hold it. Both holes
+// belong to the stroke, whatever ring the fit gives.
+TEST_F(R2VTreeTest, HoleOfOnePixelAtTheEdgeOfADiagonalStroke) {
+  const std::vector<std::string> art = {
+      "##.....",
+      "###....",
+      "####...",
+      "###.#..",
+      "##.###.",
+      "..#####",
+      "..#####",
+  };
+  TBitmap bmp = Art24(art);
+  TR2vSymbol root;
+  TVectManager::Create_TR2VSymbol(root, "pic", kWhite);
+  FR2V->SetPaperColor(kWhite);
+  FR2V->RasterToPolygons_TBitmap(&bmp, nullptr, root);
+  FR2V->SetPaperColor(std::nullopt);
+  FR2V->FittingR2vTreeObject(root, 1.5, true);
+  const TR2vSymbol* stroke = FindChild(root, kBlack);
+  ASSERT_NE(stroke, nullptr);
+  // The case at hand: the fitted ring alone would place the hole wrong.
+  EXPECT_FALSE(TM2dPolygonManager::IsPtInPolygon_PVecPoint(TFPoint{3, 3}, stroke->R2VPoints.head(),
+                                                           stroke->R2VPoints.tail()));
+  FR2V->LayerR2vTreeObject(root, false);
+  stroke = FindChild(root, kBlack);
+  ASSERT_NE(stroke, nullptr) << MarkedShape(root);
+  std::vector<std::pair<double, double>> holes;
+  for (const TR2vSymbol& c : stroke->TreeChilds) {
+    EXPECT_EQ(c.R2vFill.InnColor & 0xFFFFFF, kWhite);
+    EXPECT_EQ(c.R2vIslandHole, ihHole);
+    ASSERT_EQ(c.R2VPxls.Count(), 1u);
+    holes.emplace_back(c.R2VPxls.First().X, c.R2VPxls.First().Y);
+  }
+  std::sort(holes.begin(), holes.end());
+  EXPECT_EQ(holes, (std::vector<std::pair<double, double>>{{2, 4}, {3, 3}})) << MarkedShape(root);
 }
 
 }  // namespace

@@ -119,6 +119,44 @@ TEST_F(ShapeEncoderTest, OtherShapesStayPolygons) {
   EXPECT_FALSE(SE::PolygonToRndRectangle(wide, Ratio));
 }
 
+// Every vertex on the circle, and yet a flat side: the chord between two
+// vertices far apart on the circle cuts inside it by its sagitta, and the
+// flashed circle would bulge that far over the side. A chord may cut in by
+// twice the deviation allowed (the chords of a fitted round outline do by
+// up to the fit's tolerance), no more.
+TEST_F(ShapeEncoderTest, RoundOutlineWithAFlatSideIsNoCircle) {
+  const double r = 25.0;
+  // A circle of 72 vertices with those within aHalf degrees of 180
+  // dropped: the side there is one chord.
+  const auto flattened = [&](double aHalf) {
+    std::vector<TFPoint> pts;
+    for (int i = 0; i < 72; ++i) {
+      const double deg = 5.0 * i;
+      if (std::fabs(deg - 180.0) < aHalf) continue;
+      pts.push_back(P(100 + r * std::cos(deg * std::numbers::pi / 180), 100 + r * std::sin(deg * std::numbers::pi / 180)));
+    }
+    return pts;
+  };
+  const struct {
+    const char* what;
+    double half;   // half the angle the flat side spans
+    bool circle;
+  } cases[] = {
+      {"no flat side (chords cut in by 0.02)", 0, true},
+      {"a side over 40 degrees (cuts in by 1.5)", 20, true},
+      {"a side over 50 degrees (cuts in by 2.3)", 25, false},
+      {"a side over 60 degrees (cuts in by 3.3)", 30, false},
+  };
+  for (const auto& c : cases) {
+    TVectSymbol s = Polygon(flattened(c.half));
+    EXPECT_EQ(SE::PolygonToCircle(s, Ratio, false, 1.0), c.circle) << c.what;
+    EXPECT_EQ(s.srSymbTp, c.circle ? stEllipse : stPolygon) << c.what;
+    // Without a limit only the vertices and the fill count: every one passes.
+    TVectSymbol unchecked = Polygon(flattened(c.half));
+    EXPECT_TRUE(SE::PolygonToCircle(unchecked, Ratio, false)) << c.what;
+  }
+}
+
 TEST_F(ShapeEncoderTest, ForcedFittingSkipsTheShapeChecks) {
   // Half a circle: its box aspect is 2, its fill pi/4 as well.
   std::vector<TFPoint> half;
