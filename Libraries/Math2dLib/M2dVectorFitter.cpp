@@ -126,13 +126,17 @@ void ForEachMarked(const TWalk& aWalk, F&& f) {
 // the last kept point is not already it. aPixelNum counts the points
 // walked; the chain must not be empty. pMarked, when given, receives the
 // indexes of the kept points that were marked.
+// pArea, when given, receives twice the signed area the walk encloses
+// (a closed walk; the shoelace sum over every point walked).
 template <class TWalk>
 std::vector<TFPoint> RadialFilter(const TWalk& aWalk, double tol, bool squared, int32_t& aPixelNum,
-                                  std::vector<std::size_t>* pMarked = nullptr) {
+                                  std::vector<std::size_t>* pMarked = nullptr, double* pArea = nullptr) {
   std::vector<TFPoint> kept;
   TFPoint ref{}, last{};
   aPixelNum = 0;
+  double area = 0.0;
   ForEachMarked(aWalk, [&](const TFPoint& p, bool aKeep) {
+    if (pArea && aPixelNum > 0) area += last.X * p.Y - p.X * last.Y;
     last = p;
     if (aPixelNum++ == 0) {
       kept.push_back(p);
@@ -147,18 +151,21 @@ std::vector<TFPoint> RadialFilter(const TWalk& aWalk, double tol, bool squared, 
     }
   });
   if (!TM2dQueryer::IsEqual_TFPoint(kept.back(), last)) kept.push_back(last);
+  if (pArea) *pArea = area;
   return kept;
 }
 
 // The Douglas-Peucker fit of a chain that is not empty, into aOut; the
-// number of points written.
+// number of points written. pAreas, when given, receives twice the signed
+// area of the closed walk and of the fit.
 template <class TWalk>
 int32_t FitLeastSquare(const TWalk& aWalk, double aPxlTol, lumitra::TVecPointList& aOut, int32_t& aPixelNum,
-                       lumitra::TFitScratch* pScratch = nullptr) {
+                       lumitra::TFitScratch* pScratch = nullptr, std::pair<double, double>* pAreas = nullptr) {
   const double t = aPxlTol < 0.0 ? 0.0 : aPxlTol;
   const double tol2 = t * t;
   std::vector<std::size_t> marked;
-  const std::vector<TFPoint> kept = RadialFilter(aWalk, tol2, true, aPixelNum, &marked);
+  const std::vector<TFPoint> kept =
+      RadialFilter(aWalk, tol2, true, aPixelNum, &marked, pAreas ? &pAreas->first : nullptr);
 
   // Marked points split the chain; each piece is simplified on its own.
   const std::size_t n = kept.size();
@@ -174,11 +181,16 @@ int32_t FitLeastSquare(const TWalk& aWalk, double aPxlTol, lumitra::TVecPointLis
   DouglasPeuckerSimplify(kept, from, n - 1, tol2, marks);
 
   int32_t num = 0;
+  double area = 0.0;
+  const TFPoint* prev = nullptr;
   for (std::size_t k = 0; k < n; ++k) {
     if (!marks[k]) continue;
     TM2dManager::Add_VecPointList(aOut, kept[k].X, kept[k].Y);
+    if (prev) area += prev->X * kept[k].Y - kept[k].X * prev->Y;
+    prev = &kept[k];
     ++num;
   }
+  if (pAreas) pAreas->second = area;
   return num;
 }
 
@@ -241,7 +253,19 @@ void TM2dVectorFitter::FitPixelAreaOutline_LeastSquare(const lumitra::TPixelChai
     });
     pointNum = aPixelNum;
   } else if (aPixels.Count() > 0) {
-    pointNum = FitLeastSquare(outline, aPxlTol, out, aPixelNum, pScratch);
+    // A feature about as narrow as the tolerance (a thin slanted line) can
+    // have both its sides pulled in so far that the fit keeps a sliver
+    // covering none of its pixels. A fit that loses more than half the
+    // pixels' area is done again with a tolerance of half a pixel, and
+    // when even that folds, the outline is kept as it is.
+    std::pair<double, double> areas;
+    const auto folds = [&areas] { return std::fabs(areas.second) < 0.5 * std::fabs(areas.first); };
+    pointNum = FitLeastSquare(outline, aPxlTol, out, aPixelNum, pScratch, &areas);
+    for (const double tol : {std::min(aPxlTol, 0.5), 0.0}) {
+      if (!folds()) break;
+      out = lumitra::TVecPointList();
+      pointNum = FitLeastSquare(outline, tol, out, aPixelNum, pScratch, &areas);
+    }
   }
   nPolyLine = std::move(out);
 }

@@ -57,8 +57,10 @@ class TM2dVectorFitter : public lumitra::TServiceFrame<TM2dVectorFitter> {
   // chain of pixel centres walks (TPixelAreaOutline): the corners at the
   // tips of lines and spurs and at right-angle corners are kept, so that no
   // feature folds into a line of no area and small blocks keep their
-  // corners. aPixelNum receives the number of outline corners. A chain
-  // that is not a closed walk of unit steps is fitted as it is.
+  // corners; a fit that keeps less than half the pixels' area (a thin
+  // slanted line whose sides both lean in) is done again at half a pixel,
+  // and the outline is kept unfitted when that folds too. aPixelNum
+  // receives the number of outline corners. A chain that is not a closed walk of unit steps is fitted as it is.
   static void FitPixelAreaOutline_LeastSquare(const lumitra::TPixelChain& aPixels, double aPxlTol,
                                               lumitra::TVecPointList& nPolyLine, int32_t& aPixelNum,
                                               int32_t& pointNum, lumitra::TFitScratch* pScratch = nullptr);

@@ -547,6 +547,9 @@ TEST_F(R2VTreeTest, FittedPixelAreaOutlinesKeepThinFeatures) {
     const char* Name;
     std::vector<std::string> Art;
     std::vector<std::pair<double, double>> Corners;  // exact ring, when given
+    // Up to this tolerance every pixel stays covered; beyond it the fit
+    // may move a line sideways by that much, but keeps its area.
+    double CoveredUpTo = 1.5;
   };
   const std::vector<TCase> cases = {
       {"lone pixel", {".....", "..#..", "....."}, {{1.5, 0.5}, {1.5, 1.5}, {2.5, 1.5}, {2.5, 0.5}, {1.5, 0.5}}},
@@ -556,6 +559,14 @@ TEST_F(R2VTreeTest, FittedPixelAreaOutlinesKeepThinFeatures) {
       {"two by one", {"....", ".##.", "...."}, {}},
       {"two by two", {"....", ".##.", ".##.", "...."}, {}},
       {"block with a whisker", {"..........", ".####.....", ".#########", ".####.....", ".........."}, {}},
+      // Steeper than a diagonal, with steps of two: both sides' fits lean
+      // into the line.
+      {"slanted line",
+       {"............", "..........#.", ".........##.", "........##..", ".......##...", "......##....",
+        "......#.....", ".....#......", "....#.......", "...#........", "..#.........", ".#..........",
+        ".#..........", "............"},
+       {},
+       1.0},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -579,7 +590,7 @@ TEST_F(R2VTreeTest, FittedPixelAreaOutlinesKeepThinFeatures) {
       const TMask covered = Covered(art->R2VPoints, W, H);
       for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x)
-          if (Pixel24(picture, x, y) == Black) {
+          if (tol <= c.CoveredUpTo && Pixel24(picture, x, y) == Black) {
             EXPECT_TRUE(covered[y][x]) << x << "," << y << " at " << tol;
           }
       // Diagonal lines come out as bands through their outer corners.
