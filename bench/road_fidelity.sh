@@ -7,5 +7,6 @@
 set -eu
 build=${1:?usage: road_fidelity.sh BUILD_DIR [SEEDS]}
 seeds=${2:-300}
-LUMITRA_FIDELITY_SEEDS=$seeds QT_QPA_PLATFORM=offscreen \
+# No per-test time limit: a thousand seeds take minutes.
+LUMITRA_FIDELITY_SEEDS=$seeds LUMITRA_TEST_SECONDS=0 QT_QPA_PLATFORM=offscreen \
   exec "$build/Apps/Lumitra/Lumitra_tests" --gtest_filter='RoadFidelity.GeneratedArtworkOfEveryKind'

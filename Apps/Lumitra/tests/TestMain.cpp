@@ -9,21 +9,24 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
 
 // Several tests share a process, so the test run's time-out covers them all;
 // a single test that hangs (a forgotten modal dialog) is stopped here after
-// a minute instead, naming itself.
-constexpr unsigned kSecondsPerTest = 60;
+// a minute instead, naming itself. LUMITRA_TEST_SECONDS sets another limit
+// (0: none) for long runs on purpose, such as the fidelity test over many
+// seeds.
+unsigned GSecondsPerTest = 60;
 char GRunningTest[512];
 
 void OnTestTimeOut(int) {
   constexpr char kHead[] = "\n[  TIMEOUT ] ";
   [[maybe_unused]] ssize_t w = ::write(STDERR_FILENO, kHead, sizeof kHead - 1);
   w = ::write(STDERR_FILENO, GRunningTest, std::strlen(GRunningTest));
-  constexpr char kTail[] = " ran longer than a minute\n";
+  constexpr char kTail[] = " ran longer than its time limit\n";
   w = ::write(STDERR_FILENO, kTail, sizeof kTail - 1);
   ::_exit(1);
 }
@@ -31,7 +34,7 @@ void OnTestTimeOut(int) {
 class TTestTimeOut : public ::testing::EmptyTestEventListener {
   void OnTestStart(const ::testing::TestInfo& aInfo) override {
     std::snprintf(GRunningTest, sizeof GRunningTest, "%s.%s", aInfo.test_suite_name(), aInfo.name());
-    ::alarm(kSecondsPerTest);
+    ::alarm(GSecondsPerTest);
   }
   void OnTestEnd(const ::testing::TestInfo&) override { ::alarm(0); }
 };
@@ -43,6 +46,8 @@ int main(int argc, char** argv) {
   // get; the platform must be chosen before the application object exists.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   ::testing::InitGoogleTest(&argc, argv);
+  if (const char* seconds = std::getenv("LUMITRA_TEST_SECONDS"))
+    GSecondsPerTest = static_cast<unsigned>(std::strtoul(seconds, nullptr, 10));
   ::signal(SIGALRM, OnTestTimeOut);
   ::testing::UnitTest::GetInstance()->listeners().Append(new TTestTimeOut);
   QApplication app(argc, argv);
