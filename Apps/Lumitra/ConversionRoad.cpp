@@ -1,7 +1,9 @@
 #include "ConversionRoad.h"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -9,6 +11,9 @@
 
 #include "Canvas.h"
 #include "CrsFileManager.h"
+#include "M2dManager.h"
+#include "M2dPixelAreaOutline.h"
+#include "M2dQueryer.h"
 #include "M2dUnitSwitcher.h"
 #include "RastProcessor.h"
 #include "ScopeRestore.h"
@@ -227,6 +232,76 @@ void ReleaseTracedPixels(TR2vSymbol& aTree) {
   }
 }
 
+// A round outline whose fitted vertices all lie on a circle may still have
+// a flat side: a chord between two of them far apart runs along the artwork,
+// and the flashed circle would bulge over the pixels there. From the fitted
+// points alone such a side cannot be told from the chord of a ragged arc,
+// whose pixels bulge out towards the circle; the traced pixels tell. Where
+// the pixels' area strays from the circle the flash test would make of the
+// outline farther than the outline's own vertices may, the outline keeps the
+// corner of that area which strays farthest (on the edge nearest to it), and
+// the flash test sees the side. Only outlines that test takes are read pixel
+// by pixel, and a kept corner is a point of the traced edge: the outline
+// stays within its fit's tolerance of the pixels.
+constexpr int MaxKeptCorners = 3;
+
+void KeepCornersOffTheirCircle(TR2vSymbol& aTree) {
+  std::vector<TR2vSymbol*> todo;
+  for (TR2vSymbol* c = aTree.TreeChilds.head(); c; c = c->next) todo.push_back(c);
+  while (!todo.empty()) {
+    TR2vSymbol* node = todo.back();
+    todo.pop_back();
+    for (TR2vSymbol* c = node->TreeChilds.head(); c; c = c->next) todo.push_back(c);
+    TVecPointList& pts = node->R2VPoints;
+    TFPoint centre{};
+    double r = 0.0;
+    // A kept corner moves the circle a little; a few rounds settle it.
+    for (int round = 0; round < MaxKeptCorners; ++round) {
+      if (pts.Count() < 3 ||
+          !TVectShapeEncoder::CircleOfOutline(pts, RoadCircleErrorRatio, RoadFlashMaxDeviationPxls, centre, r))
+        break;
+      // A boundary pixel's centre lies half a pixel inside the pixels' edge:
+      // the circle may pass that much farther beyond it, and that much less
+      // far inside it, than the vertices may stray.
+      const double allowed = TVectShapeEncoder::RoundCornerDeviation * RoadFlashMaxDeviationPxls;
+      bool bulges = false, misses = false;
+      node->R2VPxls.ForEach([&](const TFPoint& c) {
+        const double off = TM2dQueryer::Distance(c, centre) - r;
+        bulges = bulges || -off > allowed + 0.5;
+        misses = misses || off > allowed - 0.5;
+      });
+      if (!bulges && !misses) break;
+      // The corner of the pixels' area that strays farthest that way.
+      const TPixelAreaOutline area(node->R2VPxls);
+      double worst = -std::numeric_limits<double>::infinity();
+      std::optional<TFPoint> corner;
+      area.ForEach([&](const TFPoint& c, bool) {
+        const double off = TM2dQueryer::Distance(c, centre) - r;
+        const double away = bulges ? -off : off;
+        if (away > worst) {
+          worst = away;
+          corner = c;
+        }
+      });
+      if (!corner) break;
+      TVecPoint* before = nullptr;
+      double nearest = std::numeric_limits<double>::infinity();
+      for (TVecPoint* a = pts.head(); a; a = a->next) {
+        const TVecPoint* b = a->next ? a->next : pts.head();
+        double xc = 0.0, yc = 0.0, d = 0.0, xp = 0.0, yp = 0.0;
+        TM2dManager::DistanceL2P(a->XY.X, a->XY.Y, b->XY.X, b->XY.Y, corner->X, corner->Y, xc, yc, d, xp, yp);
+        if (d < nearest) {
+          nearest = d;
+          before = a->next;
+        }
+      }
+      TVecPoint kept;
+      kept.XY = *corner;
+      pts.Insert(kept, before);
+    }
+  }
+}
+
 }  // namespace
 
 bool BringTo8Or24Bits(TBitmap& aBmp) {
@@ -274,6 +349,7 @@ void TracePictureToTree(TBitmap& aBmp, TR2vSymbol& aTree, const std::string& aPi
   ReturnFreedMemory();
   Report(aOnStage, "nesting");
   r2v->FittingR2vTreeObject(aTree, RoadSecondFitPxlTol, true);
+  KeepCornersOffTheirCircle(aTree);
   Report(aOnStage, "fit 1.0");
   MapTraceToReal(W, H, aTree, false);
   Report(aOnStage, "world");

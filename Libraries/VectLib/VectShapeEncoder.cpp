@@ -118,31 +118,29 @@ void TVectShapeEncoder::FinaliseInstance() {
 
 // ---------------------------------------------------------------- the two tests
 
-bool TVectShapeEncoder::PolygonToCircle(TVectSymbol& aSymb, double aCircleErrorRatio, bool aForceFitting,
-                                        double aMaxDeviation) {
-  double w = 0.0, h = 0.0, area = 0.0;
-  if (!PrepareTest(aSymb, w, h, area)) return false;
-  if (Q::IsEqual_Double(h, 0.0)) return false;
+bool TVectShapeEncoder::CircleOfOutline(const lumitra::TVecPointList& aPts, double aW, double aH, double aArea,
+                                        double aCircleErrorRatio, bool aForceFitting, double aMaxDeviation,
+                                        TFPoint& aCentre, double& aRadius) {
+  if (Q::IsEqual_Double(aH, 0.0)) return false;
   if (!aForceFitting) {
-    const double aspect = w / h;
+    const double aspect = aW / aH;
     if (aspect < MinCircleAspect || aspect > MaxCircleAspect) return false;
   }
-  if (Q::IsEqual_Double(w * h, 0.0)) return false;
+  if (Q::IsEqual_Double(aW * aH, 0.0)) return false;
   if (!aForceFitting) {
-    const double fill = area / (w * h);
+    const double fill = aArea / (aW * aH);
     if (fill < CircleFill - CircleFillTol || fill > CircleFill + CircleFillTol) return false;
   }
-  const lumitra::TVecPointList& pts = aSymb.PointList().Points;
   double cx = 0.0, cy = 0.0, r = 0.0, averageError = 0.0;
-  if (!TM2dShapeFitter::FitCircle(pts.head(), pts.tail(), cx, cy, r, &averageError)) return false;
-  if (!(w * aCircleErrorRatio > averageError)) return false;
+  if (!TM2dShapeFitter::FitCircle(aPts.head(), aPts.tail(), cx, cy, r, &averageError)) return false;
+  if (!(aW * aCircleErrorRatio > averageError)) return false;
   // The fit sees only the vertices, and a handful of them always lie near
   // some circle: the four corners of any box lie on one exactly. So the
   // outline as a whole must be round too: the radius of the circle with the
   // polygon's area may miss the fitted radius by no more than the error
   // allowed to the vertices. A box's area is at most 2/pi of its
   // circumcircle's; a traced disc's misses its circle by a sliver.
-  if (!aForceFitting && !(w * aCircleErrorRatio > std::fabs(std::sqrt(area / std::numbers::pi) - r))) return false;
+  if (!aForceFitting && !(aW * aCircleErrorRatio > std::fabs(std::sqrt(aArea / std::numbers::pi) - r))) return false;
   // The vertices of a traced round outline are the corners of a staircase,
   // which stray from any circle by up to half as much again as the straight
   // sides of a rectangle stray from its box; they are allowed that much
@@ -151,11 +149,35 @@ bool TVectShapeEncoder::PolygonToCircle(TVectSymbol& aSymb, double aCircleErrorR
   // two ends lie on the circle leaves the flash bulging over it: no edge
   // may cut inside the circle by more than twice the deviation (the chords
   // of a fitted round outline cut in by up to the fit's tolerance).
-  if (!OutlineWithin(pts, 1.5 * aMaxDeviation, false,
+  if (!OutlineWithin(aPts, RoundCornerDeviation * aMaxDeviation, false,
                      [&](const TFPoint& p) { return std::fabs(std::hypot(p.X - cx, p.Y - cy) - r); }))
     return false;
-  if (!OutlineWithin(pts, 2.0 * aMaxDeviation, true,
+  if (!OutlineWithin(aPts, 2.0 * aMaxDeviation, true,
                      [&](const TFPoint& p) { return std::max(0.0, r - std::hypot(p.X - cx, p.Y - cy)); }))
+    return false;
+  aCentre = TFPoint{cx, cy};
+  aRadius = r;
+  return true;
+}
+
+bool TVectShapeEncoder::CircleOfOutline(const lumitra::TVecPointList& aPts, double aCircleErrorRatio,
+                                        double aMaxDeviation, TFPoint& aCentre, double& aRadius) {
+  double minX = 0.0, minY = 0.0, maxX = 0.0, maxY = 0.0;
+  if (!Q::GetTVecPointsMinMax(aPts.head(), minX, minY, maxX, maxY)) return false;
+  double area = 0.0;
+  TM2dPolygonManager::GetPolygonArea_TVecPoints(aPts.head(), aPts.tail(), area);
+  return CircleOfOutline(aPts, maxX - minX, maxY - minY, area, aCircleErrorRatio, false, aMaxDeviation, aCentre,
+                         aRadius);
+}
+
+bool TVectShapeEncoder::PolygonToCircle(TVectSymbol& aSymb, double aCircleErrorRatio, bool aForceFitting,
+                                        double aMaxDeviation) {
+  double w = 0.0, h = 0.0, area = 0.0;
+  if (!PrepareTest(aSymb, w, h, area)) return false;
+  TFPoint centre{};
+  double r = 0.0;
+  if (!CircleOfOutline(aSymb.PointList().Points, w, h, area, aCircleErrorRatio, aForceFitting, aMaxDeviation, centre,
+                       r))
     return false;
 
   const TIslandHole islandHole = aSymb.srIslandHole;
@@ -163,7 +185,7 @@ bool TVectShapeEncoder::PolygonToCircle(TVectSymbol& aSymb, double aCircleErrorR
   aSymb.srIslandHole = islandHole;
   aSymb.srDeg = 0.0;
   lumitra::TSymbEllipse& e = aSymb.Ellipse();
-  e.ellipseCXY = TFPoint{cx, cy};
+  e.ellipseCXY = centre;
   e.ellipseRadX = r;
   e.ellipseRadY = 0.0;
   RefreshExtents(aSymb);

@@ -51,6 +51,15 @@ class TVectShapeEncoder : public lumitra::TServiceFrame<TVectShapeEncoder> {
   // amount. True when the symbol was replaced.
   static bool PolygonToCircle(TVectSymbol& aSymb, double aCircleErrorRatio, bool aForceFitting,
                               double aMaxDeviation = NoDeviationLimit);
+  // The circle the circle test (not forced) makes of a closed outline's
+  // points, without a symbol: its centre and radius, or false when the
+  // outline is no circle.
+  static bool CircleOfOutline(const lumitra::TVecPointList& aPts, double aCircleErrorRatio, double aMaxDeviation,
+                              TFPoint& aCentre, double& aRadius);
+  // How far, in deviations, a round outline's points may lie off its
+  // circle: the corners of a traced staircase stray half as much again as
+  // the straight sides of a rectangle from its box.
+  static constexpr double RoundCornerDeviation = 1.5;
   // The rectangle test: fill A / (w h) within [1 - ratio, 1 + ratio]; the
   // rectangle is the axis-parallel bounding box. True when replaced.
   static bool PolygonToRectangle(TVectSymbol& aSymb, double aRectErrorRatio, double aMaxDeviation = NoDeviationLimit);
@@ -95,6 +104,11 @@ class TVectShapeEncoder : public lumitra::TServiceFrame<TVectShapeEncoder> {
   void FinaliseInstance() override;
 
  private:
+  // The circle test of an outline whose box is aW x aH and area aArea.
+  static bool CircleOfOutline(const lumitra::TVecPointList& aPts, double aW, double aH, double aArea,
+                              double aCircleErrorRatio, bool aForceFitting, double aMaxDeviation, TFPoint& aCentre,
+                              double& aRadius);
+
   // Held for the service's life: the model services it recognises with.
   TVectManager* FVectManager = nullptr;
   TVectQueryer* FVectQueryer = nullptr;

@@ -3,7 +3,9 @@
 // and through ConvertPictureToGerber.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "ConversionRoad.h"
 #include "Format.h"
 #include "RastFileManager.h"
+#include "VectShapeEncoder.h"
 
 namespace {
 
@@ -121,4 +124,43 @@ TEST(ConversionRoadRunner, OnlyBlackAndWhiteTrueColourIsTracedFromEightBits) {
   describe(redTree, redNodes);
   ASSERT_GE(bwNodes.size(), 5u);
   EXPECT_EQ(bwNodes, redNodes);
+}
+
+// A round outline with a flat side: its fitted vertices may all lie on a
+// circle, the chord along the side cutting in by less than the flash test
+// allows, while its pixels run straight. The traced outline keeps the
+// corner where its pixels leave the circle, and is no circle for the flash
+// test; discs, also ragged ones, stay circles.
+TEST(ConversionRoadRunner, RoundOutlineWithAFlatSideIsTracedAsNoCircle) {
+  TRunningProgram program;
+  const struct {
+    const char* what;
+    int size;
+    std::function<bool(int, int)> dark;
+    bool circle;
+  } cases[] = {
+      {"small disc with a flat side at 45 degrees", 40,
+       [](int x, int y) { return std::hypot(x - 20, y - 20) <= 11 && x + y - 40 <= 9.5 * std::sqrt(2.0); }, false},
+      {"disc with a flat side at a slope of 2", 60,
+       [](int x, int y) { return std::hypot(x - 30, y - 30) <= 22 && 2 * x + y - 90 <= 20.3 * std::sqrt(5.0); }, false},
+      {"disc of radius 11", 40, [](int x, int y) { return std::hypot(x - 20, y - 20) <= 11; }, true},
+      {"ragged disc of radius 30", 80,
+       [](int x, int y) {
+         return std::hypot(x - 40, y - 40) <= 30 + 0.3 * std::sin(13 * std::atan2(y - 40, x - 40));
+       },
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TBitmap bmp = ArtworkBitmap(c.size, c.size, c.dark, pf8bit);
+    TR2vSymbol tree;
+    lumitra::TracePictureToTree(bmp, tree, "shape", false);
+    ASSERT_EQ(tree.TreeChilds.Count(), 1u);
+    TFPoint centre{};
+    double r = 0.0;
+    // The tree is in world units of one pixel.
+    EXPECT_EQ(TVectShapeEncoder::CircleOfOutline(tree.TreeChilds.head()->R2VPoints, lumitra::RoadCircleErrorRatio,
+                                                 lumitra::RoadFlashMaxDeviationPxls, centre, r),
+              c.circle);
+  }
 }

@@ -457,6 +457,13 @@ TEST_F(RoadFidelity, RecognisedFlashes) {
       // Its flat side a straight edge whose ends lie on the circle.
       {"disc with a flat side", 80, 80, [](int x, int y) { return std::hypot(x - 40, y - 40) <= 30 && x >= 14; }, 0, 0, 0,
        0},
+      // Flat sides at a slant: every fitted vertex may lie on the circle,
+      // and only the traced pixels show the side.
+      {"small disc with a flat side at 45 degrees", 40, 40,
+       [](int x, int y) { return std::hypot(x - 20, y - 20) <= 11 && x + y - 40 <= 9.5 * std::sqrt(2.0); }, 0, 0, 0, 0},
+      {"disc with a flat side at a slope of 2", 60, 60,
+       [](int x, int y) { return std::hypot(x - 30, y - 30) <= 22 && 2 * x + y - 90 <= 20.3 * std::sqrt(5.0); }, 0, 0,
+       0, 0},
       // A negative film: the black background is an L-shape round a white
       // bar that runs in from the border.
       {"negative film with a bar at the border", 1800, 1200,

@@ -157,6 +157,38 @@ TEST_F(ShapeEncoderTest, RoundOutlineWithAFlatSideIsNoCircle) {
   }
 }
 
+// The circle of an outline's points alone is the one the circle test
+// flashes, and none where the test turns the outline down.
+TEST_F(ShapeEncoderTest, CircleOfOutlineIsTheCircleTestsCircle) {
+  std::vector<TFPoint> flat = CirclePoints(100, 100, 25, 72);
+  flat.erase(flat.begin() + 31, flat.begin() + 42);  // a side over 60 degrees
+  const struct {
+    const char* what;
+    std::vector<TFPoint> points;
+    double deviation;
+  } cases[] = {
+      {"circle of 64 vertices", CirclePoints(3, 4, 1, 64), SE::NoDeviationLimit},
+      {"circle of 9 vertices", CirclePoints(-7, 2, 30, 9), 1.0},
+      {"L shape", {P(0, 0), P(2, 0), P(2, 1), P(1, 1), P(1, 2), P(0, 2)}, SE::NoDeviationLimit},
+      {"round outline with a flat side", flat, 1.0},
+      {"the same without a limit", flat, SE::NoDeviationLimit},
+  };
+  for (const auto& c : cases) {
+    TVectSymbol s = Polygon(c.points);
+    TFPoint centre{};
+    double r = 0.0;
+    const bool circle = SE::CircleOfOutline(s.PointList().Points, Ratio, c.deviation, centre, r);
+    ASSERT_EQ(SE::PolygonToCircle(s, Ratio, false, c.deviation), circle) << c.what;
+    if (!circle) continue;
+    EXPECT_DOUBLE_EQ(s.Ellipse().ellipseCXY.X, centre.X) << c.what;
+    EXPECT_DOUBLE_EQ(s.Ellipse().ellipseCXY.Y, centre.Y) << c.what;
+    EXPECT_DOUBLE_EQ(s.Ellipse().ellipseRadX, r) << c.what;
+  }
+  TFPoint centre{};
+  double r = 0.0;
+  EXPECT_FALSE(SE::CircleOfOutline(lumitra::TVecPointList{}, Ratio, 1.0, centre, r)) << "no points";
+}
+
 TEST_F(ShapeEncoderTest, ForcedFittingSkipsTheShapeChecks) {
   // Half a circle: its box aspect is 2, its fill pi/4 as well.
   std::vector<TFPoint> half;
