@@ -275,7 +275,9 @@ bool TarEntriesStayInside(const std::string& aTarFn) {
     if (!in.F) return false;
     char block[TarBlock];
     std::optional<std::string> longName, longLink, paxPath, paxLink;
-    std::optional<uint64_t> paxSize;
+    // The size a pax record gives the next member (none: its header's).
+    bool hasPaxSize = false;
+    uint64_t paxSize = 0;
     bool any = false;
     for (;;) {
       const int got = in.Block(block);
@@ -287,7 +289,7 @@ bool TarEntriesStayInside(const std::string& aTarFn) {
       const std::optional<uint64_t> headerSize = Number(block, 124, 12);
       const std::optional<uint64_t> mode = Number(block, 100, 8);
       if (!headerSize || !mode) return false;
-      const uint64_t dataSize = paxSize.value_or(*headerSize);
+      const uint64_t dataSize = hasPaxSize ? paxSize : *headerSize;
 
       // Records that describe the next member.
       if (type == 'L' || type == 'K' || type == 'x' || type == 'g') {
@@ -308,6 +310,7 @@ bool TarEntriesStayInside(const std::string& aTarFn) {
             if (value.empty() || value.size() > 18 || value.find_first_not_of("0123456789") != std::string::npos)
               return false;
             paxSize = std::stoull(value);
+            hasPaxSize = true;
           }
         }
         continue;
@@ -327,7 +330,7 @@ bool TarEntriesStayInside(const std::string& aTarFn) {
       longLink.reset();
       paxPath.reset();
       paxLink.reset();
-      paxSize.reset();
+      hasPaxSize = false;
 
       if (!EntryNameStaysInside(name)) return false;
       if ((*mode & (S_ISUID | S_ISGID)) != 0) return false;
