@@ -377,8 +377,11 @@ TEST_F(RoadFidelity, GeneratedArtworkOfEveryKind) {
 // Real pictures nobody here drew: a screenshot of a program window with
 // transparent rounded corners, a rendering of a board, a scan-like
 // drawing and logos with alpha, all from Debian packages.
+// LUMITRA_FIDELITY_PICTURES names another folder of PNG files to check the
+// same way (bench/road_fidelity.sh).
 TEST_F(RoadFidelity, RealPictures) {
-  const fs::path data = fs::path(LUMITRA_TEST_DATA) / "pictures";
+  const char* other = std::getenv("LUMITRA_FIDELITY_PICTURES");
+  const fs::path data = other && *other ? fs::path(other) : fs::path(LUMITRA_TEST_DATA) / "pictures";
   int n = 0;
   for (const auto& entry : fs::directory_iterator(data)) {
     if (entry.path().extension() != ".png") continue;
