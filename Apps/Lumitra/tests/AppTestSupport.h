@@ -329,46 +329,56 @@ using TMask = std::vector<std::vector<bool>>;
 // The Gerber file drawn by gerbv on the pixel grid of the W x H picture it
 // was made from (0.011 mm a pixel): pixel (x, y) is the point
 // (x, H - 1 - y) x 0.011 mm, so the lower left corner of the drawing lies
-// half a pixel below and left of the origin. gerbv draws at up to four
-// times the resolution (its window takes at most 2000 device pixels a side)
-// and a pixel is dark when at least half of it is covered: drawn at the
-// picture's own resolution, gerbv snaps small flashes to whole device
-// pixels and may shift them by one. Empty, with gerbv's words in aError,
-// when gerbv fails.
+// half a pixel below and left of the origin. gerbv draws at two or four
+// device pixels a picture pixel, and a pixel is dark when at least half of
+// it is covered: at one device pixel a picture pixel, or at three, gerbv
+// snaps a flash of one picture pixel to fewer device pixels (or drops it),
+// so lone pixels would look lost. Its window takes at most 2000 device
+// pixels a side, so a larger picture is drawn in tiles. Empty, with
+// gerbv's words in aError, when gerbv fails.
 inline TMask RenderOnPixelGrid(const fs::path& aGerber, int W, int H, const fs::path& aWork, std::string& aError) {
   constexpr double MmPerPxl = 0.011;
-  const int Fine = std::clamp(2000 / std::max({W, H, 1}), 1, 4);
+  constexpr int MaxWindow = 2000;
+  const int Fine = std::max({W, H, 1}) <= MaxWindow / 4 ? 4 : 2;
+  const int Tile = MaxWindow / Fine;
   const std::string gerbv = FindProgram("gerbv");
   if (gerbv.empty()) {
     aError = "gerbv is one of the packages the tests need (setup.sh)";
     return {};
   }
-  const fs::path rendered = aWork / (aGerber.stem().string() + ".rendered.png");
-  TProcessOptions options;
-  options.OutputFile = (aWork / "gerbv.txt").string();
-  TProcess p;
-  if (!p.Start(gerbv,
-               {"--export=png", "--dpi=" + Format("%.4f", Fine * 25.4 / MmPerPxl), "--units=mm",
-                "--origin=" + Format("%.4fx%.4f", -MmPerPxl / 2, -MmPerPxl / 2),
-                "--window=" + Format("%dx%d", Fine * W, Fine * H), "--border=0", "--background=#FFFFFF",
-                "--foreground=#000000", "--output=" + rendered.string(), aGerber.string()},
-               options) ||
-      p.Wait(60000) != TProcess::wrExited) {
-    aError = "gerbv did not run";
-    return {};
-  }
-  const QImage image(QString::fromStdString(rendered.string()));
-  if (image.width() != Fine * W || image.height() != Fine * H) {
-    aError = "gerbv drew no picture of the size asked: " + ReadText(aWork / "gerbv.txt");
-    return {};
-  }
   TMask drawn(static_cast<std::size_t>(H), std::vector<bool>(static_cast<std::size_t>(W), false));
-  for (int y = 0; y < H; ++y)
-    for (int x = 0; x < W; ++x) {
-      int grey = 0;
-      for (int dy = 0; dy < Fine; ++dy)
-        for (int dx = 0; dx < Fine; ++dx) grey += qGray(image.pixel(Fine * x + dx, Fine * y + dy));
-      drawn[y][x] = grey < 128 * Fine * Fine;
+  for (int y0 = 0; y0 < H; y0 += Tile)
+    for (int x0 = 0; x0 < W; x0 += Tile) {
+      const int tw = std::min(Tile, W - x0), th = std::min(Tile, H - y0);
+      const fs::path rendered = aWork / (aGerber.stem().string() + ".rendered.png");
+      TProcessOptions options;
+      options.OutputFile = (aWork / "gerbv.txt").string();
+      TProcess p;
+      // The tile's lower left corner: column x0, the tile's lowest row.
+      const double ox = (x0 - 0.5) * MmPerPxl;
+      const double oy = (H - y0 - th - 0.5) * MmPerPxl;
+      if (!p.Start(gerbv,
+                   {"--export=png", "--dpi=" + Format("%.4f", Fine * 25.4 / MmPerPxl), "--units=mm",
+                    "--origin=" + Format("%.6fx%.6f", ox, oy), "--window=" + Format("%dx%d", Fine * tw, Fine * th),
+                    "--border=0", "--background=#FFFFFF", "--foreground=#000000", "--output=" + rendered.string(),
+                    aGerber.string()},
+                   options) ||
+          p.Wait(60000) != TProcess::wrExited) {
+        aError = "gerbv did not run";
+        return {};
+      }
+      const QImage image(QString::fromStdString(rendered.string()));
+      if (image.width() != Fine * tw || image.height() != Fine * th) {
+        aError = "gerbv drew no picture of the size asked: " + ReadText(aWork / "gerbv.txt");
+        return {};
+      }
+      for (int y = 0; y < th; ++y)
+        for (int x = 0; x < tw; ++x) {
+          int grey = 0;
+          for (int dy = 0; dy < Fine; ++dy)
+            for (int dx = 0; dx < Fine; ++dx) grey += qGray(image.pixel(Fine * x + dx, Fine * y + dy));
+          drawn[static_cast<std::size_t>(y0 + y)][static_cast<std::size_t>(x0 + x)] = grey < 128 * Fine * Fine;
+        }
     }
   return drawn;
 }

@@ -133,6 +133,15 @@ void CheckRoad(const TBitmap& aPicture, const std::string& aName, const fs::path
   }
   TBitmap bmp = aPicture;
   const fs::path gbx = aWork / (aName + ".gbx");
+  // A picture that is paper alone after the threshold gives no layer, and
+  // so no file.
+  const bool anyDark = std::any_of(picture.begin(), picture.end(), [](const std::vector<bool>& row) {
+    return std::find(row.begin(), row.end(), true) != row.end();
+  });
+  if (!anyDark) {
+    EXPECT_FALSE(lumitra::ConvertPictureToGerber(bmp, lumitra::RoadThreshold, aName + ".png", gbx.string()));
+    return;
+  }
   ASSERT_TRUE(lumitra::ConvertPictureToGerber(bmp, lumitra::RoadThreshold, aName + ".png", gbx.string()));
   std::string error;
   const TMask drawn = RenderOnPixelGrid(gbx, aPicture.Width(), aPicture.Height(), aWork, error);
@@ -376,7 +385,8 @@ TEST_F(RoadFidelity, GeneratedArtworkOfEveryKind) {
 
 // Real pictures nobody here drew: a screenshot of a program window with
 // transparent rounded corners, a rendering of a board, a scan-like
-// drawing and logos with alpha, all from Debian packages.
+// drawing, logos with alpha, an icon with dotted lines of lone pixels and a
+// diagram wider than gerbv's window, all from Debian packages.
 // LUMITRA_FIDELITY_PICTURES names another folder of PNG files to check the
 // same way (bench/road_fidelity.sh).
 TEST_F(RoadFidelity, RealPictures) {
