@@ -42,6 +42,22 @@ void Report(const TRoadStageProc& aOnStage, const char* aStage) {
   if (aOnStage) aOnStage(aStage);
 }
 
+// Calls aVisit on every outline below aRoot, each before the outlines
+// nested in it, which aVisit may still change (their list is read after
+// it returns). Walked with a stack: nesting can be as deep as a picture of
+// concentric rings is wide.
+template <class TVisit>
+void ForEachOutline(TR2vSymbol& aRoot, TVisit&& aVisit) {
+  std::vector<TR2vSymbol*> todo;
+  for (TR2vSymbol* c = aRoot.TreeChilds.head(); c; c = c->next) todo.push_back(c);
+  while (!todo.empty()) {
+    TR2vSymbol* node = todo.back();
+    todo.pop_back();
+    aVisit(*node);
+    for (TR2vSymbol* c = node->TreeChilds.head(); c; c = c->next) todo.push_back(c);
+  }
+}
+
 // A 32-bit picture whose fourth byte is in use as alpha is laid on white
 // before its alpha is dropped: a logo on a transparent background is dark
 // artwork on white paper, whatever colour the transparent pixels happen to
@@ -99,17 +115,13 @@ void DropBackground(TR2vSymbol& aTree) {
 // after the region's holes it would cover holes that lie within it; its
 // children (those holes, and pieces of it) go to the region.
 void DropRegionPieces(TR2vSymbol& aTree) {
-  std::vector<TR2vSymbol*> todo;
-  for (TR2vSymbol* c = aTree.TreeChilds.head(); c; c = c->next) todo.push_back(c);
-  while (!todo.empty()) {
-    TR2vSymbol* node = todo.back();
-    todo.pop_back();
-    const TColor colour = node->R2vFill.InnColor & 0xFFFFFF;
+  ForEachOutline(aTree, [](TR2vSymbol& node) {
+    const TColor colour = node.R2vFill.InnColor & 0xFFFFFF;
     for (bool again = true; again;) {
       again = false;
       // The nodes are relinked, not copied: the tree is large.
       TR2vSymbolList kept;
-      for (std::unique_ptr<TR2vSymbol>& c : node->TreeChilds.TakeNodes()) {
+      for (std::unique_ptr<TR2vSymbol>& c : node.TreeChilds.TakeNodes()) {
         if ((c->R2vFill.InnColor & 0xFFFFFF) == colour) {
           kept.Splice(c->TreeChilds);
           again = true;
@@ -117,10 +129,9 @@ void DropRegionPieces(TR2vSymbol& aTree) {
           kept.Adopt(std::move(c));
         }
       }
-      node->TreeChilds = std::move(kept);
+      node.TreeChilds = std::move(kept);
     }
-    for (TR2vSymbol* c = node->TreeChilds.head(); c; c = c->next) todo.push_back(c);
-  }
+  });
 }
 
 // Marks every outline by its colour: paper (the root's colour) a hole, ink
@@ -132,14 +143,9 @@ void DropRegionPieces(TR2vSymbol& aTree) {
 // ink into a clear hole or paper into dark artwork.
 void MarkByColour(TR2vSymbol& aTree) {
   const TColor paper = aTree.R2vFill.InnColor & 0xFFFFFF;
-  std::vector<TR2vSymbol*> todo;
-  for (TR2vSymbol* c = aTree.TreeChilds.head(); c; c = c->next) todo.push_back(c);
-  while (!todo.empty()) {
-    TR2vSymbol* node = todo.back();
-    todo.pop_back();
-    node->R2vIslandHole = (node->R2vFill.InnColor & 0xFFFFFF) == paper ? ihHole : ihIsland;
-    for (TR2vSymbol* c = node->TreeChilds.head(); c; c = c->next) todo.push_back(c);
-  }
+  ForEachOutline(aTree, [paper](TR2vSymbol& node) {
+    node.R2vIslandHole = (node.R2vFill.InnColor & 0xFFFFFF) == paper ? ihHole : ihIsland;
+  });
 }
 
 // The colour table of a two-colour 8-bit picture: index 0 black, every
@@ -220,16 +226,10 @@ void ReturnFreedMemory() {
 // The outlines' pixel lists are what the fits work from; the layer is built
 // from the fitted points alone. Dropping the pixels before the layer is
 // built keeps them from adding to the peak of the layer stage, where the
-// tree and the layer are both held. Walked with a stack: nesting can be
-// deep.
+// tree and the layer are both held.
 void ReleaseTracedPixels(TR2vSymbol& aTree) {
-  std::vector<TR2vSymbol*> todo{&aTree};
-  while (!todo.empty()) {
-    TR2vSymbol* node = todo.back();
-    todo.pop_back();
-    node->R2VPxls.Release();
-    for (TR2vSymbol* c = node->TreeChilds.head(); c; c = c->next) todo.push_back(c);
-  }
+  aTree.R2VPxls.Release();
+  ForEachOutline(aTree, [](TR2vSymbol& node) { node.R2VPxls.Release(); });
 }
 
 // A round outline whose fitted vertices all lie on a circle may still have
@@ -246,13 +246,8 @@ void ReleaseTracedPixels(TR2vSymbol& aTree) {
 constexpr int MaxKeptCorners = 3;
 
 void KeepCornersOffTheirCircle(TR2vSymbol& aTree) {
-  std::vector<TR2vSymbol*> todo;
-  for (TR2vSymbol* c = aTree.TreeChilds.head(); c; c = c->next) todo.push_back(c);
-  while (!todo.empty()) {
-    TR2vSymbol* node = todo.back();
-    todo.pop_back();
-    for (TR2vSymbol* c = node->TreeChilds.head(); c; c = c->next) todo.push_back(c);
-    TVecPointList& pts = node->R2VPoints;
+  ForEachOutline(aTree, [](TR2vSymbol& node) {
+    TVecPointList& pts = node.R2VPoints;
     TFPoint centre{};
     double r = 0.0;
     // A kept corner moves the circle a little; a few rounds settle it.
@@ -265,14 +260,14 @@ void KeepCornersOffTheirCircle(TR2vSymbol& aTree) {
       // far inside it, than the vertices may stray.
       const double allowed = TVectShapeEncoder::RoundCornerDeviation * RoadFlashMaxDeviationPxls;
       bool bulges = false, misses = false;
-      node->R2VPxls.ForEach([&](const TFPoint& c) {
+      node.R2VPxls.ForEach([&](const TFPoint& c) {
         const double off = TM2dQueryer::Distance(c, centre) - r;
         bulges = bulges || -off > allowed + 0.5;
         misses = misses || off > allowed - 0.5;
       });
       if (!bulges && !misses) break;
       // The corner of the pixels' area that strays farthest that way.
-      const TPixelAreaOutline area(node->R2VPxls);
+      const TPixelAreaOutline area(node.R2VPxls);
       double worst = -std::numeric_limits<double>::infinity();
       std::optional<TFPoint> corner;
       area.ForEach([&](const TFPoint& c, bool) {
@@ -299,7 +294,7 @@ void KeepCornersOffTheirCircle(TR2vSymbol& aTree) {
       kept.XY = *corner;
       pts.Insert(kept, before);
     }
-  }
+  });
 }
 
 }  // namespace
