@@ -63,7 +63,10 @@ TFreeBlock* ChainCarved(char* aFrom, char* aEnd, std::size_t aBlockSize, TFreeBl
   return aHead;
 }
 
-std::size_t BlockSizeOf(int aId);
+// Block sizes by pool id, written once when a pool is made.
+std::array<std::atomic<std::size_t>, MaxPools> gBlockSizes{};
+
+std::size_t BlockSizeOf(int aId) { return gBlockSizes[static_cast<std::size_t>(aId)].load(std::memory_order_acquire); }
 
 struct TThreadCaches {
   std::array<TThreadCache, MaxPools> pools{};
@@ -75,11 +78,6 @@ struct TThreadCaches {
 // valid for as long as the thread runs.
 thread_local bool tCachesGone = false;
 thread_local TThreadCaches tCaches;
-
-// Block sizes by pool id, written once when a pool is made.
-std::array<std::atomic<std::size_t>, MaxPools> gBlockSizes{};
-
-std::size_t BlockSizeOf(int aId) { return gBlockSizes[static_cast<std::size_t>(aId)].load(std::memory_order_acquire); }
 
 void GiveBack(int aId, TBatch aBatch) {
   if (!aBatch.head) return;
