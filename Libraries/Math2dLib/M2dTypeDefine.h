@@ -344,6 +344,11 @@ inline int32_t RoundToInt32(double v) {
 inline constexpr std::array<const char*, 6> AxisNames = {"+X", "-X", "+Y", "-Y", "+Z", "-Z"};
 // Indexed by TValueUnit.
 inline constexpr std::array<const char*, 5> ValueUnitNames = {"Inch", "Mil", "CM", "MM", "UM"};
+// The name of a unit in log lines; empty for a value outside the enum.
+inline const char* UnitDisplayName(TValueUnit aUnit) {
+  const auto i = static_cast<std::size_t>(aUnit);
+  return i < ValueUnitNames.size() ? ValueUnitNames[i] : "";
+}
 // 0 degree, 1 radian.
 inline constexpr std::array<const char*, 2> AngleUnitNames = {"Degree", "Radian"};
 // Resolution unit 0..3.

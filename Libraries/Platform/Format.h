@@ -14,6 +14,9 @@ std::string FormatV(const char* fmt, va_list args);
 // Returns false when no number was read; `end` receives the first unread char.
 bool ParseDouble(const char* text, double& value, const char** end = nullptr);
 
+// A decimal digit 0-9, whatever the locale.
+constexpr bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
 // ASCII-only case folding, as the name rule of the model asks (A-Z only).
 char UpCaseAscii(char c);
 std::string UpperCaseAscii(std::string s);

@@ -9,9 +9,10 @@
 
 namespace {
 
-constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+using lumitra::IsAsciiDigit;
+
 constexpr bool IsSign(char c) { return c == '+' || c == '-'; }
-constexpr bool IsNumberChar(char c) { return IsDigit(c) || c == '.' || IsSign(c); }
+constexpr bool IsNumberChar(char c) { return IsAsciiDigit(c) || c == '.' || IsSign(c); }
 constexpr bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 inline bool InSet(std::string_view set, char c) { return set.find(c) != std::string_view::npos; }
@@ -41,8 +42,8 @@ int32_t SkipNumberChars(std::string_view s, int32_t from, int32_t L) {
 // A digit, or "+", "-" or "." directly followed by a digit.
 inline bool NumberStartsAt(std::string_view s, int32_t pos, int32_t L) {
   const char c = At(s, pos);
-  if (IsDigit(c)) return true;
-  return (IsSign(c) || c == '.') && pos + 1 <= L && IsDigit(At(s, pos + 1));
+  if (IsAsciiDigit(c)) return true;
+  return (IsSign(c) || c == '.') && pos + 1 <= L && IsAsciiDigit(At(s, pos + 1));
 }
 
 // What became of reading an integer text.
@@ -75,7 +76,7 @@ TIntRead ReadInt64(std::string_view s, int64_t& value) {
   }
   if (s.empty()) return TIntRead::NotInteger;
   for (char c : s)
-    if (!IsDigit(c)) return TIntRead::NotInteger;
+    if (!IsAsciiDigit(c)) return TIntRead::NotInteger;
   uint64_t v = 0;
   for (char c : s)
     if (!PushDigit(v, c - '0')) return TIntRead::OutOfRange;
@@ -110,17 +111,17 @@ bool IsDecimalText(std::string_view s) {
   std::size_t i = 0;
   if (i < s.size() && IsSign(s[i])) ++i;
   std::size_t digits = 0;
-  while (i < s.size() && IsDigit(s[i])) ++i, ++digits;
+  while (i < s.size() && IsAsciiDigit(s[i])) ++i, ++digits;
   if (i < s.size() && s[i] == '.') {
     ++i;
-    while (i < s.size() && IsDigit(s[i])) ++i, ++digits;
+    while (i < s.size() && IsAsciiDigit(s[i])) ++i, ++digits;
   }
   if (digits == 0) return false;
   if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
     ++i;
     if (i < s.size() && IsSign(s[i])) ++i;
     std::size_t expDigits = 0;
-    while (i < s.size() && IsDigit(s[i])) ++i, ++expDigits;
+    while (i < s.size() && IsAsciiDigit(s[i])) ++i, ++expDigits;
     if (expDigits == 0) return false;
   }
   return i == s.size();
@@ -179,7 +180,7 @@ bool TStringManager::GetNextNumber(std::string_view sMix, int32_t& startID, std:
   int32_t i = first;
   while (i <= L) {
     const char c = At(sMix, i);
-    if (!(IsDigit(c) || c == '.' || (IsSign(c) && i == first))) break;
+    if (!(IsAsciiDigit(c) || c == '.' || (IsSign(c) && i == first))) break;
     ++i;
   }
   sNumber = Slice(sMix, first, i);
@@ -236,7 +237,7 @@ bool TStringManager::GetNextAlphabet(std::string_view sMix, int32_t& startID, st
   int32_t i = first;
   while (i <= L) {
     const char c = At(sMix, i);
-    if (IsDigit(c) || c == '.' || (IsSign(c) && i + 1 <= L && IsDigit(At(sMix, i + 1)))) break;
+    if (IsAsciiDigit(c) || c == '.' || (IsSign(c) && i + 1 <= L && IsAsciiDigit(At(sMix, i + 1)))) break;
     ++i;
   }
   sAlphabet = Slice(sMix, first, i);
@@ -411,7 +412,7 @@ void TStringManager::StringToDecimal_TailZeroOmitted(std::string_view sVal, int3
   if (count + padding == 0) return;  // no digit at all: not an integer
 
   for (char c : digits)
-    if (!IsDigit(c)) return;
+    if (!IsAsciiDigit(c)) return;
   uint64_t v = 0;
   for (char c : digits)
     if (!PushDigit(v, c - '0')) ThrowIntegerOutOfRange(sVal);

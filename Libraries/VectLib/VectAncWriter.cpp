@@ -132,7 +132,7 @@ bool TVectExcellonManager::SaveSynTechAnc_TVectCam(const std::string& fn, TVectC
   SetOutputMachineCommand(true);
   SetOutputValueType(ntDecimal);
   lumitra::TBusyCursor busy;
-  const TValueUnit out = lumitra::DrillOutputUnit(pOutputUnit ? *pOutputUnit : uMM);
+  const TValueUnit out = lumitra::OutputUnitOf(pOutputUnit ? *pOutputUnit : uMM);
   lumitra::SetExcellonOutputDigits(*this, out);
   lumitra::TDrillWriteSettings set = lumitra::ExcellonWriteSettings(*this, lumitra::TDrillDialect::Anc, efFormat1);
   lumitra::TDrillWriter writer(aVectCam, aStep, aLyr, blShowChilds, aRemainM97ToolNo, out, std::move(set));

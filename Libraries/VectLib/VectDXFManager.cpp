@@ -11,7 +11,7 @@
 #include "StringManager.h"
 #include "UserInteraction.h"
 #include "VectExcellonManager.h"
-#include "VectGerberReader.h"
+#include "VectTextLineFile.h"
 
 const std::array<const char*, 228> DxfHeaderVariables = {
     "$ACADMAINTVER", "$ACADVER", "$ANGBASE", "$ANGDIR", "$ATTMODE", "$AUNITS", "$AUPREC", "$CAMERADISPLAY",
@@ -171,7 +171,7 @@ void TVectDXFManager::ValueIncreasing_Absolute(double, double&) {}
 void TVectDXFManager::ValueIncreasing_Increasing(double priValue, double& newValue) { newValue += priValue; }
 
 bool TVectDXFManager::IsDxfFile(const std::string& fn, TValueUnit&) {
-  lumitra::TGerberLineFile file;
+  lumitra::TTextLineFile file;
   if (!file.Open(fn)) return false;
   bool result = false;
   {
@@ -182,7 +182,7 @@ bool TVectDXFManager::IsDxfFile(const std::string& fn, TValueUnit&) {
     std::string line;
     std::size_t length = 0;
     int32_t lines = 0;
-    while (!result && lines <= lumitra::DxfTestLineLimit && lumitra::ReadExcellonLine(file, line, length)) {
+    while (!result && lines <= lumitra::DxfTestLineLimit && lumitra::ReadFormatLine(file, line, length)) {
       ++lines;
       const std::string F = lumitra::DxfFirstField(line);
       if (F.empty()) continue;

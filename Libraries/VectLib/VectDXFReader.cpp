@@ -38,7 +38,7 @@
 #include "VectDXFManager.h"
 #include "VectEditor.h"
 #include "VectExcellonManager.h"
-#include "VectGerberReader.h"
+#include "VectTextLineFile.h"
 #include "VectLayerRead.h"
 #include "VectManager.h"
 #include "VectQueryer.h"
@@ -1044,7 +1044,7 @@ bool TVectDXFManager::LoadDXF_TVectLayer(const std::string& fn, TVectCam& aVectC
   int32_t newBool = 0;
   TVectManager::NewOneTBooleanLayer(layer.LyrBlocks[static_cast<std::size_t>(newBlock)], newBool, baOr);
 
-  lumitra::TGerberLineFile file;
+  lumitra::TTextLineFile file;
   if (!file.Open(fn)) {
     Log(Format("*** %s %s %s", MessageVerbs[0], fn.c_str(), MessageAdjectives[5]));
     return false;
@@ -1055,7 +1055,7 @@ bool TVectDXFManager::LoadDXF_TVectLayer(const std::string& fn, TVectCam& aVectC
     std::size_t length = 0;
     int32_t lineNo = 0;
     double bytes = 0.0;
-    while (lumitra::ReadExcellonLine(file, line, length)) {
+    while (lumitra::ReadFormatLine(file, line, length)) {
       ++lineNo;
       bytes += static_cast<double>(length);
       if (FOnRunningProgress && lineNo % lumitra::ProgressStride == 0 && fileBytes > 0.0)

@@ -37,11 +37,11 @@
 #include "ProgramPaths.h"
 #include "UserInteraction.h"
 #include "VectDXFManager.h"
-#include "VectGerberManager.h"
-#include "VectGerberWriter.h"
 #include "VectManager.h"
 #include "VectQueryer.h"
+#include "VectSymbolFields.h"
 #include "VectSymbolLayerWalk.h"
+#include "VectTextSink.h"
 #include "VectShapeDecoder.h"
 #include "Version.h"
 #include "WinFileManager.h"
@@ -79,10 +79,6 @@ bool SymbolVisible(const TVectSymbol& s) { return s.srStates.Contains(ssUsed) &&
 bool LayerExists(const TVectCam& aCam, int32_t aStep, int32_t aLyr) {
   return aStep >= 0 && aStep < static_cast<int32_t>(aCam.CamSteps.size()) && aLyr >= 0 &&
          aLyr < static_cast<int32_t>(aCam.CamSteps[static_cast<std::size_t>(aStep)].StepLayers.size());
-}
-
-TVectLayer& LayerOf(TVectCam& aCam, int32_t aStep, int32_t aLyr) {
-  return aCam.CamSteps[static_cast<std::size_t>(aStep)].StepLayers[static_cast<std::size_t>(aLyr)];
 }
 
 }  // namespace
@@ -192,7 +188,7 @@ class TDxfWriter {
 template <class Fn>
 void TDxfWriter::ForEachWrittenObject(int32_t aStep, const TStepRepeat* aChild, Fn&& aFn) {
   if (!LayerExists(FCam, aStep, FLyr)) return;
-  TVectLayer& layer = LayerOf(FCam, aStep, FLyr);
+  TVectLayer& layer = LayerAt(FCam, aStep, FLyr);
   const auto symbolCount = static_cast<int32_t>(layer.LyrVectSymbols.size());
   auto objects = [&](TLayerBlock& block, const TStepRepeat* P) {
     for (TBooleanLayer& bl : block.lbBooleanLayers)
@@ -264,7 +260,7 @@ void TDxfWriter::AddVariant(int32_t aStep, int32_t aSymbolIndex, const std::opti
 void TDxfWriter::ClearExtensions() {
   auto clear = [&](int32_t s) {
     if (!LayerExists(FCam, s, FLyr)) return;
-    for (TVectSymbol& sym : LayerOf(FCam, s, FLyr).LyrVectSymbols) sym.pExtension.clear();
+    for (TVectSymbol& sym : LayerAt(FCam, s, FLyr).LyrVectSymbols) sym.pExtension.clear();
   };
   for (const TExpandStepRepeat& c : Childs) clear(c.exStepID);
   clear(FStep);
@@ -310,7 +306,7 @@ void TDxfWriter::WriteDxfCommentBlock(const std::string& fn) {
 }
 
 void TDxfWriter::WriteDxfHeaderSection() {
-  TVectLayer& layer = LayerOf(FCam, FStep, FLyr);
+  TVectLayer& layer = LayerAt(FCam, FStep, FLyr);
   if (Q::IsEqual_Double(layer.LyrMinMax.Left, layer.LyrMinMax.Right)) {
     double minX = 0.0, minY = 0.0, maxX = 0.0, maxY = 0.0;
     TVectQueryer::GetMinMax_TVectStep(FCam, FStep, FLyr, minX, minY, maxX, maxY, nullptr);
@@ -697,7 +693,7 @@ void TDxfWriter::WriteDxfSymbolGeometry(TVectSymbol& aSymbol, int32_t aStep, int
 
 void TDxfWriter::WriteBlocksOfLayer(int32_t aStep) {
   if (!LayerExists(FCam, aStep, FLyr)) return;
-  TDynVectSymbols& symbols = LayerOf(FCam, aStep, FLyr).LyrVectSymbols;
+  TDynVectSymbols& symbols = LayerAt(FCam, aStep, FLyr).LyrVectSymbols;
   const auto count = static_cast<int32_t>(symbols.size());
   for (int32_t i = 0; i < count; ++i) {
     TVectSymbol& sym = symbols[static_cast<std::size_t>(i)];
@@ -787,7 +783,7 @@ void TDxfWriter::WriteObject(const TVectObject& aObj, TVectSymbol& aSymbol, int3
     }
     case otArc: {
       const TObjArc& a = aObj.Arc();
-      const double w = GerberStrokeDiameter(aSymbol);
+      const double w = lumitra::StrokeDiameter(aSymbol);
       WriteArc(Place(a.oArcCXY, aP), Place(a.oArcStart, aP), Place(a.oArcEnd, aP), a.oArcOrient, mirrored, &w);
       return;
     }
@@ -800,7 +796,7 @@ void TDxfWriter::WriteDxfEntitiesSection() {
   auto layerPass = [&](int32_t aStep, const TStepRepeat* aChild) {
     if (!LayerExists(FCam, aStep, FLyr)) return;
     int32_t total = 0;
-    for (const TLayerBlock& b : LayerOf(FCam, aStep, FLyr).LyrBlocks)
+    for (const TLayerBlock& b : LayerAt(FCam, aStep, FLyr).LyrBlocks)
       for (const TBooleanLayer& bl : b.lbBooleanLayers) total += static_cast<int32_t>(bl.BLyrObjects.Count());
     int32_t counter = 0;
     ForEachWrittenObject(aStep, aChild, [&](const TVectObject& obj, TVectSymbol* sym, const TStepRepeat* P) {
@@ -838,7 +834,7 @@ bool TVectDXFManager::SaveDXF_TVectCam(const std::string& fn, TVectCam& aVectCam
   vectManager->UpdateUsedState_TVectSymbol(aVectCam, aStep, aLyr, true);
 
   const TValueUnit dataUnit = layer.LyrDataUnit;
-  const TValueUnit outputUnit = TVectGerberManager::GerberOutputUnit(pOutputUnit ? *pOutputUnit : dataUnit);
+  const TValueUnit outputUnit = lumitra::OutputUnitOf(pOutputUnit ? *pOutputUnit : dataUnit);
   vectManager->SetDataUnit(outputUnit);
 
   bool complete = false;

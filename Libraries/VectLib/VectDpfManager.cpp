@@ -11,7 +11,7 @@
 #include "UserInteraction.h"
 #include "VectExcellonManager.h"
 #include "VectDpfReader.h"
-#include "VectGerberReader.h"
+#include "VectTextLineFile.h"
 
 namespace {
 
@@ -107,7 +107,7 @@ TDpfFileRun::~TDpfFileRun() {
 
 bool TDpfFileRun::NextLine(std::string& aLine) {
   std::size_t length = 0;
-  if (!ReadExcellonLine(FFile, aLine, length)) return false;
+  if (!ReadFormatLine(FFile, aLine, length)) return false;
   FSvc.FStringConvertProc(aLine);
   FChars += static_cast<double>(length);
   ++FSvc.FLineCounter;

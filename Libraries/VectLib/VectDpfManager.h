@@ -103,7 +103,7 @@ class TVectDpfManager : public lumitra::TServiceFrame<TVectDpfManager>,
   // in the layer's unit without it. False, and no file, for indexes out of
   // range. The vector service's data unit is left at the output unit. A
   // file that cannot be created raises std::system_error, a write that
-  // fails lumitra::TGerberWriteError (both std::runtime_error), after the
+  // fails lumitra::TFileWriteError (both std::runtime_error), after the
   // clean-up; the file then holds what was written.
   bool SaveDpf_TVectCam(const std::string& fn, TVectCam& aVectCam, int32_t aStep, int32_t aLyr, bool blShowChilds,
                         const TValueUnit* pOutputUnit);

@@ -15,7 +15,7 @@
 #include "TextFields.h"
 #include "UserInteraction.h"
 #include "VectEditor.h"
-#include "VectGerberReader.h"
+#include "VectTextLineFile.h"
 #include "VectLayerRead.h"
 #include "VectQueryer.h"
 
@@ -25,7 +25,7 @@ namespace {
 
 constexpr TColor WhiteColour = 0xFFFFFF;
 
-bool IsDigitChar(char c) { return c >= '0' && c <= '9'; }
+using lumitra::IsAsciiDigit;
 
 bool IsGroupType(TVectSymbolType t) { return t == stIslandHoleSurface || t == stSymbolGroup; }
 
@@ -45,7 +45,7 @@ char TDpfReader::Ch(int32_t aPos) const {
   return FLine[static_cast<std::size_t>(aPos - 1)];
 }
 
-bool TDpfReader::IsDigitAt(int32_t aPos) const { return IsDigitChar(Ch(aPos)); }
+bool TDpfReader::IsDigitAt(int32_t aPos) const { return IsAsciiDigit(Ch(aPos)); }
 
 double TDpfReader::ToLength(const std::string& aText) const {
   double v = 0.0;
@@ -66,7 +66,7 @@ void TDpfReader::ReadDpfXYTexts(std::string& aX, std::string& aY) {
   const auto L = static_cast<int32_t>(FLine.size());
   while (FPos <= L) {
     const char c = Ch(FPos);
-    if (IsDigitChar(c) || c == '+' || c == '-' || c == '.') {
+    if (IsAsciiDigit(c) || c == '+' || c == '-' || c == '.') {
       (second ? aY : aX) += c;
     } else if (c == ',' && !second) {
       second = true;
@@ -218,7 +218,7 @@ void TDpfReader::ParseDpfCommentLine(const std::string& aLine) {
   } else if (marker == ";@}") {
     FFillGroup = false;
   } else if (marker == ";@") {
-    if (pos <= static_cast<int32_t>(aLine.size()) && IsDigitChar(aLine[static_cast<std::size_t>(pos - 1)])) {
+    if (pos <= static_cast<int32_t>(aLine.size()) && IsAsciiDigit(aLine[static_cast<std::size_t>(pos - 1)])) {
       std::string unused;
       TStringManager::GetNextField(aLine, " ", pos, unused, true);
     }

@@ -12,7 +12,7 @@
 #include "ServiceFrame.h"
 #include "UserInteraction.h"
 #include "VectDpfManager.h"
-#include "VectGerberReader.h"
+#include "VectTextLineFile.h"
 #include "VectManager.h"
 #include "VectTypeDefine.h"
 
@@ -38,7 +38,7 @@ class TDpfFileRun {
  private:
   TVectDpfManager& FSvc;
   TBusyCursor FBusy;
-  TGerberLineFile FFile;
+  TTextLineFile FFile;
   bool FOpened = false;
   double FFileBytes = 0.0;
   double FChars = 0.0;

@@ -26,11 +26,11 @@
 #include "ScopeRestore.h"
 #include "UserInteraction.h"
 #include "VectDpfManager.h"
-#include "VectGerberWriter.h"
 #include "VectManager.h"
 #include "VectQueryer.h"
 #include "VectShapeDecoder.h"
 #include "VectSymbolLayerWalk.h"
+#include "VectTextSink.h"
 #include "WinFileManager.h"
 
 namespace lumitra {
@@ -95,7 +95,7 @@ struct TFileCloser {
 class TDpfWriter {
  public:
   TDpfWriter(TVectDpfManager& aSvc, TVectCam& aCam, int32_t aStep, int32_t aLyr, TValueUnit aDataUnit,
-             TValueUnit aOutputUnit, TGerberTextSink& aOut)
+             TValueUnit aOutputUnit, TTextSink& aOut)
       : FSvc(aSvc), FCam(aCam), FStep(aStep), FLyr(aLyr), FDataUnit(aDataUnit), FOutputUnit(aOutputUnit), FOut(aOut) {}
 
   void WriteDpfHeader();
@@ -153,7 +153,7 @@ class TDpfWriter {
   int32_t FSymbolStep = 0;  // the step whose layer is being written
   TValueUnit FDataUnit;
   TValueUnit FOutputUnit;
-  TGerberTextSink& FOut;
+  TTextSink& FOut;
   TServiceRef<TM2dShapeDecoder> FShapeDecoder;
 
   bool FOpenLine = false;
@@ -729,7 +729,7 @@ bool TVectDpfManager::SaveDpf_TVectCam(const std::string& fn, TVectCam& aVectCam
   markSymbols();
   std::unique_ptr<std::FILE, lumitra::TFileCloser> file(std::fopen(fn.c_str(), "wb"));
   if (!file) throw std::system_error(errno, std::generic_category(), "cannot create " + fn);
-  lumitra::TGerberTextSink out(file.get());
+  lumitra::TTextSink out(file.get());
   lumitra::TDpfWriter writer(*this, aVectCam, aStep, aLyr, dataUnit, outputUnit, out);
   const lumitra::TSymbolLayerCycleWatch cycles;
   writer.WriteDpfHeader();

@@ -3,14 +3,37 @@
 // services. A dialect is a small table of rules: which header words count,
 // whether routs, compensation and dialect words exist, how coordinates
 // decide the number format, and how pattern repeats are applied.
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+#include "Format.h"
 
 #include "VectDrillService.h"
 #include "VectExcellonManager.h"
 #include "VectTypeDefine.h"
 
 namespace lumitra {
+
+// True when a word of a drill file is b, letters compared without case.
+inline bool SameDrillWord(const std::string& a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return UpCaseAscii(x) == UpCaseAscii(y); });
+}
+
+// Header words the format test and the reader pass over. Four of them end in
+// a blank: they match a first token cut off by a number after the blank.
+inline constexpr std::array<std::string_view, 27> IgnoredDrillWords = {
+    "AFS",  "ATC",  "BLKD",  "CCW", "CP",   "DETECT", "UP",     "DN",     "DTMDIST ",
+    "EXDA", "FSB ", "HPCK ", "ICI", "NCSL", "OM48",   "OSTOP ", "OTCLMP", "PCKPARAM",
+    "PF",   "PPR",  "PVS",   "SBK", "SG",   "SIXM",   "TCST",   "VER",    "Z"};
+
+inline bool IsIgnoredDrillWord(const std::string& aWord) {
+  return std::any_of(IgnoredDrillWords.begin(), IgnoredDrillWords.end(),
+                     [&](std::string_view w) { return SameDrillWord(aWord, w); });
+}
 
 struct TDrillReadRules {
   TVectFileType DataSource = vtExcellon;

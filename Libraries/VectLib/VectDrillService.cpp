@@ -3,12 +3,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "Format.h"
 #include "M2dManager.h"
 #include "M2dQueryer.h"
 #include "StringManager.h"
-#include "VectDrillWriter.h"
 
 namespace lumitra {
 
@@ -77,7 +77,7 @@ void TDrillServiceBase::ValueIncreasing_Absolute(double, double&) {}
 
 void TDrillServiceBase::ValueIncreasing_Increasing(double priValue, double& newValue) { newValue += priValue; }
 
-int64_t TDrillServiceBase::ScaledInteger(double aValue) const { return DrillScaledInteger(aValue, FMultipleRate); }
+int64_t TDrillServiceBase::ScaledInteger(double aValue) const { return ScaledIntegerOf(aValue, FMultipleRate); }
 
 TExcellonStepRepeatXY TDrillServiceBase::SelectStepRepeatXYFunc(const TStepRepeat* pStpRpt) {
   TExcellonStepRepeatXY r;
@@ -94,6 +94,16 @@ TExcellonStepRepeatXY TDrillServiceBase::SelectStepRepeatXYFunc(const TStepRepea
   r.SinA = std::sin(rad);
   r.Func = &TM2dStepRepeater::GetStepRepeatXY_Quick;
   return r;
+}
+
+int64_t ScaledIntegerOf(double aValue, double aRate) {
+  const double r = RoundHalfEven(aValue * aRate);
+  if (std::isnan(r)) return 0;
+  // 2^63 is exactly representable; anything at or beyond it does not fit.
+  constexpr double limit = 9223372036854775808.0;
+  if (r >= limit) return std::numeric_limits<int64_t>::max();
+  if (r < -limit) return std::numeric_limits<int64_t>::min();
+  return static_cast<int64_t>(r);
 }
 
 }  // namespace lumitra

@@ -104,4 +104,8 @@ class TDrillServiceBase {
   bool FOmitSameXY = true;
 };
 
+// aValue x aRate rounded to the nearest integer, a half to the even
+// neighbour; beyond the 64-bit range it stops at the range's end, NaN is 0.
+int64_t ScaledIntegerOf(double aValue, double aRate);
+
 }  // namespace lumitra

@@ -18,8 +18,6 @@
 #include "ServiceFrame.h"
 #include "StringManager.h"
 #include "VectExcellonPatterns.h"
-#include "VectGerberManager.h"
-#include "VectGerberWriter.h"
 #include "VectManager.h"
 #include "VectQueryer.h"
 #include "VectShapeDecoder.h"
@@ -47,31 +45,12 @@ bool BlockHoldsObjects(const TLayerBlock& aBlock) {
                      [](const TBooleanLayer& b) { return !b.BLyrObjects.IsEmpty(); });
 }
 
-TVectLayer* LayerOf(TVectCam& aCam, int32_t aStep, int32_t aLyr) {
-  if (aStep < 0 || aStep >= static_cast<int32_t>(aCam.CamSteps.size())) return nullptr;
-  TDynVectLayers& layers = aCam.CamSteps[static_cast<std::size_t>(aStep)].StepLayers;
-  if (aLyr < 0 || aLyr >= static_cast<int32_t>(layers.size())) return nullptr;
-  return &layers[static_cast<std::size_t>(aLyr)];
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- free helpers
 
 bool DrillLayerExists(const TVectCam& aVectCam, int32_t aStep, int32_t aLyr) {
-  return LayerOf(const_cast<TVectCam&>(aVectCam), aStep, aLyr) != nullptr;
-}
-
-TValueUnit DrillOutputUnit(TValueUnit aUnit) { return TVectGerberManager::GerberOutputUnit(aUnit); }
-
-int64_t DrillScaledInteger(double aValue, double aRate) {
-  const double r = RoundHalfEven(aValue * aRate);
-  if (std::isnan(r)) return 0;
-  // 2^63 is exactly representable; anything at or beyond it does not fit.
-  constexpr double limit = 9223372036854775808.0;
-  if (r >= limit) return std::numeric_limits<int64_t>::max();
-  if (r < -limit) return std::numeric_limits<int64_t>::min();
-  return static_cast<int64_t>(r);
+  return FindLayer(const_cast<TVectCam&>(aVectCam), aStep, aLyr) != nullptr;
 }
 
 bool DrillKeptToolNumber(const std::optional<std::string>& aName, int32_t& aNo) {
@@ -119,7 +98,7 @@ TDrillWriter::TDrillWriter(TVectCam& aVectCam, int32_t aStep, int32_t aLyr, bool
       FDataUnit(uInch),
       FOutUnit(aOutputUnit),
       FSet(std::move(aSettings)) {
-  const TVectLayer* main = LayerOf(FCam, FStep, FLyr);
+  const TVectLayer* main = FindLayer(FCam, FStep, FLyr);
   if (main) {
     FDataUnit = main->LyrDataUnit;
     const TVectFileType src = main->LyrDataSource;
@@ -136,14 +115,14 @@ TDrillWriter::TDrillWriter(TVectCam& aVectCam, int32_t aStep, int32_t aLyr, bool
     if (std::find(FVisitedSteps.begin(), FVisitedSteps.end(), ex.exStepID) == FVisitedSteps.end())
       FVisitedSteps.push_back(ex.exStepID);
   for (int32_t s : FVisitedSteps)
-    if (TVectLayer* lyr = LayerOf(FCam, s, FLyr))
+    if (TVectLayer* lyr = FindLayer(FCam, s, FLyr))
       for (TVectSymbol& symb : lyr->LyrVectSymbols) symb.Dummy = -1;
   UnsetLast();
 }
 
 TDrillWriter::~TDrillWriter() {
   for (int32_t s : FVisitedSteps)
-    if (TVectLayer* lyr = LayerOf(FCam, s, FLyr))
+    if (TVectLayer* lyr = FindLayer(FCam, s, FLyr))
       for (TVectSymbol& symb : lyr->LyrVectSymbols) symb.Dummy = -1;
   FChilds.clear();
   if (FSet.OnRunningProgress) FSet.OnRunningProgress("", 0, nullptr);
@@ -156,8 +135,8 @@ bool TDrillWriter::Write(const std::string& fn) {
     void operator()(std::FILE* f) const { std::fclose(f); }
   };
   std::unique_ptr<std::FILE, TCloser> file(std::fopen(fn.c_str(), "wb"));
-  if (!file) throw TGerberWriteError(Format("Cannot create file \"%s\"", fn.c_str()));
-  TGerberTextSink sink(file.get());
+  if (!file) throw TFileWriteError(Format("Cannot create file \"%s\"", fn.c_str()));
+  TTextSink sink(file.get());
   FOut = &sink;
   FTools.clear();
 
@@ -187,8 +166,8 @@ bool TDrillWriter::Write(const std::string& fn) {
   FOut = nullptr;
   const bool flushed = std::fflush(file.get()) == 0 && !std::ferror(file.get());
   const bool closed = std::fclose(file.release()) == 0;
-  if (!flushed || !closed) throw TGerberWriteError(Format("Cannot write file \"%s\"", fn.c_str()));
-  if (TVectLayer* lyr = LayerOf(FCam, FStep, FLyr); lyr && lyr->LyrDataSource == vtNewCreated)
+  if (!flushed || !closed) throw TFileWriteError(Format("Cannot write file \"%s\"", fn.c_str()));
+  if (TVectLayer* lyr = FindLayer(FCam, FStep, FLyr); lyr && lyr->LyrDataSource == vtNewCreated)
     lyr->LyrFileName = fn;
   return true;
 }
@@ -290,7 +269,7 @@ void TDrillWriter::WriteToolTableLine(int32_t aNo, double aRadius) {
 void TDrillWriter::BuildTools() {
   int32_t prev = std::numeric_limits<int32_t>::min();
   for (int32_t s : FVisitedSteps) {
-    TVectLayer* lyr = LayerOf(FCam, s, FLyr);
+    TVectLayer* lyr = FindLayer(FCam, s, FLyr);
     if (!lyr) continue;
     for (TVectSymbol& symb : lyr->LyrVectSymbols)
       if (!symb.srStates.Contains(ssHide)) AddSymbolTool(symb, prev);
@@ -315,7 +294,7 @@ void TDrillWriter::WriteTool(std::size_t aToolIndex) {
 }
 
 void TDrillWriter::WriteLayer(int32_t aStepIndex, const TStepRepeat* pOuter) {
-  TVectLayer* lyr = LayerOf(FCam, aStepIndex, FLyr);
+  TVectLayer* lyr = FindLayer(FCam, aStepIndex, FLyr);
   if (!lyr || lyr->LyrVectSymbols.empty()) return;
   FCurStep = aStepIndex;
   for (const TLayerBlock& block : lyr->LyrBlocks) {
@@ -334,7 +313,7 @@ void TDrillWriter::WriteLayer(int32_t aStepIndex, const TStepRepeat* pOuter) {
       // A grid of more copies than a reader would ever unroll is refused
       // rather than written for hours.
       if (static_cast<int64_t>(r.srNX) * std::max(r.srNY, 1) > TExcellonPatterns::RepeatLimit)
-        throw TGerberWriteError(Format("Block repeat of %d x %d copies", r.srNX, r.srNY));
+        throw TFileWriteError(Format("Block repeat of %d x %d copies", r.srNX, r.srNY));
       WriteBlock(*lyr, block, pOuter);
       for (int32_t j = 0; j < r.srNX; ++j)
         for (int32_t i = 0; i < r.srNY; ++i) {
@@ -541,7 +520,7 @@ std::string TDrillWriter::Num(double aValue) const {
   double v = aValue;
   TM2dUnitSwitcher::UnitSwitchFromA2B(aValue, FDataUnit, FOutUnit, v);
   if (FSet.ValueType == ntIntegral)
-    return Format("%lld", static_cast<long long>(DrillScaledInteger(v, FSet.MultipleRate)));
+    return Format("%lld", static_cast<long long>(ScaledIntegerOf(v, FSet.MultipleRate)));
   return Format("%.*f", static_cast<int>(FSet.DecimalNum), v);
 }
 

@@ -7,7 +7,7 @@
 // written and how each one is spelt.
 //
 // A write that cannot reach its file, or a block repeat of more than
-// TExcellonPatterns::RepeatLimit copies, throws TGerberWriteError (a
+// TExcellonPatterns::RepeatLimit copies, throws TFileWriteError (a
 // std::runtime_error) after the clean-up; the lines written so far stay in
 // the file.
 #include <cstdint>
@@ -20,12 +20,12 @@
 
 #include "M2dTypeDefine.h"
 #include "UtyEvents.h"
+#include "VectTextSink.h"
 #include "VectExcellonManager.h"
 #include "VectTypeDefine.h"
 
 namespace lumitra {
 
-class TGerberTextSink;
 
 // s without leading and trailing blanks.
 std::string Trimmed(std::string s);
@@ -48,12 +48,6 @@ struct TDrillWriteSettings {
 
 // Layer aLyr of step aStep exists.
 bool DrillLayerExists(const TVectCam& aVectCam, int32_t aStep, int32_t aLyr);
-// The unit a drill program is written in: inch for uInch and uMil, else
-// millimetres.
-TValueUnit DrillOutputUnit(TValueUnit aUnit);
-// aValue x aRate rounded to the nearest integer, a half to the even
-// neighbour; beyond the 64-bit range it stops at the range's end, NaN is 0.
-int64_t DrillScaledInteger(double aValue, double aRate);
 // The tool number a symbol name keeps: the name is the letter T (either
 // case) followed by a whole number. False for any other name, and for a
 // number with a point or beyond the 32-bit range.
@@ -96,7 +90,7 @@ class TDrillWriter {
   TDrillWriter& operator=(const TDrillWriter&) = delete;
 
   // Creates fn and writes the program; true once its last line is written.
-  // Throws TGerberWriteError when the file cannot be created or written.
+  // Throws TFileWriteError when the file cannot be created or written.
   bool Write(const std::string& fn);
 
   // The tool list as built by the last Write: number and radius (data unit).
@@ -206,7 +200,7 @@ class TDrillWriter {
   double FCurToolRadius = 0.0;
   int32_t FCurStep = 0;
   TFPoint FLast;
-  TGerberTextSink* FOut = nullptr;
+  TTextSink* FOut = nullptr;
 };
 
 }  // namespace lumitra

@@ -167,7 +167,7 @@ const TVectStep* StepOf(const TVectCam* PHostCam, const int32_t* pActStep) {
   return &PHostCam->CamSteps[static_cast<std::size_t>(*pActStep)];
 }
 
-const TVectLayer* LayerOf(const TVectCam* PHostCam, const int32_t* pActStep, const int32_t* pActLayer) {
+const TVectLayer* ActiveLayer(const TVectCam* PHostCam, const int32_t* pActStep, const int32_t* pActLayer) {
   const TVectStep* step = StepOf(PHostCam, pActStep);
   if (!step || !pActLayer || *pActLayer < 0 || static_cast<std::size_t>(*pActLayer) >= step->StepLayers.size())
     return nullptr;
@@ -203,7 +203,7 @@ bool LookUpAttribute(const TVectCam* PHostCam, const int32_t* pActStep, const in
       aValue = *v;
       return true;
     }
-    if (const TVectLayer* lyr = LayerOf(PHostCam, pActStep, pActLayer))
+    if (const TVectLayer* lyr = ActiveLayer(PHostCam, pActStep, pActLayer))
       if (const std::string* v = FindAttribute(lyr->LyrAttrList, aName)) {
         aValue = *v;
         return true;
@@ -288,7 +288,7 @@ void TVectQueryer::ExpandDynamicFields(const TVectCam* PHostCam, const int32_t* 
 
   const lumitra::TDateTimeParts now = ReadClock();
   values.Replace(t, "$$WEEK-DAY", WeekDayNames[static_cast<std::size_t>(IsoWeekDay(now.Year, now.Month, now.Day) - 1)]);
-  if (const TVectLayer* lyr = LayerOf(PHostCam, pActStep, pActLayer))
+  if (const TVectLayer* lyr = ActiveLayer(PHostCam, pActStep, pActLayer))
     values.Replace(t, "$$LAYER", lumitra::UpperCaseAscii(lyr->LyrName));
   if (const TVectStep* step = StepOf(PHostCam, pActStep))
     values.Replace(t, "$$STEP", lumitra::UpperCaseAscii(step->StepName));

@@ -16,30 +16,13 @@
 #include "UserInteraction.h"
 #include "VectDrillReader.h"
 #include "VectExcellonManager.h"
-#include "VectGerberReader.h"
+#include "VectTextLineFile.h"
 
 namespace {
 
 constexpr int32_t SniffLineLimit = 1000;
 constexpr int32_t ProgressStride = 5000;
 constexpr int32_t ManyCoordinateLines = 50;
-
-// Header words the test passes over. Four of them end in a blank: they match
-// a first token cut off by a number after the blank.
-constexpr std::array<std::string_view, 27> IgnoredWords = {
-    "AFS",  "ATC",  "BLKD",  "CCW",    "CP",       "DETECT", "UP",  "DN",  "DTMDIST ",
-    "EXDA", "FSB ", "HPCK ", "ICI",    "NCSL",     "OM48",   "OSTOP ", "OTCLMP", "PCKPARAM",
-    "PF",   "PPR",  "PVS",   "SBK",    "SG",       "SIXM",   "TCST",   "VER",   "Z"};
-
-bool Same(const std::string& a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [](char x, char y) { return lumitra::UpCaseAscii(x) == lumitra::UpCaseAscii(y); });
-}
-
-bool IsIgnoredWord(const std::string& aWord) {
-  return std::any_of(IgnoredWords.begin(), IgnoredWords.end(), [&](std::string_view w) { return Same(aWord, w); });
-}
 
 bool HasPoint(const std::string& s) { return s.find('.') != std::string::npos; }
 
@@ -182,7 +165,7 @@ void TSniffState::ToolLine(const std::vector<std::string>& t) {
   ToolSeen = true;
   if (toolNo < 0 || toolNo > 4999) return;
   for (std::size_t i = 2; i + 1 < t.size(); i += 2) {
-    if (!Same(t[i], "C")) continue;
+    if (!lumitra::SameDrillWord(t[i], "C")) continue;
     const std::string& v = t[i + 1];
     double dia = 0.0;
     if (HasPoint(v))
@@ -264,22 +247,22 @@ void TSniffState::Sniff(const std::vector<std::string>& t) {
   if (t.empty()) return;
   const std::string& k = t[0];
   if (k.find('/') != std::string::npos) return;
-  if (IsIgnoredWord(k)) return;
-  if (Same(k, "LZ") || Same(k, "TZ")) {
+  if (lumitra::IsIgnoredDrillWord(k)) return;
+  if (lumitra::SameDrillWord(k, "LZ") || lumitra::SameDrillWord(k, "TZ")) {
     if (!Rules.ZeroWordLines) return;
-    XYDataType = Same(k, "LZ") ? xyTailZeroOmitted : xyLeadZeroOmitted;
+    XYDataType = lumitra::SameDrillWord(k, "LZ") ? xyTailZeroOmitted : xyLeadZeroOmitted;
     for (std::size_t i = 1; i < t.size(); ++i)
       if (HasPoint(t[i])) TakeFormatToken(t[i]);
     return;
   }
-  if (Same(k, "INCH") || Same(k, "METRIC")) {
+  if (lumitra::SameDrillWord(k, "INCH") || lumitra::SameDrillWord(k, "METRIC")) {
     UnitLineSeen = Rules.UnitLines;
-    HeaderUnit = XYDataUnit = Same(k, "INCH") ? uInch : uMM;
+    HeaderUnit = XYDataUnit = lumitra::SameDrillWord(k, "INCH") ? uInch : uMM;
     bool formatToken = false;
     for (std::size_t i = 1; i < t.size(); ++i) {
-      if (Same(t[i], "TZ")) {
+      if (lumitra::SameDrillWord(t[i], "TZ")) {
         XYDataType = xyLeadZeroOmitted;
-      } else if (Same(t[i], "LZ")) {
+      } else if (lumitra::SameDrillWord(t[i], "LZ")) {
         XYDataType = xyTailZeroOmitted;
       } else if (HasPoint(t[i])) {
         TakeFormatToken(t[i]);
@@ -293,27 +276,27 @@ void TSniffState::Sniff(const std::vector<std::string>& t) {
     HeaderEnded = true;
     return;
   }
-  if (Same(k, ";FILE_FORMAT=")) {
+  if (lumitra::SameDrillWord(k, ";FILE_FORMAT=")) {
     TakeFileFormat(t);
     return;
   }
-  if (Same(k, "FMAT")) {
+  if (lumitra::SameDrillWord(k, "FMAT")) {
     if (Rules.FormatWords && t.size() >= 2) FileFormat = t[1] == "2" ? efFormat2 : efFormat1;
     return;
   }
-  if (Same(k, "T")) {
+  if (lumitra::SameDrillWord(k, "T")) {
     if (t.size() >= 2) ToolLine(t);
     return;
   }
-  if (Same(k, "X") || Same(k, "Y")) {
+  if (lumitra::SameDrillWord(k, "X") || lumitra::SameDrillWord(k, "Y")) {
     CoordinateLine(t);
     return;
   }
-  if (Same(k, "G")) {
+  if (lumitra::SameDrillWord(k, "G")) {
     if (std::any_of(t.begin() + 1, t.end(), HasPoint)) XYDataType = xyDecimal;
     return;
   }
-  if (Same(k, "M")) {
+  if (lumitra::SameDrillWord(k, "M")) {
     if (t.size() < 2) return;
     const int32_t code = lumitra::ExcellonTokenToInt(t[1]);
     switch (code) {
@@ -335,7 +318,7 @@ void TSniffState::Sniff(const std::vector<std::string>& t) {
     }
     return;
   }
-  if (Same(k, "R")) {
+  if (lumitra::SameDrillWord(k, "R")) {
     if (t.size() >= 2) (void)lumitra::ExcellonTokenToInt(t[1]);
     return;
   }
@@ -370,13 +353,13 @@ bool lumitra::SniffDrillFile(TDrillServiceBase& aSvc, const TDrillReadRules& aRu
   TSniffState st{aSvc,        aRules,      aDefaults,   IntegralNumM, DecimalNumN,
                  aHeaderUnit, aXYDataUnit, aXYDataType, aFileFormat};
 
-  lumitra::TGerberLineFile file;
+  lumitra::TTextLineFile file;
   if (!file.Open(fn)) return false;
   std::string line;
   std::size_t length = 0;
   double chars = 0.0;
   std::vector<std::string> tokens;
-  while (lumitra::ReadExcellonLine(file, line, length)) {
+  while (lumitra::ReadFormatLine(file, line, length)) {
     ++aSvc.FLineCounter;
     chars += static_cast<double>(length);
     if (aSvc.FLineCounter % ProgressStride == 0) aSvc.ReportProgress(chars, fileBytes);

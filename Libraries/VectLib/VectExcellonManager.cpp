@@ -8,7 +8,7 @@
 #include "M2dManager.h"
 #include "M2dQueryer.h"
 #include "StringManager.h"
-#include "VectGerberReader.h"
+#include "VectTextLineFile.h"
 
 // ---------------------------------------------------------------- the service
 
@@ -46,20 +46,20 @@ namespace lumitra {
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+using lumitra::IsAsciiDigit;
 
 // A number starts at i: a digit, a point, or a sign followed by a digit.
 bool NumberStartsAt(const std::string& s, std::size_t i) {
   const char c = s[i];
-  if (IsDigit(c) || c == '.') return true;
-  return (c == '+' || c == '-') && i + 1 < s.size() && IsDigit(s[i + 1]);
+  if (IsAsciiDigit(c) || c == '.') return true;
+  return (c == '+' || c == '-') && i + 1 < s.size() && IsAsciiDigit(s[i + 1]);
 }
 
 // An optional sign, then digits and points.
 std::size_t NumberEnd(const std::string& s, std::size_t i) {
   std::size_t j = i;
   if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
-  while (j < s.size() && (IsDigit(s[j]) || s[j] == '.')) ++j;
+  while (j < s.size() && (IsAsciiDigit(s[j]) || s[j] == '.')) ++j;
   return j;
 }
 
@@ -145,19 +145,5 @@ double ExcellonTokenToDecimal(const std::string& aToken) {
   return v;
 }
 
-bool ReadExcellonLine(TGerberLineFile& aFile, std::string& aLine, std::size_t& aLength) {
-  aLine.clear();
-  aLength = 0;
-  std::string piece;
-  bool lineEnd = false;
-  bool any = false;
-  while (!lineEnd) {
-    if (!aFile.ReadPiece(piece, lineEnd, ExcellonLineLimit)) return any;
-    any = true;
-    aLength += piece.size();
-    if (aLine.size() < ExcellonLineLimit) aLine.append(piece, 0, ExcellonLineLimit - aLine.size());
-  }
-  return true;
-}
 
 }  // namespace lumitra

@@ -110,7 +110,7 @@ class TVectExcellonManager : public lumitra::TServiceFrame<TVectExcellonManager>
   // aRemainM97ToolNo: symbols named T90 and above keep their number.
   // False, no file, for a step or layer out of range. The output digits are
   // changed for the write and given back before it returns. A file that
-  // cannot be created or written throws lumitra::TGerberWriteError after
+  // cannot be created or written throws lumitra::TFileWriteError after
   // the clean-up.
   bool SaveExcellon_TVectCam(const std::string& fn, TVectCam& aVectCam, int32_t aStep, int32_t aLyr,
                              bool blShowChilds, bool aRemainM97ToolNo, const TValueUnit* pOutputUnit,
@@ -156,13 +156,5 @@ int32_t ExcellonTokenToInt(const std::string& aToken);
 // The decimal number of a token with a point; anything else throws
 // EConvertError.
 double ExcellonTokenToDecimal(const std::string& aToken);
-
-class TGerberLineFile;
-// The next line of the file without its line end; aLength is its full
-// length, of which at most ExcellonLineLimit characters are kept (no program
-// line comes near it; a file without line breaks is never held whole). False
-// at the end of the file or on an input error.
-inline constexpr std::size_t ExcellonLineLimit = 65536;
-bool ReadExcellonLine(TGerberLineFile& aFile, std::string& aLine, std::size_t& aLength);
 
 }  // namespace lumitra

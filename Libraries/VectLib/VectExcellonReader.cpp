@@ -19,7 +19,7 @@
 #include "VectDrillReader.h"
 #include "VectExcellonManager.h"
 #include "VectExcellonPatterns.h"
-#include "VectGerberReader.h"
+#include "VectTextLineFile.h"
 #include "VectLayerRead.h"
 #include "VectManager.h"
 #include "VectQueryer.h"
@@ -29,22 +29,6 @@ namespace {
 constexpr int32_t ProgressStride = 5000;
 constexpr int32_t MaxToolNo = 4999;
 constexpr TColor White = 0xFFFFFF;
-
-constexpr std::array<std::string_view, 27> IgnoredWords = {
-    "AFS",  "ATC",  "BLKD",  "CCW",    "CP",       "DETECT", "UP",     "DN",     "DTMDIST ",
-    "EXDA", "FSB ", "HPCK ", "ICI",    "NCSL",     "OM48",   "OSTOP ", "OTCLMP", "PCKPARAM",
-    "PF",   "PPR",  "PVS",   "SBK",    "SG",       "SIXM",   "TCST",   "VER",    "Z"};
-
-bool Same(const std::string& a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [](char x, char y) { return lumitra::UpCaseAscii(x) == lumitra::UpCaseAscii(y); });
-}
-
-const char* UnitDisplayName(TValueUnit aUnit) {
-  const auto i = static_cast<std::size_t>(aUnit);
-  return i < ValueUnitNames.size() ? ValueUnitNames[i] : "";
-}
 
 const char* XYDataTypeDisplayName(TXYDataType aType) {
   const auto i = static_cast<std::size_t>(aType);
@@ -272,12 +256,12 @@ void TExcellonReader::AddCircle(const TFPoint& c, double aRadius, TRotateOrient 
 void TExcellonReader::ToolLine(const std::vector<std::string>& t) {
   FLastKind = TLineKind::T;
   bool declares = false;
-  for (std::size_t i = 2; i + 1 < t.size() && !declares; i += 2) declares = Same(t[i], "C");
+  for (std::size_t i = 2; i + 1 < t.size() && !declares; i += 2) declares = lumitra::SameDrillWord(t[i], "C");
   SelectTool(ExcellonTokenToInt(t[1].substr(0, 2)), declares);
   const int32_t symb = CurrentSymbol();
   if (symb < 0) return;
   for (std::size_t i = 2; i < t.size(); i += 2) {
-    if (!Same(t[i], "C") || i + 1 >= t.size()) continue;
+    if (!lumitra::SameDrillWord(t[i], "C") || i + 1 >= t.size()) continue;
     const std::string& v = t[i + 1];
     double dia = 0.0;
     if (v.find('.') != std::string::npos)
@@ -307,8 +291,8 @@ void TExcellonReader::CoordinateLine(const std::vector<std::string>& t) {
   for (std::size_t i = 0; i < t.size(); i += 2) {
     const std::string& k = t[i];
     const bool hasValue = i + 1 < t.size();
-    if (Same(k, "X") || Same(k, "Y")) {
-      const bool isX = Same(k, "X");
+    if (lumitra::SameDrillWord(k, "X") || lumitra::SameDrillWord(k, "Y")) {
+      const bool isX = lumitra::SameDrillWord(k, "X");
       double v = ReadValue(t, i + 1, isX ? FSvc.FXInputIntegerM : FSvc.FYInputIntegerM);
       if (isX && (gSeen || haveX1)) diameter = v;
       FSvc.FValueAbsIncProc(isX ? FCur.X : FCur.Y, v);
@@ -321,9 +305,9 @@ void TExcellonReader::CoordinateLine(const std::vector<std::string>& t) {
         second = true;
         (isX ? p2.X : p2.Y) = v;
       }
-    } else if (Same(k, "T") && hasValue) {
+    } else if (lumitra::SameDrillWord(k, "T") && hasValue) {
       SelectTool(ExcellonTokenToInt(t[i + 1].substr(0, 2)));
-    } else if (Same(k, "G") && hasValue) {
+    } else if (lumitra::SameDrillWord(k, "G") && hasValue) {
       gSeen = true;
       gCode = ExcellonTokenToInt(t[i + 1]);
     }
@@ -351,8 +335,8 @@ void TExcellonReader::CoordinateLine(const std::vector<std::string>& t) {
 void TExcellonReader::CannedText(const std::vector<std::string>& t) {
   TFPoint p = FCur;
   for (std::size_t i = 0; i < t.size(); i += 2) {
-    const bool isX = Same(t[i], "X");
-    if (!isX && !Same(t[i], "Y")) continue;
+    const bool isX = lumitra::SameDrillWord(t[i], "X");
+    if (!isX && !lumitra::SameDrillWord(t[i], "Y")) continue;
     double v = 0.0;
     if (i + 1 < t.size()) {
       const std::string& s = t[i + 1];
@@ -399,18 +383,18 @@ void TExcellonReader::GLine(const std::vector<std::string>& t) {
   double rawX = 0.0, rawY = 0.0, a = 0.0, ci = 0.0, cj = 0.0;
   for (std::size_t i = 2; i < tokenLimit; i += 2) {
     const std::string& k = t[i];
-    if (Same(k, "X")) {
+    if (lumitra::SameDrillWord(k, "X")) {
       haveX = true;
       rawX = ReadValue(t, i + 1, FSvc.FXInputIntegerM);
-    } else if (Same(k, "Y")) {
+    } else if (lumitra::SameDrillWord(k, "Y")) {
       haveY = true;
       rawY = ReadValue(t, i + 1, FSvc.FYInputIntegerM);
-    } else if (wide && Same(k, "A")) {
+    } else if (wide && lumitra::SameDrillWord(k, "A")) {
       a = ReadValue(t, i + 1, FSvc.FXInputIntegerM);
-    } else if (wide && Same(k, "I")) {
+    } else if (wide && lumitra::SameDrillWord(k, "I")) {
       haveI = true;
       ci = ReadValue(t, i + 1, FSvc.FXInputIntegerM);
-    } else if (wide && Same(k, "J")) {
+    } else if (wide && lumitra::SameDrillWord(k, "J")) {
       haveJ = true;
       cj = ReadValue(t, i + 1, FSvc.FYInputIntegerM);
     }
@@ -574,9 +558,9 @@ void TExcellonReader::MLine(const std::vector<std::string>& t) {
 void TExcellonReader::UnitLine(const std::vector<std::string>& t, TValueUnit aUnit) {
   SetUnit(aUnit);
   for (std::size_t i = 1; i < t.size(); ++i) {
-    if (Same(t[i], "TZ"))
+    if (lumitra::SameDrillWord(t[i], "TZ"))
       FLoggedZeroMode = xyLeadZeroOmitted;
-    else if (Same(t[i], "LZ"))
+    else if (lumitra::SameDrillWord(t[i], "LZ"))
       FLoggedZeroMode = xyTailZeroOmitted;
   }
   if (FRules.UnitLines) Log(Format("   ln:%d, %s", FSvc.FLineCounter, XYDataTypeDisplayName(FLoggedZeroMode)));
@@ -586,32 +570,32 @@ void TExcellonReader::ParseExcellonLine(const std::vector<std::string>& t) {
   if (t.empty()) return;
   const std::string& k = t[0];
   if (k.find('/') != std::string::npos) return;
-  if (Same(k, "ICI")) {
+  if (lumitra::SameDrillWord(k, "ICI")) {
     // Incremental input of coordinates, "ICI,ON" or "ICI"; "ICI,OFF" ends it.
-    const bool off = t.size() >= 2 && Same(t[1], "OFF");
+    const bool off = t.size() >= 2 && lumitra::SameDrillWord(t[1], "OFF");
     FSvc.FValueAbsIncProc = off ? &TDrillServiceBase::ValueIncreasing_Absolute
                                 : &TDrillServiceBase::ValueIncreasing_Increasing;
     return;
   }
-  if (std::any_of(IgnoredWords.begin(), IgnoredWords.end(), [&](std::string_view w) { return Same(k, w); })) return;
-  if (Same(k, "LZ") || Same(k, "TZ")) {
-    if (FRules.ZeroWordLines) FLoggedZeroMode = Same(k, "LZ") ? xyTailZeroOmitted : xyLeadZeroOmitted;
-  } else if (Same(k, "INCH")) {
+  if (lumitra::IsIgnoredDrillWord(k)) return;
+  if (lumitra::SameDrillWord(k, "LZ") || lumitra::SameDrillWord(k, "TZ")) {
+    if (FRules.ZeroWordLines) FLoggedZeroMode = lumitra::SameDrillWord(k, "LZ") ? xyTailZeroOmitted : xyLeadZeroOmitted;
+  } else if (lumitra::SameDrillWord(k, "INCH")) {
     UnitLine(t, uInch);
-  } else if (Same(k, "METRIC")) {
+  } else if (lumitra::SameDrillWord(k, "METRIC")) {
     UnitLine(t, uMM);
   } else if (k == "%") {
-  } else if (Same(k, "FMAT")) {
+  } else if (lumitra::SameDrillWord(k, "FMAT")) {
     if (FRules.FormatWords && t.size() >= 2) FFileFormat = t[1] == "2" ? efFormat2 : efFormat1;
-  } else if (Same(k, "T")) {
+  } else if (lumitra::SameDrillWord(k, "T")) {
     if (t.size() >= 2) ToolLine(t);
-  } else if (Same(k, "X") || Same(k, "Y")) {
+  } else if (lumitra::SameDrillWord(k, "X") || lumitra::SameDrillWord(k, "Y")) {
     CoordinateLine(t);
-  } else if (Same(k, "G")) {
+  } else if (lumitra::SameDrillWord(k, "G")) {
     if (t.size() >= 2) GLine(t);
-  } else if (Same(k, "M")) {
+  } else if (lumitra::SameDrillWord(k, "M")) {
     if (t.size() >= 2) MLine(t);
-  } else if (Same(k, "R")) {
+  } else if (lumitra::SameDrillWord(k, "R")) {
     if (FPatterns.RepeatLine(*this, t)) FLastKind = TLineKind::R;
   }
 }
@@ -657,14 +641,14 @@ bool lumitra::ReadDrillFile(TDrillServiceBase& aSvc, const TDrillReadRules& aRul
     lumitra::TExcellonReader reader(aSvc, aRules, aVectLayer, aHeaderUnit, aXYDataType, aFileFormat);
     reader.StartBlock();
 
-    lumitra::TGerberLineFile file;
+    lumitra::TTextLineFile file;
     if (!file.Open(fn)) return false;
     aSvc.FLineCounter = 0;
     std::string line;
     std::size_t length = 0;
     double chars = 0.0;
     std::vector<std::string> tokens;
-    while (lumitra::ReadExcellonLine(file, line, length)) {
+    while (lumitra::ReadFormatLine(file, line, length)) {
       ++aSvc.FLineCounter;
       chars += static_cast<double>(length);
       if (aSvc.FLineCounter % ProgressStride == 0) aSvc.ReportProgress(chars, fileBytes);

@@ -58,7 +58,7 @@ bool TVectExcellonManager::SaveExcellon_TVectCam(const std::string& fn, TVectCam
   lumitra::TExcellonOutputScope scope(*this);
   lumitra::TBusyCursor busy;
   const TVectLayer& lyr = aVectCam.CamSteps[static_cast<std::size_t>(aStep)].StepLayers[static_cast<std::size_t>(aLyr)];
-  const TValueUnit out = lumitra::DrillOutputUnit(pOutputUnit ? *pOutputUnit : lyr.LyrDataUnit);
+  const TValueUnit out = lumitra::OutputUnitOf(pOutputUnit ? *pOutputUnit : lyr.LyrDataUnit);
   lumitra::SetExcellonOutputDigits(*this, out);
   lumitra::TDrillWriter writer(aVectCam, aStep, aLyr, blShowChilds, aRemainM97ToolNo, out,
                                lumitra::ExcellonWriteSettings(*this, lumitra::TDrillDialect::Excellon, aFileFormat));

@@ -13,10 +13,12 @@
 #include "VectGerberManager.h"
 #include "VectGerberWriter.h"
 #include "VectQueryer.h"
+#include "VectSymbolFields.h"
 
 namespace {
 
 using Q = TM2dQueryer;
+using lumitra::StrokeDiameter;
 
 // The thinnest stroke the system draws.
 constexpr double ThinnestStrokeInch = 0.0001;
@@ -30,7 +32,7 @@ bool IsRoundEllipse(const TVectSymbol& s) {
 
 // The centre of the centred shapes that standard apertures describe; false
 // for the other types.
-bool SymbolCentre(const TVectSymbol& s, TFPoint& c) {
+bool ApertureCentre(const TVectSymbol& s, TFPoint& c) {
   switch (s.srSymbTp) {
     case stPoint:
       c = s.Point().ptXY;
@@ -61,7 +63,7 @@ bool SymbolCentre(const TVectSymbol& s, TFPoint& c) {
 // on its symbol's origin has one.
 bool CentredAtOrigin(const TVectSymbol& s) {
   TFPoint c;
-  return SymbolCentre(s, c) && IsZero(c.X) && IsZero(c.Y);
+  return ApertureCentre(s, c) && IsZero(c.X) && IsZero(c.Y);
 }
 
 struct TStandardForm {
@@ -179,37 +181,6 @@ bool IsRoundShape(const TVectSymbol& s, bool aTransparent) {
   }
 }
 
-// The diameter a line or arc object is drawn with: twice the radius the
-// symbol's type keeps, else its stroke width.
-double StrokeDiameter(const TVectSymbol& s) {  // NOLINT(misc-no-recursion)
-  switch (s.srSymbTp) {
-    case stPoint:
-      return 2.0 * s.Point().ptRad;
-    case stEllipse:
-    case stOval:
-      return 2.0 * s.Ellipse().ellipseRadX;
-    case stRect:
-    case stRndRect:
-    case stDiamond:
-      return 2.0 * s.Rect().rectRadX;
-    case stIslandHoleSurface:
-      // A draw with a holed aperture keeps its outer size.
-      if (!s.Group().SymbolGrp.IsEmpty() && s.Group().SymbolGrp.head()->srIslandHole == ihIsland)
-        return StrokeDiameter(*s.Group().SymbolGrp.head());
-      return s.srLineWidth;
-    case stSqrDonut:
-    case stRndDonut:
-      return 2.0 * s.Donut().donutOutRad;
-    case stNSidePolygon:
-    case stNSideStar:
-      return 2.0 * s.NSide().npRad;
-    case stOdbDrillHole:
-      return s.OdbDrillHole().odbHoleDia;
-    default:
-      return s.srLineWidth;
-  }
-}
-
 // Angles compared on the circle: 359.99999999999 and 0 are the same turn.
 bool SameAngle(double a, double b) {
   double d = std::fmod(a - b, 360.0);
@@ -232,8 +203,6 @@ std::string GerberAngleText(double aDeg) {
   if (!t.empty() && t.back() == '.') t.pop_back();
   return t == "-0" ? "0" : t;
 }
-
-double GerberStrokeDiameter(const TVectSymbol& aSymb) { return StrokeDiameter(aSymb); }
 
 bool GerberStandardForm(const TVectSymbol& aSymb, bool aTransparent, TGbrDcodeType& aKind, double (&aValues)[4]) {
   TStandardForm f;

@@ -49,7 +49,7 @@ bool TVectGerberManager::IsGerber274XFile(const std::string& fn, TCharCode TextC
     }
   } endProgress{*this};
 
-  lumitra::TGerberLineFile file;
+  lumitra::TTextLineFile file;
   if (!file.Open(fn)) return false;
   int32_t& lineNumber = lumitra::GerberLineNumber();
   lineNumber = 0;

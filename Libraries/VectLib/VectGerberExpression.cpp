@@ -32,8 +32,9 @@ struct TTermDepthGuard {
 // loop as long as the exponent.
 constexpr double MaxMultipliedPower = 1024.0;
 
-constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-constexpr bool IsNumberChar(char c) { return IsDigit(c) || c == '.' || c == '+' || c == '-'; }
+using lumitra::IsAsciiDigit;
+
+constexpr bool IsNumberChar(char c) { return IsAsciiDigit(c) || c == '.' || c == '+' || c == '-'; }
 
 double DegreeToRadian(double a) { return a * 2.0 * std::numbers::pi / 360.0; }
 
@@ -62,17 +63,17 @@ bool TryStrToFloat(std::string_view s, double& aValue) {
   std::size_t i = 0;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
   std::size_t digits = 0;
-  while (i < s.size() && IsDigit(s[i])) ++i, ++digits;
+  while (i < s.size() && IsAsciiDigit(s[i])) ++i, ++digits;
   if (i < s.size() && s[i] == '.') {
     ++i;
-    while (i < s.size() && IsDigit(s[i])) ++i, ++digits;
+    while (i < s.size() && IsAsciiDigit(s[i])) ++i, ++digits;
   }
   if (digits == 0) return false;
   if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
     ++i;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
     std::size_t expDigits = 0;
-    while (i < s.size() && IsDigit(s[i])) ++i, ++expDigits;
+    while (i < s.size() && IsAsciiDigit(s[i])) ++i, ++expDigits;
     if (expDigits == 0) return false;
   }
   if (i != s.size()) return false;
@@ -103,7 +104,7 @@ int32_t StrToIntStrict(std::string_view aText) {
   int64_t v = 0;
   bool ok = !s.empty();
   for (char c : s) {
-    if (!IsDigit(c) || v > (int64_t{1} << 31)) {
+    if (!IsAsciiDigit(c) || v > (int64_t{1} << 31)) {
       ok = false;
       break;
     }
@@ -196,7 +197,7 @@ class TMacroExpressionParser {
     if (c == '$') {
       const std::size_t from = ++FAt;
       std::size_t n = 0;
-      while (FAt < FText.size() && IsDigit(FText[FAt])) {
+      while (FAt < FText.size() && IsAsciiDigit(FText[FAt])) {
         n = n * 10 + static_cast<std::size_t>(FText[FAt] - '0');
         if (n > MaxMacroVariable) return false;
         ++FAt;
@@ -206,7 +207,7 @@ class TMacroExpressionParser {
       return true;
     }
     const std::size_t from = FAt;
-    while (FAt < FText.size() && (IsDigit(FText[FAt]) || FText[FAt] == '.')) ++FAt;
+    while (FAt < FText.size() && (IsAsciiDigit(FText[FAt]) || FText[FAt] == '.')) ++FAt;
     return FAt > from && TryStrToFloat(FText.substr(from, FAt - from), aValue);
   }
 
@@ -228,7 +229,7 @@ std::size_t MacroVariableNumber(std::string_view aText) {
   if (aText.size() < 2 || aText.front() != '$') return 0;
   std::size_t n = 0;
   for (const char c : aText.substr(1)) {
-    if (!IsDigit(c)) return 0;
+    if (!IsAsciiDigit(c)) return 0;
     n = n * 10 + static_cast<std::size_t>(c - '0');
     if (n > MaxMacroVariable) return 0;
   }
@@ -248,7 +249,7 @@ std::string SciValueText(double aValue) {
   }
   std::string digits;
   for (; i < e.size() && e[i] != 'e'; ++i)
-    if (IsDigit(e[i])) digits += e[i];
+    if (IsAsciiDigit(e[i])) digits += e[i];
   const int exponent = std::atoi(e.c_str() + i + 1);
   while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
   if (exponent < -5 || exponent >= 15) {
@@ -347,7 +348,7 @@ double CalculateSciTerm(const std::string& aTerm) {
   // operator; a sign after anything else (E of an exponent, "*", a letter)
   // belongs to its number, and no later sign is looked at.
   const std::size_t sign = aTerm.find_first_of("+-");
-  if (sign != std::string::npos && (sign == 0 || IsDigit(aTerm[sign - 1]) || aTerm[sign - 1] == '.')) {
+  if (sign != std::string::npos && (sign == 0 || IsAsciiDigit(aTerm[sign - 1]) || aTerm[sign - 1] == '.')) {
     const std::string left = aTerm.substr(0, sign);
     const std::string right = aTerm.substr(sign + 1);
     if (aTerm[sign] == '+') return TermOrZero(left) + TermOrZero(right);

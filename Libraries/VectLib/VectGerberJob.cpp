@@ -69,20 +69,11 @@ const char* NameOf(TVectFileType aType) {
   return i < VectFileTypeNames.size() ? VectFileTypeNames[i] : "";
 }
 
-const char* UnitDisplayName(TValueUnit aUnit) {
-  const auto i = static_cast<std::size_t>(aUnit);
-  return i < ValueUnitNames.size() ? ValueUnitNames[i] : "";
-}
-
 using lumitra::GerberSafeText;
 
 bool LayerExists(const TVectCam& aCam, int32_t aStep, int32_t aLyr) {
   return aStep >= 0 && static_cast<std::size_t>(aStep) < aCam.CamSteps.size() && aLyr >= 0 &&
          static_cast<std::size_t>(aLyr) < aCam.CamSteps[static_cast<std::size_t>(aStep)].StepLayers.size();
-}
-
-TVectLayer& LayerOf(TVectCam& aCam, int32_t aStep, int32_t aLyr) {
-  return aCam.CamSteps[static_cast<std::size_t>(aStep)].StepLayers[static_cast<std::size_t>(aLyr)];
 }
 
 struct TFileCloser {
@@ -106,7 +97,7 @@ std::string GerberSafeText(const std::string& s) {
   return r;
 }
 
-void WriteGerberHeaderLines(TGerberTextSink& out, const std::string& fn, const TVectLayer& layer,
+void WriteGerberHeaderLines(TTextSink& out, const std::string& fn, const TVectLayer& layer,
                             TValueUnit outputUnit, const std::string* pCamName, const std::string* pStepName) {
   std::string version;
   if (TWinFileManager* files = TWinFileManager::Instance())
@@ -127,7 +118,7 @@ void WriteGerberHeaderLines(TGerberTextSink& out, const std::string& fn, const T
   out.Line(Format("G04 OuputUnit: %s*", UnitDisplayName(outputUnit)));
 }
 
-void WriteGerberFormatBlock(TGerberTextSink& out, const TVectGerberManager& aGerber, TValueUnit outputUnit) {
+void WriteGerberFormatBlock(TTextSink& out, const TVectGerberManager& aGerber, TValueUnit outputUnit) {
   if (aGerber.OutputValueType() == ntDecimal)
     out.Line("%FSD*%");
   else
@@ -153,7 +144,7 @@ void WriteGerberFormatBlock(TGerberTextSink& out, const TVectGerberManager& aGer
 namespace lumitra {
 
 TGerberLayerWriter::TGerberLayerWriter(TVectGerberManager& aGerber, TVectCam& aCam, TValueUnit aDataUnit,
-                                       TValueUnit aOutputUnit, TGerberTextSink& aOut)
+                                       TValueUnit aOutputUnit, TTextSink& aOut)
     : FGerber(aGerber), FCam(aCam), FDataUnit(aDataUnit), FOutputUnit(aOutputUnit), FOut(aOut) {}
 
 TGerberLayerWriter::~TGerberLayerWriter() = default;
@@ -176,7 +167,7 @@ void TGerberLayerWriter::Progress() {
 void TGerberLayerWriter::WriteLayerPass(int32_t aStep, int32_t aLyr, const TStepRepeat* pPlacement,
                                         const TVectSymbolTypes& aTypeFilter) {
   if (!LayerExists(FCam, aStep, aLyr)) return;
-  TVectLayer& layer = LayerOf(FCam, aStep, aLyr);
+  TVectLayer& layer = LayerAt(FCam, aStep, aLyr);
   if (layer.LyrVectSymbols.empty()) return;
   FCurStep = aStep;
   FCurLayer = aLyr;
@@ -353,14 +344,14 @@ bool TVectGerberManager::SaveGerber274X_TVectCam(const std::string& fn, TVectCam
     TStepWalker walker(aVectCam, FOnOutputLogInfo);
     walker.Walk(aStep, [&](int32_t s) {
       if (!hasLayer(s)) return;
-      for (TVectSymbol& sym : LayerOf(aVectCam, s, aLyr).LyrVectSymbols) sym.srStates.Exclude(ssUsed);
+      for (TVectSymbol& sym : LayerAt(aVectCam, s, aLyr).LyrVectSymbols) sym.srStates.Exclude(ssUsed);
     });
     TStepWalker setter(aVectCam, TOnOutputLogInfoProc());
     setter.Walk(aStep, [&](int32_t s) {
       if (!LayerExists(aVectCam, s, aLyr)) return;
       TDynIntegers used;
       TVectQueryer::GetSymbolUsedCount(aVectCam, s, aLyr, used);
-      TDynVectSymbols& symbols = LayerOf(aVectCam, s, aLyr).LyrVectSymbols;
+      TDynVectSymbols& symbols = LayerAt(aVectCam, s, aLyr).LyrVectSymbols;
       for (std::size_t i = 0; i < used.size() && i < symbols.size(); ++i)
         if (used[i] > 0) symbols[i].srStates.Include(ssUsed);
     });
@@ -374,7 +365,7 @@ bool TVectGerberManager::SaveGerber274X_TVectCam(const std::string& fn, TVectCam
   auto resetDummies = [&] {
     for (int32_t s : markedSteps)
       if (LayerExists(aVectCam, s, aLyr))
-        for (TVectSymbol& sym : LayerOf(aVectCam, s, aLyr).LyrVectSymbols) sym.Dummy = -1;
+        for (TVectSymbol& sym : LayerAt(aVectCam, s, aLyr).LyrVectSymbols) sym.Dummy = -1;
   };
 
   bool complete = false;
@@ -384,7 +375,7 @@ bool TVectGerberManager::SaveGerber274X_TVectCam(const std::string& fn, TVectCam
     if (file) {
       std::error_code ec;
       ours = std::filesystem::is_regular_file(std::filesystem::symlink_status(fn, ec));
-      lumitra::TGerberTextSink out(file.get());
+      lumitra::TTextSink out(file.get());
       const TValueUnit dataUnit = layer.LyrDataUnit;
       const TValueUnit outputUnit = GerberOutputUnit(pOutputUnit ? *pOutputUnit : dataUnit);
 
@@ -437,7 +428,7 @@ bool TVectGerberManager::SaveGerber274X_TVectCam(const std::string& fn, TVectCam
       // A user symbol that contains itself cannot be written whole.
       complete = complete && !cycles.Met();
     }
-  } catch (const lumitra::TGerberWriteError&) {
+  } catch (const lumitra::TFileWriteError&) {
     complete = false;
   } catch (const std::exception&) {
     complete = false;

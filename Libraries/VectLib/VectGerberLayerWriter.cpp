@@ -58,8 +58,8 @@ namespace {
 using Q = TM2dQueryer;
 using lumitra::Format;
 using lumitra::TGerberPlacer;
-using lumitra::TGerberTextSink;
-using lumitra::TGerberWriteError;
+using lumitra::TTextSink;
+using lumitra::TFileWriteError;
 using lumitra::TSymbolLayerCycleWatch;
 using lumitra::TSymbolLayerEntry;
 
@@ -199,7 +199,7 @@ struct TRing {
 
 class TSingleLayerWriter {
  public:
-  TSingleLayerWriter(TVectGerberManager& aGerber, TVectLayer& aLayer, TValueUnit aOutputUnit, TGerberTextSink& aOut)
+  TSingleLayerWriter(TVectGerberManager& aGerber, TVectLayer& aLayer, TValueUnit aOutputUnit, TTextSink& aOut)
       : FGerber(aGerber), FLayer(aLayer), FDataUnit(aLayer.LyrDataUnit), FOutputUnit(aOutputUnit), FOut(aOut) {}
   ~TSingleLayerWriter() {
     for (TVectSymbol* s : FBuiltCaches) TVectManager::ReleaseDummyPolygons_TVectSymbol(*s);
@@ -215,18 +215,18 @@ class TSingleLayerWriter {
  private:
   // --- numbers
   std::string S(double v) const {
-    if (!std::isfinite(v)) throw TGerberWriteError("size");
+    if (!std::isfinite(v)) throw TFileWriteError("size");
     return FGerber.GetSizeText(v, FDataUnit, FOutputUnit);
   }
   std::string C(double v) const {
     std::string t;
-    if (!FGerber.GetCoordinateText(v, FDataUnit, FOutputUnit, t)) throw TGerberWriteError("coordinate");
+    if (!FGerber.GetCoordinateText(v, FDataUnit, FOutputUnit, t)) throw TFileWriteError("coordinate");
     return t;
   }
   std::string FullXY(const TFPoint& p) const { return "X" + C(p.X) + "Y" + C(p.Y); }
   // The changed-axis parts of a point; the point becomes the last position.
   void Parts(const TFPoint& p, std::string& sx, std::string& sy) {
-    if (!FGerber.GetXYText(p.X, p.Y, FDataUnit, FOutputUnit, sx, sy)) throw TGerberWriteError("coordinate");
+    if (!FGerber.GetXYText(p.X, p.Y, FDataUnit, FOutputUnit, sx, sy)) throw TFileWriteError("coordinate");
   }
   // A move or draw: with OmitSameXY the changed-axis parts (both when
   // neither changed), else both coordinates; the point becomes the last
@@ -282,7 +282,7 @@ class TSingleLayerWriter {
   TVectLayer& FLayer;
   TValueUnit FDataUnit;
   TValueUnit FOutputUnit;
-  TGerberTextSink& FOut;
+  TTextSink& FOut;
   lumitra::TServiceRef<TM2dShapeDecoder> FShapeDecoder;
   lumitra::TServiceRef<TVectManager> FVectManager;
 
@@ -747,7 +747,7 @@ void TSingleLayerWriter::WriteApertures(bool aMacros) {
     auto stroke = [&] {
       if (own == NoAperture) {
         own = FNextDCode++;
-        FOut.Line(Format("%%ADD%dC,%s*%%", own, S(lumitra::GerberStrokeDiameter(symbols[i])).c_str()));
+        FOut.Line(Format("%%ADD%dC,%s*%%", own, S(lumitra::StrokeDiameter(symbols[i])).c_str()));
       }
       return own;
     };
@@ -1073,7 +1073,7 @@ bool TVectGerberManager::SaveGerber274X_TVectLayer(const std::string& fn, TVectL
         resetDummies();
         ResetLastXY();
         const TSymbolLayerCycleWatch cycles;
-        TGerberTextSink out(file.get());
+        TTextSink out(file.get());
         const TValueUnit outputUnit = GerberOutputUnit(aVectLayer.LyrDataUnit);
         lumitra::WriteGerberHeaderLines(out, fn, aVectLayer, outputUnit, nullptr, nullptr);
         out.Line(lumitra::Format("G04 Layer: %s*", lumitra::GerberSafeText(aVectLayer.LyrName).c_str()));

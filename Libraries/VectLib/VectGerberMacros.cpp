@@ -23,12 +23,14 @@
 #include "M2dStepRepeater.h"
 #include "VectGerberWriter.h"
 #include "VectQueryer.h"
+#include "VectSymbolFields.h"
 #include "VectShapeDecoder.h"
 #include "VectSymbolLayerWalk.h"
 
 namespace {
 
 using Q = TM2dQueryer;
+using lumitra::StrokeDiameter;
 
 bool IsZero(double v) { return Q::IsEqual_Double(v, 0.0); }
 
@@ -389,7 +391,7 @@ void TGerberLayerWriter::WriteSymbolLayerPrimitives(TMacroContext& aCtx, const T
           case otLine: {
             TVectSymbol line;
             line.srSymbTp = symb.srSymbTp == stEllipse ? stRndLine : stExtendSqrLine;
-            line.srLineWidth = GerberStrokeDiameter(symb);
+            line.srLineWidth = StrokeDiameter(symb);
             line.Line().lineSXY = obj.Line().oLineSXY;
             line.Line().lineEXY = obj.Line().oLineEXY;
             WritePrimitives(aCtx, line, exposure);
@@ -398,7 +400,7 @@ void TGerberLayerWriter::WriteSymbolLayerPrimitives(TMacroContext& aCtx, const T
           case otArc: {
             TVectSymbol arc;
             arc.srSymbTp = stArc;
-            arc.srLineWidth = GerberStrokeDiameter(symb);
+            arc.srLineWidth = StrokeDiameter(symb);
             arc.Arc().arcStart = obj.Arc().oArcStart;
             arc.Arc().arcEnd = obj.Arc().oArcEnd;
             arc.Arc().arcCenter = obj.Arc().oArcCXY;

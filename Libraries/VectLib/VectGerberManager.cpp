@@ -11,6 +11,7 @@
 #include "MscMessageDefine.h"
 #include "StringManager.h"
 #include "VectManager.h"
+#include "VectTextSink.h"
 
 namespace {
 
@@ -19,11 +20,6 @@ constexpr std::size_t NounValue = 7;
 constexpr std::size_t ParticleToo = 16;
 constexpr std::size_t AdjectiveInvalid = 25;
 constexpr std::size_t AdjectiveBig = 27;
-
-const char* UnitDisplayName(TValueUnit aUnit) {
-  const auto i = static_cast<std::size_t>(aUnit);
-  return i < ValueUnitNames.size() ? ValueUnitNames[i] : "";
-}
 
 double ToOutputUnit(double aValue, TValueUnit aDataUnit, TValueUnit aOutputUnit) {
   double v = aValue;
@@ -94,18 +90,7 @@ void TVectGerberManager::ValueIncreasing_Absolute(double, double&) {}
 
 void TVectGerberManager::ValueIncreasing_Increasing(double priValue, double& newValue) { newValue += priValue; }
 
-TValueUnit TVectGerberManager::GerberOutputUnit(TValueUnit aUnit) {
-  switch (aUnit) {
-    case uInch:
-    case uMil:
-      return uInch;
-    case uCM:
-    case uMM:
-    case uUM:
-      return uMM;
-  }
-  return uInch;
-}
+TValueUnit TVectGerberManager::GerberOutputUnit(TValueUnit aUnit) { return lumitra::OutputUnitOf(aUnit); }
 
 bool TVectGerberManager::GetCoordinateText(double aValue, TValueUnit aDataUnit, TValueUnit aOutputUnit,
                                            std::string& sText) const {

@@ -54,17 +54,7 @@ struct TRegionRing {
 
 namespace lumitra {
 
-// ---------------------------------------------------------------- text sink and placements
-
-void TGerberTextSink::Text(const std::string& s) {
-  FWritten += s.size();
-  if (FText) {
-    FText->append(s);
-    return;
-  }
-  if (!FFile || (!s.empty() && std::fwrite(s.data(), 1, s.size(), FFile) != s.size()))
-    throw TGerberWriteError("write");
-}
+// ---------------------------------------------------------------- placements
 
 void TGerberPlacer::Set(const TStepRepeat* pPlacement) {
   FActive = pPlacement != nullptr;
@@ -85,12 +75,12 @@ TFPoint TGerberPlacer::Turn(const TFPoint& aXY) const {
 
 std::string TGerberLayerWriter::Coord(double aValue) const {
   std::string t;
-  if (!FGerber.GetCoordinateText(aValue, FDataUnit, FOutputUnit, t)) throw TGerberWriteError("coordinate");
+  if (!FGerber.GetCoordinateText(aValue, FDataUnit, FOutputUnit, t)) throw TFileWriteError("coordinate");
   return t;
 }
 
 std::string TGerberLayerWriter::Size(double aValue) const {
-  if (!std::isfinite(aValue)) throw TGerberWriteError("size");
+  if (!std::isfinite(aValue)) throw TFileWriteError("size");
   return FGerber.GetSizeText(aValue, FDataUnit, FOutputUnit);
 }
 
@@ -109,7 +99,7 @@ void TGerberLayerWriter::AppendFullXY(std::string& aLine, const TFPoint& aXY) co
 
 void TGerberLayerWriter::AxisParts(const TFPoint& aXY, std::string& sX, std::string& sY, bool aForceOmit) {
   TOmitHold hold(FGerber, aForceOmit);
-  if (!FGerber.GetXYText(aXY.X, aXY.Y, FDataUnit, FOutputUnit, sX, sY)) throw TGerberWriteError("coordinate");
+  if (!FGerber.GetXYText(aXY.X, aXY.Y, FDataUnit, FOutputUnit, sX, sY)) throw TFileWriteError("coordinate");
 }
 
 double TGerberLayerWriter::InchToData(double aInch) const {

@@ -31,11 +31,6 @@ constexpr int32_t ProgressStride = 5000;
 // without line breaks is then never held in memory whole.
 constexpr std::size_t ReadPieceLength = 1 << 20;
 
-const char* UnitDisplayName(TValueUnit aUnit) {
-  const auto i = static_cast<std::size_t>(aUnit);
-  return i < ValueUnitNames.size() ? ValueUnitNames[i] : "";
-}
-
 bool StartsWith(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
 
 // The text between positions p and q (exclusive); empty when q does not
@@ -76,71 +71,6 @@ void StoreGerberConverter(TVectGerberManager& aGerber, TCharCode aTextCode) {
       aGerber.FStringConvertProc = &TCrsFileManager::String_EIA_CP037_To_Ascii;
       break;
   }
-}
-
-// ---------------------------------------------------------------- lines of a file
-
-TGerberLineFile::~TGerberLineFile() {
-  if (FFile) std::fclose(FFile);
-}
-
-bool TGerberLineFile::Open(const std::string& fn) {
-  FFile = std::fopen(fn.c_str(), "rb");
-  return FFile != nullptr;
-}
-
-int TGerberLineFile::NextByte() {
-  if (FPending >= 0) {
-    const int c = FPending;
-    FPending = -1;
-    return c;
-  }
-  if (FPos >= FLen) {
-    if (!FFile || FFailed) return EOF;
-    FLen = std::fread(FBuffer.data(), 1, FBuffer.size(), FFile);
-    FPos = 0;
-    if (FLen == 0) {
-      if (std::ferror(FFile)) FFailed = true;
-      return EOF;
-    }
-  }
-  return static_cast<unsigned char>(FBuffer[FPos++]);
-}
-
-void TGerberLineFile::UnreadByte(int c) { FPending = c; }
-
-bool TGerberLineFile::ReadPiece(std::string& aPiece, bool& aLineEnd, std::size_t aMaxPiece) {
-  aPiece.clear();
-  aLineEnd = false;
-  int c = NextByte();
-  if (c == EOF) {
-    // A line whose last piece filled the piece length exactly still ends.
-    if (!FInLine) return false;
-    FInLine = false;
-    aLineEnd = true;
-    return true;
-  }
-  while (true) {
-    if (c == '\r') {
-      const int d = NextByte();
-      if (d != '\n' && d != EOF) UnreadByte(d);
-      aLineEnd = true;
-      break;
-    }
-    if (c == '\n') {
-      aLineEnd = true;
-      break;
-    }
-    aPiece += static_cast<char>(c);
-    if (aPiece.size() >= aMaxPiece) break;
-    c = NextByte();
-    if (c == EOF) {
-      aLineEnd = true;
-      break;
-    }
-  }
-  FInLine = !aLineEnd;
-  return true;
 }
 
 // ---------------------------------------------------------------- the reader
@@ -429,7 +359,7 @@ bool TVectGerberManager::LoadGerber274X_TVectLayer(const std::string& fn, TVectL
   } endOfRead{*this, aVectLayer};
 
   try {
-    lumitra::TGerberLineFile file;
+    lumitra::TTextLineFile file;
     if (!file.Open(fn)) {
       Log(Format("*** %s %s %s", MessageVerbs[VerbOpen], fn.c_str(), MessageAdjectives[5]));
       return false;

@@ -21,6 +21,7 @@
 
 #include "StringManager.h"
 #include "VectGerberManager.h"
+#include "VectTextLineFile.h"
 #include "VectTypeDefine.h"
 
 namespace lumitra {
@@ -36,36 +37,6 @@ int32_t& GerberLineNumber();
 // Stores the line converter of aTextCode in aGerber.FStringConvertProc; a
 // value outside the four codes keeps the converter stored last.
 void StoreGerberConverter(TVectGerberManager& aGerber, TCharCode aTextCode);
-
-// A text file read line by line, lines ended by CR LF, LF or CR, bytes as
-// they are. A line comes in pieces of at most a given length, so that a file
-// without line breaks is never held in memory whole.
-class TGerberLineFile {
- public:
-  TGerberLineFile() = default;
-  ~TGerberLineFile();
-  TGerberLineFile(const TGerberLineFile&) = delete;
-  TGerberLineFile& operator=(const TGerberLineFile&) = delete;
-
-  bool Open(const std::string& fn);
-  // The next piece of the current line (without its line end); aLineEnd
-  // tells whether the piece ends its line. False at the end of the file.
-  bool ReadPiece(std::string& aPiece, bool& aLineEnd, std::size_t aMaxPiece);
-  // True when reading stopped on an input error rather than at the end.
-  bool Failed() const { return FFailed; }
-
- private:
-  int NextByte();
-  void UnreadByte(int c);
-
-  std::FILE* FFile = nullptr;
-  std::vector<char> FBuffer = std::vector<char>(65536);
-  std::size_t FPos = 0;
-  std::size_t FLen = 0;
-  int FPending = -1;
-  bool FInLine = false;  // the last piece did not end its line
-  bool FFailed = false;
-};
 
 // ---------------------------------------------------------------- macro parameter lists
 // A macro primitive whose text holds variables keeps its texts in its

@@ -34,7 +34,7 @@ using lumitra::Format;
 // this tag, then per text its length (4 bytes, little-endian) and bytes.
 constexpr char ParamListTag[] = {'G', 'M', 'P', 'L'};
 
-constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+using lumitra::IsAsciiDigit;
 
 bool Holds(const std::string& s, char c) { return s.find(c) != std::string::npos; }
 
@@ -242,7 +242,7 @@ void InstantiateMacroPrimitive(TVectGerberManager& aGerber, TVectSymbol& aChild,
 void TVectGerberManager::ProcessAD_DCode(const std::string& sAperture, TDynVectSymbols& aVectSymbols) {
   const std::string& s = sAperture;
   std::size_t p = 3;
-  while (p < s.size() && IsDigit(s[p])) ++p;
+  while (p < s.size() && IsAsciiDigit(s[p])) ++p;
   if (p == 3) return;
   const std::string digits = s.substr(3, p - 3);
   const std::size_t firstSignificant = std::min(digits.find_first_not_of('0'), digits.size());

@@ -13,7 +13,7 @@
 //
 // Every number goes through the Gerber service's coordinate and size texts.
 // A coordinate that cannot be written, or text the file does not take,
-// throws TGerberWriteError: a file missing an object is not the job, so the
+// throws TFileWriteError: a file missing an object is not the job, so the
 // whole write fails instead.
 #include <cstdint>
 #include <cstdio>
@@ -27,6 +27,7 @@
 #include "ServiceFrame.h"
 #include "VectGerberDCodeTable.h"
 #include "VectGerberManager.h"
+#include "VectTextSink.h"
 #include "VectTypeDefine.h"
 
 class TVectManager;
@@ -59,10 +60,6 @@ inline constexpr TVectSymbolTypes GerberRoundTypes{stPoint, stRndDonut, stOdbDri
 bool GerberCentredAtOrigin(const TVectSymbol& aSymb);
 // Two angles in degrees name the same turn (1e-10 rule on the circle).
 bool GerberSameAngle(double a, double b);
-// The diameter a line or arc object draws with: twice the radius its
-// symbol's type keeps (a holed aperture's outer shape's), else the
-// symbol's stroke width.
-double GerberStrokeDiameter(const TVectSymbol& aSymb);
 // The standard aperture (circle, rectangle, obround, regular polygon, each
 // with or without a hole) of a centred symbol placed without turn or
 // mirror: its kind and up to four modifiers in the order of the "%ADD"
@@ -78,16 +75,16 @@ std::string GerberAngleText(double aDeg);
 // name can never break the file.
 std::string GerberSafeText(const std::string& s);
 
-class TGerberTextSink;
+class TTextSink;
 
 // The header comment lines a written file begins with, up to the output
 // unit line; the job and step lines only when given (a file written from a
 // job).
-void WriteGerberHeaderLines(TGerberTextSink& out, const std::string& fn, const TVectLayer& layer,
+void WriteGerberHeaderLines(TTextSink& out, const std::string& fn, const TVectLayer& layer,
                             TValueUnit outputUnit, const std::string* pCamName, const std::string* pStepName);
 // The format statement, the unit statements and the offset, scale and
 // absolute-coordinate lines.
-void WriteGerberFormatBlock(TGerberTextSink& out, const TVectGerberManager& aGerber, TValueUnit outputUnit);
+void WriteGerberFormatBlock(TTextSink& out, const TVectGerberManager& aGerber, TValueUnit outputUnit);
 
 // The clear rectangles that cut the gaps of a round thermal with square
 // gaps (spokes turned by aAngle about its centre, in its own frame): one
@@ -104,34 +101,6 @@ std::vector<TGerberThermalCut> GerberThermalCuts(const lumitra::TSymbOdbThermal&
 // tables, together covering the ring; rings of fewer than 3 corners give
 // none.
 std::vector<std::vector<TFPoint>> GerberOutlinePieces(const std::vector<TFPoint>& aRing);
-
-// A write that cannot go on: the file refused text or a number could not be
-// written. The message is the log line.
-class TGerberWriteError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// Where the text goes: a file (lines end with CR LF) or, for a caller that
-// wants the text itself, a string.
-class TGerberTextSink {
- public:
-  explicit TGerberTextSink(std::FILE* aFile) : FFile(aFile) {}
-  explicit TGerberTextSink(std::string* aText) : FText(aText) {}
-  // Text without a line end: what follows continues the same line.
-  void Text(const std::string& s);
-  void Line(const std::string& s) {
-    Text(s);
-    Text("\r\n");
-  }
-  // Bytes taken so far.
-  std::size_t Written() const { return FWritten; }
-
- private:
-  std::size_t FWritten = 0;
-  std::FILE* FFile = nullptr;
-  std::string* FText = nullptr;
-};
 
 // A placement's point transform, taken once per placement.
 class TGerberPlacer {
@@ -165,7 +134,7 @@ class TGerberLayerWriter {
   static constexpr int32_t RegionAperture = -9999;
 
   TGerberLayerWriter(TVectGerberManager& aGerber, TVectCam& aCam, TValueUnit aDataUnit, TValueUnit aOutputUnit,
-                     TGerberTextSink& aOut);
+                     TTextSink& aOut);
   ~TGerberLayerWriter();
   TGerberLayerWriter(const TGerberLayerWriter&) = delete;
   TGerberLayerWriter& operator=(const TGerberLayerWriter&) = delete;
@@ -263,7 +232,7 @@ class TGerberLayerWriter {
   TVectCam& FCam;
   TValueUnit FDataUnit;
   TValueUnit FOutputUnit;
-  TGerberTextSink& FOut;
+  TTextSink& FOut;
   TServiceRef<TVectManager> FVectManager;
   TServiceRef<TM2dShapeDecoder> FShapeDecoder;
 

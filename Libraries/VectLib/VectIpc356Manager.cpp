@@ -12,7 +12,7 @@
 #include "TextFields.h"
 #include "UserInteraction.h"
 #include "VectExcellonManager.h"
-#include "VectGerberReader.h"
+#include "VectTextLineFile.h"
 
 namespace lumitra {
 
@@ -21,7 +21,7 @@ namespace {
 constexpr int32_t ProgressStride = 5000;
 constexpr int32_t HeaderLineLimit = 1000;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+using lumitra::IsAsciiDigit;
 
 }  // namespace
 
@@ -31,7 +31,7 @@ bool Ipc356RecordCode(const std::string& aTrimmedLine, int32_t& aCode) {
   std::size_t i = 0;
   if (i < aTrimmedLine.size() && (aTrimmedLine[i] == '+' || aTrimmedLine[i] == '-')) ++i;
   const std::size_t digits = i;
-  while (i < aTrimmedLine.size() && IsDigit(aTrimmedLine[i])) ++i;
+  while (i < aTrimmedLine.size() && IsAsciiDigit(aTrimmedLine[i])) ++i;
   // Longer than any code: a net name of digits glued to the code.
   if (i == digits || i - digits > 4) return false;
   int32_t v = 0;
@@ -93,13 +93,13 @@ double FileSizeBytes(const std::string& fn) {
 bool ReadNetlistLines(const TNetlistServiceSettings& aSvc, const std::string& fn, int32_t& aLineCounter,
                       const std::function<void(const std::string& aLine)>& aLine) {
   aLineCounter = 0;
-  TGerberLineFile file;
+  TTextLineFile file;
   if (!file.Open(fn)) return false;
   const double fileBytes = FileSizeBytes(fn);
   double chars = 0.0;
   std::string line;
   std::size_t length = 0;
-  while (ReadExcellonLine(file, line, length)) {
+  while (ReadFormatLine(file, line, length)) {
     chars += static_cast<double>(length);
     ++aLineCounter;
     if (aLineCounter % ProgressStride == 0) aSvc.ReportOpenProgress(chars, fileBytes);

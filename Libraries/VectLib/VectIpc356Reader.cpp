@@ -23,7 +23,8 @@ namespace lumitra {
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+using lumitra::IsAsciiDigit;
+
 bool IsZero(double v) { return TM2dQueryer::IsEqual_Double(v, 0.0); }
 char UpperColumn(const std::string& aLine, int32_t aCol) { return UpCaseAscii(Ipc356Column(aLine, aCol)); }
 
@@ -35,7 +36,7 @@ bool LeadingInteger(const std::string& aLine, int32_t aCol, int32_t& aValue) {
   const std::size_t b = i;
   if (i < aLine.size() && (aLine[i] == '+' || aLine[i] == '-')) ++i;
   const std::size_t digits = i;
-  while (i < aLine.size() && IsDigit(aLine[i])) ++i;
+  while (i < aLine.size() && IsAsciiDigit(aLine[i])) ++i;
   if (i == digits) return false;
   aValue = StrictFieldToInt(aLine.substr(b, i - b));
   return true;
@@ -139,7 +140,7 @@ bool NumberAt(std::string_view aText, int32_t& aPos, double& aValue) {
   return true;
 }
 
-bool IsNumberChar(char c) { return IsDigit(c) || c == '+' || c == '-' || c == '.'; }
+bool IsNumberChar(char c) { return IsAsciiDigit(c) || c == '+' || c == '-' || c == '.'; }
 
 // The X and Y of a vertex field; false when it holds neither.
 bool ParseVertex(std::string_view aField, double& aX, double& aY, bool& aHasX, bool& aHasY) {
@@ -394,7 +395,7 @@ void TIpc356Reader::ReadIpc356ParameterRecord(const std::string& s) {
   } else if (unit.rfind("CUST", 0) == 0) {
     // The digit may be glued to the word or stand as the next one.
     char digit = unit.size() > 4 ? unit[4] : (words.size() > 2 && !words[2].empty() ? words[2][0] : ' ');
-    if (!IsDigit(digit)) digit = '0';
+    if (!IsAsciiDigit(digit)) digit = '0';
     if (digit == '0' || digit == '2')
       FFileUnit = uInch;
     else if (digit == '1')

@@ -818,6 +818,9 @@ class TVectManager : public lumitra::TServiceFrame<TVectManager>, public TAbstra
   void FinaliseInstance() override;
 
  private:
+  // The block an object is added to: *pAddToBlockID when that block exists,
+  // else the last one. The layer has at least one block.
+  static TLayerBlock& TargetBlock(TVectLayer& aVectLyr, const int32_t* pAddToBlockID);
   bool BuildQuadTree_TVectObject(TQuadTreeNode& aQuadTreeRoot, int32_t aMaxObjNumInNode, double aMinNodeWidth,
                                  TVectCam& aVectCam, int32_t aStep, int32_t aLyr,
                                  const TShapeStates& aExcludeObjStates, int32_t* pAllLayerObjNum,

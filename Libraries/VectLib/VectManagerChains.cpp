@@ -82,13 +82,6 @@ void ForEachObject(TVectLayer& aVectLyr, F&& f) {
       for (TVectObject* p = bl.BLyrObjects.head(); p; p = p->next) f(*p);
 }
 
-TVectLayer* LayerAt(TVectCam& aVectCam, int32_t aStep, int32_t aLyr) {
-  if (aStep < 0 || static_cast<std::size_t>(aStep) >= aVectCam.CamSteps.size()) return nullptr;
-  TVectStep& st = aVectCam.CamSteps[aStep];
-  if (aLyr < 0 || static_cast<std::size_t>(aLyr) >= st.StepLayers.size()) return nullptr;
-  return &st.StepLayers[aLyr];
-}
-
 double InchToLayer(double aInch, TValueUnit aUnit) {
   double v = aInch;
   TM2dUnitSwitcher::UnitSwitchFromA2B(aInch, uInch, aUnit, v);
@@ -330,7 +323,7 @@ void WalkChain(TEndPointIndex& aIndex, TVectObject& aFirst, const TFPoint& stXY,
 bool ContinuedLines(TVectCam& aVectCam, int32_t aStep, int32_t aLyr, const TFPoint& stXY,
                     const TShapeStates& aStates, TLineArcList& aLineArcList, double aTolerance_Inch,
                     bool aAddVariant) {
-  TVectLayer* lyr = LayerAt(aVectCam, aStep, aLyr);
+  TVectLayer* lyr = FindLayer(aVectCam, aStep, aLyr);
   if (!lyr) return false;
   aLineArcList.clear();
   lumitra::TBusyCursor busy;
@@ -515,7 +508,7 @@ bool TVectManager::DelObjectStates_ContinuedLines(TVectCam& aVectCam, int32_t aS
 
 bool TVectManager::Convert_ContinueLineArcsToMixPolygon(TVectCam& aVectCam, int32_t aStep, int32_t aLyr,
                                                         bool aDeleteOld) {
-  TVectLayer* lyr = LayerAt(aVectCam, aStep, aLyr);
+  TVectLayer* lyr = FindLayer(aVectCam, aStep, aLyr);
   if (!lyr) return false;
   TVectLayer& L = *lyr;
   TUsedMarks used(L);
@@ -560,7 +553,7 @@ bool TVectManager::Convert_ContinueLineArcsToMixPolygon(TVectCam& aVectCam, int3
 
 bool TVectManager::Convert_ContinueLineArcsToBufferedMixPolyLine(TVectCam& aVectCam, int32_t aStep, int32_t aLyr,
                                                                  double aBufferSpace, bool aDeleteOld) {
-  TVectLayer* lyr = LayerAt(aVectCam, aStep, aLyr);
+  TVectLayer* lyr = FindLayer(aVectCam, aStep, aLyr);
   if (!lyr) return false;
   TVectLayer& L = *lyr;
   TUsedMarks used(L);
@@ -661,7 +654,7 @@ class TEditorRef {
 
 bool TVectManager::Convert_XXXPolyLineToLineArcObject(TVectCam& aVectCam, int32_t aStep, int32_t aLyr,
                                                       bool aDeleteOld) {
-  TVectLayer* lyr = LayerAt(aVectCam, aStep, aLyr);
+  TVectLayer* lyr = FindLayer(aVectCam, aStep, aLyr);
   if (!lyr) return false;
   TVectLayer& L = *lyr;
   int32_t count = 0;

@@ -10,20 +10,12 @@
 #include <string>
 
 #include "Format.h"
-#include "M2dUnitSwitcher.h"
-#include "VectDefaultFont.h"
 #include "VectManager.h"
 #include "VectQueryer.h"
 
 namespace {
 
-bool InRange(int32_t aIndex, std::size_t aCount) { return aIndex >= 0 && static_cast<std::size_t>(aIndex) < aCount; }
-
-TVectLayer* LayerAt(TVectCam& aVectCam, int32_t aStep, int32_t aLyr) {
-  if (!InRange(aStep, aVectCam.CamSteps.size())) return nullptr;
-  TDynVectLayers& layers = aVectCam.CamSteps[static_cast<std::size_t>(aStep)].StepLayers;
-  return InRange(aLyr, layers.size()) ? &layers[static_cast<std::size_t>(aLyr)] : nullptr;
-}
+using lumitra::InRange;
 
 void RelinkOutSymbolLayers(TVectCam& aVectCam, TVectLayer& aLayer) {
   for (TVectSymbol& s : aLayer.LyrVectSymbols) {
@@ -47,51 +39,6 @@ void RelinkFonts(TVectCam& aVectCam, TDynVectLayers& aLayers) {
 }
 
 }  // namespace
-
-// ---------------------------------------------------------------- the built-in font
-
-void TVectManager::GetDefaultFont(TOdbCamFont& aFont, TValueUnit aDataUnit) {
-  auto inUnit = [aDataUnit](double inches) {
-    double v = inches;
-    TM2dUnitSwitcher::UnitSwitchFromA2B(inches, uInch, aDataUnit, v);
-    return v;
-  };
-  Release_TOdbCamFont(aFont);
-  aFont.ofFontName = "Default";
-  aFont.ofXSize = inUnit(0.302);
-  aFont.ofYSize = inUnit(0.302);
-  aFont.ofOffset = 0.0;
-  aFont.ofCharacters.assign(256, TVectSymbol{});
-  const TVectSymbolType strokeType = FDefaultFontInRndLine ? stRndLine : stSqrLine;
-  int last = -1;
-  for (const lumitra::TDefaultFontStroke& st : lumitra::DefaultFontStrokes()) {
-    const int code = static_cast<unsigned char>(st.Character);
-    TVectSymbol& glyph = aFont.ofCharacters[static_cast<std::size_t>(code)];
-    if (code != last) {
-      Release_TVectSymbol(glyph);
-      Create_TVectSymbol(glyph, std::string(1, st.Character), stSymbolGroup, 0);
-      last = code;
-    }
-    TVectSymbol stroke;
-    Create_TVectSymbol(stroke, std::string(), strokeType, 0);
-    stroke.srLineWidth = inUnit(st.Width);
-    stroke.srIslandHole = st.Polarity == 'P' ? ihIsland : ihHole;
-    stroke.Line().lineSXY = TFPoint{inUnit(st.SX), inUnit(st.SY)};
-    stroke.Line().lineEXY = TFPoint{inUnit(st.EX), inUnit(st.EY)};
-    Add_TVectSymbolList(glyph.Group().SymbolGrp, stroke);
-  }
-  TVectQueryer::GetMinMax_TOdbCamFont(aFont);
-}
-
-void TVectManager::AddDefaultFont(TVectCam& aVectCam, TValueUnit aDataUnit) {
-  for (const TOdbCamFont& f : aVectCam.CamFonts)
-    if (lumitra::SameTextAscii(f.ofFontName, "Default")) return;
-  // Built aside, then appended: growing CamFonts may move every font.
-  TOdbCamFont font;
-  GetDefaultFont(font, aDataUnit);
-  aVectCam.CamFonts.push_back(std::move(font));
-  Update_FontPointer_TVectCam(aVectCam);
-}
 
 bool TVectManager::AssignPOdbFont(TVectCam& aVectCam, const std::string& sFntName, TOdbCamFont*& pOdbFnt) {
   pOdbFnt = nullptr;
@@ -118,7 +65,7 @@ void TVectManager::Update_FontPointer_TVectSymbol(TVectCam& aVectCam, TVectSymbo
 }
 
 void TVectManager::Update_FontPointer_TVectLayer(TVectCam& aVectCam, int32_t aStep, int32_t aLyr) {
-  if (TVectLayer* lyr = LayerAt(aVectCam, aStep, aLyr))
+  if (TVectLayer* lyr = FindLayer(aVectCam, aStep, aLyr))
     for (TVectSymbol& s : lyr->LyrVectSymbols) Update_FontPointer_TVectSymbol(aVectCam, s);
 }
 
@@ -145,7 +92,7 @@ void TVectManager::Update_FontPointer_TVectCam(TVectCam& aVectCam) {
 // ---------------------------------------------------------------- symbol-layer links
 
 void TVectManager::Update_OutSymbolLayer_TVectLayer(TVectCam& aVectCam, int32_t aStep, int32_t aLyr) {
-  if (TVectLayer* lyr = LayerAt(aVectCam, aStep, aLyr)) RelinkOutSymbolLayers(aVectCam, *lyr);
+  if (TVectLayer* lyr = FindLayer(aVectCam, aStep, aLyr)) RelinkOutSymbolLayers(aVectCam, *lyr);
 }
 
 void TVectManager::Update_OutSymbolLayer_TVectStep(TVectCam& aVectCam, int32_t aStep) {

@@ -35,19 +35,6 @@ TLineCurve NewLineCurve(TLineCurveType aType) {
 
 // ---------------------------------------------------------------- symbol tables
 
-void TVectManager::Add_TDynVectSymbols(TDynVectSymbols& aDynSymbols, const TVectSymbol& aSymbol, int32_t* pSymbIndex) {
-  // Copied before the table grows: aSymbol may be one of its slots.
-  TVectSymbol copy;
-  Assign_TVectSymbol(copy, aSymbol, std::string(), false);
-  if (FAutoCreateDummyPolygonsSymbolTypes.Contains(copy.srSymbTp)) {
-    const TValueUnit unit = FDataUnit;
-    CreateDummyPolygons_TVectSymbol(copy, false, &unit, nullptr, nullptr, nullptr, true,
-                                    FAutoCreateDummyPolygonsSymbolTypes);
-  }
-  aDynSymbols.push_back(std::move(copy));
-  if (pSymbIndex) *pSymbIndex = static_cast<int32_t>(aDynSymbols.size()) - 1;
-}
-
 bool TVectManager::Delete_TDynVectSymbols(TDynVectSymbols& aDynSymbols, int32_t aDeleteID) {
   if (aDeleteID < 0 || static_cast<std::size_t>(aDeleteID) >= aDynSymbols.size()) return false;
   Release_TVectSymbol(aDynSymbols[static_cast<std::size_t>(aDeleteID)]);

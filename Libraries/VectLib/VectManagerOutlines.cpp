@@ -28,9 +28,7 @@
 
 namespace {
 
-bool InRange(int32_t aIndex, std::size_t aCount) {
-  return aIndex >= 0 && static_cast<std::size_t>(aIndex) < aCount;
-}
+using lumitra::InRange;
 
 bool HiddenOrDeleted(const TVectSymbol& aSymbol) {
   return aSymbol.srStates.Contains(ssHide) || aSymbol.srStates.Contains(ssDel);
@@ -641,4 +639,45 @@ void TVectManager::TVectobjectToTVectSymbol(const TVectObject& aObj, const TDynV
   TVectQueryer::GetMinMax_TVectSymbol(out, minX, minY, maxX, maxY, uInch, nullptr, nullptr, nullptr);
   aSymb = std::move(out);
   aSymbStpRpt = placement;
+}
+
+// ---------------------------------------------------------------- appending symbols
+// Appending a symbol to a table builds its outline cache when its type asks
+// for one, so these two live with the caches.
+
+void TVectManager::Add_TDynVectSymbols(TDynVectSymbols& aDynSymbols, const TVectSymbol& aSymbol, int32_t* pSymbIndex) {
+  // Copied before the table grows: aSymbol may be one of its slots.
+  TVectSymbol copy;
+  Assign_TVectSymbol(copy, aSymbol, std::string(), false);
+  if (FAutoCreateDummyPolygonsSymbolTypes.Contains(copy.srSymbTp)) {
+    const TValueUnit unit = FDataUnit;
+    CreateDummyPolygons_TVectSymbol(copy, false, &unit, nullptr, nullptr, nullptr, true,
+                                    FAutoCreateDummyPolygonsSymbolTypes);
+  }
+  aDynSymbols.push_back(std::move(copy));
+  if (pSymbIndex) *pSymbIndex = static_cast<int32_t>(aDynSymbols.size()) - 1;
+}
+
+void TVectManager::Add_TVectObject01(TVectLayer& aVectLyr, const TVectSymbol& aSymbol, TVectObject& aObj,
+                                     TBooleanMode objBoolean, const int32_t* pAddToBlockID,
+                                     std::size_t* pFreeSlotFrom) {
+  if (aVectLyr.LyrBlocks.empty()) aVectLyr.LyrBlocks.emplace_back();
+  int32_t slot = -1;
+  for (std::size_t i = pFreeSlotFrom ? *pFreeSlotFrom : 0; i < aVectLyr.LyrVectSymbols.size(); ++i)
+    if (aVectLyr.LyrVectSymbols[i].srSymbTp == stNone) {
+      slot = static_cast<int32_t>(i);
+      break;
+    }
+  if (slot >= 0)
+    Assign_TVectSymbol(aVectLyr.LyrVectSymbols[static_cast<std::size_t>(slot)], aSymbol, std::string(), false);
+  else
+    Add_TDynVectSymbols(aVectLyr.LyrVectSymbols, aSymbol, &slot);
+  if (pFreeSlotFrom) *pFreeSlotFrom = static_cast<std::size_t>(slot) + 1;
+  aObj.objVectSymbId = slot;
+  TLayerBlock& block = TargetBlock(aVectLyr, pAddToBlockID);
+  if (block.lbBooleanLayers.empty() || block.lbBooleanLayers.back().BLyrBool != objBoolean) {
+    int32_t unused = 0;
+    NewOneTBooleanLayer(block, unused, objBoolean);
+  }
+  Add_TVectObjectList(block.lbBooleanLayers.back().BLyrObjects, aObj);
 }

@@ -106,17 +106,10 @@ bool HasListedAttribute(const TVectObject& aObj, const TDynIntegers& aSeqs) {
   return false;
 }
 
-TVectLayer* LayerAt(TVectCam& aVectCam, int32_t aStep, int32_t aLyr) {
-  if (aStep < 0 || static_cast<std::size_t>(aStep) >= aVectCam.CamSteps.size()) return nullptr;
-  TVectStep& st = aVectCam.CamSteps[aStep];
-  if (aLyr < 0 || static_cast<std::size_t>(aLyr) >= st.StepLayers.size()) return nullptr;
-  return &st.StepLayers[aLyr];
-}
-
 // The layer when it holds something (child steps not counted), else null.
 TVectLayer* NonEmptyLayer(TVectCam& aVectCam, int32_t aStep, int32_t aLyr) {
   if (TVectQueryer::IsEmpty_TVectLayer02(aVectCam, aStep, aLyr, false)) return nullptr;
-  return LayerAt(aVectCam, aStep, aLyr);
+  return FindLayer(aVectCam, aStep, aLyr);
 }
 
 // Adds aStates to the objects that qualify by aSelects (editable types,
@@ -178,7 +171,7 @@ bool TVectManager::AddObjectStates_ByObjVectSymbID1(TVectCam& aVectCam, int32_t 
                                                     const TShapeStates& aEditableStates,
                                                     const TVectObjectTypes& aEditableObjectTypes,
                                                     const uint8_t* pEditIndex) {
-  TVectLayer* lyr = LayerAt(aVectCam, aStep, aLyr);
+  TVectLayer* lyr = FindLayer(aVectCam, aStep, aLyr);
   if (!lyr || aSelSymbolIDs.empty()) return false;
   return AddObjectStates_ByObjVectSymbID0(*lyr, aSelSymbolIDs, aStates, aEditableStates, aEditableObjectTypes,
                                           pEditIndex);
@@ -196,7 +189,7 @@ bool TVectManager::AddObjectStates_ByobjFeatureAttributes_Sequence1(
     TVectCam& aVectCam, int32_t aStep, int32_t aLyr, const TDynIntegers& aSelAttrNameSeqs,
     const TShapeStates& aStates, const TShapeStates& aEditableStates, const TVectObjectTypes& aEditableObjectTypes,
     const uint8_t* pEditIndex) {
-  TVectLayer* lyr = LayerAt(aVectCam, aStep, aLyr);
+  TVectLayer* lyr = FindLayer(aVectCam, aStep, aLyr);
   if (!lyr || aSelAttrNameSeqs.empty()) return false;
   return AddObjectStates_ByobjFeatureAttributes_Sequence0(*lyr, aSelAttrNameSeqs, aStates, aEditableStates,
                                                           aEditableObjectTypes, pEditIndex);
@@ -258,7 +251,7 @@ void TVectManager::DelObjectStates_ByObjVectSymbID0(TVectLayer& aVectLyr, const 
 void TVectManager::DelObjectStates_ByObjVectSymbID1(TVectCam& aVectCam, int32_t aStep, int32_t aLyr,
                                                     const TDynIntegers& aSelSymbolIDs, const TShapeStates& aStates,
                                                     const TVectObjectTypes& aEditableObjectTypes) {
-  TVectLayer* lyr = LayerAt(aVectCam, aStep, aLyr);
+  TVectLayer* lyr = FindLayer(aVectCam, aStep, aLyr);
   if (!lyr || aSelSymbolIDs.empty()) return;
   DelObjectStates_ByObjVectSymbID0(*lyr, aSelSymbolIDs, aStates, aEditableObjectTypes);
 }
@@ -278,7 +271,7 @@ void TVectManager::DelObjectStates_ByobjFeatureAttributes_Sequence1(TVectCam& aV
                                                                     const TDynIntegers& aSelAttrNameSeqs,
                                                                     const TShapeStates& aStates,
                                                                     const TVectObjectTypes& aEditableObjectTypes) {
-  TVectLayer* lyr = LayerAt(aVectCam, aStep, aLyr);
+  TVectLayer* lyr = FindLayer(aVectCam, aStep, aLyr);
   if (!lyr || aSelAttrNameSeqs.empty()) return;
   DelObjectStates_ByobjFeatureAttributes_Sequence0(*lyr, aSelAttrNameSeqs, aStates, aEditableObjectTypes);
 }
@@ -347,7 +340,7 @@ void DelSymbolStatesTree(TVectCam& aVectCam, int32_t aStep, int32_t aLyr, const 
     }
     aOnPath.erase(aStep);
   }
-  if (TVectLayer* lyr = LayerAt(aVectCam, aStep, aLyr))
+  if (TVectLayer* lyr = FindLayer(aVectCam, aStep, aLyr))
     for (TVectSymbol& s : lyr->LyrVectSymbols) s.srStates -= aStates;
 }
 

@@ -17,7 +17,7 @@
 
 namespace {
 
-bool InRange(int32_t aIndex, std::size_t aCount) { return aIndex >= 0 && static_cast<std::size_t>(aIndex) < aCount; }
+using lumitra::InRange;
 
 TDynVectLayers* LayersOf(TVectCam& aVectCam, int32_t aStep) {
   return InRange(aStep, aVectCam.CamSteps.size()) ? &aVectCam.CamSteps[static_cast<std::size_t>(aStep)].StepLayers
@@ -56,41 +56,6 @@ void TVectManager::NewOneLayer(TVectCam& aVectCam, const std::string& aLyrName, 
   }
 }
 
-bool TVectManager::Add_TVectLayer0(TVectCam& aVectCam, int32_t aStep, int32_t frLyr, int32_t toLyr,
-                                   bool aSelectedObjectOnly) {
-  TDynVectLayers* layers = LayersWith(aVectCam, aStep, frLyr, toLyr);
-  if (!layers || frLyr == toLyr) return false;
-  const TVectLayer& from = (*layers)[static_cast<std::size_t>(frLyr)];
-  TVectLayer& to = (*layers)[static_cast<std::size_t>(toLyr)];
-  // Where each source symbol went in this call, so that the objects of one
-  // symbol share one target entry even when the symbol has no equal there.
-  std::map<int32_t, int32_t> placed;
-  bool added = false;
-  for (const TLayerBlock& blk : from.LyrBlocks)
-    for (const TBooleanLayer& bl : blk.lbBooleanLayers)
-      for (const TVectObject& obj : bl.BLyrObjects) {
-        if (aSelectedObjectOnly && !obj.objStates.Contains(ssSel)) continue;
-        if (!InRange(obj.objVectSymbId, from.LyrVectSymbols.size())) continue;  // names no symbol
-        const TVectSymbol& symbol = from.LyrVectSymbols[static_cast<std::size_t>(obj.objVectSymbId)];
-        TVectObject copy;
-        Assign_TVectObject(copy, obj, std::string());
-        copy.objStates.Exclude(ssSel);
-        int32_t id = -1;
-        if (const auto it = placed.find(obj.objVectSymbId); it != placed.end()) id = it->second;
-        if (id >= 0 || TVectQueryer::Exists_TVectSymbol(to.LyrVectSymbols, symbol, id)) {
-          TVectObject* last = nullptr;
-          const TBooleanMode mode = bl.BLyrBool;
-          if (!Add_TVectObject02(to, id, copy, last, &mode, true, nullptr)) continue;
-        } else {
-          Add_TVectObject01(to, symbol, copy, bl.BLyrBool, nullptr);
-          id = copy.objVectSymbId;
-        }
-        placed[obj.objVectSymbId] = id;
-        added = true;
-      }
-  return added;
-}
-
 // ---------------------------------------------------------------- making a job usable
 
 void TVectManager::CheckAndUpdate(TVectCam& aVectCam, int32_t& aStep, int32_t& aLyr, bool* pIsUpdated,
@@ -113,11 +78,6 @@ void TVectManager::CheckAndUpdate01(TVectCam& aVectCam, int32_t& aStep, bool* pI
     if (pIsUpdated) *pIsUpdated = true;
   }
   if (!InRange(aStep, aVectCam.CamSteps.size())) aStep = static_cast<int32_t>(aVectCam.CamSteps.size()) - 1;
-}
-
-void TVectManager::Initial_TVectCam(TVectCam& aVectCam, TValueUnit aDataUnit) {
-  aVectCam.CamName = "QuillmarkCam";
-  AddDefaultFont(aVectCam, aDataUnit);
 }
 
 // ---------------------------------------------------------------- copying and moving layers

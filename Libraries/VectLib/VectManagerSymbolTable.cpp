@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -46,13 +47,6 @@ class TDummyMarks {
   }
   TDynVectSymbols& FTable;
 };
-
-TVectLayer* LayerAt(TVectCam& aVectCam, int32_t aStep, int32_t aLyr) {
-  if (aStep < 0 || static_cast<std::size_t>(aStep) >= aVectCam.CamSteps.size()) return nullptr;
-  TDynVectLayers& layers = aVectCam.CamSteps[static_cast<std::size_t>(aStep)].StepLayers;
-  if (aLyr < 0 || static_cast<std::size_t>(aLyr) >= layers.size()) return nullptr;
-  return &layers[static_cast<std::size_t>(aLyr)];
-}
 
 // ---------------------------------------------------------------- same-size merge
 
@@ -264,13 +258,13 @@ void TVectManager::ClearUnUsedSymbols0(TVectLayer& aVectLayer) {
 
 void TVectManager::ClearUnUsedSymbols(TVectCam& aVectCam, int32_t aStep, int32_t aLyr) {
   if (TVectQueryer::IsEmpty_TVectLayer02(aVectCam, aStep, aLyr, false)) return;
-  ClearUnUsedSymbols0(*LayerAt(aVectCam, aStep, aLyr));
+  ClearUnUsedSymbols0(*FindLayer(aVectCam, aStep, aLyr));
 }
 
 void TVectManager::MergeBlocks_BySymbolID(TVectCam& aVectCam, int32_t aStep, int32_t aLyr) {
   if (TVectQueryer::IsEmpty_TVectLayer02(aVectCam, aStep, aLyr, false)) return;
   if (TVectQueryer::HasBlockStepRepeatData_TVectLayer(aVectCam, aStep, aLyr)) return;
-  TDynLayerBlocks& blocks = LayerAt(aVectCam, aStep, aLyr)->LyrBlocks;
+  TDynLayerBlocks& blocks = FindLayer(aVectCam, aStep, aLyr)->LyrBlocks;
   // Per block: its one symbol, -1 for a block without objects, -2 for a
   // block whose objects use several symbols.
   constexpr int32_t NoObjects = -1;
@@ -306,12 +300,12 @@ void TVectManager::MergeBlocks_BySymbolID(TVectCam& aVectCam, int32_t aStep, int
   ClearEmptyBlock(aVectCam, aStep, aLyr);
   double minX = 0.0, minY = 0.0, maxX = 0.0, maxY = 0.0;
   TVectQueryer::GetMinMax_TVectLayer01(aVectCam, aStep, aLyr, minX, minY, maxX, maxY, nullptr);
-  LayerAt(aVectCam, aStep, aLyr)->LyrMinMax = TFRect{minX, maxY, maxX, minY};
+  FindLayer(aVectCam, aStep, aLyr)->LyrMinMax = TFRect{minX, maxY, maxX, minY};
 }
 
 void TVectManager::MergeBooleanLayers_ByTBooleanMode(TVectCam& aVectCam, int32_t aStep, int32_t aLyr) {
   if (TVectQueryer::IsEmpty_TVectLayer02(aVectCam, aStep, aLyr, false)) return;
-  for (TLayerBlock& blk : LayerAt(aVectCam, aStep, aLyr)->LyrBlocks) {
+  for (TLayerBlock& blk : FindLayer(aVectCam, aStep, aLyr)->LyrBlocks) {
     TDynBooleanLayers& bls = blk.lbBooleanLayers;
     for (std::size_t j = 0; j < bls.size(); ++j) {
       if (bls[j].BLyrObjects.IsEmpty()) continue;
@@ -325,7 +319,7 @@ void TVectManager::MergeBooleanLayers_ByTBooleanMode(TVectCam& aVectCam, int32_t
 
 bool TVectManager::Merge_TVectLayers(TVectCam& aVectCam, int32_t aStep, const TDynIntegers& frLyrsID, int32_t toLyr) {
   if (aStep < 0 || static_cast<std::size_t>(aStep) >= aVectCam.CamSteps.size() || frLyrsID.empty()) return false;
-  TVectLayer* target = LayerAt(aVectCam, aStep, toLyr);
+  TVectLayer* target = FindLayer(aVectCam, aStep, toLyr);
   if (!target) return false;
   Release_TVectLayer(*target);
   const std::size_t layerCount = aVectCam.CamSteps[static_cast<std::size_t>(aStep)].StepLayers.size();
@@ -343,7 +337,7 @@ bool TVectManager::Merge_TVectLayers(TVectCam& aVectCam, int32_t aStep, const TD
 
 void TVectManager::HideUnUsedSymbols(TVectCam& aVectCam, int32_t aStep, int32_t aLyr) {
   if (TVectQueryer::IsEmpty_TVectLayer02(aVectCam, aStep, aLyr, false)) return;
-  TVectLayer& layer = *LayerAt(aVectCam, aStep, aLyr);
+  TVectLayer& layer = *FindLayer(aVectCam, aStep, aLyr);
   TDynVectSymbols& table = layer.LyrVectSymbols;
   TDummyMarks marks(table);
   for (TVectSymbol& s : table) s.Dummy = 0;
@@ -367,12 +361,12 @@ bool TVectManager::UpdateUsedState_TVectSymbol(TVectCam& aVectCam, int32_t aStep
     return false;
   }
   for (int32_t st : steps)
-    if (TVectLayer* layer = LayerAt(aVectCam, st, aLyr))
+    if (TVectLayer* layer = FindLayer(aVectCam, st, aLyr))
       for (TVectSymbol& s : layer->LyrVectSymbols) s.srStates.Exclude(ssUsed);
   for (int32_t st : steps) {
     TDynIntegers used;
     TVectQueryer::GetSymbolUsedCount(aVectCam, st, aLyr, used);
-    TVectLayer* layer = LayerAt(aVectCam, st, aLyr);
+    TVectLayer* layer = FindLayer(aVectCam, st, aLyr);
     if (!layer) continue;
     for (std::size_t i = 0; i < used.size() && i < layer->LyrVectSymbols.size(); ++i)
       if (used[i] > 0) layer->LyrVectSymbols[i].srStates.Include(ssUsed);
@@ -382,7 +376,7 @@ bool TVectManager::UpdateUsedState_TVectSymbol(TVectCam& aVectCam, int32_t aStep
 
 void TVectManager::ChangeBarCodeType_TVectLayer(TVectCam& aVectCam, int32_t aStep, int32_t aLyr,
                                                 TBarCodeType aBarCodeType) {
-  TVectLayer* layer = LayerAt(aVectCam, aStep, aLyr);
+  TVectLayer* layer = FindLayer(aVectCam, aStep, aLyr);
   if (!layer) return;
   for (TVectSymbol& s : layer->LyrVectSymbols)
     if (s.srSymbTp == stBarCode) s.BarCode().brCodeType = aBarCodeType;
@@ -393,4 +387,44 @@ void TVectManager::ChangeBarCodeType_TVectStep(TVectCam& aVectCam, int32_t aStep
   const std::size_t count = aVectCam.CamSteps[static_cast<std::size_t>(aStep)].StepLayers.size();
   for (std::size_t l = 0; l < count; ++l)
     ChangeBarCodeType_TVectLayer(aVectCam, aStep, static_cast<int32_t>(l), aBarCodeType);
+}
+
+// ---------------------------------------------------------------- appending one layer to another
+// Objects of one layer added to another, each symbol matched against the
+// target's table, so this sits with the table upkeep.
+
+bool TVectManager::Add_TVectLayer0(TVectCam& aVectCam, int32_t aStep, int32_t frLyr, int32_t toLyr,
+                                   bool aSelectedObjectOnly) {
+  const TVectLayer* fromLayer = FindLayer(aVectCam, aStep, frLyr);
+  TVectLayer* toLayer = FindLayer(aVectCam, aStep, toLyr);
+  if (!fromLayer || !toLayer || frLyr == toLyr) return false;
+  const TVectLayer& from = *fromLayer;
+  TVectLayer& to = *toLayer;
+  // Where each source symbol went in this call, so that the objects of one
+  // symbol share one target entry even when the symbol has no equal there.
+  std::map<int32_t, int32_t> placed;
+  bool added = false;
+  for (const TLayerBlock& blk : from.LyrBlocks)
+    for (const TBooleanLayer& bl : blk.lbBooleanLayers)
+      for (const TVectObject& obj : bl.BLyrObjects) {
+        if (aSelectedObjectOnly && !obj.objStates.Contains(ssSel)) continue;
+        if (!lumitra::InRange(obj.objVectSymbId, from.LyrVectSymbols.size())) continue;  // names no symbol
+        const TVectSymbol& symbol = from.LyrVectSymbols[static_cast<std::size_t>(obj.objVectSymbId)];
+        TVectObject copy;
+        Assign_TVectObject(copy, obj, std::string());
+        copy.objStates.Exclude(ssSel);
+        int32_t id = -1;
+        if (const auto it = placed.find(obj.objVectSymbId); it != placed.end()) id = it->second;
+        if (id >= 0 || TVectQueryer::Exists_TVectSymbol(to.LyrVectSymbols, symbol, id)) {
+          TVectObject* last = nullptr;
+          const TBooleanMode mode = bl.BLyrBool;
+          if (!Add_TVectObject02(to, id, copy, last, &mode, true, nullptr)) continue;
+        } else {
+          Add_TVectObject01(to, symbol, copy, bl.BLyrBool, nullptr);
+          id = copy.objVectSymbId;
+        }
+        placed[obj.objVectSymbId] = id;
+        added = true;
+      }
+  return added;
 }

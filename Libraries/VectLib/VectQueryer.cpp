@@ -7,14 +7,11 @@
 
 #include "Format.h"
 #include "M2dQueryer.h"
-#include "VectBarCodeManager.h"
 #include "VectSymbolFields.h"
 
 namespace {
 
-bool InRange(int32_t aIndex, std::size_t aCount) {
-  return aIndex >= 0 && static_cast<std::size_t>(aIndex) < aCount;
-}
+using lumitra::InRange;
 
 const TVectStep* StepAt(const TVectCam& aVectCam, int32_t aStep) {
   return InRange(aStep, aVectCam.CamSteps.size()) ? &aVectCam.CamSteps[static_cast<std::size_t>(aStep)] : nullptr;
@@ -83,19 +80,6 @@ class TStepDepthWalker {
 void TAbstractVectQueryer::VectQueryerProc(int32_t) { throw std::logic_error("Abstract Error"); }
 
 bool TAbstractVectQueryer::VectQueryerFunc(int32_t) { throw std::logic_error("Abstract Error"); }
-
-void TVectQueryer::InitialiseInstance() {
-  TServiceFrame<TVectQueryer>::InitialiseInstance();
-  FBarCodeManager = TVectBarCodeManager::Create();
-  FBarCodeManager->SetBarLineWRatio(bt_UserDefine, 3.0);
-}
-
-void TVectQueryer::FinaliseInstance() {
-  if (FBarCodeManager) {
-    FBarCodeManager = nullptr;
-    TVectBarCodeManager::Release();
-  }
-}
 
 // ---------------------------------------------------------------- emptiness
 

@@ -1,5 +1,5 @@
 // TVectQueryer: counts, symbol and font lookups, widths and end points,
-// object states, and picking the object under a point.
+// object states, and whether a shape's cached box lies in a selection box.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -16,19 +16,13 @@
 #include "VectGVariable.h"
 #include "VectManager.h"
 #include "VectQueryer.h"
-#include "VectShapeDecoder.h"
-#include "VectSymbolCreator.h"
 #include "VectSymbolFields.h"
 
 namespace {
 
-bool InRange(int32_t aIndex, std::size_t aCount) {
-  return aIndex >= 0 && static_cast<std::size_t>(aIndex) < aCount;
-}
+using lumitra::InRange;
 
-const TVectLayer& LayerOf(const TVectCam& aVectCam, int32_t aStep, int32_t aLyr) {
-  return aVectCam.CamSteps[static_cast<std::size_t>(aStep)].StepLayers[static_cast<std::size_t>(aLyr)];
-}
+double Distance(const TFPoint& a, const TFPoint& b) { return std::hypot(a.X - b.X, a.Y - b.Y); }
 
 int32_t ClampToInt32(int64_t v) {
   return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
@@ -69,136 +63,6 @@ int64_t BlockObjectCount(const TLayerBlock& aBlock) {
   int64_t n = 0;
   for (const TBooleanLayer& bl : aBlock.lbBooleanLayers) n += static_cast<int64_t>(bl.BLyrObjects.Count());
   return n;
-}
-
-// ---------------------------------------------------------------- picking
-
-double Distance(const TFPoint& a, const TFPoint& b) { return std::hypot(a.X - b.X, a.Y - b.Y); }
-
-double DistanceToSegment(const TFPoint& aXY, const TFPoint& s, const TFPoint& e) {
-  double xc = 0.0, yc = 0.0, dist = 0.0, xp = 0.0, yp = 0.0;
-  TM2dManager::DistanceL2P(s.X, s.Y, e.X, e.Y, aXY.X, aXY.Y, xc, yc, dist, xp, yp);
-  return dist;
-}
-
-// The point lies closer than aTol to the arc's course (its whole sweep, not
-// just its ends).
-bool ArcHit(const lumitra::TObjArc& aArc, const TFPoint& aXY, double aTol) {
-  if (Distance(aXY, aArc.oArcStart) < aTol || Distance(aXY, aArc.oArcEnd) < aTol) return true;
-  const TFPoint& c = aArc.oArcCXY;
-  const double r = Distance(aArc.oArcStart, c);
-  const double d = Distance(aXY, c);
-  if (!(std::fabs(d - r) < aTol)) return false;
-  if (TM2dQueryer::IsEqual_TFPoint(aArc.oArcStart, aArc.oArcEnd)) return true;  // a full circle
-  if (d == 0.0 || r == 0.0) return false;  // no direction: only the ends count, and they did not
-  double sweep = 0.0, at = 0.0;
-  TM2dManager::VectorsAngle_Radian_ByOrient(aArc.oArcStart.X - c.X, aArc.oArcStart.Y - c.Y, aArc.oArcEnd.X - c.X,
-                                            aArc.oArcEnd.Y - c.Y, aArc.oArcOrient, sweep);
-  TM2dManager::VectorsAngle_Radian_ByOrient(aArc.oArcStart.X - c.X, aArc.oArcStart.Y - c.Y, aXY.X - c.X,
-                                            aXY.Y - c.Y, aArc.oArcOrient, at);
-  return std::fabs(at) <= std::fabs(sweep);
-}
-
-// The shape of a flashed symbol covers aXY: the point, taken back through
-// the object's placement, lies inside the symbol's decoded outline (inside
-// more islands than holes) or closer than aTol to one of its edges. The
-// symbol's stored box, placed and grown by aTol, rules out far points
-// cheaply; a symbol that decodes into nothing counts by that box.
-bool ShapeHit(TVectLayer& aVectLyr, const TVectObject& aObj, const TFPoint& aXY, double aTol) {
-  if (!InRange(aObj.objVectSymbId, aVectLyr.LyrVectSymbols.size())) return false;
-  TVectSymbol& symbol = aVectLyr.LyrVectSymbols[static_cast<std::size_t>(aObj.objVectSymbId)];
-  const lumitra::TObjShape& shape = aObj.Shape();
-  const bool placed = !TM2dQueryer::IsEmpty_TStepRepeat(aObj.objStepRepeat);
-
-  TFRect box = symbol.srMinMax;
-  if (placed) {
-    double c = 1.0, s = 0.0;
-    box = TM2dStepRepeater::GetStepRepeatMinMax(box, aObj.objStepRepeat, c, s);
-  }
-  box = TFRect{box.Left + shape.oCXY.X, box.Top + shape.oCXY.Y, box.Right + shape.oCXY.X, box.Bottom + shape.oCXY.Y};
-  TM2dManager::RegularMinMax(box.Left, box.Bottom, box.Right, box.Top);
-  const bool hasBox = box.Right > box.Left || box.Top > box.Bottom;
-  const TFRect grown{box.Left - aTol, box.Top + aTol, box.Right + aTol, box.Bottom - aTol};
-  if (hasBox && !TM2dQueryer::InSideTFRect(aXY, grown)) return false;
-
-  TFPoint q{aXY.X - shape.oCXY.X, aXY.Y - shape.oCXY.Y};
-  if (placed) q = TM2dStepRepeater::GetReverseStepRepeatXY1(q, aObj.objStepRepeat);
-
-  TConstFPoints& points = SharedFPoints();
-  TDynIntegers& starts = SharedPolygonStartIDs();
-  int32_t pointNum = 0;
-  bool hasHoles = false;
-  const bool decoded = TVectShapeDecoder::TVectSymbolToPolygons_PolyLines(
-      symbol, aVectLyr.LyrDataUnit, points, ScratchIslandHoles, starts, pointNum, hasHoles, false, false, nullptr,
-      nullptr, nullptr, false, 0);
-  if (!decoded || starts.empty() || pointNum <= 0 || !points.Fits(0, pointNum))
-    return hasBox;  // within the tolerance of the box, which is all that is known
-
-  int32_t islands = 0;
-  int32_t holes = 0;
-  for (std::size_t k = 0; k < starts.size(); ++k) {
-    const int32_t first = std::abs(starts[k]);
-    const int32_t end = k + 1 < starts.size() ? std::abs(starts[k + 1]) : pointNum;
-    if (first >= end || end > pointNum) continue;
-    for (int32_t i = first; i < end; ++i) {
-      const TFPoint& a = points[i];
-      const TFPoint& b = points[i + 1 < end ? i + 1 : first];
-      if (DistanceToSegment(q, a, b) < aTol) return true;
-    }
-    if (end - first < 3) continue;
-    if (!TM2dPolygonManager::IsPtInPolygon_TConstFPonts(q, points, first, end - 1)) continue;
-    const bool hole = starts[k] < 0 || (k < ScratchIslandHoles.size() && ScratchIslandHoles[k] == ihHole);
-    ++(hole ? holes : islands);
-  }
-  return islands > holes;
-}
-
-bool ObjectHit(TVectLayer& aVectLyr, const TVectObject& aObj, const TFPoint& aXY, double aTol) {
-  switch (aObj.ObjType) {
-    case otShape:
-      return ShapeHit(aVectLyr, aObj, aXY, aTol);
-    case otLine:
-      return DistanceToSegment(aXY, aObj.Line().oLineSXY, aObj.Line().oLineEXY) < aTol;
-    case otArc:
-      return ArcHit(aObj.Arc(), aXY, aTol);
-  }
-  return false;
-}
-
-// The picked object as a stand-alone symbol and its placement.
-void PickOutputs(const TVectLayer& aVectLyr, const TVectObject& aObj, TVectSymbol& aSymbol, TStepRepeat& aStpRpt) {
-  static const TVectSymbol NoAperture;
-  const TVectSymbol& aperture = InRange(aObj.objVectSymbId, aVectLyr.LyrVectSymbols.size())
-                                    ? aVectLyr.LyrVectSymbols[static_cast<std::size_t>(aObj.objVectSymbId)]
-                                    : NoAperture;
-  switch (aObj.ObjType) {
-    case otShape:
-      aStpRpt = aObj.objStepRepeat;
-      aStpRpt.srShiftXY.X += aObj.Shape().oCXY.X;
-      aStpRpt.srShiftXY.Y += aObj.Shape().oCXY.Y;
-      TVectManager::Assign_TVectSymbol(aSymbol, aperture, std::string(), false);
-      break;
-    case otLine: {
-      aStpRpt = IdentityStepRepeat;
-      const lumitra::TObjLine& l = aObj.Line();
-      if (aperture.srSymbTp == stRect)
-        TVectSymbolCreator::CreateLine(aSymbol, l.oLineSXY, l.oLineEXY, 2.0 * aperture.Rect().rectRadX, std::string(),
-                                       2.0 * aperture.Rect().rectRadY,
-                                       l.oLineIsShapeEnd ? stRectLine : stExtendSqrLine);
-      else
-        TVectSymbolCreator::CreateLine(aSymbol, l.oLineSXY, l.oLineEXY, 2.0 * lumitra::FirstSizeAfterCentre(aperture),
-                                       std::string(), 0.0, stRndLine);
-      break;
-    }
-    case otArc: {
-      aStpRpt = IdentityStepRepeat;
-      const lumitra::TObjArc& a = aObj.Arc();
-      TVectSymbolCreator::CreateArc(aSymbol, a.oArcStart, a.oArcEnd, a.oArcCXY,
-                                    2.0 * lumitra::FirstSizeAfterCentre(aperture), a.oArcOrient, a.oArcEndType,
-                                    std::string());
-      break;
-    }
-  }
 }
 
 }  // namespace
@@ -281,14 +145,14 @@ void TVectQueryer::GetTVectObjectCount4(const TVectCam& aVectCam, int32_t aStep,
   if (!InRange(aStep, aVectCam.CamSteps.size()) ||
       !InRange(aLyr, aVectCam.CamSteps[static_cast<std::size_t>(aStep)].StepLayers.size()))
     return;
-  GetTVectObjectCount2(LayerOf(aVectCam, aStep, aLyr), aCount);
+  GetTVectObjectCount2(LayerAt(aVectCam, aStep, aLyr), aCount);
 }
 
 void TVectQueryer::GetSymbolUsedCount(const TVectCam& aVectCam, int32_t aStep, int32_t aLyr,
                                       TDynIntegers& aSymbolsUsedCount) {
   aSymbolsUsedCount.clear();
   if (IsEmpty_TVectLayer02(aVectCam, aStep, aLyr, false)) return;
-  const TVectLayer& layer = LayerOf(aVectCam, aStep, aLyr);
+  const TVectLayer& layer = LayerAt(aVectCam, aStep, aLyr);
   std::vector<int64_t> used(layer.LyrVectSymbols.size(), 0);
   for (const TLayerBlock& blk : layer.LyrBlocks) {
     const int64_t f = UsedCountRuleFactor(blk);
@@ -305,7 +169,7 @@ void TVectQueryer::GetSymbolUsedCount(const TVectCam& aVectCam, int32_t aStep, i
 double TVectQueryer::GetPathLength_TVectLayer(const TVectCam& aVectCam, int32_t aStep, int32_t aLyr) {
   if (IsEmpty_TVectLayer02(aVectCam, aStep, aLyr, false)) return 0.0;
   double length = 0.0;
-  for (const TLayerBlock& blk : LayerOf(aVectCam, aStep, aLyr).LyrBlocks)
+  for (const TLayerBlock& blk : LayerAt(aVectCam, aStep, aLyr).LyrBlocks)
     length += blk.lbPathLength * static_cast<double>(PathRuleFactor(blk));
   return length;
 }
@@ -332,7 +196,7 @@ bool TVectQueryer::GetPointer_TVectSymbol01(const TVectCam& aVectCam, int32_t aS
                                             const std::string& sSymbolName, const TVectSymbol*& pSymbol) {
   pSymbol = nullptr;
   if (IsEmpty_TVectLayer02(aVectCam, aStep, aLyr, false) || sSymbolName.empty()) return false;
-  for (const TVectSymbol& s : LayerOf(aVectCam, aStep, aLyr).LyrVectSymbols)
+  for (const TVectSymbol& s : LayerAt(aVectCam, aStep, aLyr).LyrVectSymbols)
     if (s.srName && lumitra::SameTextAscii(*s.srName, sSymbolName)) {
       pSymbol = &s;
       return true;
@@ -525,7 +389,7 @@ bool TVectQueryer::HasStates_TVectObject(const TVectCam& aVectCam, int32_t aStep
                                          TShapeState aState, const TVectObjectTypes& aCheckObjTypes) {
   if (IsEmpty_TVectLayer02(aVectCam, aStep, aLyr, false)) return false;
   const bool anyType = aCheckObjTypes.IsEmpty();
-  for (const TLayerBlock& blk : LayerOf(aVectCam, aStep, aLyr).LyrBlocks)
+  for (const TLayerBlock& blk : LayerAt(aVectCam, aStep, aLyr).LyrBlocks)
     for (const TBooleanLayer& bl : blk.lbBooleanLayers)
       for (const TVectObject& obj : bl.BLyrObjects)
         if ((anyType || aCheckObjTypes.Contains(obj.ObjType)) && obj.objStates.Contains(aState)) return true;
@@ -544,55 +408,26 @@ bool TVectQueryer::HasBlockStepRepeatData_TVectLayer0(const TVectLayer& aVectLyr
 
 bool TVectQueryer::HasBlockStepRepeatData_TVectLayer(const TVectCam& aVectCam, int32_t aStep, int32_t aLyr) {
   if (IsEmpty_TVectLayer02(aVectCam, aStep, aLyr, false)) return false;
-  return HasBlockStepRepeatData_TVectLayer0(LayerOf(aVectCam, aStep, aLyr));
+  return HasBlockStepRepeatData_TVectLayer0(LayerAt(aVectCam, aStep, aLyr));
 }
 
 TBooleanMode TVectQueryer::LastBooleanMode(const TVectCam& aVectCam, int32_t aStep, int32_t aLyr) {
   if (IsEmpty_TVectLayer02(aVectCam, aStep, aLyr, false)) return baOr;
-  const TVectLayer& layer = LayerOf(aVectCam, aStep, aLyr);
+  const TVectLayer& layer = LayerAt(aVectCam, aStep, aLyr);
   if (layer.LyrBlocks.empty() || layer.LyrBlocks.back().lbBooleanLayers.empty()) return baOr;
   return layer.LyrBlocks.back().lbBooleanLayers.back().BLyrBool;
 }
 
-// ---------------------------------------------------------------- picking
+// ---------------------------------------------------------------- selection boxes
 
-bool TVectQueryer::GetPointer_TVectObject(TVectLayer& aVectLyr, const TFPoint& aXY, TVectObject*& pGetObj,
-                                          double aSearchTol, TVectSymbol* pSymbol, TStepRepeat* pStpRpt,
-                                          const TVectObjectTypes& aQueryObjectTypes, int32_t* pGetObjBlockId) {
-  pGetObj = nullptr;
-  if (pSymbol) TVectManager::Release_TVectSymbol(*pSymbol);
-  if (pStpRpt) *pStpRpt = IdentityStepRepeat;
-  if (IsEmpty_TVectLayer(aVectLyr)) return false;
-  const bool anyType = aQueryObjectTypes.IsEmpty();
-  auto wanted = [&](TVectObjectType t) { return anyType || aQueryObjectTypes.Contains(t); };
-
-  TVectObject* passedOver = nullptr;
-  // One walk over the candidates in order: marked hits are unmarked and
-  // passed over, the first unmarked hit is picked and marked, so repeated
-  // picks at one point step through the objects lying there.
-  auto pass = [&]() -> bool {
-    for (std::size_t b = 0; b < aVectLyr.LyrBlocks.size(); ++b)
-      for (TBooleanLayer& bl : aVectLyr.LyrBlocks[b].lbBooleanLayers)
-        for (TVectObject& obj : bl.BLyrObjects) {
-          if (obj.objStates.Contains(ssHide) || obj.objStates.Contains(ssDel) || !wanted(obj.ObjType)) continue;
-          if (!ObjectHit(aVectLyr, obj, aXY, aSearchTol)) continue;
-          if (obj.objDummy != 0) {
-            obj.objDummy = 0;
-            passedOver = &obj;
-            continue;
-          }
-          if (pSymbol && pStpRpt) PickOutputs(aVectLyr, obj, *pSymbol, *pStpRpt);
-          obj.objDummy = 1;
-          pGetObj = &obj;
-          if (pGetObjBlockId) *pGetObjBlockId = static_cast<int32_t>(b);
-          return true;
-        }
-    return false;
-  };
-
-  bool picked = false;
-  if (anyType || aQueryObjectTypes.Contains(otLine) || aQueryObjectTypes.Contains(otArc)) picked = pass();
-  if (!picked && (anyType || aQueryObjectTypes.Contains(otShape))) picked = pass();
-  if (!picked) pGetObj = passedOver;
-  return pGetObj != nullptr;
+bool TVectQueryer::InSide_MinMax01(const TVectObject& aObj, const TVectSymbol& objSymb, const TFRect& aMinMax) {
+  if (aObj.ObjType != otShape) return false;
+  const TFPoint& c = aObj.Shape().oCXY;
+  const TVectSymbolType tp = objSymb.srSymbTp;
+  if ((tp >= stFreeHand && tp <= stOutSymbolLayer) || tp == stNurbPolyLine || tp == stNurbPolygon) {
+    const TFRect& m = objSymb.srMinMax;
+    const TFRect moved{m.Left + c.X, m.Top + c.Y, m.Right + c.X, m.Bottom + c.Y};
+    return TM2dQueryer::InSideTFRect01(moved, aMinMax);
+  }
+  return TM2dQueryer::InSideTFRect(c, aMinMax);
 }

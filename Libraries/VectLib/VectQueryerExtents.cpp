@@ -96,7 +96,7 @@ bool Finish(TBox aBox, double& aMinX, double& aMinY, double& aMaxX, double& aMax
   return found;
 }
 
-bool InRange(int32_t aIndex, std::size_t aCount) { return aIndex >= 0 && static_cast<std::size_t>(aIndex) < aCount; }
+using lumitra::InRange;
 
 // The box cx ± hx, cy ± hy, turned by aDeg about the centre when aDeg is not 0.
 TBox CentredBox(const TFPoint& c, double hx, double hy, double aDeg, bool aRotated) {

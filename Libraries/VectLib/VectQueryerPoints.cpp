@@ -1,7 +1,6 @@
 // Point tests and distances of TVectQueryer: whether a point lies inside a
-// symbol grown by a tolerance, how far a point lies from a symbol, whether a
-// placed object lies inside a selection box, and whether two placed objects
-// touch.
+// symbol grown by a tolerance, how far a point lies from a symbol, whether two
+// placed objects touch, and picking the object under a point.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -22,6 +21,8 @@
 #include "VectSymbolFields.h"
 
 namespace {
+
+using lumitra::InRange;
 
 double Dist(const TFPoint& a, const TFPoint& b) { return std::hypot(a.X - b.X, a.Y - b.Y); }
 
@@ -221,6 +222,128 @@ TFPoint OdbCentre(const TVectSymbol& s) {
   }
 }
 
+// ---------------------------------------------------------------- picking
+
+// The point lies closer than aTol to the arc's course (its whole sweep, not
+// just its ends).
+bool ArcHit(const lumitra::TObjArc& aArc, const TFPoint& aXY, double aTol) {
+  if (Dist(aXY, aArc.oArcStart) < aTol || Dist(aXY, aArc.oArcEnd) < aTol) return true;
+  const TFPoint& c = aArc.oArcCXY;
+  const double r = Dist(aArc.oArcStart, c);
+  const double d = Dist(aXY, c);
+  if (!(std::fabs(d - r) < aTol)) return false;
+  if (TM2dQueryer::IsEqual_TFPoint(aArc.oArcStart, aArc.oArcEnd)) return true;  // a full circle
+  if (d == 0.0 || r == 0.0) return false;  // no direction: only the ends count, and they did not
+  double sweep = 0.0, at = 0.0;
+  TM2dManager::VectorsAngle_Radian_ByOrient(aArc.oArcStart.X - c.X, aArc.oArcStart.Y - c.Y, aArc.oArcEnd.X - c.X,
+                                            aArc.oArcEnd.Y - c.Y, aArc.oArcOrient, sweep);
+  TM2dManager::VectorsAngle_Radian_ByOrient(aArc.oArcStart.X - c.X, aArc.oArcStart.Y - c.Y, aXY.X - c.X,
+                                            aXY.Y - c.Y, aArc.oArcOrient, at);
+  return std::fabs(at) <= std::fabs(sweep);
+}
+
+// The shape of a flashed symbol covers aXY: the point, taken back through
+// the object's placement, lies inside the symbol's decoded outline (inside
+// more islands than holes) or closer than aTol to one of its edges. The
+// symbol's stored box, placed and grown by aTol, rules out far points
+// cheaply; a symbol that decodes into nothing counts by that box.
+bool ShapeHit(TVectLayer& aVectLyr, const TVectObject& aObj, const TFPoint& aXY, double aTol) {
+  if (!InRange(aObj.objVectSymbId, aVectLyr.LyrVectSymbols.size())) return false;
+  TVectSymbol& symbol = aVectLyr.LyrVectSymbols[static_cast<std::size_t>(aObj.objVectSymbId)];
+  const lumitra::TObjShape& shape = aObj.Shape();
+  const bool placed = !TM2dQueryer::IsEmpty_TStepRepeat(aObj.objStepRepeat);
+
+  TFRect box = symbol.srMinMax;
+  if (placed) {
+    double c = 1.0, s = 0.0;
+    box = TM2dStepRepeater::GetStepRepeatMinMax(box, aObj.objStepRepeat, c, s);
+  }
+  box = TFRect{box.Left + shape.oCXY.X, box.Top + shape.oCXY.Y, box.Right + shape.oCXY.X, box.Bottom + shape.oCXY.Y};
+  TM2dManager::RegularMinMax(box.Left, box.Bottom, box.Right, box.Top);
+  const bool hasBox = box.Right > box.Left || box.Top > box.Bottom;
+  const TFRect grown{box.Left - aTol, box.Top + aTol, box.Right + aTol, box.Bottom - aTol};
+  if (hasBox && !TM2dQueryer::InSideTFRect(aXY, grown)) return false;
+
+  TFPoint q{aXY.X - shape.oCXY.X, aXY.Y - shape.oCXY.Y};
+  if (placed) q = TM2dStepRepeater::GetReverseStepRepeatXY1(q, aObj.objStepRepeat);
+
+  TConstFPoints& points = SharedFPoints();
+  TDynIntegers& starts = SharedPolygonStartIDs();
+  int32_t pointNum = 0;
+  bool hasHoles = false;
+  const bool decoded = TVectShapeDecoder::TVectSymbolToPolygons_PolyLines(
+      symbol, aVectLyr.LyrDataUnit, points, ScratchIslandHoles, starts, pointNum, hasHoles, false, false, nullptr,
+      nullptr, nullptr, false, 0);
+  if (!decoded || starts.empty() || pointNum <= 0 || !points.Fits(0, pointNum))
+    return hasBox;  // within the tolerance of the box, which is all that is known
+
+  int32_t islands = 0;
+  int32_t holes = 0;
+  for (std::size_t k = 0; k < starts.size(); ++k) {
+    const int32_t first = std::abs(starts[k]);
+    const int32_t end = k + 1 < starts.size() ? std::abs(starts[k + 1]) : pointNum;
+    if (first >= end || end > pointNum) continue;
+    for (int32_t i = first; i < end; ++i) {
+      const TFPoint& a = points[i];
+      const TFPoint& b = points[i + 1 < end ? i + 1 : first];
+      if (DistanceToSegment(q, a, b) < aTol) return true;
+    }
+    if (end - first < 3) continue;
+    if (!TM2dPolygonManager::IsPtInPolygon_TConstFPonts(q, points, first, end - 1)) continue;
+    const bool hole = starts[k] < 0 || (k < ScratchIslandHoles.size() && ScratchIslandHoles[k] == ihHole);
+    ++(hole ? holes : islands);
+  }
+  return islands > holes;
+}
+
+bool ObjectHit(TVectLayer& aVectLyr, const TVectObject& aObj, const TFPoint& aXY, double aTol) {
+  switch (aObj.ObjType) {
+    case otShape:
+      return ShapeHit(aVectLyr, aObj, aXY, aTol);
+    case otLine:
+      return DistanceToSegment(aXY, aObj.Line().oLineSXY, aObj.Line().oLineEXY) < aTol;
+    case otArc:
+      return ArcHit(aObj.Arc(), aXY, aTol);
+  }
+  return false;
+}
+
+// The picked object as a stand-alone symbol and its placement.
+void PickOutputs(const TVectLayer& aVectLyr, const TVectObject& aObj, TVectSymbol& aSymbol, TStepRepeat& aStpRpt) {
+  static const TVectSymbol NoAperture;
+  const TVectSymbol& aperture = InRange(aObj.objVectSymbId, aVectLyr.LyrVectSymbols.size())
+                                    ? aVectLyr.LyrVectSymbols[static_cast<std::size_t>(aObj.objVectSymbId)]
+                                    : NoAperture;
+  switch (aObj.ObjType) {
+    case otShape:
+      aStpRpt = aObj.objStepRepeat;
+      aStpRpt.srShiftXY.X += aObj.Shape().oCXY.X;
+      aStpRpt.srShiftXY.Y += aObj.Shape().oCXY.Y;
+      TVectManager::Assign_TVectSymbol(aSymbol, aperture, std::string(), false);
+      break;
+    case otLine: {
+      aStpRpt = IdentityStepRepeat;
+      const lumitra::TObjLine& l = aObj.Line();
+      if (aperture.srSymbTp == stRect)
+        TVectSymbolCreator::CreateLine(aSymbol, l.oLineSXY, l.oLineEXY, 2.0 * aperture.Rect().rectRadX, std::string(),
+                                       2.0 * aperture.Rect().rectRadY,
+                                       l.oLineIsShapeEnd ? stRectLine : stExtendSqrLine);
+      else
+        TVectSymbolCreator::CreateLine(aSymbol, l.oLineSXY, l.oLineEXY, 2.0 * lumitra::FirstSizeAfterCentre(aperture),
+                                       std::string(), 0.0, stRndLine);
+      break;
+    }
+    case otArc: {
+      aStpRpt = IdentityStepRepeat;
+      const lumitra::TObjArc& a = aObj.Arc();
+      TVectSymbolCreator::CreateArc(aSymbol, a.oArcStart, a.oArcEnd, a.oArcCXY,
+                                    2.0 * lumitra::FirstSizeAfterCentre(aperture), a.oArcOrient, a.oArcEndType,
+                                    std::string());
+      break;
+    }
+  }
+}
+
 }  // namespace
 
 bool TVectQueryer::InSideTVectSymbol(const TFPoint& aXY, TVectSymbol& aSymbol, double aTolerance) {
@@ -347,21 +470,52 @@ bool TVectQueryer::DistancePointToTVectSymbol(const TFPoint& aXY, const TVectSym
   return false;
 }
 
-bool TVectQueryer::InSide_MinMax01(const TVectObject& aObj, const TVectSymbol& objSymb, const TFRect& aMinMax) {
-  if (aObj.ObjType != otShape) return false;
-  const TFPoint& c = aObj.Shape().oCXY;
-  const TVectSymbolType tp = objSymb.srSymbTp;
-  if ((tp >= stFreeHand && tp <= stOutSymbolLayer) || tp == stNurbPolyLine || tp == stNurbPolygon) {
-    const TFRect& m = objSymb.srMinMax;
-    const TFRect moved{m.Left + c.X, m.Top + c.Y, m.Right + c.X, m.Bottom + c.Y};
-    return TM2dQueryer::InSideTFRect01(moved, aMinMax);
-  }
-  return TM2dQueryer::InSideTFRect(c, aMinMax);
-}
-
 bool TVectQueryer::IsIntersected_TVectObject(const TDynVectSymbols& aLyrSymbols, TVectObject& aObjA,
                                              TVectObject& aObjB) {
   TRings a, b;
   if (!PlacedRings(aLyrSymbols, aObjA, uInch, a) || !PlacedRings(aLyrSymbols, aObjB, uInch, b)) return false;
   return RingsTouch(a, b);
+}
+
+// ---------------------------------------------------------------- picking
+
+bool TVectQueryer::GetPointer_TVectObject(TVectLayer& aVectLyr, const TFPoint& aXY, TVectObject*& pGetObj,
+                                          double aSearchTol, TVectSymbol* pSymbol, TStepRepeat* pStpRpt,
+                                          const TVectObjectTypes& aQueryObjectTypes, int32_t* pGetObjBlockId) {
+  pGetObj = nullptr;
+  if (pSymbol) TVectManager::Release_TVectSymbol(*pSymbol);
+  if (pStpRpt) *pStpRpt = IdentityStepRepeat;
+  if (IsEmpty_TVectLayer(aVectLyr)) return false;
+  const bool anyType = aQueryObjectTypes.IsEmpty();
+  auto wanted = [&](TVectObjectType t) { return anyType || aQueryObjectTypes.Contains(t); };
+
+  TVectObject* passedOver = nullptr;
+  // One walk over the candidates in order: marked hits are unmarked and
+  // passed over, the first unmarked hit is picked and marked, so repeated
+  // picks at one point step through the objects lying there.
+  auto pass = [&]() -> bool {
+    for (std::size_t b = 0; b < aVectLyr.LyrBlocks.size(); ++b)
+      for (TBooleanLayer& bl : aVectLyr.LyrBlocks[b].lbBooleanLayers)
+        for (TVectObject& obj : bl.BLyrObjects) {
+          if (obj.objStates.Contains(ssHide) || obj.objStates.Contains(ssDel) || !wanted(obj.ObjType)) continue;
+          if (!ObjectHit(aVectLyr, obj, aXY, aSearchTol)) continue;
+          if (obj.objDummy != 0) {
+            obj.objDummy = 0;
+            passedOver = &obj;
+            continue;
+          }
+          if (pSymbol && pStpRpt) PickOutputs(aVectLyr, obj, *pSymbol, *pStpRpt);
+          obj.objDummy = 1;
+          pGetObj = &obj;
+          if (pGetObjBlockId) *pGetObjBlockId = static_cast<int32_t>(b);
+          return true;
+        }
+    return false;
+  };
+
+  bool picked = false;
+  if (anyType || aQueryObjectTypes.Contains(otLine) || aQueryObjectTypes.Contains(otArc)) picked = pass();
+  if (!picked && (anyType || aQueryObjectTypes.Contains(otShape))) picked = pass();
+  if (!picked) pGetObj = passedOver;
+  return pGetObj != nullptr;
 }

@@ -56,7 +56,7 @@ class TVectSiebMeyerManager : public lumitra::TServiceFrame<TVectSiebMeyerManage
   // lines and stroke-font texts as "G85" slots, arcs as arcs or circles.
   // The digits are written as they stand. pOutputUnit null: the layer's
   // unit. False, no file, for a step or layer out of range. A file that
-  // cannot be created or written throws lumitra::TGerberWriteError after
+  // cannot be created or written throws lumitra::TFileWriteError after
   // the clean-up. aFileFormat is not used.
   bool SaveSiebMeyer_TVectCam(const std::string& fn, TVectCam& aVectCam, int32_t aStep, int32_t aLyr,
                               bool aRemainM97ToolNo, const TValueUnit* pOutputUnit, TSiebMeyerFormat aFileFormat);

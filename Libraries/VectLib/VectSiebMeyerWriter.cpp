@@ -10,7 +10,7 @@ bool TVectSiebMeyerManager::SaveSiebMeyer_TVectCam(const std::string& fn, TVectC
   if (!lumitra::DrillLayerExists(aVectCam, aStep, aLyr)) return false;
   lumitra::TBusyCursor busy;
   const TVectLayer& lyr = aVectCam.CamSteps[static_cast<std::size_t>(aStep)].StepLayers[static_cast<std::size_t>(aLyr)];
-  const TValueUnit out = lumitra::DrillOutputUnit(pOutputUnit ? *pOutputUnit : lyr.LyrDataUnit);
+  const TValueUnit out = lumitra::OutputUnitOf(pOutputUnit ? *pOutputUnit : lyr.LyrDataUnit);
   lumitra::TDrillWriteSettings set;
   set.Dialect = lumitra::TDrillDialect::SiebMeyer;
   set.IntegralNum = OutputIntegralNum();

@@ -194,4 +194,33 @@ TFPoint ObjectFirstPoint(const TVectObject& aObj) {
   return TFPoint{};
 }
 
+double StrokeDiameter(const TVectSymbol& s) {  // NOLINT(misc-no-recursion)
+  switch (s.srSymbTp) {
+    case stPoint:
+      return 2.0 * s.Point().ptRad;
+    case stEllipse:
+    case stOval:
+      return 2.0 * s.Ellipse().ellipseRadX;
+    case stRect:
+    case stRndRect:
+    case stDiamond:
+      return 2.0 * s.Rect().rectRadX;
+    case stIslandHoleSurface:
+      // A draw with a holed aperture keeps its outer size.
+      if (!s.Group().SymbolGrp.IsEmpty() && s.Group().SymbolGrp.head()->srIslandHole == ihIsland)
+        return StrokeDiameter(*s.Group().SymbolGrp.head());
+      return s.srLineWidth;
+    case stSqrDonut:
+    case stRndDonut:
+      return 2.0 * s.Donut().donutOutRad;
+    case stNSidePolygon:
+    case stNSideStar:
+      return 2.0 * s.NSide().npRad;
+    case stOdbDrillHole:
+      return s.OdbDrillHole().odbHoleDia;
+    default:
+      return s.srLineWidth;
+  }
+}
+
 }  // namespace lumitra

@@ -39,4 +39,9 @@ void ShiftLineCurve(TLineCurve& aItem, const TPointShift& aShift, bool aUsedPoly
 // an arc.
 TFPoint ObjectFirstPoint(const TVectObject& aObj);
 
+// The diameter a line or arc object is drawn with when this symbol is its
+// aperture: twice the radius the symbol's type keeps (the outer size of a
+// holed surface), else its stroke width.
+double StrokeDiameter(const TVectSymbol& aSymbol);
+
 }  // namespace lumitra

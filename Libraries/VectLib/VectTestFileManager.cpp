@@ -31,12 +31,7 @@ constexpr std::array<std::string_view, 12> ParameterKeys = {
     "Part_number", "Test_point", "PCB_type",   "Art_type", "Isol_voltage", "Isol_volm",
     "Continuity_volm", "Line_space", "Thickness", "PCB_Unit", "Density",      "Area"};
 
-const char* UnitDisplayName(TValueUnit aUnit) {
-  const auto i = static_cast<std::size_t>(aUnit);
-  return i < ValueUnitNames.size() ? ValueUnitNames[i] : "";
-}
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+using lumitra::IsAsciiDigit;
 
 bool Contains(const std::string& s, std::string_view part) { return s.find(part) != std::string::npos; }
 
@@ -259,9 +254,9 @@ bool TVectTestFileManager::LoadTestFile_MasonMxg(const std::string& fn, TVectCam
           section = 1;
         else if (Contains(line, "Netlist Summary"))
           section = 2;
-      } else if (section == 0 && !IsDigit(line[0])) {
+      } else if (section == 0 && !IsAsciiDigit(line[0])) {
         ReadParameterLine(line);
-      } else if (section == 1 && IsDigit(line[0])) {
+      } else if (section == 1 && IsAsciiDigit(line[0])) {
         ReadPointRecord(line, layers);
       }
     });

@@ -565,7 +565,16 @@ struct TObjArc {
   TLineEndType oArcEndType = leRound;
 };
 
+// ---------------------------------------------------------------- indexes into the job
+
+// An index that names an element of a list of aCount.
+inline bool InRange(int32_t aIndex, std::size_t aCount) {
+  return aIndex >= 0 && static_cast<std::size_t>(aIndex) < aCount;
+}
+
 }  // namespace lumitra
+
+
 
 // A placed instance: node of a boolean layer's object list. It names its
 // symbol by index into the owning layer's LyrVectSymbols (-1 = none); the
@@ -803,3 +812,22 @@ inline constexpr std::array<const char*, 3> ObjExtInfoKindLetters = {"S", "L", "
 // Index 0 = Monday.
 inline constexpr std::array<const char*, 7> WeekDayNames = {"MONDAY", "TUESDAY",  "WEDNESDAY", "THURSDAY",
                                                             "FRIDAY", "SATURDAY", "SUNDAY"};
+
+// ---------------------------------------------------------------- layers of a job
+
+// The layer aLyr of step aStep; both indexes must exist.
+inline TVectLayer& LayerAt(TVectCam& aCam, int32_t aStep, int32_t aLyr) {
+  return aCam.CamSteps[static_cast<std::size_t>(aStep)].StepLayers[static_cast<std::size_t>(aLyr)];
+}
+inline const TVectLayer& LayerAt(const TVectCam& aCam, int32_t aStep, int32_t aLyr) {
+  return aCam.CamSteps[static_cast<std::size_t>(aStep)].StepLayers[static_cast<std::size_t>(aLyr)];
+}
+// The layer aLyr of step aStep, or null when either index does not exist.
+inline TVectLayer* FindLayer(TVectCam& aCam, int32_t aStep, int32_t aLyr) {
+  if (!lumitra::InRange(aStep, aCam.CamSteps.size())) return nullptr;
+  TDynVectLayers& layers = aCam.CamSteps[static_cast<std::size_t>(aStep)].StepLayers;
+  return lumitra::InRange(aLyr, layers.size()) ? &layers[static_cast<std::size_t>(aLyr)] : nullptr;
+}
+inline const TVectLayer* FindLayer(const TVectCam& aCam, int32_t aStep, int32_t aLyr) {
+  return FindLayer(const_cast<TVectCam&>(aCam), aStep, aLyr);
+}

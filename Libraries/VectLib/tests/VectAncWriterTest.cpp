@@ -9,7 +9,7 @@
 #include "ServiceFrame.h"
 #include "UserInteraction.h"
 #include "VectExcellonManager.h"
-#include "VectGerberWriter.h"
+#include "VectTextSink.h"
 #include "VectSymbolCreator.h"
 
 namespace {
@@ -105,7 +105,7 @@ TEST_F(AncWriterTest, SettingsReadAsBeforeAfterSuccessAndFailure) {
   EXPECT_EQ(Save(cam)[3], "(METRIC,TZ,000.000)");
   expectUnchanged();
   EXPECT_THROW(exc->SaveSynTechAnc_TVectCam(dir.File("no/such.anc"), cam, 0, 0, false, false, nullptr, efFormat1),
-               lumitra::TGerberWriteError);
+               lumitra::TFileWriteError);
   expectUnchanged();
   EXPECT_EQ(lyr.LyrVectSymbols[0].Dummy, -1);
 }

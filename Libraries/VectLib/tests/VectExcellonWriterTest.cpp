@@ -11,7 +11,7 @@
 #include "UserInteraction.h"
 #include "VectDrillWriter.h"
 #include "VectExcellonManager.h"
-#include "VectGerberWriter.h"
+#include "VectTextSink.h"
 #include "VectManager.h"
 #include "VectSymbolCreator.h"
 
@@ -119,7 +119,7 @@ TEST_F(ExcellonWriterTest, AFailedSaveStillRestoresDigitsAndMarks) {
   exc->SetOutputDecimalNum(3);
   const std::string fn = dir.File("missing-folder/out.drl");
   EXPECT_THROW(exc->SaveExcellon_TVectCam(fn, cam, 0, 0, false, false, nullptr, efFormat2),
-               lumitra::TGerberWriteError);
+               lumitra::TFileWriteError);
   EXPECT_EQ(exc->OutputIntegralNum(), 4);
   EXPECT_EQ(exc->OutputDecimalNum(), 3);
   EXPECT_EQ(exc->MultipleRate(), 1000.0);
@@ -256,7 +256,7 @@ TEST_F(ExcellonWriterTest, AnEndlessBlockRepeatIsRefused) {
   grid.srDX = grid.srDY = 1.0;
   lyr.LyrBlocks[0].lbStepRepeats.push_back(grid);
   EXPECT_THROW(exc->SaveExcellon_TVectCam(dir.File("big.drl"), cam, 0, 0, false, false, nullptr, efFormat2),
-               lumitra::TGerberWriteError);
+               lumitra::TFileWriteError);
   EXPECT_EQ(exc->OutputDecimalNum(), 5);
   EXPECT_EQ(lyr.LyrVectSymbols[0].Dummy, -1);
 }
