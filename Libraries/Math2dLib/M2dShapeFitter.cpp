@@ -116,8 +116,8 @@ bool TM2dShapeFitter::FitCircle(const TVecPoint* aPointStart, const TVecPoint* a
   TM2dQueryer::GetTVecPointsNum(aPointStart, aPointEnd, count);
   const double n = count;
 
-  // Where the original arithmetic would have trapped (a result that is not a
-  // number), the fit gives up with what it has written so far.
+  // Where the arithmetic gives a result that is not a number (a degenerate
+  // set of points), the fit gives up with what it has written so far.
   const double A = 2.0 * (n * Sxx - Sx * Sx);
   if (!std::isfinite(A) || TM2dQueryer::IsEqual_Double(A, 0.0)) return false;
   const double B = 2.0 * (n * Sxy - Sx * Sy);

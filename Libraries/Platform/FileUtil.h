@@ -1,6 +1,6 @@
 #pragma once
 // Small file-system pieces that the file services share: path names taken
-// apart as the original design's file-name functions do ('/' is the path
+// apart into folder, name and extension ('/' is the path
 // delimiter), existence tests, a descriptor that closes itself, whole reads
 // and writes that survive interruptions, and the folders that deletions must
 // never take.

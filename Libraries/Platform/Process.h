@@ -27,7 +27,7 @@ namespace lumitra {
 // Full path of a program: first the folder "Exes" beside the executable,
 // then every folder of PATH. A name holding a '/' is taken as a path. A name
 // ending in ".exe" (any case) that is not found is looked up once more
-// without that ending, so callers may keep the original tool names.
+// without that ending, so callers may name a tool as Windows does.
 // Empty when no executable file of that name exists.
 std::string FindProgram(const std::string& name);
 

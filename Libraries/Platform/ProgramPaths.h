@@ -1,6 +1,6 @@
 #pragma once
 // Where the program lives and where the user's data goes. The program's own
-// path stands in for the first command-line element of the original design.
+// path is taken from /proc/self/exe, not from the command line.
 #include <string>
 
 namespace lumitra {

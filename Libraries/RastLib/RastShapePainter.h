@@ -25,8 +25,8 @@
 
 class TM2dShapeDecoder;
 
-// The original base class declares two operations and implements neither;
-// calling one is a programming error.
+// The painter's abstract base (see ARCHITECTURE.md, "Services"): two operations
+// no painter implements; calling one is a programming error.
 class TAbstractRastShapePainter {
  public:
   virtual ~TAbstractRastShapePainter() = default;

@@ -87,21 +87,9 @@ bool TRastViewControler::LoadViewHistry0(TRastViewList* aViewList, const std::st
 }
 
 bool TRastViewControler::SaveViewHistry1(const TRastViewList* aViewList, std::string& aFn) {
-  aFn.clear();
-  std::string chosen;
-  if (!lumitra::UserInteraction().SelectSaveFile(lumitra::Format("%s %s %s", "Save", "View", "File"),
-                                                 "View File(*.VHI)|*.vhi", "", chosen))
-    return false;
-  aFn = lumitra::ChangeFileExt(chosen, ".vhi");
-  return SaveViewHistry0(aViewList, aFn);
+  return lumitra::ChooseViewHistoryFile(true, "vhi", aFn) && SaveViewHistry0(aViewList, aFn);
 }
 
 bool TRastViewControler::LoadViewHistry1(TRastViewList* aViewList, std::string& aFn) {
-  aFn.clear();
-  std::string chosen;
-  if (!lumitra::UserInteraction().SelectOpenFile(lumitra::Format("%s %s %s", "Open", "View", "File"),
-                                                 "View File(*.VHI)|*.vhi", "", chosen))
-    return false;
-  aFn = chosen;
-  return LoadViewHistry0(aViewList, aFn);
+  return lumitra::ChooseViewHistoryFile(false, "vhi", aFn) && LoadViewHistry0(aViewList, aFn);
 }

@@ -56,7 +56,7 @@ using TStateColors = std::array<TColor, 8>;
 inline constexpr std::array<const char*, 5> RenderModeNames = {"QuickSolid", "QuickSkelton", "SolidOutline",
                                                                "ClearOutline", "AlphaBlend"};
 
-// The original abstract base; it declares nothing of its own.
+// The service's abstract base (see ARCHITECTURE.md, "Services"); it declares nothing of its own.
 class TAbstractVectPainter {
  public:
   virtual ~TAbstractVectPainter() = default;

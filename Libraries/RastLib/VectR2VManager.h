@@ -27,7 +27,8 @@
 #include "UtyEvents.h"
 #include "VectTypeDefine.h"
 
-// The original abstract base: it adds nothing to the service pattern.
+// The service's abstract base (see ARCHITECTURE.md, "Services"); it adds nothing
+// to the service frame.
 class TAbstractVectR2VManager {
  public:
   virtual ~TAbstractVectR2VManager() = default;

@@ -42,7 +42,7 @@ class EConvertError : public std::runtime_error {
 // Owned growable array of strings.
 using TStringArray = std::vector<std::string>;
 
-// The original abstract base; it declares nothing.
+// The service's abstract base (see ARCHITECTURE.md, "Services"); it declares nothing.
 class TAbstractStringManager {
  public:
   virtual ~TAbstractStringManager() = default;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "../../VectLib/tests/ViewHistoryTestSupport.h"
+#include "../../VectLib/tests/Support/ViewHistoryTestSupport.h"
 #include "RastViewControler.h"
 #include "ServiceFrame.h"
 

@@ -1,0 +1,390 @@
+// An independent reader agrees with the writer: written files are drawn by
+// gerbv at a known resolution and compared pixel by pixel with the picture
+// the model itself describes (every object's decoded outline, placed as the
+// job places it, painted dark or clear in object order). Pixels within one
+// and a half pixels of an outline are left out of the comparison, so the
+// two rasterisers' different edge rules do not count.
+//
+// gerbv reports trouble on its error stream but exits with 0 all the same,
+// so the test reads what it printed and checks that the picture exists.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Bitmap.h"
+#include "Format.h"
+#include "WriterTestSupport.h"
+#include "M2dGVariable.h"
+#include "M2dShapeDecoder.h"
+#include "M2dStepRepeater.h"
+#include "PictureFormats.h"
+#include "Process.h"
+#include "VectGerberManager.h"
+#include "VectManager.h"
+#include "VectShapeDecoder.h"
+
+namespace {
+
+using namespace writer_test;
+
+constexpr int Dpi = 100;
+
+// One painted shape of the expectation: rings filled by the even-odd rule,
+// dark or clear.
+struct TPaint {
+  std::vector<std::vector<TFPoint>> Rings;
+  bool Clear = false;
+};
+
+// The world picture of a window [0, W] x [0, H] inch, one flag per pixel,
+// rows from the top.
+struct TPicture {
+  int Width = 0;
+  int Height = 0;
+  std::vector<uint8_t> Dark;
+  std::vector<uint8_t> Edge;  // near an outline: not compared
+};
+
+bool InsideEvenOdd(const TPaint& paint, double x, double y) {
+  bool inside = false;
+  for (const auto& ring : paint.Rings) {
+    const std::size_t n = ring.size();
+    for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
+      const TFPoint& a = ring[i];
+      const TFPoint& b = ring[j];
+      if ((a.Y > y) != (b.Y > y) && x < (b.X - a.X) * (y - a.Y) / (b.Y - a.Y) + a.X) inside = !inside;
+    }
+  }
+  return inside;
+}
+
+double SegmentDistance(const TFPoint& p, const TFPoint& a, const TFPoint& b) {
+  const double dx = b.X - a.X, dy = b.Y - a.Y;
+  const double len2 = dx * dx + dy * dy;
+  double t = len2 > 0 ? ((p.X - a.X) * dx + (p.Y - a.Y) * dy) / len2 : 0.0;
+  t = std::clamp(t, 0.0, 1.0);
+  return std::hypot(p.X - (a.X + t * dx), p.Y - (a.Y + t * dy));
+}
+
+TPicture Paint(const std::vector<TPaint>& paints, double wInch, double hInch) {
+  TPicture pic;
+  pic.Width = static_cast<int>(std::lround(wInch * Dpi));
+  pic.Height = static_cast<int>(std::lround(hInch * Dpi));
+  pic.Dark.assign(static_cast<std::size_t>(pic.Width * pic.Height), 0);
+  pic.Edge.assign(pic.Dark.size(), 0);
+  const double edge = 1.5 / Dpi;
+  for (int row = 0; row < pic.Height; ++row)
+    for (int col = 0; col < pic.Width; ++col) {
+      const TFPoint p{(col + 0.5) / Dpi, hInch - (row + 0.5) / Dpi};
+      const std::size_t at = static_cast<std::size_t>(row * pic.Width + col);
+      for (const TPaint& paint : paints) {
+        if (InsideEvenOdd(paint, p.X, p.Y)) pic.Dark[at] = paint.Clear ? 0 : 1;
+        for (const auto& ring : paint.Rings)
+          for (std::size_t i = 0; i < ring.size() && !pic.Edge[at]; ++i)
+            if (SegmentDistance(p, ring[i], ring[(i + 1) % ring.size()]) < edge) pic.Edge[at] = 1;
+      }
+    }
+  return pic;
+}
+
+TFPoint Apply(const TStepRepeat* p, const TFPoint& xy) {
+  return p ? TM2dStepRepeater::GetStepRepeatXY1(xy, *p) : xy;
+}
+
+// The model's picture of one layer: objects in order, each placed by its
+// own placement (shapes turn about their centre), then by the block copy
+// and the outer placement.
+void AddLayerPaints(TVectLayer& layer, const std::vector<const TStepRepeat*>& outer, std::vector<TPaint>& paints) {
+  lumitra::TServiceRef<TM2dShapeDecoder> shape;
+  shape->SetDataUnit(layer.LyrDataUnit);
+  for (TLayerBlock& block : layer.LyrBlocks) {
+    std::vector<TStepRepeat> copies;
+    if (block.lbStepRepeats.empty()) copies.push_back(IdentityStepRepeat);
+    for (const TStepRepeat& r : block.lbStepRepeats)
+      for (int i = 0; i < std::max(r.srNX, 1); ++i)
+        for (int j = 0; j < std::max(r.srNY, 1); ++j) {
+          TStepRepeat c = r;
+          c.srShiftXY = {r.srShiftXY.X + i * r.srDX, r.srShiftXY.Y + j * r.srDY};
+          copies.push_back(c);
+        }
+    for (const TStepRepeat& copy : copies)
+      for (TBooleanLayer& bl : block.lbBooleanLayers)
+        for (TVectObject& obj : bl.BLyrObjects) {
+          TVectSymbol& symb = layer.LyrVectSymbols[static_cast<std::size_t>(obj.objVectSymbId)];
+          TPaint paint;
+          paint.Clear = bl.BLyrBool == baNot;
+          TConstFPoints& buf = SharedFPoints();
+          std::vector<std::vector<TFPoint>> rings;
+          TStepRepeat own = obj.objStepRepeat;
+          switch (obj.ObjType) {
+            case otShape: {
+              TDynIslandHoles flags;
+              TDynIntegers starts;
+              int32_t n = 0;
+              bool neg = false;
+              ASSERT_TRUE(TVectShapeDecoder::TVectSymbolToPolygons_PolyLines(symb, layer.LyrDataUnit, buf, flags,
+                                                                             starts, n, neg, false, true, nullptr,
+                                                                             nullptr, nullptr, false, 0));
+              for (std::size_t k = 0; k < starts.size(); ++k) {
+                const int32_t a = std::abs(starts[k]);
+                const int32_t e = k + 1 < starts.size() ? std::abs(starts[k + 1]) : n;
+                std::vector<TFPoint> ring;
+                for (int32_t i = a; i < e; ++i)
+                  ring.push_back({buf[i].X + obj.Shape().oCXY.X, buf[i].Y + obj.Shape().oCXY.Y});
+                rings.push_back(ring);
+              }
+              own.srDatumnXY = obj.Shape().oCXY;
+              own.srShiftXY = {};
+              break;
+            }
+            case otLine: {
+              int32_t n = 0;
+              const double w = 2 * symb.Ellipse().ellipseRadX;
+              shape->RndLineToPolygon(obj.Line().oLineSXY.X, obj.Line().oLineSXY.Y, obj.Line().oLineEXY.X,
+                                      obj.Line().oLineEXY.Y, w, buf, n);
+              rings.emplace_back(buf.data(), buf.data() + n);
+              own = IdentityStepRepeat;
+              break;
+            }
+            case otArc: {
+              int32_t n = 0;
+              const double w = 2 * symb.Ellipse().ellipseRadX;
+              shape->RndArcToPolygon(obj.Arc().oArcCXY, obj.Arc().oArcStart, obj.Arc().oArcEnd, obj.Arc().oArcOrient,
+                                     w, buf, 0, n);
+              rings.emplace_back(buf.data(), buf.data() + n);
+              own = IdentityStepRepeat;
+              break;
+            }
+          }
+          for (auto& ring : rings) {
+            for (TFPoint& p : ring) {
+              p = TM2dStepRepeater::GetStepRepeatXY1(p, own);
+              p = TM2dStepRepeater::GetStepRepeatXY1(p, copy);
+              for (const TStepRepeat* o : outer) p = Apply(o, p);
+            }
+            paint.Rings.push_back(ring);
+          }
+          paints.push_back(std::move(paint));
+        }
+  }
+}
+
+// Pixels that differ outside the edge band, with a map of the first ones.
+void ExpectSamePicture(const TBitmap& bmp, const TPicture& want, const std::string& what) {
+  ASSERT_EQ(bmp.Width(), want.Width) << what;
+  ASSERT_EQ(bmp.Height(), want.Height) << what;
+  int wrong = 0, darkPixels = 0;
+  std::string where;
+  for (int row = 0; row < want.Height; ++row)
+    for (int col = 0; col < want.Width; ++col) {
+      const std::size_t at = static_cast<std::size_t>(row * want.Width + col);
+      const TColor c = bmp.GetPixel(col, row);
+      const bool dark = ((c & 0xFF) + ((c >> 8) & 0xFF) + ((c >> 16) & 0xFF)) > 3 * 128;
+      darkPixels += dark ? 1 : 0;
+      if (want.Edge[at] || dark == static_cast<bool>(want.Dark[at])) continue;
+      if (++wrong <= 10) where += lumitra::Format(" (%d,%d)%s", col, row, dark ? "+" : "-");
+    }
+  EXPECT_EQ(wrong, 0) << what << ": pixels that differ (col,row; + drawn, - missing):" << where;
+  EXPECT_GT(darkPixels, 0) << what << ": nothing drawn";
+}
+
+class GerberRenderTest : public ::testing::Test {
+ protected:
+  lumitra::TServiceRef<TVectGerberManager> gerber;
+  TTempFolder temp;
+
+  void TearDown() override {
+    gerber->SetPolygonBooleanTransparentSymbols(true);
+    gerber->SetOutputGroupedSymbosAsMacro(false);
+  }
+
+  void WriteAndCompare(TVectCam& cam, int step, bool childs, const std::vector<TPaint>& paints, double w, double h,
+                       const std::string& what, const TValueUnit* unit = nullptr) {
+    const std::string fn = temp.File("scene.gbx");
+    ASSERT_TRUE(gerber->SaveGerber274X_TVectCam(fn, cam, step, 0, childs, unit)) << what;
+    TBitmap bmp;
+    if (!RenderWithGerbv(fn, temp, w, h, Dpi, bmp)) return;
+    ExpectSamePicture(bmp, Paint(paints, w, h), what);
+  }
+};
+
+TEST_F(GerberRenderTest, SquareWithHoleAndCircleInside) {
+  TVectCam cam;
+  BuildExampleLayer(cam);
+  std::vector<TPaint> paints;
+  AddLayerPaints(cam.CamSteps[0].StepLayers[0], {}, paints);
+  // The expectation itself: dark ring of the square, clear hole, dark dot.
+  const TPicture want = Paint(paints, 1.2, 1.2);
+  auto darkAt = [&](double x, double y) {
+    const int col = static_cast<int>(x * Dpi), row = static_cast<int>((1.2 - y) * Dpi);
+    return want.Dark[static_cast<std::size_t>(row * want.Width + col)] != 0;
+  };
+  EXPECT_TRUE(darkAt(0.1, 0.1));
+  EXPECT_FALSE(darkAt(0.3, 0.3));
+  EXPECT_TRUE(darkAt(0.5, 0.5));
+  EXPECT_FALSE(darkAt(1.1, 1.1));
+  WriteAndCompare(cam, 0, false, paints, 1.2, 1.2, "example");
+  const TValueUnit mm = uMM;
+  WriteAndCompare(cam, 0, false, paints, 1.2, 1.2, "example in millimetres", &mm);
+}
+
+// A block repeated 3 x 2 by a step-and-repeat statement in its own step,
+// and the same step placed turned in a panel, where the copies are expanded.
+TEST_F(GerberRenderTest, StepAndRepeatBlockAndChildStep) {
+  TVectCam cam;
+  TVectLayer& board = NewLayer(cam, 0, "L0");
+  TLayerBuilder b(board);
+  const int32_t pad = b.AddSymbol(Square(0, 0, 0.2, 0.2));
+  const int32_t dot = b.AddSymbol(Circle(0.05));
+  b.Add(pad, ShapeAt(0, 0)).Add(dot, ShapeAt(0.1, 0.1), baNot);
+  b.Block().lbStepRepeats.push_back(Placement(0.1, 0.1, 0, false, 3, 2, 0.4, 0.5));
+  std::vector<TPaint> paints;
+  AddLayerPaints(board, {}, paints);
+  WriteAndCompare(cam, 0, false, paints, 1.5, 1.5, "step-and-repeat block");
+
+  // The panel: an empty layer of its own and the board placed turned by 90
+  // degrees about the origin and moved right.
+  TVectLayer& panelLayer = NewLayer(cam, 1, "L0");
+  (void)panelLayer;
+  cam.CamSteps[0].StepName = "Board";
+  const TStepRepeat turned = Placement(1.5, 0.05, 90);
+  cam.CamSteps[1].StepChildSteps.push_back({"Board", "", {turned}});
+  std::vector<TPaint> panel;
+  AddLayerPaints(cam.CamSteps[0].StepLayers[0], {&turned}, panel);
+  WriteAndCompare(cam, 1, true, panel, 1.6, 1.6, "child step placed turned");
+}
+
+// Standard apertures, macros and their variants, own apertures of lines and
+// arcs, mixed and holed regions: all drawn where the model has them.
+TEST_F(GerberRenderTest, AperturesMacrosAndRegions) {
+  TVectCam cam;
+  TVectLayer& l = NewLayer(cam, 0, "L0");
+  TLayerBuilder b(l);
+  const int32_t rect = b.AddSymbol(Rect(0.1, 0.05));
+  const int32_t turnedRect = b.AddSymbol(Rect(0.1, 0.04, 20));
+  TVectSymbol hex;
+  TVectManager::Create_TVectSymbol(hex, "Hex", stNSidePolygon, 0);
+  hex.NSide().npRad = 0.1;
+  hex.NSide().npSideNum = 6;
+  const int32_t hexId = b.AddSymbol(hex);
+  TVectSymbol oval;
+  TVectManager::Create_TVectSymbol(oval, "Oval", stOval, 0);
+  oval.Ellipse().ellipseRadX = 0.12;
+  oval.Ellipse().ellipseRadY = 0.05;
+  const int32_t ovalId = b.AddSymbol(oval);
+  TVectSymbol donut;
+  TVectManager::Create_TVectSymbol(donut, "Donut", stRndDonut, 0);
+  donut.Donut().donutOutRad = 0.1;
+  donut.Donut().donutInnRad = 0.05;
+  const int32_t donutId = b.AddSymbol(donut);
+  TVectSymbol pen;
+  TVectManager::Create_TVectSymbol(pen, "Pen", stEllipse, 0);
+  pen.Ellipse().ellipseRadX = pen.Ellipse().ellipseRadY = 0.02;
+  const int32_t penId = b.AddSymbol(pen);
+  TVectSymbol surface;
+  TVectManager::Create_TVectSymbol(surface, "Surface", stIslandHoleSurface, 0);
+  surface.Group().SymbolGrp.Add(Square(-0.15, -0.15, 0.15, 0.15));
+  surface.Group().SymbolGrp.Add(Square(-0.05, -0.1, 0.05, 0.1, ihHole));
+  const int32_t surfaceId = b.AddSymbol(surface);
+  TVectSymbol mix;
+  TVectManager::Create_TVectSymbol(mix, "Mix", stMixPolygon, 0);
+  TVectManager::Add_TLineCuveList01(mix.MixList().MixPoly, {0, 0});
+  TVectManager::Add_TLineCuveList01(mix.MixList().MixPoly, {0.3, 0});
+  TVectManager::Add_TLineCuveList03(mix.MixList().MixPoly, {0.3, 0}, {0.4, 0.2}, {0.1, 0.35}, {0, 0.2});
+  const int32_t mixId = b.AddSymbol(mix);
+
+  // Not convex and of more corners than a macro outline holds: written in
+  // pieces that must cover it exactly.
+  TVectSymbol star;
+  TVectManager::Create_TVectSymbol(star, "Star", stNSideStar, 0);
+  star.NSide().npRad = 0.15;
+  star.NSide().npInnRad = 0.09;
+  star.NSide().npSideNum = 30;
+  const int32_t starId = b.AddSymbol(star);
+
+  b.Add(rect, ShapeAt(0.2, 0.2));
+  b.Add(starId, ShapeAt(1.55, 1.6, Placement(0, 0, 7)));
+  b.Add(rect, ShapeAt(0.6, 0.2, Placement(0, 0, 30)));
+  b.Add(turnedRect, ShapeAt(1.0, 0.2, Placement(0, 0, 15, true)));
+  b.Add(turnedRect, ShapeAt(1.4, 0.2));
+  b.Add(hexId, ShapeAt(0.2, 0.6));
+  b.Add(hexId, ShapeAt(0.6, 0.6, Placement(0, 0, 10)));
+  b.Add(ovalId, ShapeAt(1.0, 0.6, Placement(0, 0, 45)));
+  b.Add(donutId, ShapeAt(1.4, 0.6));
+  b.Add(penId, LineFromTo({0.1, 1.0}, {0.7, 1.1}));
+  b.Add(penId, ArcObject({1.2, 1.0}, {1.4, 1.0}, {1.0, 1.0}, oCCW));
+  b.Add(surfaceId, ShapeAt(0.3, 1.4));
+  b.Add(mixId, ShapeAt(0.8, 1.3));
+  b.Add(rect, ShapeAt(1.3, 1.4), baNot);
+
+  std::vector<TPaint> paints;
+  AddLayerPaints(l, {}, paints);
+  WriteAndCompare(cam, 0, false, paints, 1.8, 1.8, "apertures, macros and regions");
+  gerber->SetPolygonBooleanTransparentSymbols(false);
+  WriteAndCompare(cam, 0, false, paints, 1.8, 1.8, "the same in two passes, holes as apertures");
+}
+
+// Shapes whose primitives turn or mirror: thermals of four and of three
+// spokes, turned and mirrored; an ellipse that is no obround; an outline
+// polygon whose points hold its turn. Both writers, each writer's ways of
+// writing them, and the model agree.
+TEST_F(GerberRenderTest, TurnedThermalsEllipsesAndOutlinesInEveryWriter) {
+  TVectCam cam;
+  TVectLayer& l = NewLayer(cam, 0, "L0");
+  TLayerBuilder b(l);
+  auto thermal = [&](int spokes, double spokeAngle) {
+    TVectSymbol t;
+    TVectManager::Create_TVectSymbol(t, "Thermal" + std::to_string(spokes), stOdbRndThermalSqr, 0);
+    t.OdbThermal().odbThmlOutDiaW = 0.3;
+    t.OdbThermal().odbThmlInnDiaH = 0.2;
+    t.OdbThermal().odbThmlSpokeGap = 0.04;
+    t.OdbThermal().odbThmlSpokeNum = static_cast<uint8_t>(spokes);
+    t.OdbThermal().odbThmlSpokeAngle = static_cast<float>(spokeAngle);
+    return b.AddSymbol(t);
+  };
+  const int32_t four = thermal(4, 20);
+  const int32_t three = thermal(3, 10);
+  TVectSymbol ellipse;
+  TVectManager::Create_TVectSymbol(ellipse, "Ellipse", stEllipse, 0);
+  ellipse.Ellipse().ellipseRadX = 0.15;
+  ellipse.Ellipse().ellipseRadY = 0.06;
+  const int32_t ellipseId = b.AddSymbol(ellipse);
+  // A triangle turned by 90 degrees as the reader keeps it: turned points,
+  // the turn recorded.
+  TVectSymbol turned = Polygon({{0.0, 0.1}, {-0.2, 0.1}, {-0.1, 0.25}, {0.0, 0.1}});
+  turned.srDeg = 90.0;
+  const int32_t turnedId = b.AddSymbol(turned);
+
+  b.Add(four, ShapeAt(0.3, 0.3));
+  b.Add(three, ShapeAt(0.8, 0.3));
+  b.Add(ellipseId, ShapeAt(1.3, 0.3));
+  b.Add(turnedId, ShapeAt(1.6, 0.2));
+  b.Add(four, ShapeAt(0.3, 0.8, Placement(0, 0, 30, true)));
+  b.Add(three, ShapeAt(0.8, 0.8, Placement(0, 0, 45)));
+  b.Add(three, ShapeAt(1.3, 0.8, Placement(0, 0, 0, true)));
+  std::vector<TPaint> paints;
+  AddLayerPaints(l, {}, paints);
+  WriteAndCompare(cam, 0, false, paints, 1.8, 1.2, "job writer");
+  gerber->SetPolygonBooleanTransparentSymbols(false);
+  WriteAndCompare(cam, 0, false, paints, 1.8, 1.2, "job writer, holes as apertures");
+
+  // The single-layer writer places no object: the same shapes unplaced.
+  TVectCam flat;
+  TVectLayer& f = NewLayer(flat, 0, "L0");
+  TLayerBuilder fb(f);
+  for (const TVectSymbol& s : l.LyrVectSymbols) fb.AddSymbol(s);
+  fb.Add(four, ShapeAt(0.3, 0.3)).Add(three, ShapeAt(0.8, 0.3)).Add(ellipseId, ShapeAt(1.3, 0.3));
+  fb.Add(turnedId, ShapeAt(1.6, 0.2));
+  std::vector<TPaint> flatPaints;
+  AddLayerPaints(f, {}, flatPaints);
+  const std::string fn = temp.File("layer.gbx");
+  ASSERT_TRUE(gerber->SaveGerber274X_TVectLayer(fn, f));
+  TBitmap bmp;
+  if (RenderWithGerbv(fn, temp, 1.8, 1.2, Dpi, bmp)) ExpectSamePicture(bmp, Paint(flatPaints, 1.8, 1.2), "layer writer");
+}
+
+}  // namespace

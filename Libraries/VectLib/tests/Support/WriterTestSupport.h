@@ -1,0 +1,270 @@
+#pragma once
+// Shared pieces of the writer tests (RS-274X, DXF, ODB++): a per-test
+// temporary folder, builders for small jobs, and reading a written file back
+// as lines.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Bitmap.h"
+#include "Format.h"
+#include "M2dTypeDefine.h"
+#include "PictureFormats.h"
+#include "Process.h"
+#include "ServiceFrame.h"
+#include "VectManager.h"
+#include "VectTypeDefine.h"
+
+namespace writer_test {
+
+// A temporary folder removed with the test.
+class TTempFolder {
+ public:
+  TTempFolder() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "lumitra-gbx-XXXXXX").string();
+    if (::mkdtemp(tmpl.data())) FPath = tmpl;
+  }
+  ~TTempFolder() {
+    std::error_code ec;
+    if (!FPath.empty()) std::filesystem::remove_all(FPath, ec);
+  }
+  TTempFolder(const TTempFolder&) = delete;
+  TTempFolder& operator=(const TTempFolder&) = delete;
+  std::string File(const std::string& name) const { return FPath + "/" + name; }
+  const std::string& Path() const { return FPath; }
+
+ private:
+  std::string FPath;
+};
+
+inline std::string ReadAll(const std::string& fn) {
+  std::ifstream in(fn, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The file's lines without their CR LF ends; a line end other than CR LF
+// fails the test.
+inline std::vector<std::string> ReadLines(const std::string& fn) {
+  const std::string text = ReadAll(fn);
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t crlf = text.find("\r\n", at);
+    if (crlf == std::string::npos) {
+      ADD_FAILURE() << "text after the last CR LF: " << text.substr(at);
+      break;
+    }
+    const std::string line = text.substr(at, crlf - at);
+    EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << "bare line break in: " << line;
+    lines.push_back(line);
+    at = crlf + 2;
+  }
+  return lines;
+}
+
+inline TStepRepeat Placement(double sx, double sy, double rot = 0.0, bool mirror = false, int nx = 1, int ny = 1,
+                             double dx = 0.0, double dy = 0.0) {
+  TStepRepeat p = IdentityStepRepeat;
+  p.srShiftXY = {sx, sy};
+  p.srCcwRotDeg = rot;
+  p.srMirrorX = mirror;
+  p.srNX = nx;
+  p.srNY = ny;
+  p.srDX = dx;
+  p.srDY = dy;
+  return p;
+}
+
+// Symbol builders (centred shapes hold half sizes).
+inline TVectSymbol Polygon(const std::vector<TFPoint>& pts, TIslandHole ih = ihIsland) {
+  TVectSymbol s;
+  TVectManager::Create_TVectSymbol(s, "Polygon", stPolygon, 0);
+  for (const TFPoint& p : pts) {
+    TVecPoint v;
+    v.XY = p;
+    s.PointList().Points.Add(v);
+  }
+  s.srIslandHole = ih;
+  return s;
+}
+inline TVectSymbol Square(double x0, double y0, double x1, double y1, TIslandHole ih = ihIsland) {
+  return Polygon({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}}, ih);
+}
+inline TVectSymbol Circle(double rad) {
+  TVectSymbol s;
+  TVectManager::Create_TVectSymbol(s, "Circle", stEllipse, 0);
+  s.Ellipse().ellipseRadX = rad;
+  s.Ellipse().ellipseRadY = rad;
+  return s;
+}
+inline TVectSymbol Rect(double rx, double ry, double deg = 0.0) {
+  TVectSymbol s;
+  TVectManager::Create_TVectSymbol(s, "Rect", stRect, 0);
+  s.Rect().rectRadX = rx;
+  s.Rect().rectRadY = ry;
+  s.srDeg = deg;
+  return s;
+}
+
+inline TVectObject ShapeAt(double x, double y, const TStepRepeat& own = TStepRepeat{}) {
+  TVectObject o;
+  o.ObjType = otShape;
+  o.Shape().oCXY = {x, y};
+  o.objStepRepeat = own;
+  return o;
+}
+inline TVectObject LineFromTo(TFPoint s, TFPoint e) {
+  TVectObject o;
+  o.ObjType = otLine;
+  o.Line().oLineSXY = s;
+  o.Line().oLineEXY = e;
+  return o;
+}
+inline TVectObject ArcObject(TFPoint c, TFPoint s, TFPoint e, TRotateOrient orient) {
+  TVectObject o;
+  o.ObjType = otArc;
+  o.Arc().oArcCXY = c;
+  o.Arc().oArcStart = s;
+  o.Arc().oArcEnd = e;
+  o.Arc().oArcOrient = orient;
+  return o;
+}
+
+// A layer grown object by object: each object goes into a new boolean layer
+// when its mode differs from the last one's (or when asked), all in block 0
+// unless a new block is started.
+class TLayerBuilder {
+ public:
+  explicit TLayerBuilder(TVectLayer& aLayer) : FLayer(aLayer) {
+    if (FLayer.LyrBlocks.empty()) FLayer.LyrBlocks.emplace_back();
+  }
+  int32_t AddSymbol(const TVectSymbol& s) {
+    FLayer.LyrVectSymbols.push_back(s);
+    return static_cast<int32_t>(FLayer.LyrVectSymbols.size() - 1);
+  }
+  TLayerBuilder& NewBlock(const std::string& name = "") {
+    TLayerBlock& b = FLayer.LyrBlocks.emplace_back();
+    b.lbName = name;
+    return *this;
+  }
+  TLayerBlock& Block() { return FLayer.LyrBlocks.back(); }
+  TLayerBuilder& NewBooleanLayer(TBooleanMode mode) {
+    TBooleanLayer& bl = Block().lbBooleanLayers.emplace_back();
+    bl.BLyrBool = mode;
+    return *this;
+  }
+  TLayerBuilder& Add(int32_t symbol, TVectObject obj, TBooleanMode mode = baOr) {
+    if (Block().lbBooleanLayers.empty() || Block().lbBooleanLayers.back().BLyrBool != mode) NewBooleanLayer(mode);
+    obj.objVectSymbId = symbol;
+    Block().lbBooleanLayers.back().BLyrObjects.Add(obj);
+    return *this;
+  }
+
+ private:
+  TVectLayer& FLayer;
+};
+
+inline TVectLayer& NewLayer(TVectCam& cam, int step, const std::string& name, TVectFileType source = vtRaster,
+                            TValueUnit unit = uInch) {
+  while (cam.CamSteps.size() <= static_cast<std::size_t>(step)) {
+    TVectStep& s = cam.CamSteps.emplace_back();
+    s.StepName = cam.CamSteps.size() == 1 ? "Panel" : "Step" + std::to_string(cam.CamSteps.size() - 1);
+  }
+  TVectLayer& l = cam.CamSteps[static_cast<std::size_t>(step)].StepLayers.emplace_back();
+  l.LyrName = name;
+  l.LyrDataSource = source;
+  l.LyrDataUnit = unit;
+  return l;
+}
+
+// The example of a traced picture: a 1 inch square outline, a square hole
+// 0.25 .. 0.75 in a clear boolean layer and a flashed circle of 0.2 inch in
+// the middle of the hole after it.
+inline void BuildExampleLayer(TVectCam& cam) {
+  cam.CamName = "QuillmarkCam";
+  TVectLayer& l = NewLayer(cam, 0, "L0");
+  TLayerBuilder b(l);
+  const int32_t outline = b.AddSymbol(Square(0, 0, 1, 1));
+  const int32_t hole = b.AddSymbol(Square(0.25, 0.25, 0.75, 0.75));
+  const int32_t dot = b.AddSymbol(Circle(0.1));
+  b.Add(outline, ShapeAt(0, 0)).Add(hole, ShapeAt(0, 0), baNot).Add(dot, ShapeAt(0.5, 0.5), baOr);
+}
+
+// Index of the first line equal to `line` at or after `from`; -1 when none.
+inline int Find(const std::vector<std::string>& lines, const std::string& line, std::size_t from = 0) {
+  for (std::size_t i = from; i < lines.size(); ++i)
+    if (lines[i] == line) return static_cast<int>(i);
+  return -1;
+}
+
+inline int Count(const std::vector<std::string>& lines, const std::string& line) {
+  int n = 0;
+  for (const std::string& l : lines) n += l == line ? 1 : 0;
+  return n;
+}
+
+// The lines between the first "G75*" and "M02*" (the body), exclusive.
+inline std::vector<std::string> Body(const std::vector<std::string>& lines) {
+  const int from = Find(lines, "G75*");
+  const int to = Find(lines, "M02*");
+  if (from < 0 || to < from) return {};
+  return {lines.begin() + from + 1, lines.begin() + to};
+}
+
+// Draws a file with gerbv at aDpi dots per inch: window [X, X + W] x [Y, Y + H] inch
+// (X, Y default 0), white on black. Fails the test when gerbv is missing or makes no
+// picture, and when aStrict, when it complains (a file of another program may draw
+// fine with gerbv's warnings).
+inline bool RenderWithGerbv(const std::string& gbx, const TTempFolder& temp, double wInch, double hInch, int aDpi,
+                            TBitmap& bmp, double xInch = 0.0, double yInch = 0.0, bool aStrict = true) {
+  const std::string gerbv = lumitra::FindProgram("gerbv");
+  if (gerbv.empty()) {
+    ADD_FAILURE() << "gerbv is not installed (./setup.sh --deps installs it)";
+    return false;
+  }
+  const std::string png = temp.File("render.png");
+  const std::string errors = temp.File("gerbv.log");
+  std::filesystem::remove(png);
+  lumitra::TProcessOptions options;
+  options.OutputFile = errors;
+  lumitra::TProcess p;
+  const std::vector<std::string> args = {"-x", "png", "-D", std::to_string(aDpi), "-B", "0", "-O", lumitra::Format("%.6fx%.6f", xInch, yInch), "-W",
+                                         lumitra::Format("%gx%g", wInch, hInch), "-b", "#000000", "-f", "#FFFFFFFF",
+                                         "-o", png, gbx};
+  if (!p.Start(gerbv, args, options)) {
+    ADD_FAILURE() << "gerbv did not start";
+    return false;
+  }
+  if (p.Wait(120000) != lumitra::TProcess::wrExited) {
+    p.Terminate();
+    ADD_FAILURE() << "gerbv did not end";
+    return false;
+  }
+  const std::string said = ReadAll(errors);
+  if (aStrict) {
+    EXPECT_EQ(said.find("CRITICAL"), std::string::npos) << said;
+    EXPECT_EQ(said.find("Unknown"), std::string::npos) << said;
+    EXPECT_EQ(said.find("rror"), std::string::npos) << said;
+    EXPECT_EQ(said.find("RS-274D"), std::string::npos) << said;
+  }
+  if (!std::filesystem::exists(png)) {
+    ADD_FAILURE() << "gerbv made no picture: " << said;
+    return false;
+  }
+  std::string error;
+  if (!lumitra::LoadPictureFile(png, bmp, {}, &error)) {
+    ADD_FAILURE() << error;
+    return false;
+  }
+  return true;
+}
+
+
+}  // namespace writer_test
