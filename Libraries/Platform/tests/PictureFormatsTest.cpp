@@ -627,6 +627,71 @@ TEST_F(PictureFormatsTest, InterlacedGifWithOffsetImage) {
   EXPECT_EQ(bmp.GetPixel(1, 1), RGB(255, 0, 0));
 }
 
+// A transparent index is paper whatever colour it stores, in plain and
+// interlaced images, and so is the screen around a smaller transparent
+// image; without a graphic control block every index keeps its colour.
+TEST_F(PictureFormatsTest, GifTransparentIndexIsPaper) {
+  struct TCase {
+    const char* Name;
+    bool Interlaced;
+    int Transparent;  // -1: no graphic control block
+    bool Offset;      // the image one pixel in from the screen's left
+  };
+  const TCase cases[] = {
+      {"plain, transparent black", false, 0, false},  {"interlaced, transparent black", true, 0, false},
+      {"plain, transparent red", false, 1, false},    {"interlaced, offset image", true, 0, true},
+      {"plain, no control block", false, -1, false},  {"interlaced, no control block", true, -1, false},
+      {"plain, control block without transparency", false, -2, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    int error = 0;
+    GifFileType* gif = EGifOpenFileName(Path("t.gif").c_str(), false, &error);
+    ASSERT_NE(gif, nullptr);
+    GifColorType colors[4] = {{0, 0, 0}, {255, 0, 0}, {0, 0, 255}, {255, 255, 255}};
+    ColorMapObject* map = GifMakeMapObject(4, colors);
+    const int left = c.Offset ? 1 : 0;
+    EGifPutScreenDesc(gif, 6 + left, 10, 8, 2, map);
+    if (c.Transparent != -1) {
+      GraphicsControlBlock gcb{};
+      gcb.TransparentColor = c.Transparent >= 0 ? c.Transparent : NO_TRANSPARENT_COLOR;
+      GifByteType ext[4];
+      EGifGCBToExtension(&gcb, ext);
+      EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, ext);
+    }
+    EGifPutImageDesc(gif, left, 0, 6, 10, c.Interlaced, nullptr);
+    // Row r holds index r % 4 in its first three pixels and 2 (blue) after.
+    std::vector<int> order;
+    if (c.Interlaced)
+      order = {0, 8, 4, 2, 6, 1, 3, 5, 7, 9};
+    else
+      for (int r = 0; r < 10; ++r) order.push_back(r);
+    for (int r : order) {
+      GifPixelType line[6];
+      for (int x = 0; x < 6; ++x) line[x] = static_cast<GifPixelType>(x < 3 ? r % 4 : 2);
+      EGifPutLine(gif, line, 6);
+    }
+    EGifCloseFile(gif, &error);
+    GifFreeMapObject(map);
+    TBitmap bmp;
+    ASSERT_TRUE(Load("t.gif", bmp)) << FLastError;
+    ASSERT_EQ(bmp.Width(), 6 + left);
+    const TColor stored[4] = {RGB(0, 0, 0), RGB(255, 0, 0), RGB(0, 0, 255), RGB(255, 255, 255)};
+    for (int r = 0; r < 10; ++r) {
+      const int index = r % 4;
+      const TColor shown = index == c.Transparent ? RGB(255, 255, 255) : stored[index];
+      EXPECT_EQ(bmp.GetPixel(left, r), shown) << r;
+      EXPECT_EQ(bmp.GetPixel(left + 2, r), shown) << r;
+      EXPECT_EQ(bmp.GetPixel(left + 3, r), RGB(0, 0, 255)) << r;
+      // Left of the image: the transparent paper, else the screen's
+      // background colour (index 2).
+      if (c.Offset) {
+        EXPECT_EQ(bmp.GetPixel(0, r), RGB(255, 255, 255)) << r;
+      }
+    }
+  }
+}
+
 TEST_F(PictureFormatsTest, HostileGifFilesAreRefused) {
   ASSERT_TRUE(lumitra::SavePictureFile(Path("ok.gif"), Sample(pf24bit)));
   const Bytes ok = ReadBytes(Path("ok.gif"));
