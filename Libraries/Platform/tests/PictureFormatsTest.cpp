@@ -29,6 +29,58 @@ using picture_test::WriteBytes;
 
 TColor RGB(int r, int g, int b) { return r | (g << 8) | (b << 16); }
 
+// The eight orientations of TIFF and EXIF: where the top-left pixel shown
+// comes from, and the steps through the stored picture of one pixel to the
+// right and one down on the screen.
+struct TTurn {
+  std::uint16_t Orientation;
+  bool FromRight, FromBottom;
+  int RightX, RightY, DownX, DownY;
+  // The stored pixel shown at (x, y) of a picture stored w x h.
+  std::pair<int, int> Stored(int x, int y, std::uint32_t w, std::uint32_t h) const {
+    return {(FromRight ? static_cast<int>(w) - 1 : 0) + x * RightX + y * DownX,
+            (FromBottom ? static_cast<int>(h) - 1 : 0) + x * RightY + y * DownY};
+  }
+};
+constexpr TTurn kTurns[] = {
+    {1, false, false, 1, 0, 0, 1}, {2, true, false, -1, 0, 0, 1}, {3, true, true, -1, 0, 0, -1},
+    {4, false, true, 1, 0, 0, -1}, {5, false, false, 0, 1, 1, 0}, {6, false, true, 0, -1, 1, 0},
+    {7, true, true, 0, -1, -1, 0}, {8, true, false, 0, 1, -1, 0},
+};
+
+class PictureFormatsTest : public picture_test::TempFolderTest {
+ protected:
+  // A 3 x 2 picture with six different colours.
+  static TBitmap Sample(TPixelFormat pf) {
+    TBitmap bmp(3, 2, pf24bit);
+    const TColor colours[6] = {RGB(255, 0, 0),     RGB(0, 255, 0), RGB(0, 0, 255),
+                               RGB(255, 255, 255), RGB(0, 0, 0),   RGB(10, 200, 30)};
+    for (int i = 0; i < 6; ++i) bmp.SetPixel(i % 3, i / 3, colours[i]);
+    if (pf != pf24bit) bmp.SetPixelFormat(pf);
+    return bmp;
+  }
+
+  bool Load(const std::string& aName, TBitmap& aBmp) {
+    std::string error;
+    const bool ok = lumitra::LoadPictureFile(Path(aName), aBmp, {}, &error);
+    FLastError = error;
+    return ok;
+  }
+
+  // Loading must fail and leave the caller's bitmap as it was.
+  void ExpectRefused(const std::string& aName) {
+    TBitmap bmp(2, 1, pf24bit);
+    bmp.SetPixel(1, 0, RGB(7, 8, 9));
+    EXPECT_FALSE(Load(aName, bmp)) << aName;
+    EXPECT_FALSE(FLastError.empty()) << aName;
+    EXPECT_EQ(bmp.Width(), 2) << aName;
+    EXPECT_EQ(bmp.PixelFormat(), pf24bit) << aName;
+    EXPECT_EQ(bmp.GetPixel(1, 0), RGB(7, 8, 9)) << aName;
+  }
+
+  std::string FLastError;
+};
+
 class PictureFormatsTest : public picture_test::TempFolderTest {
  protected:
   // A 3 x 2 picture with six different colours.
@@ -380,6 +432,89 @@ TEST_F(PictureFormatsTest, GrayJpegBecomesEightBits) {
   ASSERT_TRUE(Load("gray.jpeg", bmp)) << FLastError;
   EXPECT_EQ(bmp.PixelFormat(), pf8bit);
   EXPECT_NEAR(bmp.ScanLine(3)[3], 180, 2);
+}
+
+// A JPEG is turned as its EXIF orientation says, whichever byte order the
+// EXIF block has; an orientation out of range or a damaged block leaves the
+// picture as stored. The stored picture is 24 x 16: a black block of 8 x 8
+// at its top-left corner, a grey one at its top-right, white elsewhere.
+TEST_F(PictureFormatsTest, JpegTurnedAsItsExifOrientationSays) {
+  constexpr std::uint32_t W = 24, H = 16;
+  const auto level = [](int x, int y) { return y < 8 && x < 8 ? 0 : y < 8 && x >= 16 ? 128 : 255; };
+  // "Exif\0\0", a TIFF header and one directory entry: orientation, a SHORT.
+  const auto exif = [](bool little, unsigned orientation, unsigned entries) {
+    Bytes b{'E', 'x', 'i', 'f', 0, 0};
+    const auto put = [&](std::uint32_t v, int n) { little ? PutLE(b, v, n) : PutBE(b, v, n); };
+    b.insert(b.end(), {static_cast<std::uint8_t>(little ? 'I' : 'M'), static_cast<std::uint8_t>(little ? 'I' : 'M')});
+    put(42, 2);
+    put(8, 4);
+    put(entries, 2);
+    put(0x0112, 2);
+    put(3, 2);
+    put(1, 4);
+    put(orientation, 2);
+    put(0, 2);
+    put(0, 4);
+    return b;
+  };
+  struct TCase {
+    const char* Name;
+    Bytes Exif;
+    std::uint16_t Shown;  // the orientation the picture must show
+  };
+  std::vector<TCase> cases;
+  for (const TTurn& t : kTurns) {
+    cases.push_back({"big-endian", exif(false, t.Orientation, 1), t.Orientation});
+    cases.push_back({"little-endian", exif(true, t.Orientation, 1), t.Orientation});
+  }
+  cases.push_back({"orientation 9", exif(true, 9, 1), 1});
+  cases.push_back({"directory running past the block", exif(false, 6, 40), 1});
+  Bytes cut = exif(true, 6, 1);
+  cut.resize(20);
+  cases.push_back({"block cut inside the entry", cut, 1});
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Name) + ", orientation " + std::to_string(c.Shown));
+    std::FILE* f = std::fopen(Path("exif.jpg").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    jpeg_compress_struct j;
+    jpeg_error_mgr err;
+    j.err = jpeg_std_error(&err);
+    jpeg_create_compress(&j);
+    jpeg_stdio_dest(&j, f);
+    j.image_width = W;
+    j.image_height = H;
+    j.input_components = 1;
+    j.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&j);
+    jpeg_set_quality(&j, 100, TRUE);
+    jpeg_start_compress(&j, TRUE);
+    jpeg_write_marker(&j, JPEG_APP0 + 1, c.Exif.data(), static_cast<unsigned>(c.Exif.size()));
+    std::uint8_t row[W];
+    while (j.next_scanline < H) {
+      for (std::uint32_t x = 0; x < W; ++x)
+        row[x] = static_cast<std::uint8_t>(level(static_cast<int>(x), static_cast<int>(j.next_scanline)));
+      JSAMPROW r = row;
+      jpeg_write_scanlines(&j, &r, 1);
+    }
+    jpeg_finish_compress(&j);
+    jpeg_destroy_compress(&j);
+    std::fclose(f);
+    TBitmap bmp;
+    ASSERT_TRUE(Load("exif.jpg", bmp)) << FLastError;
+    const TTurn& t = kTurns[c.Shown - 1];
+    const bool swap = c.Shown >= 5;
+    ASSERT_EQ(bmp.Width(), static_cast<int>(swap ? H : W));
+    ASSERT_EQ(bmp.Height(), static_cast<int>(swap ? W : H));
+    int wrong = 0;
+    for (int y = 0; y < bmp.Height(); ++y)
+      for (int x = 0; x < bmp.Width(); ++x) {
+        const auto [sx, sy] = t.Stored(x, y, W, H);
+        const int want = level(sx, sy);
+        if (std::abs(static_cast<int>(bmp.GetPixel(x, y) & 0xFF) - want) > 12 && ++wrong <= 3)
+          ADD_FAILURE() << "pixel " << x << "," << y << " is " << (bmp.GetPixel(x, y) & 0xFF) << " for " << want;
+      }
+    EXPECT_EQ(wrong, 0);
+  }
 }
 
 TEST_F(PictureFormatsTest, BrokenJpegFailsWithoutEndingTheProcess) {
