@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 // clang-format off
 #include <Magick++.h>
@@ -46,39 +47,6 @@ constexpr TTurn kTurns[] = {
     {1, false, false, 1, 0, 0, 1}, {2, true, false, -1, 0, 0, 1}, {3, true, true, -1, 0, 0, -1},
     {4, false, true, 1, 0, 0, -1}, {5, false, false, 0, 1, 1, 0}, {6, false, true, 0, -1, 1, 0},
     {7, true, true, 0, -1, -1, 0}, {8, true, false, 0, 1, -1, 0},
-};
-
-class PictureFormatsTest : public picture_test::TempFolderTest {
- protected:
-  // A 3 x 2 picture with six different colours.
-  static TBitmap Sample(TPixelFormat pf) {
-    TBitmap bmp(3, 2, pf24bit);
-    const TColor colours[6] = {RGB(255, 0, 0),     RGB(0, 255, 0), RGB(0, 0, 255),
-                               RGB(255, 255, 255), RGB(0, 0, 0),   RGB(10, 200, 30)};
-    for (int i = 0; i < 6; ++i) bmp.SetPixel(i % 3, i / 3, colours[i]);
-    if (pf != pf24bit) bmp.SetPixelFormat(pf);
-    return bmp;
-  }
-
-  bool Load(const std::string& aName, TBitmap& aBmp) {
-    std::string error;
-    const bool ok = lumitra::LoadPictureFile(Path(aName), aBmp, {}, &error);
-    FLastError = error;
-    return ok;
-  }
-
-  // Loading must fail and leave the caller's bitmap as it was.
-  void ExpectRefused(const std::string& aName) {
-    TBitmap bmp(2, 1, pf24bit);
-    bmp.SetPixel(1, 0, RGB(7, 8, 9));
-    EXPECT_FALSE(Load(aName, bmp)) << aName;
-    EXPECT_FALSE(FLastError.empty()) << aName;
-    EXPECT_EQ(bmp.Width(), 2) << aName;
-    EXPECT_EQ(bmp.PixelFormat(), pf24bit) << aName;
-    EXPECT_EQ(bmp.GetPixel(1, 0), RGB(7, 8, 9)) << aName;
-  }
-
-  std::string FLastError;
 };
 
 class PictureFormatsTest : public picture_test::TempFolderTest {
@@ -540,6 +508,8 @@ struct TiffLayout {
   std::uint32_t rowsPerStrip = 1;
   std::uint32_t tile = 0;  // tile size, 0 for strips
   std::uint16_t compression = COMPRESSION_NONE;
+  std::uint16_t orientation = ORIENTATION_TOPLEFT;
+  std::uint16_t sampleFormat = SAMPLEFORMAT_UINT;
 };
 
 // Writes `data` (top-down scan lines, or planes for separate planes).
@@ -553,6 +523,8 @@ bool WriteTiff(const std::string& path, const TiffLayout& s, const Bytes& data, 
   TIFFSetField(t, TIFFTAG_PHOTOMETRIC, s.photometric);
   TIFFSetField(t, TIFFTAG_PLANARCONFIG, s.planar);
   TIFFSetField(t, TIFFTAG_COMPRESSION, s.compression);
+  TIFFSetField(t, TIFFTAG_ORIENTATION, s.orientation);
+  TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, s.sampleFormat);
   if (map) TIFFSetField(t, TIFFTAG_COLORMAP, map, map + 256, map + 512);
   bool ok = true;
   const std::size_t line =
@@ -631,7 +603,7 @@ TEST_F(PictureFormatsTest, TiffLayoutsReadRowByRowOrThroughRgba) {
   EXPECT_EQ(bmp.GetPixel(0, 0), RGB(255, 128, 0));
   EXPECT_EQ(bmp.GetPixel(1, 0), 0);
 
-  // Tiles (an edge tile only partly used) go through the RGBA reader.
+  // Tiles, an edge tile only partly used.
   TiffLayout tiled{20, 17, 8, 3, PHOTOMETRIC_RGB};
   tiled.tile = 16;
   Bytes tiledData(20 * 17 * 3);
@@ -675,6 +647,151 @@ TEST_F(PictureFormatsTest, TiffLayoutsReadRowByRowOrThroughRgba) {
   EXPECT_EQ(bmp.PixelFormat(), pf32bit);
   EXPECT_EQ(bmp.GetPixel(1, 3), RGB(7, 37, 67));
   EXPECT_EQ(bmp.ScanLine(3)[7], 255);
+}
+
+// Every layout gives the same picture, turned as the Orientation tag says:
+// rows read line by line from strips or tiles, and rows through libtiff's
+// RGBA interface (CMYK strips and tiles, separate planes). The picture is
+// 37 x 21, so tiles of 16 leave partly used ones at the right and bottom.
+TEST_F(PictureFormatsTest, TiffOrientationsInStripsAndTiles) {
+  constexpr std::uint32_t W = 37, H = 21;
+  const auto value = [](std::uint32_t x, std::uint32_t y) { return static_cast<std::uint8_t>((x * 5 + y * 37) % 251); };
+  struct TLayoutCase {
+    const char* Name;
+    std::uint16_t spp, photometric, planar;
+    std::uint32_t rowsPerStrip, tile;
+  };
+  const TLayoutCase layouts[] = {
+      {"grey strips", 1, PHOTOMETRIC_MINISBLACK, PLANARCONFIG_CONTIG, 4, 0},
+      {"grey tiles", 1, PHOTOMETRIC_MINISBLACK, PLANARCONFIG_CONTIG, 0, 16},
+      {"RGB tiles", 3, PHOTOMETRIC_RGB, PLANARCONFIG_CONTIG, 0, 16},
+      {"CMYK strips", 4, PHOTOMETRIC_SEPARATED, PLANARCONFIG_CONTIG, 4, 0},
+      {"CMYK tiles", 4, PHOTOMETRIC_SEPARATED, PLANARCONFIG_CONTIG, 0, 16},
+      {"RGB planes", 3, PHOTOMETRIC_RGB, PLANARCONFIG_SEPARATE, 5, 0},
+  };
+  for (const TLayoutCase& l : layouts)
+    for (const TTurn& t : kTurns) {
+      SCOPED_TRACE(std::string(l.Name) + ", orientation " + std::to_string(t.Orientation));
+      TiffLayout s{W, H, 8, l.spp, l.photometric, l.planar};
+      s.rowsPerStrip = l.rowsPerStrip;
+      s.tile = l.tile;
+      s.orientation = t.Orientation;
+      // Grey v as every layout stores it: R = G = B = v, or no ink but black
+      // 255 - v.
+      Bytes data;
+      const int planes = l.planar == PLANARCONFIG_SEPARATE ? l.spp : 1;
+      for (int p = 0; p < planes; ++p)
+        for (std::uint32_t y = 0; y < H; ++y)
+          for (std::uint32_t x = 0; x < W; ++x)
+            for (int c = 0; c < (planes == 1 ? l.spp : 1); ++c) {
+              const bool black = l.photometric == PHOTOMETRIC_SEPARATED && c == 3;
+              const bool ink = l.photometric == PHOTOMETRIC_SEPARATED && c < 3;
+              data.push_back(ink ? 0 : black ? static_cast<std::uint8_t>(255 - value(x, y)) : value(x, y));
+            }
+      ASSERT_TRUE(WriteTiff(Path("o.tif"), s, data));
+      TBitmap bmp;
+      ASSERT_TRUE(Load("o.tif", bmp)) << FLastError;
+      const bool swap = t.Orientation >= 5;
+      ASSERT_EQ(bmp.Width(), static_cast<int>(swap ? H : W));
+      ASSERT_EQ(bmp.Height(), static_cast<int>(swap ? W : H));
+      int wrong = 0;
+      for (int y = 0; y < bmp.Height(); ++y)
+        for (int x = 0; x < bmp.Width(); ++x) {
+          const auto [sx, sy] = t.Stored(x, y, W, H);
+          const int v = value(static_cast<std::uint32_t>(sx), static_cast<std::uint32_t>(sy));
+          if (bmp.GetPixel(x, y) != RGB(v, v, v) && ++wrong <= 3)
+            ADD_FAILURE() << "pixel " << x << "," << y << " shows " << std::hex << bmp.GetPixel(x, y)
+                          << " for stored " << std::dec << sx << "," << sy;
+        }
+      EXPECT_EQ(wrong, 0);
+    }
+}
+
+// Samples of every depth from 1 to 16 bits and floating-point samples of
+// 16, 32 and 64 bits (0.0 black, 1.0 white, clamped), in strips and tiles;
+// signed samples and floats of other depths are refused with their reason.
+TEST_F(PictureFormatsTest, TiffSampleFormatsAndDepths) {
+  // Packs samples of `bits` bits, first sample in the high bits.
+  const auto pack = [](const std::vector<unsigned>& v, int bits) {
+    Bytes out((v.size() * static_cast<std::size_t>(bits) + 7) / 8, 0);
+    for (std::size_t i = 0; i < v.size(); ++i)
+      for (int k = 0; k < bits; ++k)
+        if ((v[i] >> (bits - 1 - k)) & 1u) {
+          const std::size_t b = i * static_cast<std::size_t>(bits) + static_cast<std::size_t>(k);
+          out[b / 8] = static_cast<std::uint8_t>(out[b / 8] | (0x80 >> (b % 8)));
+        }
+    return out;
+  };
+  const auto raw = [](const auto& v) {
+    Bytes out(v.size() * sizeof(v[0]));
+    std::memcpy(out.data(), v.data(), out.size());
+    return out;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<double> reals = {0.0, 0.25, 0.5, 1.0, 2.0, -0.5, nan, 0.75};
+  const std::vector<int> realsShown = {0, 64, 128, 255, 255, 0, 0, 191};
+  std::vector<float> floats;
+  for (double r : reals) floats.push_back(static_cast<float>(r));
+  // The same reals in half precision.
+  const std::vector<std::uint16_t> halves = {0x0000, 0x3400, 0x3800, 0x3C00, 0x4000, 0xB800, 0x7E00, 0x3A00};
+  struct TCase {
+    const char* Name;
+    std::uint16_t bps, sampleFormat, photometric, spp;
+    std::uint32_t tile;
+    Bytes Data;  // one row of 8 pixels
+    std::vector<int> Shown;  // grey levels; empty: refused
+    const char* Reason = "";
+  };
+  const std::vector<unsigned> levels12 = {0, 4095, 2048, 1000, 3000, 1, 4094, 2047};
+  std::vector<TCase> cases = {
+      {"12-bit grey", 12, SAMPLEFORMAT_UINT, PHOTOMETRIC_MINISBLACK, 1, 0, pack(levels12, 12),
+       {0, 255, 128, 62, 187, 0, 255, 127}},
+      {"12-bit grey, 0 white", 12, SAMPLEFORMAT_UINT, PHOTOMETRIC_MINISWHITE, 1, 0, pack(levels12, 12),
+       {255, 0, 127, 193, 68, 255, 0, 128}},
+      {"2-bit grey", 2, SAMPLEFORMAT_UINT, PHOTOMETRIC_MINISBLACK, 1, 0, pack({0, 1, 2, 3, 3, 2, 1, 0}, 2),
+       {0, 85, 170, 255, 255, 170, 85, 0}},
+      {"5-bit grey", 5, SAMPLEFORMAT_UINT, PHOTOMETRIC_MINISBLACK, 1, 0, pack({0, 31, 16, 15, 1, 30, 8, 24}, 5),
+       {0, 255, 132, 123, 8, 247, 66, 197}},
+      {"10-bit grey", 10, SAMPLEFORMAT_UINT, PHOTOMETRIC_MINISBLACK, 1, 0,
+       pack({0, 1023, 512, 511, 100, 900, 1, 1022}, 10), {0, 255, 128, 127, 25, 224, 0, 255}},
+      {"16-bit grey", 16, SAMPLEFORMAT_UINT, PHOTOMETRIC_MINISBLACK, 1, 0,
+       raw(std::vector<std::uint16_t>{0, 65535, 0x8000, 0x7FFF, 0x1234, 0xFF00, 0x00FF, 0xABCD}),
+       {0, 255, 128, 127, 0x12, 0xFF, 0, 0xAB}},
+      {"half grey", 16, SAMPLEFORMAT_IEEEFP, PHOTOMETRIC_MINISBLACK, 1, 0, raw(halves), realsShown},
+      {"float grey", 32, SAMPLEFORMAT_IEEEFP, PHOTOMETRIC_MINISBLACK, 1, 0, raw(floats), realsShown},
+      {"double grey", 64, SAMPLEFORMAT_IEEEFP, PHOTOMETRIC_MINISBLACK, 1, 0, raw(reals), realsShown},
+      {"float grey in tiles", 32, SAMPLEFORMAT_IEEEFP, PHOTOMETRIC_MINISBLACK, 1, 16, raw(floats), realsShown},
+      {"signed grey", 8, SAMPLEFORMAT_INT, PHOTOMETRIC_MINISBLACK, 1, 0, Bytes(8, 100), {}, "signed"},
+      {"24-bit float grey", 24, SAMPLEFORMAT_IEEEFP, PHOTOMETRIC_MINISBLACK, 1, 0, Bytes(24, 0), {}, "24-bit floating"},
+      {"float CMYK", 32, SAMPLEFORMAT_IEEEFP, PHOTOMETRIC_SEPARATED, 4, 0, Bytes(8 * 16, 0), {}, "floating-point"},
+  };
+  // Floats of a colour picture: every channel the same level.
+  std::vector<float> rgb;
+  for (float f : floats) rgb.insert(rgb.end(), {f, f, f});
+  cases.push_back({"float RGB", 32, SAMPLEFORMAT_IEEEFP, PHOTOMETRIC_RGB, 3, 0, raw(rgb), realsShown});
+  std::vector<std::uint16_t> rgbHalves;
+  for (std::uint16_t h : halves) rgbHalves.insert(rgbHalves.end(), {h, h, h});
+  cases.push_back({"half RGB in tiles", 16, SAMPLEFORMAT_IEEEFP, PHOTOMETRIC_RGB, 3, 16, raw(rgbHalves), realsShown});
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TiffLayout s{8, 1, c.bps, c.spp, c.photometric};
+    s.sampleFormat = c.sampleFormat;
+    s.tile = c.tile;
+    ASSERT_TRUE(WriteTiff(Path("s.tif"), s, c.Data));
+    if (c.Shown.empty()) {
+      ExpectRefused("s.tif");
+      EXPECT_NE(FLastError.find(c.Reason), std::string::npos) << FLastError;
+      continue;
+    }
+    TBitmap bmp;
+    ASSERT_TRUE(Load("s.tif", bmp)) << FLastError;
+    ASSERT_EQ(bmp.Width(), 8);
+    ASSERT_EQ(bmp.Height(), 1);
+    for (int x = 0; x < 8; ++x) {
+      const int v = c.Shown[static_cast<std::size_t>(x)];
+      EXPECT_EQ(bmp.GetPixel(x, 0), RGB(v, v, v)) << x;
+    }
+  }
 }
 
 TEST_F(PictureFormatsTest, HostileTiffFilesAreRefused) {
