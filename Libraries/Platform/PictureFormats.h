@@ -113,6 +113,9 @@ bool WriteGifFile(const std::string& aFileName, const TBitmap& aBmp, const TPict
 
 // The merged (composite) image of a Photoshop file: bitmap, gray, indexed,
 // RGB and CMYK modes of 1, 8 or 16 bits per channel, raw or run-length coded.
+// Gray, RGB and CMYK pictures whose layer count is negative have the merged
+// image's transparency in the channel after the colours: they become 32-bit
+// pictures with that cover as alpha.
 bool ReadPsdFile(const std::string& aFileName, TBitmap& aBmp, const TPictureProgress& aProgress, std::string& aError);
 
 // Any format GraphicsMagick reads. Pictures of at most 256 colours that GM
