@@ -261,6 +261,29 @@ TEST_F(PsdCodecTest, EveryModeAndLayoutIsReadByteForByte) {
   }
 }
 
+// Large documents are read by their own extension, as their twins named
+// .psd are.
+TEST_F(PsdCodecTest, LargeDocumentsAreReadByTheirExtension) {
+  for (const TPsdCase& c : {TPsdCase{kRgb, 8, 3, 21, 4, true, true}, TPsdCase{kGray, 8, 2, 9, 3, false, true, -1}}) {
+    SCOPED_TRACE(Describe(c));
+    const Bytes file = MakePsd(c);
+    WriteBytes(Path("large.psb"), file);
+    WriteBytes(Path("LARGE.PSB"), file);
+    WriteBytes(Path("twin.psd"), file);
+    TBitmap twin;
+    std::string error;
+    ASSERT_TRUE(lumitra::LoadPictureFile(Path("twin.psd"), twin, {}, &error)) << error;
+    for (const char* name : {"large.psb", "LARGE.PSB"}) {
+      TBitmap bmp;
+      ASSERT_TRUE(lumitra::LoadPictureFile(Path(name), bmp, {}, &error)) << name << ": " << error;
+      ASSERT_EQ(bmp.Width(), twin.Width());
+      ASSERT_EQ(bmp.PixelFormat(), twin.PixelFormat());
+      for (int y = 0; y < bmp.Height(); ++y)
+        EXPECT_TRUE(std::equal(bmp.ScanLine(y), bmp.ScanLine(y) + bmp.RowBytes(), twin.ScanLine(y))) << y;
+    }
+  }
+}
+
 TEST_F(PsdCodecTest, LongPacketsAndEmptyPacketsAreUnpacked) {
   // Grey 300 x 3: the longest runs and literals (128), packets of one and two
   // bytes, and the packet that holds nothing (-128).
