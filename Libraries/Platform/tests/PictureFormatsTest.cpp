@@ -310,6 +310,37 @@ TEST_F(PictureFormatsTest, PngKeepsPaletteColourAndAlpha) {
   EXPECT_EQ(bmp.GetPixel(7, 0), 0);
 }
 
+// A palette PNG keeps its indexes; the entries its tRNS chunk makes
+// transparent are laid on white, whatever colour they store (half cover:
+// half way to white).
+TEST_F(PictureFormatsTest, PalettePngTransparencyIsLaidOnWhite) {
+  std::FILE* f = std::fopen(Path("trns.png").c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_init_io(png, f);
+  png_set_IHDR(png, info, 4, 1, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_color colours[4] = {{0, 0, 0}, {200, 0, 0}, {0, 0, 100}, {10, 20, 30}};
+  png_set_PLTE(png, info, colours, 4);
+  png_byte alpha[3] = {0, 255, 128};  // entry 3 has none: opaque
+  png_set_tRNS(png, info, alpha, 3, nullptr);
+  png_write_info(png, info);
+  png_byte row[4] = {0, 1, 2, 3};
+  png_write_row(png, row);
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  std::fclose(f);
+  TBitmap bmp;
+  ASSERT_TRUE(Load("trns.png", bmp)) << FLastError;
+  EXPECT_EQ(bmp.PixelFormat(), pf8bit);
+  EXPECT_EQ(bmp.ScanLine(0)[2], 2);
+  EXPECT_EQ(bmp.GetPixel(0, 0), RGB(255, 255, 255));
+  EXPECT_EQ(bmp.GetPixel(1, 0), RGB(200, 0, 0));
+  EXPECT_EQ(bmp.GetPixel(2, 0), RGB(127, 127, 177));
+  EXPECT_EQ(bmp.GetPixel(3, 0), RGB(10, 20, 30));
+}
+
 TEST_F(PictureFormatsTest, GrayPngBecomesEightBitGray) {
   png_image image;
   std::memset(&image, 0, sizeof image);
