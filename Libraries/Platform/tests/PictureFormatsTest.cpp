@@ -1057,6 +1057,9 @@ TEST_F(PictureFormatsTest, RareFormatsReadThroughGraphicsMagick) {
   // Bottom row first, pixels B, G, R.
   tga.insert(tga.end(), {255, 255, 255, 0, 0, 0, 30, 200, 10, 0, 0, 255, 0, 255, 0, 255, 0, 0});
   WriteBytes(Path("a.tga"), tga);
+  // The same Truevision picture under an extension GraphicsMagick does not
+  // know by name.
+  WriteBytes(Path("a.win"), tga);
 
   Magick::InitializeMagick(nullptr);
   for (const char* name : {"a.pcx", "a.sgi"}) {
@@ -1070,7 +1073,7 @@ TEST_F(PictureFormatsTest, RareFormatsReadThroughGraphicsMagick) {
   }
 
   const TBitmap sample = Sample(pf24bit);
-  for (const char* name : {"a.ppm", "a.tga", "a.pcx", "a.sgi"}) {
+  for (const char* name : {"a.ppm", "a.tga", "a.win", "a.pcx", "a.sgi"}) {
     TBitmap bmp;
     ASSERT_TRUE(Load(name, bmp)) << name << ": " << FLastError;
     EXPECT_EQ(bmp.Width(), 3) << name;
