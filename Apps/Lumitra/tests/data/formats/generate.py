@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 # Writes the small pictures of every format and coding the open dialog offers
 # (RoadFidelity.PicturesOfEveryFormat), each with NAME.ref.png: the picture
-# as PIL (or, where PIL cannot read it, GraphicsMagick) shows it, turned as
+# as PIL (or, where PIL cannot read it right, GraphicsMagick) shows it, turned as
 # the file says and laid on white. Needs Debian's python3-pil, graphicsmagick
 # and libtiff-tools. Run from anywhere: ./generate.py [FOLDER]
 #
@@ -9,7 +9,6 @@
 # jpeg-exif-orient6.jpg, photoshop-large-document.psb (with its .ref.png),
 # tif-12bit-gray.tif, tif-float16-gray.tif and tif-orient4-tiled.tif; their
 # views are written here all the same.
-import io
 import os
 import struct
 import subprocess
