@@ -372,6 +372,21 @@ bool UnwrittenFormat(const std::string& aExtension) {
   return std::find(unwritten.begin(), unwritten.end(), aExtension) != unwritten.end();
 }
 
+// One picture of tests/data/formats read by the road and checked against
+// its view, NAME.ref.png.
+void CheckAgainstView(const fs::path& aFile, const fs::path& aWork) {
+  SCOPED_TRACE(aFile.filename().string());
+  TBitmap bmp, view;
+  std::string error;
+  ASSERT_TRUE(lumitra::LoadPictureFile(aFile.string(), bmp, {}, &error)) << error;
+  const fs::path ref = aFile.parent_path() / (aFile.stem().string() + ".ref.png");
+  ASSERT_TRUE(lumitra::LoadPictureFile(ref.string(), view, {}, &error)) << ref << ": " << error;
+  ASSERT_EQ(bmp.Width(), view.Width());
+  ASSERT_EQ(bmp.Height(), view.Height());
+  const TMask truth = Thresholded(view);
+  CheckRoad(bmp, aFile.filename().string(), aWork, &truth);
+}
+
 class RoadFidelity : public ::testing::Test {
  protected:
   TAppTestEnvironment Env;
@@ -431,18 +446,7 @@ TEST_F(RoadFidelity, PicturesOfEveryFormat) {
     files.push_back(entry.path());
   }
   std::sort(files.begin(), files.end());
-  for (const fs::path& file : files) {
-    SCOPED_TRACE(file.filename().string());
-    TBitmap bmp, view;
-    std::string error;
-    ASSERT_TRUE(lumitra::LoadPictureFile(file.string(), bmp, {}, &error)) << error;
-    const fs::path ref = file.parent_path() / (file.stem().string() + ".ref.png");
-    ASSERT_TRUE(lumitra::LoadPictureFile(ref.string(), view, {}, &error)) << ref << ": " << error;
-    ASSERT_EQ(bmp.Width(), view.Width());
-    ASSERT_EQ(bmp.Height(), view.Height());
-    const TMask truth = Thresholded(view);
-    CheckRoad(bmp, file.filename().string(), Env.Work, &truth);
-  }
+  for (const fs::path& file : files) CheckAgainstView(file, Env.Work);
   // Every extension with a reader has a picture here.
   for (const std::string& ext : lumitra::PictureFormatExtensions()) {
     const bool found = std::any_of(files.begin(), files.end(), [&](const fs::path& f) {
