@@ -5,11 +5,13 @@
 #include <QLineEdit>
 #include <QToolButton>
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <new>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "CrsFileManager.h"
 #include "Format.h"
@@ -48,9 +50,28 @@ constexpr const char* LastExportRootKey = "FLastExportRoot";
 constexpr const char* PicturesSection = "Pictures";
 constexpr const char* PixelLimitKey = "PixelLimit";
 
-constexpr const char* OpenPictureFilter =
-    "All Raster File(*.bmp;*.jpg;*.gif;*.wmf;*.tif;*.pcx;*.png)|*.bmp;*.jpg;*.gif;*.wmf;*.tif;*.pcx;*.png|"
-    "All(*.*)|*.*";
+// The open dialog's filters, from the picture-format registry so that every
+// format the program reads is offered: all of them together first, then
+// each format on its own (its extensions gathered under its description),
+// then every file.
+std::string OpenPictureFilter() {
+  std::vector<std::pair<std::string, std::string>> kinds;  // description, patterns
+  std::string all;
+  for (const std::string& ext : lumitra::PictureFormatExtensions()) {
+    const lumitra::TPictureFormat* format = lumitra::FindPictureFormat(ext);
+    if (!format || !format->Reader) continue;
+    const std::string pattern = "*" + ext;
+    all += (all.empty() ? "" : ";") + pattern;
+    auto kind = std::find_if(kinds.begin(), kinds.end(), [&](const auto& k) { return k.first == format->Description; });
+    if (kind == kinds.end())
+      kinds.emplace_back(format->Description, pattern);
+    else
+      kind->second += ";" + pattern;
+  }
+  std::string filter = "All Raster File(" + all + ")|" + all + "|";
+  for (const auto& [description, patterns] : kinds) filter += description + "(" + patterns + ")|" + patterns + "|";
+  return filter + "All(*.*)|*.*";
+}
 constexpr const char* GerberFilter = "Gerber274X File (*.gbx)|*.gbx";
 constexpr const char* GerberExtension = ".gbx";
 
@@ -159,7 +180,7 @@ void TMainForm::SetImageProcessDialogExec(TImageProcessDialogExec aExec) { FImag
 
 void TMainForm::sbLoadClick() {
   std::string fn;
-  if (!lumitra::UserInteraction().SelectOpenFile(lumitra::Format("%s %s %s", wOpen, wImage, wFile), OpenPictureFilter,
+  if (!lumitra::UserInteraction().SelectOpenFile(lumitra::Format("%s %s %s", wOpen, wImage, wFile), OpenPictureFilter(),
                                                  "", fn))
     return;
   edFn->setText(QString::fromStdString(fn));

@@ -1,6 +1,8 @@
 // GIF pictures through giflib: the first image of the file is read line by
 // line into an 8-bit bitmap the size of the logical screen; the writer puts
-// out one image with a 256-entry global colour map.
+// out one image with a 256-entry global colour map. The transparent index of
+// the image's graphic control block is paper: its table entry becomes white,
+// and so does the screen around an image smaller than the screen.
 #include <gif_lib.h>
 
 #include <algorithm>
@@ -52,6 +54,7 @@ bool ReadGif(const std::string& aFileName, TBitmap& aBmp, const TPictureProgress
     aError = GifMessage(in.OpenError());
     return false;
   }
+  int transparent = NO_TRANSPARENT_COLOR;
   while (true) {
     GifRecordType type;
     if (DGifGetRecordType(gif, &type) == GIF_ERROR) {
@@ -68,6 +71,12 @@ bool ReadGif(const std::string& aFileName, TBitmap& aBmp, const TPictureProgress
       if (DGifGetExtension(gif, &code, &ext) == GIF_ERROR) {
         aError = GifMessage(gif->Error);
         return false;
+      }
+      // The last graphic control block before the image rules it.
+      if (code == GRAPHICS_EXT_FUNC_CODE && ext) {
+        GraphicsControlBlock gcb{};
+        transparent = ext[0] >= 4 && DGifExtensionToGCB(ext[0], ext + 1, &gcb) == GIF_OK ? gcb.TransparentColor
+                                                                                            : NO_TRANSPARENT_COLOR;
       }
       while (ext) {
         if (DGifGetExtensionNext(gif, &ext) == GIF_ERROR) {
@@ -102,12 +111,19 @@ bool ReadGif(const std::string& aFileName, TBitmap& aBmp, const TPictureProgress
       const int entries = std::min(map->ColorCount, 256);
       for (int i = 0; i < entries; ++i)
         table[static_cast<std::size_t>(i)] = {map->Colors[i].Blue, map->Colors[i].Green, map->Colors[i].Red, 0};
+      if (transparent >= 0 && transparent < 256) {
+        tagRGBQUAD& paper = table[static_cast<std::size_t>(transparent)];
+        paper = OnWhite(paper, 0);
+      }
       bmp.SetColorTable(table.data(), 256);
       bmp.SetPaletteModified(false);
     }
     bmp.SetSize(static_cast<int>(w), static_cast<int>(h));
+    // Around a smaller image a transparent image shows the paper.
     const int background =
-        gif->SColorMap && gif->SBackGroundColor < gif->SColorMap->ColorCount ? gif->SBackGroundColor : 0;
+        transparent >= 0 && transparent < 256 ? transparent
+        : gif->SColorMap && gif->SBackGroundColor < gif->SColorMap->ColorCount ? gif->SBackGroundColor
+                                                                                : 0;
     if (background != 0 && (desc.Left > 0 || desc.Top > 0 || desc.Width < w || desc.Height < h))
       for (int y = 0; y < h; ++y) std::memset(bmp.ScanLine(y), background, static_cast<std::size_t>(w));
 

@@ -1,4 +1,5 @@
-// JPEG pictures through libjpeg-turbo.
+// JPEG pictures through libjpeg-turbo. A picture is turned as its EXIF
+// orientation says (a phone photo stores its rows as the sensor read them).
 //
 // The library's default error handler ends the process; ours jumps back to
 // the decoding function instead. The functions that call setjmp hold only
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -55,6 +57,37 @@ void ReportRow(const TPictureProgress* aProgress, int& aLast, std::int64_t aDone
   }
 }
 
+// The orientation (1..8) of an EXIF block ("Exif\0\0" and a TIFF header
+// and directory); 1 when the block holds none or is damaged.
+int ExifOrientation(const std::uint8_t* aData, std::size_t aBytes) {
+  if (aBytes < 14 || std::memcmp(aData, "Exif\0\0", 6) != 0) return 1;
+  const std::uint8_t* t = aData + 6;
+  const std::size_t n = aBytes - 6;
+  const bool little = t[0] == 'I' && t[1] == 'I';
+  if (!little && !(t[0] == 'M' && t[1] == 'M')) return 1;
+  const auto u16 = [&](std::size_t at) {
+    return static_cast<unsigned>(little ? t[at] | (t[at + 1] << 8) : (t[at] << 8) | t[at + 1]);
+  };
+  const auto u32 = [&](std::size_t at) {
+    return little ? u16(at) | (static_cast<std::uint32_t>(u16(at + 2)) << 16)
+                  : (static_cast<std::uint32_t>(u16(at)) << 16) | u16(at + 2);
+  };
+  if (u16(2) != 42) return 1;
+  const std::uint32_t ifd = u32(4);
+  if (ifd > n - 2) return 1;
+  // A directory that runs past the block is damaged: none of it is used.
+  const unsigned entries = u16(ifd);
+  if (ifd + 2 + 12 * static_cast<std::size_t>(entries) > n) return 1;
+  for (unsigned i = 0; i < entries; ++i) {
+    const std::size_t e = ifd + 2 + 12 * static_cast<std::size_t>(i);
+    if (u16(e) != 0x0112) continue;
+    // A SHORT, alone in its value field.
+    const unsigned v = u16(e + 2) == 3 && u32(e + 4) >= 1 ? u16(e + 8) : 1;
+    return v >= 1 && v <= 8 ? static_cast<int>(v) : 1;
+  }
+  return 1;
+}
+
 // Pixels a JPEG's data can make of one byte, generously: Huffman coding
 // spends at least a bit on each 8 x 8 block of a scan.
 constexpr double kJpegPixelsPerByte = 4096.0;
@@ -72,6 +105,7 @@ struct TJpegReadState {
   bool Created = false;
   bool TooBig = false;
   bool Cmyk = false;
+  int Orientation = 1;  // EXIF's
   std::string* SizeError = nullptr;
   std::vector<std::uint8_t>* CmykBuffer = nullptr;
 };
@@ -85,7 +119,13 @@ bool DecodeJpeg(TJpegReadState& st) {
   jpeg_create_decompress(&st.Info);
   st.Created = true;
   jpeg_stdio_src(&st.Info, st.File);
+  jpeg_save_markers(&st.Info, JPEG_APP0 + 1, 0xFFFF);
   jpeg_read_header(&st.Info, TRUE);
+  for (jpeg_saved_marker_ptr m = st.Info.marker_list; m; m = m->next)
+    if (m->marker == JPEG_APP0 + 1 && m->data) {
+      st.Orientation = ExifOrientation(m->data, m->data_length);
+      if (st.Orientation != 1) break;
+    }
   // The size is checked before the decoder takes its memory: a progressive
   // picture keeps every coefficient (2 bytes a sample) until its last scan.
   const double coefficientBytes = st.Info.progressive_mode ? 2.0 * st.Info.num_components : 0.0;
@@ -220,6 +260,7 @@ bool ReadJpeg(const std::string& aFileName, TBitmap& aBmp, const TPictureProgres
     if (!st->TooBig) aError = st->Error.Message[0] ? st->Error.Message : "cannot read the JPEG data";
     return false;
   }
+  OrientPicture(bmp, st->Orientation);
   aBmp = std::move(bmp);
   return true;
 }

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 
+#include "Format.h"
 #include "MagickModule.h"
 #include "PictureCodecUtil.h"
 #include "PictureFormats.h"
@@ -87,6 +88,17 @@ struct TBitmapSink {
   static void Fail(void* aContext, const char* aMessage) { Of(aContext).Error = aMessage; }
 };
 
+// The name GraphicsMagick is given: formats it knows by their contents or
+// by the extension come as they are; those whose extension it does not know
+// (.win, a Truevision picture) are named with their format in front.
+std::string MagickName(const std::string& aFileName) {
+  static const char* const named[][2] = {{".win", "TGA:"}};
+  const std::string ext = LowerCaseAscii(PictureFileExtension(aFileName));
+  for (const auto& n : named)
+    if (ext == n[0]) return n[1] + aFileName;
+  return aFileName;
+}
+
 }  // namespace
 
 bool ReadMagickFile(const std::string& aFileName, TBitmap& aBmp, const TPictureProgress& aProgress,
@@ -100,7 +112,7 @@ bool ReadMagickFile(const std::string& aFileName, TBitmap& aBmp, const TPictureP
                    kMagickPixelsPerByte * static_cast<double>(PictureFileBytes(aFileName)), std::nullopt};
   const TMagickSink calls{&sink, TBitmapSink::Check, TBitmapSink::Start, TBitmapSink::Row, TBitmapSink::Step,
                           TBitmapSink::Fail};
-  if (!module.Read(aFileName.c_str(), &calls)) {
+  if (!module.Read(MagickName(aFileName).c_str(), &calls)) {
     if (aError.empty()) aError = "cannot read the picture";
     return false;
   }

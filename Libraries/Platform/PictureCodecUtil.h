@@ -72,6 +72,23 @@ inline bool CheckPictureSize(std::int64_t aWidth, std::int64_t aHeight, TPixelFo
   return true;
 }
 
+// A colour of the given cover (0 transparent .. 255 opaque) laid on white
+// paper, as a viewer shows it: transparent pixels are paper.
+inline tagRGBQUAD OnWhite(tagRGBQUAD aColour, std::uint8_t aAlpha) {
+  const auto mix = [aAlpha](std::uint8_t c) {
+    return static_cast<std::uint8_t>((c * aAlpha + 255 * (255 - aAlpha) + 127) / 255);
+  };
+  return tagRGBQUAD{mix(aColour.rgbBlue), mix(aColour.rgbGreen), mix(aColour.rgbRed), 0};
+}
+
+// The picture turned as a TIFF Orientation tag or an EXIF orientation
+// (1..8) says, so that it shows as viewers show it: 1 leaves it as stored,
+// 2 to 4 mirror or turn it half round, 5 to 8 swap its width and height.
+// Other values leave it as stored. Throws std::bad_alloc like SetSize.
+void OrientPicture(TBitmap& aBmp, int aOrientation);
+// True for the orientations that swap width and height.
+bool OrientationSwapsSides(int aOrientation);
+
 // Bytes of a file; 0 when its size cannot be read.
 inline std::uint64_t PictureFileBytes(const std::string& aFileName) {
   std::error_code ec;

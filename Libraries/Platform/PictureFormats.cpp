@@ -58,6 +58,7 @@ void EnsureStandardFormats() {
   AddStandard(".gif", "CompuServe Graphics Interchange Format", ReadGifFile, WriteGifFile);
   AddStandard(".psd", "Photoshop Images", ReadPsdFile);
   AddStandard(".pdd", "Photoshop Images", ReadPsdFile);
+  AddStandard(".psb", "Photoshop Large Documents", ReadPsdFile);
   // The rarer formats of the picture packs, through GraphicsMagick.
   static const char* const magick[][2] = {
       {".pcx", "ZSoft Paintbrush Images"},

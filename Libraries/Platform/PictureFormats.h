@@ -8,7 +8,8 @@
 //   .jpg .jpeg .jpe .jfif       libjpeg-turbo
 //   .tif .tiff                  libtiff, row by row
 //   .gif                        giflib
-//   .psd .pdd                   our own reader (Photoshop composite image)
+//   .psd .pdd .psb              our own reader (Photoshop composite image;
+//                               .psb the large document of 8-byte lengths)
 //   .pcx .tga .sgi .pnm .wmf .. GraphicsMagick (about 8 bytes a pixel, so it
 //                               is kept off the common formats)
 //
@@ -113,6 +114,9 @@ bool WriteGifFile(const std::string& aFileName, const TBitmap& aBmp, const TPict
 
 // The merged (composite) image of a Photoshop file: bitmap, gray, indexed,
 // RGB and CMYK modes of 1, 8 or 16 bits per channel, raw or run-length coded.
+// Gray, RGB and CMYK pictures whose layer count is negative have the merged
+// image's transparency in the channel after the colours: they become 32-bit
+// pictures with that cover as alpha. Large documents (.psb) alike.
 bool ReadPsdFile(const std::string& aFileName, TBitmap& aBmp, const TPictureProgress& aProgress, std::string& aError);
 
 // Any format GraphicsMagick reads. Pictures of at most 256 colours that GM

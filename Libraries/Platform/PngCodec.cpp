@@ -10,6 +10,7 @@
 // reports errors through the image record instead of a long jump.
 #include <png.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -43,6 +44,7 @@ struct TPngReadState {
   int Passes = 1;
   bool Alpha = false;  // an alpha channel or a transparent colour
   png_color Palette[256] = {};
+  std::uint8_t PaletteAlpha[256] = {};  // tRNS of a palette picture: 255 opaque
   int PaletteCount = 0;
   png_bytep* Rows = nullptr;
   const TPictureProgress* Progress = nullptr;
@@ -88,13 +90,19 @@ bool ReadPngHeader(TPngReadState& st) {
 
   if (bitDepth == 16) png_set_scale_16(st.Png);
   if (st.ColorType == PNG_COLOR_TYPE_PALETTE) {
-    // Indexes stay indexes (the table has no alpha, so tRNS is not kept).
+    // Indexes stay indexes; the table has no alpha, so the entries tRNS
+    // makes transparent are laid on white there.
     png_colorp palette = nullptr;
     int count = 0;
     if (png_get_PLTE(st.Png, st.Info, &palette, &count) && palette) {
       st.PaletteCount = std::min(count, 256);
       std::memcpy(st.Palette, palette, sizeof(png_color) * static_cast<std::size_t>(st.PaletteCount));
     }
+    std::memset(st.PaletteAlpha, 255, sizeof st.PaletteAlpha);
+    png_bytep alpha = nullptr;
+    int alphaCount = 0;
+    if (trns && png_get_tRNS(st.Png, st.Info, &alpha, &alphaCount, nullptr) && alpha)
+      std::memcpy(st.PaletteAlpha, alpha, static_cast<std::size_t>(std::clamp(alphaCount, 0, 256)));
     png_set_packing(st.Png);
   } else if (st.ColorType == PNG_COLOR_TYPE_GRAY && !trns) {
     png_set_expand_gray_1_2_4_to_8(st.Png);
@@ -168,7 +176,8 @@ bool ReadPng(const std::string& aFileName, TBitmap& aBmp, const TPictureProgress
   if (st->ColorType == PNG_COLOR_TYPE_PALETTE) {
     std::array<tagRGBQUAD, 256> table{};
     for (int i = 0; i < st->PaletteCount; ++i)
-      table[static_cast<std::size_t>(i)] = {st->Palette[i].blue, st->Palette[i].green, st->Palette[i].red, 0};
+      table[static_cast<std::size_t>(i)] =
+          OnWhite({st->Palette[i].blue, st->Palette[i].green, st->Palette[i].red, 0}, st->PaletteAlpha[i]);
     bmp.SetColorTable(table.data(), 256);
     bmp.SetPaletteModified(false);
   }

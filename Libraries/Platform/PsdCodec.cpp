@@ -3,7 +3,9 @@
 // another: a band of rows of every plane the picture needs is read into a
 // buffer small enough to stay in the cache, and each row is gathered from the
 // planes into the bitmap; run-length planes are addressed through their row
-// byte counts.
+// byte counts. A merged image with transparency (a negative layer count)
+// becomes a 32-bit picture whose fourth byte is the cover, as PNGs with
+// alpha do.
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -92,14 +94,36 @@ inline std::uint32_t B32(const std::uint8_t* p) {
 
 bool ReadExact(std::FILE* f, void* aBuffer, std::size_t aBytes) { return std::fread(aBuffer, 1, aBytes, f) == aBytes; }
 
-// Skips a section whose length stands in front of it (4 or 8 bytes).
-bool SkipSection(std::FILE* f, int aLengthBytes, long aFileSize) {
+// Reads a length of 4 or 8 bytes; false when it runs past the file's end.
+bool ReadLength(std::FILE* f, int aLengthBytes, long aFileSize, std::uint64_t& aLength) {
   std::uint8_t len[8];
   if (!ReadExact(f, len, static_cast<std::size_t>(aLengthBytes))) return false;
-  std::uint64_t n = aLengthBytes == 4 ? B32(len) : (static_cast<std::uint64_t>(B32(len)) << 32) | B32(len + 4);
+  aLength = aLengthBytes == 4 ? B32(len) : (static_cast<std::uint64_t>(B32(len)) << 32) | B32(len + 4);
   const long pos = std::ftell(f);
-  if (pos < 0 || n > static_cast<std::uint64_t>(aFileSize - pos)) return false;
-  return std::fseek(f, static_cast<long>(n), SEEK_CUR) == 0;
+  return pos >= 0 && aLength <= static_cast<std::uint64_t>(aFileSize - pos);
+}
+
+// Skips a section whose length stands in front of it (4 or 8 bytes).
+bool SkipSection(std::FILE* f, int aLengthBytes, long aFileSize) {
+  std::uint64_t n = 0;
+  return ReadLength(f, aLengthBytes, aFileSize, n) && std::fseek(f, static_cast<long>(n), SEEK_CUR) == 0;
+}
+
+// The layer-and-mask section, skipped but for its layer count (0 when the
+// section holds no layer information). A negative count says that the
+// first channel after the colour channels of the merged image is its
+// transparency.
+bool ReadLayerCount(std::FILE* f, int aLengthBytes, long aFileSize, int& aLayerCount) {
+  aLayerCount = 0;
+  std::uint64_t section = 0;
+  if (!ReadLength(f, aLengthBytes, aFileSize, section)) return false;
+  const long end = std::ftell(f) + static_cast<long>(section);
+  std::uint64_t info = 0;
+  std::uint8_t count[2];
+  if (section >= static_cast<std::uint64_t>(aLengthBytes) + 2 && ReadLength(f, aLengthBytes, aFileSize, info) &&
+      info >= 2 && ReadExact(f, count, 2))
+    aLayerCount = static_cast<std::int16_t>(B16(count));
+  return std::fseek(f, end, SEEK_SET) == 0;
 }
 
 // Spare bytes after each band and each unpacked row: run-length packets are
@@ -210,15 +234,26 @@ bool ReadPsd(const std::string& aFileName, TBitmap& aBmp, const TPictureProgress
     aError = "truncated Photoshop file";
     return false;
   }
-  if (!SkipSection(f, 4, fileSize) || !SkipSection(f, version == 2 ? 8 : 4, fileSize)) {
+  int layerCount = 0;
+  if (!SkipSection(f, 4, fileSize) || !ReadLayerCount(f, version == 2 ? 8 : 4, fileSize, layerCount)) {
     aError = "truncated Photoshop file";
     return false;
+  }
+  // The merged image's transparency: a channel after the colour channels
+  // is one only when the layer count says so; otherwise it is a saved
+  // selection or a spot colour, and the picture is opaque. Bitmap and
+  // indexed pictures have none.
+  const bool transparency = layerCount < 0 && channels > needChannels && mode != kBitmap && mode != kIndexed;
+  if (transparency) {
+    ++needChannels;
+    pf = pf32bit;
   }
   std::uint8_t comp[2];
   if (!ReadExact(f, comp, 2)) {
     aError = "truncated Photoshop file";
     return false;
   }
+  if (transparency && !CheckPictureSize(width, height, pf, 0.0, aError)) return false;
   const int compression = B16(comp);
   if (compression != 0 && compression != 1) {
     aError = Format("Photoshop compression %d is not supported", compression);
@@ -296,7 +331,7 @@ bool ReadPsd(const std::string& aFileName, TBitmap& aBmp, const TPictureProgress
   std::vector<std::vector<std::uint8_t>> bands(static_cast<std::size_t>(needChannels));
   const std::size_t step = depth == 16 ? 2 : 1;  // 16-bit samples: the high byte comes first
   TRowProgress progress(aProgress, "PSD", height);
-  const std::uint8_t* plane[4] = {};
+  const std::uint8_t* plane[5] = {};
   for (std::uint32_t y0 = 0; y0 < height; y0 += bandRows) {
     const std::uint32_t y1 = std::min(height, y0 + bandRows);
     for (int c = 0; c < needChannels; ++c) {
@@ -328,6 +363,28 @@ bool ReadPsd(const std::string& aFileName, TBitmap& aBmp, const TPictureProgress
       const std::uint8_t *p0 = plane[0], *p1 = plane[needChannels > 1 ? 1 : 0], *p2 = plane[needChannels > 2 ? 2 : 0],
                          *p3 = plane[needChannels > 3 ? 3 : 0];
       std::uint8_t* row = bmp.ScanLine(static_cast<int>(y));
+      if (transparency) {
+        // Blue, green, red and the cover, from the colour channels and the
+        // last channel read.
+        const std::uint8_t* a = plane[needChannels - 1];
+        for (std::size_t x = 0; x < width; ++x, row += 4) {
+          const std::size_t i = x * step;
+          if (mode == kRgb) {
+            row[0] = p2[i];
+            row[1] = p1[i];
+            row[2] = p0[i];
+          } else if (mode == kCmyk) {
+            const unsigned k = p3[i];
+            row[0] = static_cast<std::uint8_t>(p2[i] * k / 255);
+            row[1] = static_cast<std::uint8_t>(p1[i] * k / 255);
+            row[2] = static_cast<std::uint8_t>(p0[i] * k / 255);
+          } else {
+            row[0] = row[1] = row[2] = p0[i];
+          }
+          row[3] = a[i];
+        }
+        continue;
+      }
       switch (mode) {
         case kBitmap:
           std::memcpy(row, p0, rowBytes);

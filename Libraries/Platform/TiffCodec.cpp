@@ -1,13 +1,17 @@
 // TIFF pictures through libtiff. Film scans are large TIFFs, so the common
-// layouts (bilevel, gray, palette and RGB strips of interleaved samples) are
-// read one scan line at a time straight into the bitmap; everything else
-// (tiles, separate planes, YCbCr, CMYK, Lab...) goes through libtiff's RGBA
-// interface one strip or one row of tiles at a time.
+// layouts (bilevel, gray, palette and RGB samples of 1 to 16 bits, or of
+// floating point, interleaved in strips or tiles) are read one scan line at
+// a time straight into the bitmap; everything else (separate planes, YCbCr,
+// CMYK, Lab...) goes through libtiff's RGBA interface one band of strips or
+// tiles at a time. Either way the rows come as stored, and the picture is
+// then turned as its Orientation tag says, as viewers show it.
 #include <tiffio.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstring>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -60,22 +64,68 @@ inline std::uint8_t Scale(unsigned v, int bits) {
   return static_cast<std::uint8_t>((v * 255u + maxv / 2) / maxv);
 }
 
+// Sample `i` of a row of `bits`-bit samples: 8, 16 (libtiff gives them in
+// the machine's order) and the packed depths, first sample in the high bits.
 inline unsigned SampleAt(const std::uint8_t* row, std::uint32_t i, int bits) {
   switch (bits) {
-    case 2:
-      return (row[i >> 2] >> (6 - 2 * (i & 3))) & 3;
-    case 4:
-      return (i & 1) ? (row[i >> 1] & 15) : (row[i >> 1] >> 4);
     case 8:
       return row[i];
     case 16: {
       std::uint16_t v;
       std::memcpy(&v, row + 2 * static_cast<std::size_t>(i), 2);
-      return v >> 8u;
+      return v;
     }
-    default:
-      return (row[i >> 3] >> (7 - (i & 7))) & 1;
+    default: {
+      const std::uint64_t bit = static_cast<std::uint64_t>(i) * static_cast<unsigned>(bits);
+      unsigned v = 0;
+      for (int k = 0; k < bits; ++k) {
+        const std::uint64_t b = bit + static_cast<unsigned>(k);
+        v = (v << 1) | ((row[b >> 3] >> (7 - (b & 7))) & 1u);
+      }
+      return v;
+    }
   }
+}
+
+// A sample of `bits` bits as 0..255: the high byte of 16 bits, the others
+// scaled.
+inline std::uint8_t Sample8(const std::uint8_t* row, std::uint32_t i, int bits) {
+  if (bits == 8) return row[i];
+  if (bits == 16) return static_cast<std::uint8_t>(SampleAt(row, i, 16) >> 8);
+  return Scale(SampleAt(row, i, bits), bits);
+}
+
+// IEEE half precision to single.
+float HalfToFloat(std::uint16_t h) {
+  const unsigned sign = (h >> 15) & 1u, exponent = (h >> 10) & 31u, mantissa = h & 1023u;
+  float v;
+  if (exponent == 0)
+    v = std::ldexp(static_cast<float>(mantissa), -24);
+  else if (exponent == 31)
+    v = mantissa ? std::numeric_limits<float>::quiet_NaN() : std::numeric_limits<float>::infinity();
+  else
+    v = std::ldexp(static_cast<float>(mantissa | 1024u), static_cast<int>(exponent) - 25);
+  return sign ? -v : v;
+}
+
+// A floating-point sample of 16, 32 or 64 bits as 0..255: 0.0 black, 1.0
+// white, clamped (not a number is black).
+inline std::uint8_t FloatSample8(const std::uint8_t* row, std::uint32_t i, int bits) {
+  double v;
+  if (bits == 16) {
+    std::uint16_t h;
+    std::memcpy(&h, row + 2 * static_cast<std::size_t>(i), 2);
+    v = HalfToFloat(h);
+  } else if (bits == 32) {
+    float f;
+    std::memcpy(&f, row + 4 * static_cast<std::size_t>(i), 4);
+    v = f;
+  } else {
+    std::memcpy(&v, row + 8 * static_cast<std::size_t>(i), 8);
+  }
+  if (!(v > 0.0)) return 0;
+  if (v >= 1.0) return 255;
+  return static_cast<std::uint8_t>(v * 255.0 + 0.5);
 }
 
 // No layout this reader knows has more samples a pixel: colour, alpha and a
@@ -114,60 +164,144 @@ double TiffDataPixels(std::uint16_t aCompression, std::uint64_t aFileBytes, std:
   return bytesPerByte * bits / std::max(1, aBitsPerPixel);
 }
 
-bool ReadRgbaImage(TIFF* tif, std::uint32_t w, std::uint32_t h, bool alpha, double aDataPixels, TBitmap& bmp,
-                   const TPictureProgress& aProgress, std::string& aError, std::string& tiffMessage) {
-  TRowProgress progress(aProgress, "TIFF", h);
-  auto put = [&](std::uint32_t y, std::uint32_t x0, const std::uint32_t* src, std::uint32_t n) {
-    std::uint8_t* row = bmp.ScanLine(static_cast<int>(y));
-    const int bpp = alpha ? 4 : 3;
-    std::uint8_t* d = row + static_cast<std::size_t>(x0) * bpp;
-    for (std::uint32_t x = 0; x < n; ++x, d += bpp) {
-      const std::uint32_t p = src[x];
-      d[0] = static_cast<std::uint8_t>(TIFFGetB(p));
-      d[1] = static_cast<std::uint8_t>(TIFFGetG(p));
-      d[2] = static_cast<std::uint8_t>(TIFFGetR(p));
-      if (alpha) d[3] = static_cast<std::uint8_t>(TIFFGetA(p));
-    }
-  };
+// The picture through libtiff's RGBA interface, rows as stored (the
+// interface is asked for the file's own orientation, so it turns nothing),
+// one band of strips or of tiles at a time.
+bool ReadRgbaImage(TIFF* tif, std::uint32_t w, std::uint32_t h, std::uint16_t aOrientation, bool alpha,
+                   double aDataPixels, TBitmap& bmp, const TPictureProgress& aProgress, std::string& aError,
+                   std::string& tiffMessage) {
   auto failed = [&]() {
     aError = tiffMessage.empty() ? std::string("cannot read the TIFF data") : tiffMessage;
     return false;
   };
+  std::uint32_t bandRows = h;
   if (TIFFIsTiled(tif)) {
-    std::uint32_t tw = 0, th = 0;
+    std::uint32_t tw = 0;
     TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw);
-    TIFFGetField(tif, TIFFTAG_TILELENGTH, &th);
+    TIFFGetField(tif, TIFFTAG_TILELENGTH, &bandRows);
     // Every tile is stored whole, so the data must hold one.
-    if (tw == 0 || th == 0) return failed();
-    if (!CheckClaimedPixels(tw, th, aDataPixels, aError)) return false;
-    if (!BitmapFitsInMemory(tw, th, pf32bit)) return failed();
-    std::vector<std::uint32_t> raster(static_cast<std::size_t>(tw) * th);
-    for (std::uint32_t ty = 0; ty < h; ty += th) {
-      for (std::uint32_t tx = 0; tx < w; tx += tw) {
-        if (!TIFFReadRGBATile(tif, tx, ty, raster.data())) return failed();
-        const std::uint32_t rows = std::min(th, h - ty), cols = std::min(tw, w - tx);
-        // Tile row i stands at raster row th - 1 - i (bottom-up).
-        for (std::uint32_t i = 0; i < rows; ++i)
-          put(ty + i, tx, raster.data() + static_cast<std::size_t>(th - 1 - i) * tw, cols);
-      }
-      progress.Step(std::min<std::int64_t>(h, ty + th));
+    if (tw == 0 || bandRows == 0) return failed();
+    if (!CheckClaimedPixels(tw, bandRows, aDataPixels, aError)) return false;
+  } else {
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &bandRows);
+  }
+  bandRows = std::clamp<std::uint32_t>(bandRows, 1, h);
+  if (!BitmapFitsInMemory(w, bandRows, pf32bit)) return failed();
+  char emsg[1024] = "";
+  TIFFRGBAImage img;
+  if (!TIFFRGBAImageBegin(&img, tif, 0, emsg)) {
+    aError = emsg[0] ? std::string(emsg) : std::string("unsupported TIFF layout");
+    return false;
+  }
+  img.req_orientation = aOrientation;
+  std::vector<std::uint32_t> raster(static_cast<std::size_t>(w) * bandRows);
+  TRowProgress progress(aProgress, "TIFF", h);
+  const int bpp = alpha ? 4 : 3;
+  bool ok = true;
+  for (std::uint32_t y0 = 0; ok && y0 < h; y0 += bandRows) {
+    const std::uint32_t rows = std::min(bandRows, h - y0);
+    img.row_offset = static_cast<int>(y0);
+    img.col_offset = 0;
+    if (!TIFFRGBAImageGet(&img, raster.data(), w, rows)) {
+      ok = false;
+      break;
     }
+    for (std::uint32_t i = 0; i < rows; ++i) {
+      const std::uint32_t* src = raster.data() + static_cast<std::size_t>(i) * w;
+      std::uint8_t* d = bmp.ScanLine(static_cast<int>(y0 + i));
+      for (std::uint32_t x = 0; x < w; ++x, d += bpp) {
+        const std::uint32_t p = src[x];
+        d[0] = static_cast<std::uint8_t>(TIFFGetB(p));
+        d[1] = static_cast<std::uint8_t>(TIFFGetG(p));
+        d[2] = static_cast<std::uint8_t>(TIFFGetR(p));
+        if (alpha) d[3] = static_cast<std::uint8_t>(TIFFGetA(p));
+      }
+    }
+    progress.Step(y0 + rows);
+  }
+  TIFFRGBAImageEnd(&img);
+  return ok || failed();
+}
+
+// The stored scan lines of interleaved samples, in order, from strips (read
+// one line at a time, into the caller's row where its bytes are the
+// bitmap's) or from tiles (a band of a tile's height at a time).
+class TTiffLines {
+ public:
+  TTiffLines(TIFF* aTif, std::uint32_t aWidth, int aBitsPerPixel)
+      : FTif(aTif), FLineBytes((static_cast<std::size_t>(aWidth) * aBitsPerPixel + 7) / 8) {
+    FTiled = TIFFIsTiled(aTif) != 0;
+    if (FTiled) {
+      TIFFGetField(aTif, TIFFTAG_TILEWIDTH, &FTileWidth);
+      TIFFGetField(aTif, TIFFTAG_TILELENGTH, &FTileHeight);
+      FTileBitsPerRow = static_cast<std::uint64_t>(FTileWidth) * static_cast<unsigned>(aBitsPerPixel);
+      FTilesAcross = FTileWidth ? (aWidth + FTileWidth - 1) / FTileWidth : 0;
+    }
+  }
+
+  // False with a reason when the layout cannot be read this way.
+  bool Prepare(double aDataPixels, std::string& aError) {
+    if (!FTiled) {
+      const tmsize_t lineSize = TIFFScanlineSize(FTif);
+      if (lineSize <= 0 || static_cast<std::size_t>(lineSize) < FLineBytes) {
+        aError = "invalid TIFF scan line size";
+        return false;
+      }
+      FLine.resize(static_cast<std::size_t>(lineSize) + 8);
+      return true;
+    }
+    // A tile's rows must start on a byte, and every tile is stored whole.
+    if (FTileWidth == 0 || FTileHeight == 0 || FTileBitsPerRow % 8 != 0 ||
+        TIFFTileRowSize64(FTif) != FTileBitsPerRow / 8) {
+      aError = "invalid TIFF tile size";
+      return false;
+    }
+    if (!CheckClaimedPixels(FTileWidth, FTileHeight, aDataPixels, aError)) return false;
+    const std::uint64_t bandBytes =
+        static_cast<std::uint64_t>(FTilesAcross) * (FTileBitsPerRow / 8) * FTileHeight;
+    if (!BitmapFitsInMemory(static_cast<std::int64_t>(bandBytes), 1, pf8bit)) {
+      aError = "invalid TIFF tile size";
+      return false;
+    }
+    FTile.resize(static_cast<std::size_t>(TIFFTileSize64(FTif)));
+    FBand.resize(static_cast<std::size_t>(bandBytes) + 8);
     return true;
   }
-  std::uint32_t rowsPerStrip = h;
-  TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
-  rowsPerStrip = std::clamp<std::uint32_t>(rowsPerStrip, 1, h);
-  if (!BitmapFitsInMemory(w, rowsPerStrip, pf32bit)) return failed();
-  std::vector<std::uint32_t> raster(static_cast<std::size_t>(w) * rowsPerStrip);
-  for (std::uint32_t y = 0; y < h; y += rowsPerStrip) {
-    if (!TIFFReadRGBAStrip(tif, y, raster.data())) return failed();
-    const std::uint32_t rows = std::min(rowsPerStrip, h - y);
-    for (std::uint32_t i = 0; i < rows; ++i)
-      put(y + i, 0, raster.data() + static_cast<std::size_t>(rows - 1 - i) * w, w);
-    progress.Step(y + rows);
+
+  // Scan line `y` (asked for in order from 0): into `aRow` when it has room
+  // for the whole stored line, else into a buffer of its own. Null when the
+  // data cannot be read.
+  const std::uint8_t* Line(std::uint32_t y, std::uint8_t* aRow, std::size_t aRowBytes) {
+    if (!FTiled) {
+      std::uint8_t* into = aRow && FLine.size() - 8 <= aRowBytes ? aRow : FLine.data();
+      return TIFFReadScanline(FTif, into, y, 0) < 0 ? nullptr : into;
+    }
+    const std::uint32_t band = y / FTileHeight;
+    if (band != FBandRow) {
+      // Each tile's rows go side by side into the band's scan lines.
+      const std::size_t bandLine = FBand.size() - 8;
+      const std::size_t lineBytes = bandLine / FTileHeight;
+      const std::size_t tileRow = static_cast<std::size_t>(FTileBitsPerRow / 8);
+      for (std::uint32_t t = 0; t < FTilesAcross; ++t) {
+        if (TIFFReadTile(FTif, FTile.data(), t * FTileWidth, band * FTileHeight, 0, 0) < 0) return nullptr;
+        for (std::uint32_t r = 0; r < FTileHeight; ++r)
+          std::memcpy(FBand.data() + r * lineBytes + t * tileRow, FTile.data() + r * tileRow, tileRow);
+      }
+      FBandRow = band;
+    }
+    const std::size_t lineBytes = (FBand.size() - 8) / FTileHeight;
+    return FBand.data() + (y % FTileHeight) * lineBytes;
   }
-  return true;
-}
+
+ private:
+  TIFF* FTif;
+  std::size_t FLineBytes;
+  bool FTiled = false;
+  std::uint32_t FTileWidth = 0, FTileHeight = 0, FTilesAcross = 0;
+  std::uint64_t FTileBitsPerRow = 0;
+  std::uint32_t FBandRow = std::numeric_limits<std::uint32_t>::max();
+  std::vector<std::uint8_t> FLine, FTile, FBand;
+};
 
 bool ReadTiff(const std::string& aFileName, TBitmap& aBmp, const TPictureProgress& aProgress, std::string& aError) {
   std::string tiffMessage;
@@ -179,6 +313,7 @@ bool ReadTiff(const std::string& aFileName, TBitmap& aBmp, const TPictureProgres
   }
   std::uint32_t w = 0, h = 0;
   std::uint16_t bps = 1, spp = 1, planar = PLANARCONFIG_CONTIG, photometric = 0, compression = COMPRESSION_NONE;
+  std::uint16_t sampleFormat = SAMPLEFORMAT_UINT, orientation = ORIENTATION_TOPLEFT;
   if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h)) {
     aError = "the TIFF file has no picture size";
     return false;
@@ -187,6 +322,8 @@ bool ReadTiff(const std::string& aFileName, TBitmap& aBmp, const TPictureProgres
   TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
   TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
   TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &sampleFormat);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
   if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric))
     photometric = spp >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
   std::uint16_t extraCount = 0;
@@ -194,18 +331,39 @@ bool ReadTiff(const std::string& aFileName, TBitmap& aBmp, const TPictureProgres
   TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extraTypes);
   const bool hasAlpha = extraCount > 0 && extraTypes &&
                         (extraTypes[0] == EXTRASAMPLE_ASSOCALPHA || extraTypes[0] == EXTRASAMPLE_UNASSALPHA);
+  if (spp < 1 || spp > kMaxSamplesPerPixel) {
+    aError = Format("TIFF pictures of %d samples a pixel are not supported", static_cast<int>(spp));
+    return false;
+  }
+  // Samples are unsigned integers or floating point; signed ones would read
+  // as other values, so they are refused.
+  const bool floats = sampleFormat == SAMPLEFORMAT_IEEEFP;
+  if (!floats && sampleFormat != SAMPLEFORMAT_UINT && sampleFormat != SAMPLEFORMAT_VOID) {
+    aError = Format("TIFF pictures of sample format %d (signed or complex samples) are not supported",
+                    static_cast<int>(sampleFormat));
+    return false;
+  }
+  if (floats && bps != 16 && bps != 32 && bps != 64) {
+    aError = Format("TIFF pictures of %d-bit floating-point samples are not supported", static_cast<int>(bps));
+    return false;
+  }
 
-  const bool stripsOfPixels =
-      !TIFFIsTiled(tif) && (planar == PLANARCONFIG_CONTIG || spp == 1) && compression != COMPRESSION_OJPEG;
-  const bool bitsOk = bps == 1 || bps == 2 || bps == 4 || bps == 8 || bps == 16;
+  // Interleaved samples in strips or tiles are read line by line.
+  const bool lines = (planar == PLANARCONFIG_CONTIG || spp == 1) && compression != COMPRESSION_OJPEG;
+  const bool intBits = !floats && bps >= 1 && bps <= 16;
   enum { kGray, kPalette, kRgb, kGeneric } layout = kGeneric;
-  if (stripsOfPixels && bitsOk && spp == 1 &&
+  if (lines && (intBits || floats) && spp == 1 &&
       (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE))
     layout = kGray;
-  else if (stripsOfPixels && spp == 1 && bps <= 8 && bitsOk && photometric == PHOTOMETRIC_PALETTE)
+  else if (lines && spp == 1 && !floats && bps <= 8 && photometric == PHOTOMETRIC_PALETTE)
     layout = kPalette;
-  else if (stripsOfPixels && photometric == PHOTOMETRIC_RGB && (bps == 8 || bps == 16) && (spp == 3 || spp == 4))
+  else if (lines && (intBits || floats) && photometric == PHOTOMETRIC_RGB && spp >= 3)
     layout = kRgb;
+  if (layout == kGeneric && floats) {
+    aError = Format("TIFF pictures of floating-point samples in colour space %d are not supported",
+                    static_cast<int>(photometric));
+    return false;
+  }
 
   TPixelFormat pf;
   switch (layout) {
@@ -215,19 +373,14 @@ bool ReadTiff(const std::string& aFileName, TBitmap& aBmp, const TPictureProgres
     case kPalette:
       pf = pf8bit;
       break;
-    case kRgb:
-      pf = (spp == 4 && hasAlpha) ? pf32bit : pf24bit;
-      break;
     default:
-      pf = hasAlpha ? pf32bit : pf24bit;
+      pf = hasAlpha && (layout == kGeneric || spp >= 4) ? pf32bit : pf24bit;
       break;
-  }
-  if (spp < 1 || spp > kMaxSamplesPerPixel) {
-    aError = Format("TIFF pictures of %d samples a pixel are not supported", static_cast<int>(spp));
-    return false;
   }
   const double dataPixels = TiffDataPixels(compression, PictureFileBytes(aFileName), w, bps * spp);
-  if (!CheckClaimedPixels(w, h, dataPixels, aError) || !CheckPictureSize(w, h, pf, 0.0, aError)) return false;
+  // A picture turned on its side needs a second bitmap of its size.
+  const double turnBytes = orientation >= 2 && orientation <= 8 ? TBitmap::BitsOf(pf) / 8.0 : 0.0;
+  if (!CheckClaimedPixels(w, h, dataPixels, aError) || !CheckPictureSize(w, h, pf, turnBytes, aError)) return false;
 
   if (layout == kGeneric) {
     char emsg[1024] = "";
@@ -236,7 +389,9 @@ bool ReadTiff(const std::string& aFileName, TBitmap& aBmp, const TPictureProgres
       return false;
     }
     TBitmap bmp(static_cast<int>(w), static_cast<int>(h), pf);
-    if (!ReadRgbaImage(tif, w, h, pf == pf32bit, dataPixels, bmp, aProgress, aError, tiffMessage)) return false;
+    if (!ReadRgbaImage(tif, w, h, orientation, pf == pf32bit, dataPixels, bmp, aProgress, aError, tiffMessage))
+      return false;
+    OrientPicture(bmp, orientation);
     aBmp = std::move(bmp);
     return true;
   }
@@ -275,50 +430,43 @@ bool ReadTiff(const std::string& aFileName, TBitmap& aBmp, const TPictureProgres
   }
   bmp.SetPaletteModified(false);
 
-  const tmsize_t lineSize = TIFFScanlineSize(tif);
-  const std::size_t needed = (static_cast<std::size_t>(w) * bps * spp + 7) / 8;
-  if (lineSize <= 0 || static_cast<std::size_t>(lineSize) < needed) {
-    aError = tiffMessage.empty() ? std::string("invalid TIFF scan line size") : tiffMessage;
+  TTiffLines source(tif, w, bps * spp);
+  if (!source.Prepare(dataPixels, aError)) {
+    if (!tiffMessage.empty()) aError = tiffMessage;
     return false;
   }
-  std::vector<std::uint8_t> line(static_cast<std::size_t>(lineSize) + 8);
   // Rows whose samples are the bitmap's bytes are decoded in place.
   // Rows of 8-bit R, G, B are decoded in place too and turned into B, G, R
   // there, while they are still in the cache.
-  const bool rgbInPlace = layout == kRgb && bps == 8 && spp == 3 && pf == pf24bit;
-  const bool inPlace = static_cast<std::size_t>(lineSize) <= bmp.RowBytes() &&
-                       ((layout == kGray && (bps == 1 || bps == 8)) || (layout == kPalette && bps == 8) || rgbInPlace);
+  const bool rgbInPlace = layout == kRgb && !floats && bps == 8 && spp == 3 && pf == pf24bit;
+  const bool sameBytes = (layout == kGray && !floats && (bps == 1 || bps == 8)) ||
+                         (layout == kPalette && bps == 8) || rgbInPlace;
   TRowProgress progress(aProgress, "TIFF", h);
   for (std::uint32_t y = 0; y < h; ++y) {
     std::uint8_t* row = bmp.ScanLine(static_cast<int>(y));
-    if (TIFFReadScanline(tif, inPlace ? row : line.data(), y, 0) < 0) {
+    const std::uint8_t* s = source.Line(y, sameBytes ? row : nullptr, bmp.RowBytes());
+    if (!s) {
       aError = tiffMessage.empty() ? std::string("the TIFF file ends inside the pixel data") : tiffMessage;
       return false;
     }
-    if (inPlace) {
+    if (sameBytes) {
+      if (s != row) std::memcpy(row, s, std::min(bmp.RowBytes(), (static_cast<std::size_t>(w) * bps * spp + 7) / 8));
       if (rgbInPlace)
         for (std::uint32_t x = 0; x < w; ++x, row += 3) std::swap(row[0], row[2]);
       progress.Step(static_cast<std::int64_t>(y) + 1);
       continue;
     }
-    const std::uint8_t* s = line.data();
+    const auto sample = [&](std::uint32_t i) { return floats ? FloatSample8(s, i, bps) : Sample8(s, i, bps); };
     switch (layout) {
       case kGray:
-        if (bps == 1)
-          std::memcpy(row, s, (w + 7) / 8);
-        else if (bps == 8)
-          std::memcpy(row, s, w);
-        else if (bps == 16)
-          for (std::uint32_t x = 0; x < w; ++x) row[x] = static_cast<std::uint8_t>(SampleAt(s, x, 16));
-        else
-          for (std::uint32_t x = 0; x < w; ++x) row[x] = Scale(SampleAt(s, x, bps), bps);
+        for (std::uint32_t x = 0; x < w; ++x) row[x] = sample(x);
         break;
       case kPalette:
         for (std::uint32_t x = 0; x < w; ++x) row[x] = static_cast<std::uint8_t>(SampleAt(s, x, bps));
         break;
       case kRgb: {
         const int out = pf == pf32bit ? 4 : 3;
-        if (bps == 8 && out == 3) {
+        if (!floats && bps == 8 && out == 3) {
           // The common case, without a call per sample.
           for (std::uint32_t x = 0; x < w; ++x, row += 3, s += spp) {
             row[0] = s[2];
@@ -329,10 +477,10 @@ bool ReadTiff(const std::string& aFileName, TBitmap& aBmp, const TPictureProgres
         }
         for (std::uint32_t x = 0; x < w; ++x, row += out) {
           const std::uint32_t i = x * spp;
-          row[0] = static_cast<std::uint8_t>(SampleAt(s, i + 2, bps));
-          row[1] = static_cast<std::uint8_t>(SampleAt(s, i + 1, bps));
-          row[2] = static_cast<std::uint8_t>(SampleAt(s, i, bps));
-          if (out == 4) row[3] = static_cast<std::uint8_t>(SampleAt(s, i + 3, bps));
+          row[0] = sample(i + 2);
+          row[1] = sample(i + 1);
+          row[2] = sample(i);
+          if (out == 4) row[3] = sample(i + 3);
         }
         break;
       }
@@ -341,6 +489,7 @@ bool ReadTiff(const std::string& aFileName, TBitmap& aBmp, const TPictureProgres
     }
     progress.Step(static_cast<std::int64_t>(y) + 1);
   }
+  OrientPicture(bmp, orientation);
   aBmp = std::move(bmp);
   return true;
 }

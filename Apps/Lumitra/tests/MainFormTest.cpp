@@ -129,7 +129,19 @@ TEST(MainForm, OpenDialogAsksForAPictureAndCancelEndsTheRoad) {
 
   ASSERT_EQ(program.User.OpenDialogs.size(), 1u);
   EXPECT_EQ(program.User.OpenDialogs[0].Title, "Open Image File");
-  EXPECT_EQ(program.User.OpenDialogs[0].Filter, kOpenFilter);
+  // Every readable format is offered, in the list of all pictures and on
+  // its own.
+  const std::string filter = program.User.OpenDialogs[0].Filter;
+  const std::string first = filter.substr(0, filter.find('|'));
+  ASSERT_EQ(first.rfind("All Raster File(*.bmp;", 0), 0u) << first;
+  const std::string patterns = ";" + first.substr(16, first.size() - 17) + ";";
+  for (const std::string& ext : lumitra::PictureFormatExtensions()) {
+    EXPECT_NE(patterns.find(";*" + ext + ";"), std::string::npos) << ext;
+  }
+  for (const char* kind : {"|Photoshop Images(*.psd;*.pdd)|*.psd;*.pdd|",
+                           "|Photoshop Large Documents(*.psb)|*.psb|", "|CompuServe Graphics Interchange Format(*.gif)|*.gif|"})
+    EXPECT_NE(filter.find(kind), std::string::npos) << kind;
+  EXPECT_EQ(filter.substr(filter.size() - 13), "|All(*.*)|*.*");
   EXPECT_EQ(dialogs, 0);
   EXPECT_TRUE(program.User.Messages.empty());
   EXPECT_TRUE(program.User.SaveDialogs.empty());

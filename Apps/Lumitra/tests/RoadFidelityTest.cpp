@@ -9,7 +9,9 @@
 //    polarity.
 // The pictures are generated artwork of every kind the road reads (many
 // seeds; LUMITRA_FIDELITY_SEEDS sets how many, bench/road_fidelity.sh runs
-// a long series) and real pictures from Debian packages (tests/data).
+// a long series), real pictures from Debian packages (tests/data/pictures)
+// and small pictures of every format and coding the open dialog offers,
+// judged against an independent reader's view (tests/data/formats).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,6 +26,8 @@
 
 #include "AppTestSupport.h"
 #include "ConversionRoad.h"
+#include "Format.h"
+#include "PictureFormats.h"
 #include "RastProcessor.h"
 
 namespace {
@@ -360,6 +364,29 @@ int SeedCount() {
   return 10;
 }
 
+// Formats read through GraphicsMagick that no tool here writes small:
+// Alias/Wavefront pictures GraphicsMagick only reads, and a Photo CD
+// picture is 768 x 512 at the least.
+bool UnwrittenFormat(const std::string& aExtension) {
+  static const std::vector<std::string> unwritten = {".rla", ".pcd"};
+  return std::find(unwritten.begin(), unwritten.end(), aExtension) != unwritten.end();
+}
+
+// One picture of tests/data/formats read by the road and checked against
+// its view, NAME.ref.png.
+void CheckAgainstView(const fs::path& aFile, const fs::path& aWork) {
+  SCOPED_TRACE(aFile.filename().string());
+  TBitmap bmp, view;
+  std::string error;
+  ASSERT_TRUE(lumitra::LoadPictureFile(aFile.string(), bmp, {}, &error)) << error;
+  const fs::path ref = aFile.parent_path() / (aFile.stem().string() + ".ref.png");
+  ASSERT_TRUE(lumitra::LoadPictureFile(ref.string(), view, {}, &error)) << ref << ": " << error;
+  ASSERT_EQ(bmp.Width(), view.Width());
+  ASSERT_EQ(bmp.Height(), view.Height());
+  const TMask truth = Thresholded(view);
+  CheckRoad(bmp, aFile.filename().string(), aWork, &truth);
+}
+
 class RoadFidelity : public ::testing::Test {
  protected:
   TAppTestEnvironment Env;
@@ -401,6 +428,32 @@ TEST_F(RoadFidelity, RealPictures) {
     ++n;
   }
   EXPECT_GE(n, 4);
+}
+
+// Small pictures of every format and coding the open dialog offers
+// (tests/data/formats, written by its generate.py): each is read by the
+// road's reader and by an independent one, PIL or GraphicsMagick, whose view
+// (turned as the file says, transparent pixels laid on white) is stored
+// beside it as NAME.ref.png. After the threshold both must give the same
+// artwork, and the road's Gerber file drawn by gerbv must show it.
+TEST_F(RoadFidelity, PicturesOfEveryFormat) {
+  const fs::path data = fs::path(LUMITRA_TEST_DATA) / "formats";
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(data)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find(".ref.") != std::string::npos || !lumitra::FindPictureFormat(entry.path().extension().string()))
+      continue;
+    files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  for (const fs::path& file : files) CheckAgainstView(file, Env.Work);
+  // Every extension with a reader has a picture here.
+  for (const std::string& ext : lumitra::PictureFormatExtensions()) {
+    const bool found = std::any_of(files.begin(), files.end(), [&](const fs::path& f) {
+      return lumitra::LowerCaseAscii(f.extension().string()) == ext;
+    });
+    EXPECT_TRUE(found || UnwrittenFormat(ext)) << "no picture of " << ext;
+  }
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 // clang-format off
 #include <Magick++.h>
@@ -28,6 +29,25 @@ using picture_test::ReadBytes;
 using picture_test::WriteBytes;
 
 TColor RGB(int r, int g, int b) { return r | (g << 8) | (b << 16); }
+
+// The eight orientations of TIFF and EXIF: where the top-left pixel shown
+// comes from, and the steps through the stored picture of one pixel to the
+// right and one down on the screen.
+struct TTurn {
+  std::uint16_t Orientation;
+  bool FromRight, FromBottom;
+  int RightX, RightY, DownX, DownY;
+  // The stored pixel shown at (x, y) of a picture stored w x h.
+  std::pair<int, int> Stored(int x, int y, std::uint32_t w, std::uint32_t h) const {
+    return {(FromRight ? static_cast<int>(w) - 1 : 0) + x * RightX + y * DownX,
+            (FromBottom ? static_cast<int>(h) - 1 : 0) + x * RightY + y * DownY};
+  }
+};
+constexpr TTurn kTurns[] = {
+    {1, false, false, 1, 0, 0, 1}, {2, true, false, -1, 0, 0, 1}, {3, true, true, -1, 0, 0, -1},
+    {4, false, true, 1, 0, 0, -1}, {5, false, false, 0, 1, 1, 0}, {6, false, true, 0, -1, 1, 0},
+    {7, true, true, 0, -1, -1, 0}, {8, true, false, 0, 1, -1, 0},
+};
 
 class PictureFormatsTest : public picture_test::TempFolderTest {
  protected:
@@ -290,6 +310,37 @@ TEST_F(PictureFormatsTest, PngKeepsPaletteColourAndAlpha) {
   EXPECT_EQ(bmp.GetPixel(7, 0), 0);
 }
 
+// A palette PNG keeps its indexes; the entries its tRNS chunk makes
+// transparent are laid on white, whatever colour they store (half cover:
+// half way to white).
+TEST_F(PictureFormatsTest, PalettePngTransparencyIsLaidOnWhite) {
+  std::FILE* f = std::fopen(Path("trns.png").c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_init_io(png, f);
+  png_set_IHDR(png, info, 4, 1, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_color colours[4] = {{0, 0, 0}, {200, 0, 0}, {0, 0, 100}, {10, 20, 30}};
+  png_set_PLTE(png, info, colours, 4);
+  png_byte alpha[3] = {0, 255, 128};  // entry 3 has none: opaque
+  png_set_tRNS(png, info, alpha, 3, nullptr);
+  png_write_info(png, info);
+  png_byte row[4] = {0, 1, 2, 3};
+  png_write_row(png, row);
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  std::fclose(f);
+  TBitmap bmp;
+  ASSERT_TRUE(Load("trns.png", bmp)) << FLastError;
+  EXPECT_EQ(bmp.PixelFormat(), pf8bit);
+  EXPECT_EQ(bmp.ScanLine(0)[2], 2);
+  EXPECT_EQ(bmp.GetPixel(0, 0), RGB(255, 255, 255));
+  EXPECT_EQ(bmp.GetPixel(1, 0), RGB(200, 0, 0));
+  EXPECT_EQ(bmp.GetPixel(2, 0), RGB(127, 127, 177));
+  EXPECT_EQ(bmp.GetPixel(3, 0), RGB(10, 20, 30));
+}
+
 TEST_F(PictureFormatsTest, GrayPngBecomesEightBitGray) {
   png_image image;
   std::memset(&image, 0, sizeof image);
@@ -382,6 +433,89 @@ TEST_F(PictureFormatsTest, GrayJpegBecomesEightBits) {
   EXPECT_NEAR(bmp.ScanLine(3)[3], 180, 2);
 }
 
+// A JPEG is turned as its EXIF orientation says, whichever byte order the
+// EXIF block has; an orientation out of range or a damaged block leaves the
+// picture as stored. The stored picture is 24 x 16: a black block of 8 x 8
+// at its top-left corner, a grey one at its top-right, white elsewhere.
+TEST_F(PictureFormatsTest, JpegTurnedAsItsExifOrientationSays) {
+  constexpr std::uint32_t W = 24, H = 16;
+  const auto level = [](int x, int y) { return y < 8 && x < 8 ? 0 : y < 8 && x >= 16 ? 128 : 255; };
+  // "Exif\0\0", a TIFF header and one directory entry: orientation, a SHORT.
+  const auto exif = [](bool little, unsigned orientation, unsigned entries) {
+    Bytes b{'E', 'x', 'i', 'f', 0, 0};
+    const auto put = [&](std::uint32_t v, int n) { little ? PutLE(b, v, n) : PutBE(b, v, n); };
+    b.insert(b.end(), {static_cast<std::uint8_t>(little ? 'I' : 'M'), static_cast<std::uint8_t>(little ? 'I' : 'M')});
+    put(42, 2);
+    put(8, 4);
+    put(entries, 2);
+    put(0x0112, 2);
+    put(3, 2);
+    put(1, 4);
+    put(orientation, 2);
+    put(0, 2);
+    put(0, 4);
+    return b;
+  };
+  struct TCase {
+    const char* Name;
+    Bytes Exif;
+    std::uint16_t Shown;  // the orientation the picture must show
+  };
+  std::vector<TCase> cases;
+  for (const TTurn& t : kTurns) {
+    cases.push_back({"big-endian", exif(false, t.Orientation, 1), t.Orientation});
+    cases.push_back({"little-endian", exif(true, t.Orientation, 1), t.Orientation});
+  }
+  cases.push_back({"orientation 9", exif(true, 9, 1), 1});
+  cases.push_back({"directory running past the block", exif(false, 6, 40), 1});
+  Bytes cut = exif(true, 6, 1);
+  cut.resize(20);
+  cases.push_back({"block cut inside the entry", cut, 1});
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Name) + ", orientation " + std::to_string(c.Shown));
+    std::FILE* f = std::fopen(Path("exif.jpg").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    jpeg_compress_struct j;
+    jpeg_error_mgr err;
+    j.err = jpeg_std_error(&err);
+    jpeg_create_compress(&j);
+    jpeg_stdio_dest(&j, f);
+    j.image_width = W;
+    j.image_height = H;
+    j.input_components = 1;
+    j.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&j);
+    jpeg_set_quality(&j, 100, TRUE);
+    jpeg_start_compress(&j, TRUE);
+    jpeg_write_marker(&j, JPEG_APP0 + 1, c.Exif.data(), static_cast<unsigned>(c.Exif.size()));
+    std::uint8_t row[W];
+    while (j.next_scanline < H) {
+      for (std::uint32_t x = 0; x < W; ++x)
+        row[x] = static_cast<std::uint8_t>(level(static_cast<int>(x), static_cast<int>(j.next_scanline)));
+      JSAMPROW r = row;
+      jpeg_write_scanlines(&j, &r, 1);
+    }
+    jpeg_finish_compress(&j);
+    jpeg_destroy_compress(&j);
+    std::fclose(f);
+    TBitmap bmp;
+    ASSERT_TRUE(Load("exif.jpg", bmp)) << FLastError;
+    const TTurn& t = kTurns[c.Shown - 1];
+    const bool swap = c.Shown >= 5;
+    ASSERT_EQ(bmp.Width(), static_cast<int>(swap ? H : W));
+    ASSERT_EQ(bmp.Height(), static_cast<int>(swap ? W : H));
+    int wrong = 0;
+    for (int y = 0; y < bmp.Height(); ++y)
+      for (int x = 0; x < bmp.Width(); ++x) {
+        const auto [sx, sy] = t.Stored(x, y, W, H);
+        const int want = level(sx, sy);
+        if (std::abs(static_cast<int>(bmp.GetPixel(x, y) & 0xFF) - want) > 12 && ++wrong <= 3)
+          ADD_FAILURE() << "pixel " << x << "," << y << " is " << (bmp.GetPixel(x, y) & 0xFF) << " for " << want;
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 TEST_F(PictureFormatsTest, BrokenJpegFailsWithoutEndingTheProcess) {
   TBitmap src(64, 64, pf24bit);
   for (int y = 0; y < 64; ++y)
@@ -405,6 +539,8 @@ struct TiffLayout {
   std::uint32_t rowsPerStrip = 1;
   std::uint32_t tile = 0;  // tile size, 0 for strips
   std::uint16_t compression = COMPRESSION_NONE;
+  std::uint16_t orientation = ORIENTATION_TOPLEFT;
+  std::uint16_t sampleFormat = SAMPLEFORMAT_UINT;
 };
 
 // Writes `data` (top-down scan lines, or planes for separate planes).
@@ -418,6 +554,8 @@ bool WriteTiff(const std::string& path, const TiffLayout& s, const Bytes& data, 
   TIFFSetField(t, TIFFTAG_PHOTOMETRIC, s.photometric);
   TIFFSetField(t, TIFFTAG_PLANARCONFIG, s.planar);
   TIFFSetField(t, TIFFTAG_COMPRESSION, s.compression);
+  TIFFSetField(t, TIFFTAG_ORIENTATION, s.orientation);
+  TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, s.sampleFormat);
   if (map) TIFFSetField(t, TIFFTAG_COLORMAP, map, map + 256, map + 512);
   bool ok = true;
   const std::size_t line =
@@ -496,7 +634,7 @@ TEST_F(PictureFormatsTest, TiffLayoutsReadRowByRowOrThroughRgba) {
   EXPECT_EQ(bmp.GetPixel(0, 0), RGB(255, 128, 0));
   EXPECT_EQ(bmp.GetPixel(1, 0), 0);
 
-  // Tiles (an edge tile only partly used) go through the RGBA reader.
+  // Tiles, an edge tile only partly used.
   TiffLayout tiled{20, 17, 8, 3, PHOTOMETRIC_RGB};
   tiled.tile = 16;
   Bytes tiledData(20 * 17 * 3);
@@ -540,6 +678,151 @@ TEST_F(PictureFormatsTest, TiffLayoutsReadRowByRowOrThroughRgba) {
   EXPECT_EQ(bmp.PixelFormat(), pf32bit);
   EXPECT_EQ(bmp.GetPixel(1, 3), RGB(7, 37, 67));
   EXPECT_EQ(bmp.ScanLine(3)[7], 255);
+}
+
+// Every layout gives the same picture, turned as the Orientation tag says:
+// rows read line by line from strips or tiles, and rows through libtiff's
+// RGBA interface (CMYK strips and tiles, separate planes). The picture is
+// 37 x 21, so tiles of 16 leave partly used ones at the right and bottom.
+TEST_F(PictureFormatsTest, TiffOrientationsInStripsAndTiles) {
+  constexpr std::uint32_t W = 37, H = 21;
+  const auto value = [](std::uint32_t x, std::uint32_t y) { return static_cast<std::uint8_t>((x * 5 + y * 37) % 251); };
+  struct TLayoutCase {
+    const char* Name;
+    std::uint16_t spp, photometric, planar;
+    std::uint32_t rowsPerStrip, tile;
+  };
+  const TLayoutCase layouts[] = {
+      {"grey strips", 1, PHOTOMETRIC_MINISBLACK, PLANARCONFIG_CONTIG, 4, 0},
+      {"grey tiles", 1, PHOTOMETRIC_MINISBLACK, PLANARCONFIG_CONTIG, 0, 16},
+      {"RGB tiles", 3, PHOTOMETRIC_RGB, PLANARCONFIG_CONTIG, 0, 16},
+      {"CMYK strips", 4, PHOTOMETRIC_SEPARATED, PLANARCONFIG_CONTIG, 4, 0},
+      {"CMYK tiles", 4, PHOTOMETRIC_SEPARATED, PLANARCONFIG_CONTIG, 0, 16},
+      {"RGB planes", 3, PHOTOMETRIC_RGB, PLANARCONFIG_SEPARATE, 5, 0},
+  };
+  for (const TLayoutCase& l : layouts)
+    for (const TTurn& t : kTurns) {
+      SCOPED_TRACE(std::string(l.Name) + ", orientation " + std::to_string(t.Orientation));
+      TiffLayout s{W, H, 8, l.spp, l.photometric, l.planar};
+      s.rowsPerStrip = l.rowsPerStrip;
+      s.tile = l.tile;
+      s.orientation = t.Orientation;
+      // Grey v as every layout stores it: R = G = B = v, or no ink but black
+      // 255 - v.
+      Bytes data;
+      const int planes = l.planar == PLANARCONFIG_SEPARATE ? l.spp : 1;
+      for (int p = 0; p < planes; ++p)
+        for (std::uint32_t y = 0; y < H; ++y)
+          for (std::uint32_t x = 0; x < W; ++x)
+            for (int c = 0; c < (planes == 1 ? l.spp : 1); ++c) {
+              const bool black = l.photometric == PHOTOMETRIC_SEPARATED && c == 3;
+              const bool ink = l.photometric == PHOTOMETRIC_SEPARATED && c < 3;
+              data.push_back(ink ? 0 : black ? static_cast<std::uint8_t>(255 - value(x, y)) : value(x, y));
+            }
+      ASSERT_TRUE(WriteTiff(Path("o.tif"), s, data));
+      TBitmap bmp;
+      ASSERT_TRUE(Load("o.tif", bmp)) << FLastError;
+      const bool swap = t.Orientation >= 5;
+      ASSERT_EQ(bmp.Width(), static_cast<int>(swap ? H : W));
+      ASSERT_EQ(bmp.Height(), static_cast<int>(swap ? W : H));
+      int wrong = 0;
+      for (int y = 0; y < bmp.Height(); ++y)
+        for (int x = 0; x < bmp.Width(); ++x) {
+          const auto [sx, sy] = t.Stored(x, y, W, H);
+          const int v = value(static_cast<std::uint32_t>(sx), static_cast<std::uint32_t>(sy));
+          if (bmp.GetPixel(x, y) != RGB(v, v, v) && ++wrong <= 3)
+            ADD_FAILURE() << "pixel " << x << "," << y << " shows " << std::hex << bmp.GetPixel(x, y)
+                          << " for stored " << std::dec << sx << "," << sy;
+        }
+      EXPECT_EQ(wrong, 0);
+    }
+}
+
+// Samples of every depth from 1 to 16 bits and floating-point samples of
+// 16, 32 and 64 bits (0.0 black, 1.0 white, clamped), in strips and tiles;
+// signed samples and floats of other depths are refused with their reason.
+TEST_F(PictureFormatsTest, TiffSampleFormatsAndDepths) {
+  // Packs samples of `bits` bits, first sample in the high bits.
+  const auto pack = [](const std::vector<unsigned>& v, int bits) {
+    Bytes out((v.size() * static_cast<std::size_t>(bits) + 7) / 8, 0);
+    for (std::size_t i = 0; i < v.size(); ++i)
+      for (int k = 0; k < bits; ++k)
+        if ((v[i] >> (bits - 1 - k)) & 1u) {
+          const std::size_t b = i * static_cast<std::size_t>(bits) + static_cast<std::size_t>(k);
+          out[b / 8] = static_cast<std::uint8_t>(out[b / 8] | (0x80 >> (b % 8)));
+        }
+    return out;
+  };
+  const auto raw = [](const auto& v) {
+    Bytes out(v.size() * sizeof(v[0]));
+    std::memcpy(out.data(), v.data(), out.size());
+    return out;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<double> reals = {0.0, 0.25, 0.5, 1.0, 2.0, -0.5, nan, 0.75};
+  const std::vector<int> realsShown = {0, 64, 128, 255, 255, 0, 0, 191};
+  std::vector<float> floats;
+  for (double r : reals) floats.push_back(static_cast<float>(r));
+  // The same reals in half precision.
+  const std::vector<std::uint16_t> halves = {0x0000, 0x3400, 0x3800, 0x3C00, 0x4000, 0xB800, 0x7E00, 0x3A00};
+  struct TCase {
+    const char* Name;
+    std::uint16_t bps, sampleFormat, photometric, spp;
+    std::uint32_t tile;
+    Bytes Data;  // one row of 8 pixels
+    std::vector<int> Shown;  // grey levels; empty: refused
+    const char* Reason = "";
+  };
+  const std::vector<unsigned> levels12 = {0, 4095, 2048, 1000, 3000, 1, 4094, 2047};
+  std::vector<TCase> cases = {
+      {"12-bit grey", 12, SAMPLEFORMAT_UINT, PHOTOMETRIC_MINISBLACK, 1, 0, pack(levels12, 12),
+       {0, 255, 128, 62, 187, 0, 255, 127}},
+      {"12-bit grey, 0 white", 12, SAMPLEFORMAT_UINT, PHOTOMETRIC_MINISWHITE, 1, 0, pack(levels12, 12),
+       {255, 0, 127, 193, 68, 255, 0, 128}},
+      {"2-bit grey", 2, SAMPLEFORMAT_UINT, PHOTOMETRIC_MINISBLACK, 1, 0, pack({0, 1, 2, 3, 3, 2, 1, 0}, 2),
+       {0, 85, 170, 255, 255, 170, 85, 0}},
+      {"5-bit grey", 5, SAMPLEFORMAT_UINT, PHOTOMETRIC_MINISBLACK, 1, 0, pack({0, 31, 16, 15, 1, 30, 8, 24}, 5),
+       {0, 255, 132, 123, 8, 247, 66, 197}},
+      {"10-bit grey", 10, SAMPLEFORMAT_UINT, PHOTOMETRIC_MINISBLACK, 1, 0,
+       pack({0, 1023, 512, 511, 100, 900, 1, 1022}, 10), {0, 255, 128, 127, 25, 224, 0, 255}},
+      {"16-bit grey", 16, SAMPLEFORMAT_UINT, PHOTOMETRIC_MINISBLACK, 1, 0,
+       raw(std::vector<std::uint16_t>{0, 65535, 0x8000, 0x7FFF, 0x1234, 0xFF00, 0x00FF, 0xABCD}),
+       {0, 255, 128, 127, 0x12, 0xFF, 0, 0xAB}},
+      {"half grey", 16, SAMPLEFORMAT_IEEEFP, PHOTOMETRIC_MINISBLACK, 1, 0, raw(halves), realsShown},
+      {"float grey", 32, SAMPLEFORMAT_IEEEFP, PHOTOMETRIC_MINISBLACK, 1, 0, raw(floats), realsShown},
+      {"double grey", 64, SAMPLEFORMAT_IEEEFP, PHOTOMETRIC_MINISBLACK, 1, 0, raw(reals), realsShown},
+      {"float grey in tiles", 32, SAMPLEFORMAT_IEEEFP, PHOTOMETRIC_MINISBLACK, 1, 16, raw(floats), realsShown},
+      {"signed grey", 8, SAMPLEFORMAT_INT, PHOTOMETRIC_MINISBLACK, 1, 0, Bytes(8, 100), {}, "signed"},
+      {"24-bit float grey", 24, SAMPLEFORMAT_IEEEFP, PHOTOMETRIC_MINISBLACK, 1, 0, Bytes(24, 0), {}, "24-bit floating"},
+      {"float CMYK", 32, SAMPLEFORMAT_IEEEFP, PHOTOMETRIC_SEPARATED, 4, 0, Bytes(8 * 16, 0), {}, "floating-point"},
+  };
+  // Floats of a colour picture: every channel the same level.
+  std::vector<float> rgb;
+  for (float f : floats) rgb.insert(rgb.end(), {f, f, f});
+  cases.push_back({"float RGB", 32, SAMPLEFORMAT_IEEEFP, PHOTOMETRIC_RGB, 3, 0, raw(rgb), realsShown});
+  std::vector<std::uint16_t> rgbHalves;
+  for (std::uint16_t h : halves) rgbHalves.insert(rgbHalves.end(), {h, h, h});
+  cases.push_back({"half RGB in tiles", 16, SAMPLEFORMAT_IEEEFP, PHOTOMETRIC_RGB, 3, 16, raw(rgbHalves), realsShown});
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TiffLayout s{8, 1, c.bps, c.spp, c.photometric};
+    s.sampleFormat = c.sampleFormat;
+    s.tile = c.tile;
+    ASSERT_TRUE(WriteTiff(Path("s.tif"), s, c.Data));
+    if (c.Shown.empty()) {
+      ExpectRefused("s.tif");
+      EXPECT_NE(FLastError.find(c.Reason), std::string::npos) << FLastError;
+      continue;
+    }
+    TBitmap bmp;
+    ASSERT_TRUE(Load("s.tif", bmp)) << FLastError;
+    ASSERT_EQ(bmp.Width(), 8);
+    ASSERT_EQ(bmp.Height(), 1);
+    for (int x = 0; x < 8; ++x) {
+      const int v = c.Shown[static_cast<std::size_t>(x)];
+      EXPECT_EQ(bmp.GetPixel(x, 0), RGB(v, v, v)) << x;
+    }
+  }
 }
 
 TEST_F(PictureFormatsTest, HostileTiffFilesAreRefused) {
@@ -627,6 +910,71 @@ TEST_F(PictureFormatsTest, InterlacedGifWithOffsetImage) {
   EXPECT_EQ(bmp.GetPixel(1, 1), RGB(255, 0, 0));
 }
 
+// A transparent index is paper whatever colour it stores, in plain and
+// interlaced images, and so is the screen around a smaller transparent
+// image; without a graphic control block every index keeps its colour.
+TEST_F(PictureFormatsTest, GifTransparentIndexIsPaper) {
+  struct TCase {
+    const char* Name;
+    bool Interlaced;
+    int Transparent;  // -1: no graphic control block
+    bool Offset;      // the image one pixel in from the screen's left
+  };
+  const TCase cases[] = {
+      {"plain, transparent black", false, 0, false},  {"interlaced, transparent black", true, 0, false},
+      {"plain, transparent red", false, 1, false},    {"interlaced, offset image", true, 0, true},
+      {"plain, no control block", false, -1, false},  {"interlaced, no control block", true, -1, false},
+      {"plain, control block without transparency", false, -2, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    int error = 0;
+    GifFileType* gif = EGifOpenFileName(Path("t.gif").c_str(), false, &error);
+    ASSERT_NE(gif, nullptr);
+    GifColorType colors[4] = {{0, 0, 0}, {255, 0, 0}, {0, 0, 255}, {255, 255, 255}};
+    ColorMapObject* map = GifMakeMapObject(4, colors);
+    const int left = c.Offset ? 1 : 0;
+    EGifPutScreenDesc(gif, 6 + left, 10, 8, 2, map);
+    if (c.Transparent != -1) {
+      GraphicsControlBlock gcb{};
+      gcb.TransparentColor = c.Transparent >= 0 ? c.Transparent : NO_TRANSPARENT_COLOR;
+      GifByteType ext[4];
+      EGifGCBToExtension(&gcb, ext);
+      EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, ext);
+    }
+    EGifPutImageDesc(gif, left, 0, 6, 10, c.Interlaced, nullptr);
+    // Row r holds index r % 4 in its first three pixels and 2 (blue) after.
+    std::vector<int> order;
+    if (c.Interlaced)
+      order = {0, 8, 4, 2, 6, 1, 3, 5, 7, 9};
+    else
+      for (int r = 0; r < 10; ++r) order.push_back(r);
+    for (int r : order) {
+      GifPixelType line[6];
+      for (int x = 0; x < 6; ++x) line[x] = static_cast<GifPixelType>(x < 3 ? r % 4 : 2);
+      EGifPutLine(gif, line, 6);
+    }
+    EGifCloseFile(gif, &error);
+    GifFreeMapObject(map);
+    TBitmap bmp;
+    ASSERT_TRUE(Load("t.gif", bmp)) << FLastError;
+    ASSERT_EQ(bmp.Width(), 6 + left);
+    const TColor stored[4] = {RGB(0, 0, 0), RGB(255, 0, 0), RGB(0, 0, 255), RGB(255, 255, 255)};
+    for (int r = 0; r < 10; ++r) {
+      const int index = r % 4;
+      const TColor shown = index == c.Transparent ? RGB(255, 255, 255) : stored[index];
+      EXPECT_EQ(bmp.GetPixel(left, r), shown) << r;
+      EXPECT_EQ(bmp.GetPixel(left + 2, r), shown) << r;
+      EXPECT_EQ(bmp.GetPixel(left + 3, r), RGB(0, 0, 255)) << r;
+      // Left of the image: the transparent paper, else the screen's
+      // background colour (index 2).
+      if (c.Offset) {
+        EXPECT_EQ(bmp.GetPixel(0, r), RGB(255, 255, 255)) << r;
+      }
+    }
+  }
+}
+
 TEST_F(PictureFormatsTest, HostileGifFilesAreRefused) {
   ASSERT_TRUE(lumitra::SavePictureFile(Path("ok.gif"), Sample(pf24bit)));
   const Bytes ok = ReadBytes(Path("ok.gif"));
@@ -709,6 +1057,9 @@ TEST_F(PictureFormatsTest, RareFormatsReadThroughGraphicsMagick) {
   // Bottom row first, pixels B, G, R.
   tga.insert(tga.end(), {255, 255, 255, 0, 0, 0, 30, 200, 10, 0, 0, 255, 0, 255, 0, 255, 0, 0});
   WriteBytes(Path("a.tga"), tga);
+  // The same Truevision picture under an extension GraphicsMagick does not
+  // know by name.
+  WriteBytes(Path("a.win"), tga);
 
   Magick::InitializeMagick(nullptr);
   for (const char* name : {"a.pcx", "a.sgi"}) {
@@ -722,7 +1073,7 @@ TEST_F(PictureFormatsTest, RareFormatsReadThroughGraphicsMagick) {
   }
 
   const TBitmap sample = Sample(pf24bit);
-  for (const char* name : {"a.ppm", "a.tga", "a.pcx", "a.sgi"}) {
+  for (const char* name : {"a.ppm", "a.tga", "a.win", "a.pcx", "a.sgi"}) {
     TBitmap bmp;
     ASSERT_TRUE(Load(name, bmp)) << name << ": " << FLastError;
     EXPECT_EQ(bmp.Width(), 3) << name;

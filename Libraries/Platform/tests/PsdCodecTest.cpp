@@ -31,12 +31,23 @@ struct TPsdCase {
   std::uint32_t Width, Height;
   bool RunLength;
   bool Large = false;  // version 2 (large document): 4-byte run-length counts
+  int LayerCount = 0;  // written in a layer section when not 0; negative: the
+                       // channel after the colours is the transparency
 };
+
+// Channels of colour in a mode.
+int ColourChannels(int aMode) { return aMode == kRgb ? 3 : aMode == kCmyk ? 4 : 1; }
+
+// Whether the picture is read with its transparency.
+bool Transparent(const TPsdCase& c) {
+  return c.LayerCount < 0 && c.Mode != kBitmap && c.Mode != kIndexed && c.Channels > ColourChannels(c.Mode);
+}
 
 std::string Describe(const TPsdCase& c) {
   return "mode " + std::to_string(c.Mode) + ", " + std::to_string(c.Depth) + " bits, " + std::to_string(c.Channels) +
          " channels, " + std::to_string(c.Width) + " x " + std::to_string(c.Height) +
-         (c.RunLength ? ", run-length" : ", raw") + (c.Large ? ", PSB" : "");
+         (c.RunLength ? ", run-length" : ", raw") + (c.Large ? ", PSB" : "") +
+         (c.LayerCount ? ", layer count " + std::to_string(c.LayerCount) : "");
 }
 
 // Sample of channel c at (x, y): different in every channel and in every
@@ -87,8 +98,20 @@ Bytes MakePsd(const TPsdCase& c, std::size_t* aPixelStart = nullptr) {
   }
   PutBE(b, 6, 4);  // image resources: skipped
   b.insert(b.end(), {1, 2, 3, 4, 5, 6});
-  if (c.Large) PutBE(b, 0, 4);
-  PutBE(b, 0, 4);  // layers
+  // Layers: the count, then records the reader skips.
+  const auto putLength = [&](std::uint32_t n) {  // 8 bytes in large documents
+    if (c.Large) PutBE(b, 0, 4);
+    PutBE(b, n, 4);
+  };
+  if (c.LayerCount == 0) {
+    putLength(0);
+  } else {
+    putLength((c.Large ? 8 : 4) + 2 + 20 + 4);
+    putLength(2 + 20);
+    PutBE(b, static_cast<std::uint32_t>(c.LayerCount) & 0xFFFF, 2);
+    b.insert(b.end(), 20, 0xA5);
+    PutBE(b, 0, 4);  // global layer mask
+  }
   PutBE(b, c.RunLength ? 1 : 0, 2);
   if (aPixelStart) *aPixelStart = b.size();
   const int countBytes = c.Large ? 4 : 2;
@@ -116,8 +139,17 @@ Bytes ExpectedRow(const TPsdCase& c, std::uint32_t y, std::size_t aRowBytes) {
     std::copy(plane.begin(), plane.end(), row.begin());
     return row;
   }
+  const int colours = ColourChannels(c.Mode);
   for (std::uint32_t x = 0; x < c.Width; ++x) {
     const unsigned s0 = Sample(0, x, y), s1 = Sample(1, x, y), s2 = Sample(2, x, y), s3 = Sample(3, x, y);
+    if (Transparent(c)) {
+      std::uint8_t* px = &row[4 * x];
+      px[0] = static_cast<std::uint8_t>(c.Mode == kRgb ? s2 : c.Mode == kCmyk ? s2 * s3 / 255 : s0);
+      px[1] = static_cast<std::uint8_t>(c.Mode == kRgb ? s1 : c.Mode == kCmyk ? s1 * s3 / 255 : s0);
+      px[2] = static_cast<std::uint8_t>(c.Mode == kRgb ? s0 : c.Mode == kCmyk ? s0 * s3 / 255 : s0);
+      px[3] = Sample(colours, x, y);
+      continue;
+    }
     switch (c.Mode) {
       case kRgb:
         row[3 * x] = static_cast<std::uint8_t>(s2);
@@ -160,6 +192,21 @@ TEST_F(PsdCodecTest, EveryModeAndLayoutIsReadByteForByte) {
     cases.push_back({kCmyk, 8, 4, 33, 3, rle});
     cases.push_back({kCmyk, 8, 5, 17, 2, rle});
     cases.push_back({kRgb, 8, 3, 45, 5, rle, true});
+    // The channel after the colours is the transparency when the layer
+    // count is negative, whatever the mode and depth, in large documents
+    // too; with a positive count it is no transparency, and bitmap and
+    // indexed pictures have none.
+    cases.push_back({kRgb, 8, 4, 37, 3, rle, false, -1});
+    cases.push_back({kRgb, 8, 5, 19, 2, rle, false, -3});
+    cases.push_back({kRgb, 16, 4, 21, 3, rle, false, -1});
+    cases.push_back({kGray, 8, 2, 23, 3, rle, false, -2});
+    cases.push_back({kDuotone, 8, 2, 9, 2, rle, false, -1});
+    cases.push_back({kCmyk, 8, 5, 17, 2, rle, false, -1});
+    cases.push_back({kRgb, 8, 4, 45, 5, rle, true, -1});
+    cases.push_back({kRgb, 8, 4, 33, 2, rle, false, 2});
+    cases.push_back({kGray, 8, 2, 13, 2, rle, false, 1});
+    cases.push_back({kIndexed, 8, 2, 19, 2, rle, false, -1});
+    cases.push_back({kRgb, 8, 3, 15, 2, rle, false, -1});  // a negative count and no channel for it
     // Many rows in a band, the last band ending inside the picture.
     cases.push_back({kRgb, 8, 3, 4099, 301, rle});
     cases.push_back({kRgb, 8, 4, 1203, 450, rle});
@@ -180,7 +227,10 @@ TEST_F(PsdCodecTest, EveryModeAndLayoutIsReadByteForByte) {
     ASSERT_TRUE(lumitra::ReadPsdFile(name, bmp, {}, error)) << error;
     ASSERT_EQ(bmp.Width(), static_cast<int>(c.Width));
     ASSERT_EQ(bmp.Height(), static_cast<int>(c.Height));
-    ASSERT_EQ(bmp.PixelFormat(), c.Mode == kBitmap ? pf1bit : c.Mode == kRgb || c.Mode == kCmyk ? pf24bit : pf8bit);
+    ASSERT_EQ(bmp.PixelFormat(), Transparent(c)                      ? pf32bit
+                                 : c.Mode == kBitmap                 ? pf1bit
+                                 : c.Mode == kRgb || c.Mode == kCmyk ? pf24bit
+                                                                     : pf8bit);
     int wrongRows = 0;
     for (std::uint32_t y = 0; y < c.Height; ++y) {
       const Bytes want = ExpectedRow(c, y, bmp.RowBytes());
@@ -196,7 +246,7 @@ TEST_F(PsdCodecTest, EveryModeAndLayoutIsReadByteForByte) {
 
     // The same file cut inside its first plane, and (when every channel is
     // used: an extra alpha channel is not read) inside its last row.
-    const int used = c.Mode == kRgb ? 3 : c.Mode == kCmyk ? 4 : 1;
+    const int used = ColourChannels(c.Mode) + (Transparent(c) ? 1 : 0);
     std::vector<std::size_t> cuts{pixelStart + (file.size() - pixelStart) / (2 * c.Channels)};
     if (c.Channels == used) cuts.push_back(file.size() - 1);
     for (const std::size_t keep : cuts) {
@@ -207,6 +257,29 @@ TEST_F(PsdCodecTest, EveryModeAndLayoutIsReadByteForByte) {
       EXPECT_FALSE(error.empty());
       EXPECT_EQ(cut.Width(), 2);
       EXPECT_EQ(cut.PixelFormat(), pf24bit);
+    }
+  }
+}
+
+// Large documents are read by their own extension, as their twins named
+// .psd are.
+TEST_F(PsdCodecTest, LargeDocumentsAreReadByTheirExtension) {
+  for (const TPsdCase& c : {TPsdCase{kRgb, 8, 3, 21, 4, true, true}, TPsdCase{kGray, 8, 2, 9, 3, false, true, -1}}) {
+    SCOPED_TRACE(Describe(c));
+    const Bytes file = MakePsd(c);
+    WriteBytes(Path("large.psb"), file);
+    WriteBytes(Path("LARGE.PSB"), file);
+    WriteBytes(Path("twin.psd"), file);
+    TBitmap twin;
+    std::string error;
+    ASSERT_TRUE(lumitra::LoadPictureFile(Path("twin.psd"), twin, {}, &error)) << error;
+    for (const char* name : {"large.psb", "LARGE.PSB"}) {
+      TBitmap bmp;
+      ASSERT_TRUE(lumitra::LoadPictureFile(Path(name), bmp, {}, &error)) << name << ": " << error;
+      ASSERT_EQ(bmp.Width(), twin.Width());
+      ASSERT_EQ(bmp.PixelFormat(), twin.PixelFormat());
+      for (int y = 0; y < bmp.Height(); ++y)
+        EXPECT_TRUE(std::equal(bmp.ScanLine(y), bmp.ScanLine(y) + bmp.RowBytes(), twin.ScanLine(y))) << y;
     }
   }
 }
