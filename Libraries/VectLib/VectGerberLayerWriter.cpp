@@ -291,6 +291,9 @@ class TSingleLayerWriter {
   std::vector<int32_t> FLineDCode;
   std::vector<int32_t> FArcDCode;
   std::vector<TVectSymbol*> FBuiltCaches;
+  // Per symbol: its macro would hold no primitive, so its flashes draw
+  // nothing.
+  std::vector<bool> FDrawsNothing;
 
   int32_t FCurrentAperture = NoAperture;
   bool FLayerClear = false;     // the boolean layer's polarity
@@ -607,10 +610,10 @@ void TSingleLayerWriter::Primitives(TVectSymbol& s, int e, const TFPoint& O, boo
     case stNone:
     case stDummy1:
     case stBitmap:
-    case stMixPolyLine:
       break;
     default:
-      // Texts of the system font, regular polygons of many sides, paths,
+      // Texts of the system font, regular polygons of many sides, paths
+      // (a group's strokes among them),
       // curves, bar codes and the ODB++ shapes: the outline of what they
       // draw, so that a flash shows the symbol.
       decoded();
@@ -623,6 +626,7 @@ void TSingleLayerWriter::Primitives(TVectSymbol& s, int e, const TFPoint& O, boo
 void TSingleLayerWriter::WriteApertures(bool aMacros) {
   TDynVectSymbols& symbols = FLayer.LyrVectSymbols;
   std::vector<std::string> macroNames(symbols.size());
+  FDrawsNothing.assign(symbols.size(), false);
   if (aMacros)
     for (std::size_t i = 0; i < symbols.size(); ++i) {
       TVectSymbol& s = symbols[i];
@@ -631,11 +635,18 @@ void TSingleLayerWriter::WriteApertures(bool aMacros) {
       macroNames[i] = MacroName(s, i);
       std::vector<std::string> lines;
       Primitives(s, s.srIslandHole == ihHole ? 0 : 1, TFPoint{}, true, lines);
-      FOut.Line(Format("%%AM%s*", macroNames[i].c_str()));
       if (lines.empty()) {
-        FOut.Line("*%");
+        // A macro without primitives makes readers lose what follows it
+        // (gerbv drops the next region): a symbol that draws nothing gets
+        // no aperture, and its flashes are left out.
+        if (FGerber.OnOutputLogInfo())
+          FGerber.OnOutputLogInfo()(Format("   %s: draws nothing, no aperture written", macroNames[i].c_str()));
+        macroNames[i].clear();
+        s.Dummy = NoAperture;
+        FDrawsNothing[i] = true;
         continue;
       }
+      FOut.Line(Format("%%AM%s*", macroNames[i].c_str()));
       lines.back() += "%";
       for (const std::string& l : lines) FOut.Line(l);
     }
@@ -871,6 +882,7 @@ void TSingleLayerWriter::WriteObject(TVectObject& aObj, const TStepRepeat* pPlac
       return;
     }
     case otShape:
+      if (id < FDrawsNothing.size() && FDrawsNothing[id]) return;
       Select(symb.Dummy);
       WriteShape(aObj, symb, symb.Dummy, pPlacement);
       return;
@@ -940,7 +952,9 @@ void TSingleLayerWriter::WriteShape(TVectObject& aObj, TVectSymbol& aSymb, int32
   // cache may hold its centre line, which encloses no area: its outline is
   // decoded afresh.
   std::vector<TRing> rings;
-  const bool path = StrokedPathTypes.Contains(aSymb.srSymbTp) || OpenPathSymbolTypes.Contains(aSymb.srSymbTp);
+  // A group's strokes cover their area too, not their centre lines.
+  const bool path = StrokedPathTypes.Contains(aSymb.srSymbTp) || OpenPathSymbolTypes.Contains(aSymb.srSymbTp) ||
+                    aSymb.srSymbTp == stSymbolGroup;
   if (path) {
     rings = DecodeRings(aSymb, true);
   } else if (aSymb.srVectSymbDummyPolygons.empty()) {

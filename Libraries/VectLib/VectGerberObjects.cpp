@@ -57,6 +57,10 @@ namespace lumitra {
 // ---------------------------------------------------------------- text sink and placements
 
 void TGerberTextSink::Text(const std::string& s) {
+  if (FDiverted) {
+    FDiverted->append(s);
+    return;
+  }
   FWritten += s.size();
   if (FText) {
     FText->append(s);
@@ -178,6 +182,7 @@ void TGerberLayerWriter::WriteSquareLineRegion(const TFPoint& aStart, const TFPo
 
 void TGerberLayerWriter::WriteObject(TVectObject& aObj, TVectSymbol& aSymb) {
   if (aObj.objStates.Contains(ssDel)) return;
+  if (aObj.ObjType == otShape && DrawsNothing(aSymb)) return;
   const int32_t dcode = ObjectDCode(aObj, aSymb);
   if (dcode >= 10 && dcode != FCurrentAperture) {
     FGerber.ResetLastXY();
