@@ -1,7 +1,10 @@
 // The DXF reader: a text DXF file of any drawing version into one layer.
 //
 // Entities of the ENTITIES section become objects of the layer; every BLOCK
-// becomes a group symbol of its entities and an INSERT a flash of it. Lines
+// becomes a group symbol of its entities and an INSERT a flash of it. An
+// INSERT inside a block becomes a placed copy of the block it names, once
+// the file is read; one that names no block or leads back into its own
+// block is logged and left out. Lines
 // and arcs are drawn with round symbols of their width, the other entities
 // get symbols of their own. Layer and entity colours decide visibility.
 //

@@ -4,8 +4,15 @@
 //
 // Every symbol that visible objects use becomes one BLOCK per distinct turn
 // and mirror under which it is drawn; flashes become INSERTs of those
-// blocks, round strokes LINEs with their width, other strokes closed
-// POLYLINE outlines, arcs ARCs. Everything lies on layer "0".
+// blocks (with the flash's scale), round strokes LINEs with their width,
+// other strokes closed POLYLINE outlines, arcs ARCs. Everything lies on
+// layer "0".
+//
+// A block holds its symbol entity by entity: a group's members each as the
+// entity of their kind (lines, arcs, circles, paths as POLYLINEs of bulged
+// vertices with their width and open or closed, stroke-font texts as TEXT,
+// convex polygons of three or four corners as SOLIDs, other shapes as
+// outlines), so that nothing without area is lost to a union of outlines.
 //
 // The placement variants of a symbol are collected by the same walk that
 // writes the INSERTs, so every INSERT names a block the file holds, block
