@@ -1,7 +1,10 @@
 // The DXF reader: a text DXF file of any drawing version into one layer.
 //
 // Entities of the ENTITIES section become objects of the layer; every BLOCK
-// becomes a group symbol of its entities and an INSERT a flash of it. Lines
+// becomes a group symbol of its entities and an INSERT a flash of it. An
+// INSERT inside a block becomes a placed copy of the block it names, once
+// the file is read; one that names no block or leads back into its own
+// block is logged and left out. Lines
 // and arcs are drawn with round symbols of their width, the other entities
 // get symbols of their own. Layer and entity colours decide visibility.
 //
@@ -21,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <functional>
 #include <map>
 #include <numbers>
 #include <string>
@@ -109,6 +113,15 @@ TFPoint BulgeCentre(const TFPoint& s, const TFPoint& e, double b) {
   return {(s.X + e.X) / 2.0 - k * dy, (s.Y + e.Y) / 2.0 + k * dx};
 }
 
+// Members of a group, those of member groups included.
+std::size_t MemberCount(const TVectSymbol& aGroup) {
+  std::size_t n = 0;
+  for (const TVectSymbol& m : aGroup.Group().SymbolGrp) n += 1 + (m.srSymbTp == stSymbolGroup ? MemberCount(m) : 0);
+  return n;
+}
+
+constexpr std::size_t MaxNestedMembers = 1000000;
+
 // The nth point of a point list (created as four points).
 TFPoint* NthPoint(TVecPointList& aList, int32_t n) {
   int32_t i = 0;
@@ -129,8 +142,11 @@ class TDxfReader {
 
   // One line of the file; throws on a number that does not convert.
   void LineStep(const std::string& aLine);
-  // The end of the file ends the last entity.
-  void Finish() { EndEntity(true); }
+  // The end of the file ends the last entity and fills nested INSERTs.
+  void Finish() {
+    EndEntity(true);
+    ResolveNestedInserts();
+  }
 
   std::deque<TVectSymbol>& Symbols() { return FSymbols; }
   // Entities read but not taken, by upper-case name, with their counts.
@@ -231,6 +247,26 @@ class TDxfReader {
   // Between "0" "BLOCK" and the block's first member: group 2 names it.
   bool FBlockHeader = false;
   std::map<std::string, int32_t> FSkipped;
+
+  // An INSERT inside a block: a group member that becomes a placed copy of
+  // the named block once the whole file is read (a block may name one
+  // defined after it).
+  struct TNestedInsert {
+    TVectSymbol* Block = nullptr;
+    TVectSymbol* Member = nullptr;
+    std::string Name;
+    TFPoint At;
+    TFPoint Scale{1.0, 1.0};
+    double Deg = 0.0;
+    bool Mirror = false;
+  };
+  std::vector<TNestedInsert> FNested;
+  TNestedInsert* CurrentNested() {
+    return !FNested.empty() && FMember && FNested.back().Member == FMember ? &FNested.back() : nullptr;
+  }
+  // Fills every nested INSERT; one that names no block or leads back into
+  // a block it is part of stays out and is logged.
+  void ResolveNestedInserts();
 };
 
 // ---------------------------------------------------------------- symbols and objects
@@ -511,7 +547,12 @@ void TDxfReader::EntityStart(const std::string& aName) {
       if (FPolyOpen) ClosePolyline();
       return;
     case deInsert:
-      if (InBlocks()) ++FSkipped[UpperCaseAscii(aName)];
+      if (InBlocks())
+        if (TVectSymbol* m = NewMember(stSymbolGroup)) {
+          TNestedInsert& n = FNested.emplace_back();
+          n.Block = FBlock;
+          n.Member = m;
+        }
       return;
     case deSolid: {
       TVectSymbol* sym = NewShape(stPolygon);
@@ -577,6 +618,12 @@ void TDxfReader::EndEntity(bool aClosePolyline) {
     // The poly-line's own visibility and plane count for all its vertices.
     FPolyVisible = FVisible;
     FPolyMirror = FMirror;
+  } else if (FEntity == deInsert && InBlocks()) {
+    // Placed when it is filled; its plane and visibility go with it.
+    if (TNestedInsert* n = CurrentNested()) {
+      n->Mirror = FMirror;
+      if (!FVisible) FMember->srStates.Include(ssHide);
+    }
   } else if (!FContinuing) {
     TVectSymbol* sym = CurSymbol();
     // An ELLIPSE is given in world coordinates: its plane only decides the
@@ -631,6 +678,55 @@ void TDxfReader::EndEntity(bool aClosePolyline) {
   FContinuing = false;
   FObj = nullptr;
   FSymIdx = -1;
+}
+
+void TDxfReader::ResolveNestedInserts() {
+  enum TState { Unseen, Filling, Filled };
+  std::map<const TVectSymbol*, TState> state;
+  // Blocks that insert blocks several times over grow fast: the copies
+  // made stop at a bound.
+  std::size_t copied = 0;
+  auto blockNamed = [&](const std::string& aName) -> TVectSymbol* {
+    for (TVectSymbol& s : FSymbols)
+      if (s.srSymbTp == stSymbolGroup && s.srName && SameTextAscii(*s.srName, aName)) return &s;
+    return nullptr;
+  };
+  std::function<void(TVectSymbol*)> fill = [&](TVectSymbol* aBlock) {
+    if (state[aBlock] != Unseen) return;
+    state[aBlock] = Filling;
+    for (TNestedInsert& n : FNested) {
+      if (n.Block != aBlock || !n.Member) continue;
+      const std::string blockName = aBlock->srName.value_or(std::string());
+      TVectSymbol* target = blockNamed(n.Name);
+      if (target) fill(target);
+      const std::size_t members = target ? MemberCount(*target) : 0;
+      const bool tooMany = copied + members > MaxNestedMembers;
+      if (!target || state[target] != Filled || tooMany) {
+        FMgr.Log(Format("   Block %s: INSERT of %s not read (%s)", blockName.c_str(), n.Name.c_str(),
+                        !target ? "no such block" : tooMany ? "too many copies" : "it contains this block"));
+        ++FSkipped["INSERT"];
+        aBlock->Group().SymbolGrp.Delete(n.Member);
+        n.Member = nullptr;
+        continue;
+      }
+      // DXF scales, turns, then moves; a negative scale mirrors, and a
+      // plane seen from below mirrors the placed copy.
+      copied += members;
+      const bool hidden = n.Member->srStates.Contains(ssHide);
+      TVectManager::Assign_TVectSymbol(*n.Member, *target, std::string(), false);
+      const TFPoint origin{0.0, 0.0};
+      TVectEditor::Scale_TVectSymbol(*n.Member, std::fabs(n.Scale.X), std::fabs(n.Scale.Y), &origin, true);
+      if (n.Scale.X < 0.0) TVectEditor::MirrorX_TVectSymbol(*n.Member, 0.0);
+      if (n.Scale.Y < 0.0) TVectEditor::MirrorY_TVectSymbol(*n.Member, 0.0);
+      const double deg = FClockwise ? -n.Deg : n.Deg;
+      if (!Q::IsEqual_Double(deg, 0.0)) TVectEditor::Rotate_TVectSymbol(*n.Member, 0.0, 0.0, deg);
+      TVectEditor::Shift_TVectSymbol(*n.Member, n.At.X, n.At.Y);
+      if (n.Mirror) TVectEditor::MirrorX_TVectSymbol(*n.Member, 0.0);
+      if (hidden) n.Member->srStates.Include(ssHide);
+    }
+    state[aBlock] = Filled;
+  };
+  for (const TNestedInsert& n : FNested) fill(n.Block);
 }
 
 void TDxfReader::UpdateArc() {
@@ -976,7 +1072,18 @@ void TDxfReader::EntityGroup() {
       return;
     }
     case deInsert:
-      if (blocks) return;
+      if (blocks) {
+        TNestedInsert* n = CurrentNested();
+        if (!n) return;
+        if (code == 2 && G.Kind == lkText) n->Name = G.TextValue;
+        if (!number) return;
+        if (code == 10) n->At.X = real;
+        if (code == 20) n->At.Y = real;
+        if (code == 41) n->Scale.X = real;
+        if (code == 42) n->Scale.Y = real;
+        if (code == 50) n->Deg = real;
+        return;
+      }
       if (code == 2 && G.Kind == lkText && !FObj) {
         for (std::size_t i = 0; i < FSymbols.size(); ++i) {
           const TVectSymbol& s = FSymbols[i];

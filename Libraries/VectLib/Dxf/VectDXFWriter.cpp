@@ -4,8 +4,15 @@
 //
 // Every symbol that visible objects use becomes one BLOCK per distinct turn
 // and mirror under which it is drawn; flashes become INSERTs of those
-// blocks, round strokes LINEs with their width, other strokes closed
-// POLYLINE outlines, arcs ARCs. Everything lies on layer "0".
+// blocks (with the flash's scale), round strokes LINEs with their width,
+// other strokes closed POLYLINE outlines, arcs ARCs. Everything lies on
+// layer "0".
+//
+// A block holds its symbol entity by entity: a group's members each as the
+// entity of their kind (lines, arcs, circles, paths as POLYLINEs of bulged
+// vertices with their width and open or closed, stroke-font texts as TEXT,
+// convex polygons of three or four corners as SOLIDs, other shapes as
+// outlines), so that nothing without area is lost to a union of outlines.
 //
 // The placement variants of a symbol are collected by the same walk that
 // writes the INSERTs, so every INSERT names a block the file holds, block
@@ -19,6 +26,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <numbers>
 #include <set>
 #include <string>
 #include <utility>
@@ -170,7 +178,17 @@ class TDxfWriter {
   void WriteArc(const TFPoint& c, const TFPoint& s, const TFPoint& e, TRotateOrient aOrient, bool aMirrored,
                 const double* aWidth);
   void WriteCircle(const TFPoint& c, double r);
+  // "POLYLINE" and its groups up to the first VERTEX.
+  void WritePolylineHead(bool aClosed, double aWidth);
   void WritePolyline(const TFPoint* pts, int32_t n, bool aClosed);
+  // A path symbol (points, or lines and arcs) as one POLYLINE of bulged
+  // vertices with its width, closed when it ends where it starts; false
+  // when the path holds a piece no vertex describes.
+  bool WritePath(const TVectSymbol& aSymbol, const TStepRepeat* aP);
+  // A filled polygon of three or four corners that is convex: a SOLID.
+  bool WriteSolid(const TVectSymbol& aSymbol, const TStepRepeat* aP);
+  // A stroke-font text as a TEXT entity at its anchor.
+  void WriteText(const TVectSymbol& aSymbol, int32_t aStep, int32_t aLyr, const TStepRepeat* aP);
   void WriteBlocksOfLayer(int32_t aStep);
 
   TVectDXFManager& FMgr;
@@ -440,7 +458,7 @@ void TDxfWriter::WriteDxfObjectsSection() {
 void TDxfWriter::WriteLine(const TFPoint& s, const TFPoint& e, const double* aWidth) {
   Group(0, "LINE");
   Group(8, "0");
-  if (aWidth) Len(39, *aWidth);
+  if (aWidth && *aWidth > 0.0) Len(39, *aWidth);
   XY(s, 10);
   XY(e, 11);
 }
@@ -453,7 +471,7 @@ void TDxfWriter::WriteArc(const TFPoint& c, const TFPoint& s, const TFPoint& e, 
   if ((aOrient == oCW) != aMirrored) std::swap(a1, a2);
   Group(0, "ARC");
   Group(8, "0");
-  if (aWidth) Len(39, *aWidth);
+  if (aWidth && *aWidth > 0.0) Len(39, *aWidth);
   XY(c, 10);
   Len(40, std::hypot(s.X - c.X, s.Y - c.Y));
   Real(50, a1);
@@ -467,13 +485,23 @@ void TDxfWriter::WriteCircle(const TFPoint& c, double r) {
   Len(40, r);
 }
 
-void TDxfWriter::WritePolyline(const TFPoint* pts, int32_t n, bool aClosed) {
-  if (n < 3) return;
+void TDxfWriter::WritePolylineHead(bool aClosed, double aWidth) {
   Group(0, "POLYLINE");
   Group(8, "0");
   Group(6, "CONTINUOUS");
   Int(66, 1);
+  XY(ZeroFPoint, 10);
   if (aClosed) Int(70, 1);
+  if (aWidth > 0.0) {
+    // Start and end width of every segment.
+    Len(40, aWidth);
+    Len(41, aWidth);
+  }
+}
+
+void TDxfWriter::WritePolyline(const TFPoint* pts, int32_t n, bool aClosed) {
+  if (n < (aClosed ? 3 : 2)) return;
+  WritePolylineHead(aClosed, 0.0);
   auto vertex = [&](const TFPoint& p) {
     Group(0, "VERTEX");
     Group(8, "0");
@@ -482,6 +510,136 @@ void TDxfWriter::WritePolyline(const TFPoint* pts, int32_t n, bool aClosed) {
   for (int32_t i = 0; i < n; ++i) vertex(pts[i]);
   if (aClosed && !Q::IsEqual_TFPoint(pts[n - 1], pts[0])) vertex(pts[0]);
   Group(0, "SEQEND");
+}
+
+bool TDxfWriter::WritePath(const TVectSymbol& aSymbol, const TStepRepeat* aP) {
+  struct TVertex {
+    TFPoint XY;
+    double Bulge = 0.0;
+  };
+  std::vector<TVertex> v;
+  auto add = [&](const TFPoint& p) {
+    if (v.empty() || !Q::IsEqual_TFPoint(v.back().XY, p)) v.push_back({p, 0.0});
+  };
+  // An arc from the last vertex: the bulge is the tangent of a quarter of
+  // its sweep, negative clockwise. A whole circle goes as two halves.
+  auto arc = [&](const TFPoint& c, const TFPoint& s, const TFPoint& e, TRotateOrient aOrient) {
+    const double a1 = std::atan2(s.Y - c.Y, s.X - c.X), a2 = std::atan2(e.Y - c.Y, e.X - c.X);
+    constexpr double Turn = 2.0 * std::numbers::pi;
+    double sweep = aOrient == oCW ? a1 - a2 : a2 - a1;
+    sweep = std::fmod(sweep + 2.0 * Turn, Turn);
+    if (sweep <= 1e-12) sweep = Turn;
+    const double sign = aOrient == oCW ? -1.0 : 1.0;
+    add(s);
+    if (sweep >= Turn - 1e-9) {
+      const TFPoint half{2.0 * c.X - s.X, 2.0 * c.Y - s.Y};
+      v.back().Bulge = sign;
+      v.push_back({half, sign});
+      v.push_back({e, 0.0});
+      return;
+    }
+    v.back().Bulge = sign * std::tan(sweep / 4.0);
+    v.push_back({e, 0.0});
+  };
+  switch (aSymbol.srSymbTp) {
+    case stPolyLine:
+      for (const TVecPoint& p : aSymbol.PointList().Points) add(p.XY);
+      break;
+    case stMixPolyLine:
+      for (const TLineCurve& item : aSymbol.MixList().MixPoly) {
+        switch (item.lLineType) {
+          case ltPolyLine: {
+            const TLcPolyLine& pl = item.PolyLine();
+            const int32_t k = std::clamp<int32_t>(pl.lPtNum, 0, static_cast<int32_t>(pl.lPoints.size()));
+            for (int32_t i = 0; i < k; ++i) add(pl.lPoints[static_cast<std::size_t>(i)]);
+            break;
+          }
+          case ltArc: {
+            const TLcArc& a = item.Arc();
+            arc(a.lArcCXY, a.lArcSXY, a.lArcEXY, a.lArcOrient);
+            break;
+          }
+          case ltBzCurve:
+            return false;
+        }
+      }
+      break;
+    default:
+      return false;
+  }
+  if (v.size() < 2) return v.empty();
+  const bool closed = v.size() >= 3 && Q::IsEqual_TFPoint(v.front().XY, v.back().XY);
+  if (closed) v.pop_back();
+  const bool mirrored = aP && aP->srMirrorX;
+  WritePolylineHead(closed, aSymbol.srLineWidth);
+  for (const TVertex& x : v) {
+    Group(0, "VERTEX");
+    Group(8, "0");
+    XY(Place(x.XY, aP), 10);
+    if (!Q::IsEqual_Double(x.Bulge, 0.0)) Real(42, mirrored ? -x.Bulge : x.Bulge);
+  }
+  Group(0, "SEQEND");
+  return true;
+}
+
+bool TDxfWriter::WriteSolid(const TVectSymbol& aSymbol, const TStepRepeat* aP) {
+  std::vector<TFPoint> c;
+  for (const TVecPoint& p : aSymbol.PointList().Points)
+    if (c.empty() || !Q::IsEqual_TFPoint(c.back(), p.XY)) c.push_back(p.XY);
+  if (c.size() > 1 && Q::IsEqual_TFPoint(c.front(), c.back())) c.pop_back();
+  if (c.size() != 3 && c.size() != 4) return false;
+  // Convex: every turn to the same side, none straight.
+  int side = 0;
+  for (std::size_t i = 0; i < c.size(); ++i) {
+    const TFPoint& a = c[i];
+    const TFPoint& b = c[(i + 1) % c.size()];
+    const TFPoint& d = c[(i + 2) % c.size()];
+    const double cross = (b.X - a.X) * (d.Y - b.Y) - (b.Y - a.Y) * (d.X - b.X);
+    if (std::abs(cross) <= 1e-12) return false;
+    const int s = cross > 0.0 ? 1 : -1;
+    if (side != 0 && s != side) return false;
+    side = s;
+  }
+  // The corners run 1, 2, 4, 3 round a SOLID; three corners repeat the last.
+  if (c.size() == 3) c.push_back(c[2]);
+  Group(0, "SOLID");
+  Group(8, "0");
+  XY(Place(c[0], aP), 10);
+  XY(Place(c[1], aP), 11);
+  XY(Place(c[3], aP), 12);
+  XY(Place(c[2], aP), 13);
+  return true;
+}
+
+void TDxfWriter::WriteText(const TVectSymbol& aSymbol, int32_t aStep, int32_t aLyr, const TStepRepeat* aP) {
+  const TSymbText& t = aSymbol.Text();
+  std::string text = t.pText.value_or(std::string());
+  std::string expanded;
+  if (TVectQueryer::ConvertDynamicString(&FCam, &aStep, &aLyr, t.txAnchorXY, FDataUnit, text, expanded))
+    text = expanded;
+  if (text.empty()) return;
+  // The text's own axes taken through the placement: a mirrored text is
+  // written backwards, turned so that its upright axis lands where the
+  // placement puts it.
+  const bool mirrored = aP && aP->srMirrorX;
+  const double own = aSymbol.srDeg * std::numbers::pi / 180.0;
+  const TFPoint a = Place(t.txAnchorXY, aP);
+  const TFPoint along = mirrored ? TFPoint{-std::sin(own), std::cos(own)} : TFPoint{std::cos(own), std::sin(own)};
+  const TFPoint b = Place({t.txAnchorXY.X + along.X, t.txAnchorXY.Y + along.Y}, aP);
+  double deg = std::atan2(b.Y - a.Y, b.X - a.X) * 180.0 / std::numbers::pi - (mirrored ? 90.0 : 0.0);
+  TM2dManager::RegularDegree_Double(deg);
+  if (Q::IsEqual_Double(deg, 360.0)) deg = 0.0;
+  Group(0, "TEXT");
+  Group(8, "0");
+  XY(a, 10);
+  Len(40, t.chrHeight);
+  Group(1, text);
+  if (!Q::IsEqual_Double(deg, 0.0)) Real(50, deg);
+  // The relative width of the characters (chrWFactor is the stroke width
+  // of the font here, not a width factor).
+  const double relative = t.chrHeight > 0.0 && t.chrWidth > 0.0 ? t.chrWidth / t.chrHeight : 1.0;
+  if (!Q::IsEqual_Double(relative, 1.0)) Real(41, relative);
+  if (mirrored) Int(71, 2);
 }
 
 // ---------------------------------------------------------------- symbol geometry
@@ -517,25 +675,9 @@ void TDxfWriter::WriteDxfSymbolGeometry(TVectSymbol& aSymbol, int32_t aStep, int
   switch (aSymbol.srSymbTp) {
     case stText:
       switch (aSymbol.Text().txFontSource) {
-        case fsOdbFont: {
-          TConstFPoints& buffer = SharedFPoints();
-          TDynIntegers& starts = SharedPolygonStartIDs();
-          TDynIslandHoles flags;
-          int32_t n = 0;
-          if (!TVectShapeDecoder::TVectSymbolToPolyLines(aSymbol, FDataUnit, buffer, flags, starts, n, 0, nullptr,
-                                                         false, &FCam, &aStep, &aLyr, true))
-            return;
-          const std::vector<TFPoint> pts(buffer.data(), buffer.data() + n);
-          const std::vector<int32_t> pieceStarts(starts.begin(), starts.end());
-          for (std::size_t k = 0; k < pieceStarts.size(); ++k) {
-            const int32_t from = std::abs(pieceStarts[k]);
-            const int32_t to = k + 1 < pieceStarts.size() ? std::abs(pieceStarts[k + 1]) : n;
-            if (to - from < 2 || to > n) continue;
-            const auto k0 = static_cast<std::size_t>(from);
-            WriteLine(Place(pts[k0], aP), Place(pts[k0 + 1], aP), nullptr);
-          }
+        case fsOdbFont:
+          WriteText(aSymbol, aStep, aLyr, aP);
           return;
-        }
         case fsOSFont:
           WriteOutlines(aSymbol, aStep, aLyr, aP, true, false);
           return;
@@ -589,15 +731,22 @@ void TDxfWriter::WriteDxfSymbolGeometry(TVectSymbol& aSymbol, int32_t aStep, int
     case stOval:
       WriteOutlines(aSymbol, aStep, aLyr, aP, false, false);
       return;
-    case stFreeHand:
     case stPolyLine:
+    case stMixPolyLine:
+      if (WritePath(aSymbol, aP)) return;
+      WriteOutlines(aSymbol, aStep, aLyr, aP, false, false);
+      return;
+    case stFreeHand:
     case stBSpline:
     case stBSPolyline:
     case stBzCurve:
     case stBezierPolyLine:
-    case stMixPolyLine:
     case stNurbPolyLine:
       WriteOutlines(aSymbol, aStep, aLyr, aP, false, false);
+      return;
+    case stPolygon:
+      if (WriteSolid(aSymbol, aP)) return;
+      WriteOutlines(aSymbol, aStep, aLyr, aP, true, false);
       return;
     case stSqrLine:
     case stExtendSqrLine:
@@ -609,7 +758,6 @@ void TDxfWriter::WriteDxfSymbolGeometry(TVectSymbol& aSymbol, int32_t aStep, int
     case stRndRect:
     case stSqrDonut:
     case stRndDonut:
-    case stPolygon:
     case stBSPolygon:
     case stBezierPolygon:
     case stMixPolygon:
@@ -647,8 +795,14 @@ void TDxfWriter::WriteDxfSymbolGeometry(TVectSymbol& aSymbol, int32_t aStep, int
       WriteOutlines(aSymbol, aStep, aLyr, aP, true, false);
       return;
     case stIslandHoleSurface:
-    case stSymbolGroup:
       WriteOutlines(aSymbol, aStep, aLyr, aP, true, true);
+      return;
+    case stSymbolGroup:
+      // A group is its members, each the entity of its kind: united into
+      // outlines, whatever has no area (lines, arcs, open paths, texts)
+      // would vanish.
+      for (TVectSymbol& member : aSymbol.Group().SymbolGrp)
+        if (!member.srStates.Contains(ssHide)) WriteDxfSymbolGeometry(member, aStep, aLyr, aP);
       return;
     case stOutSymbolLayer: {
       const TSymbolLayerEntry entry(aSymbol.OutSymbolLayer());
@@ -736,6 +890,14 @@ void TDxfWriter::WriteObject(const TVectObject& aObj, TVectSymbol& aSymbol, int3
     Group(8, "0");
     Group(2, DxfBlockName(aSymbol, aStep, FLyr, named ? &*named : nullptr, aSymbolIndex));
     XY(at, 10);
+    // A flash's scale (0 stands for 1); its turn and mirror are in the block.
+    if (aObj.ObjType != otShape) return;
+    const TFPoint scale = aObj.Shape().oScaleXY;
+    const double sx = Q::IsEqual_Double(scale.X, 0.0) ? 1.0 : scale.X;
+    const double sy = Q::IsEqual_Double(scale.Y, 0.0) ? 1.0 : scale.Y;
+    if (Q::IsEqual_Double(sx, 1.0) && Q::IsEqual_Double(sy, 1.0)) return;
+    Real(41, sx);
+    Real(42, sy);
   };
   switch (aObj.ObjType) {
     case otShape:

@@ -3,6 +3,10 @@
 namespace lumitra {
 
 void TTextSink::Text(const std::string& s) {
+  if (FDiverted) {
+    FDiverted->append(s);
+    return;
+  }
   FWritten += s.size();
   if (FText) {
     FText->append(s);

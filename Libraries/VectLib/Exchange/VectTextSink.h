@@ -33,9 +33,13 @@ class TTextSink {
   }
   // Bytes taken so far.
   std::size_t Written() const { return FWritten; }
+  // While aText is set, text goes there instead (and is not counted): a
+  // piece can be built before it is known whether it is to be written.
+  void Divert(std::string* aText) { FDiverted = aText; }
 
  private:
   std::size_t FWritten = 0;
+  std::string* FDiverted = nullptr;
   std::FILE* FFile = nullptr;
   std::string* FText = nullptr;
 };

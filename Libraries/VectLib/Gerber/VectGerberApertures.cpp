@@ -508,8 +508,19 @@ bool TGerberLayerWriter::MacroEntryWritten(const TDCodeTableEntry& aEntry) const
 void TGerberLayerWriter::WriteApertureDefinitions() {
   // A file without an aperture definition (regions only) is taken for
   // RS-274D by other readers: it gets one, of the thinnest stroke, numbered
-  // after the table.
-  if (FTable.empty()) FOut.Line(Format("%%ADD%dC,%s*%%", 10, Size(InchToData(ThinnestStrokeInch)).c_str()));
+  // after the table (whose macros that draw nothing are not defined).
+  bool anyDefined = false;
+  int32_t after = 10;
+  for (std::size_t i = 0; i < FTable.size(); ++i) {
+    const TDCodeTableEntry& e = FTable[i];
+    const bool macro = e.kind == gtMacro;
+    anyDefined = anyDefined || (e.kind != gtNone && !macro) ||
+                 (macro && MacroEntryWritten(e) && !(i < FEmptyMacro.size() && FEmptyMacro[i]));
+    after = std::max(after, e.DCode + 1);
+    if (macro)
+      for (const TStepRepeat& v : e.variants) after = std::max(after, v.srNX + 1);
+  }
+  if (!anyDefined) FOut.Line(Format("%%ADD%dC,%s*%%", after, Size(InchToData(ThinnestStrokeInch)).c_str()));
   for (std::size_t i = 0; i < FTable.size(); ++i) {
     const TDCodeTableEntry& e = FTable[i];
     switch (e.kind) {
@@ -543,7 +554,7 @@ void TGerberLayerWriter::WriteApertureDefinitions() {
         // The base is defined for every written macro, turned symbols too,
         // so that an object whose placement matches no variant still selects
         // a defined aperture.
-        if (!MacroEntryWritten(e)) break;
+        if (!MacroEntryWritten(e) || (i < FEmptyMacro.size() && FEmptyMacro[i])) break;
         FOut.Line(Format("%%ADD%d%s*%%", e.DCode, MacroName(i).c_str()));
         for (const TStepRepeat& v : e.variants) FOut.Line(Format("%%ADD%d%s*%%", v.srNX, VariantName(i, v).c_str()));
         break;

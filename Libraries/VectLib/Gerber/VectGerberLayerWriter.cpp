@@ -178,6 +178,13 @@ std::string MacroName(const TVectSymbol& s, std::size_t aIndex) {
 constexpr TVectSymbolTypes StrokedPathTypes{stFreeHand,   stPoints,         stPolyLine,    stBSpline,     stBSPolyline,
                                             stBzCurve,    stBezierPolyLine, stMixPolyLine, stNurbPolyLine};
 
+// A group (member groups included) holds a stroked path.
+bool HoldsStrokes(const TVectSymbol& aGroup) {
+  for (const TVectSymbol& m : aGroup.Group().SymbolGrp)
+    if (StrokedPathTypes.Contains(m.srSymbTp) || (m.srSymbTp == stSymbolGroup && HoldsStrokes(m))) return true;
+  return false;
+}
+
 // While it lives the shape decoder draws outlines of stroked paths and
 // stroke-font text instead of their centre lines: a region or a macro
 // outline needs the area a path covers.
@@ -245,10 +252,13 @@ class TSingleLayerWriter {
   void Primitives(TVectSymbol& s, int e, const TFPoint& O, bool aTop, std::vector<std::string>& lines);
   void Outline(std::vector<std::string>& lines, const std::vector<TFPoint>& ring, int e, double aRot,
                const TFPoint& O);
+  // Primitives of no size draw nothing and are left out.
   void Circle(std::vector<std::string>& lines, int e, double aDia, const TFPoint& c) {
+    if (!(aDia > 0.0)) return;
     lines.push_back(Format("1,%d,%s,%s,%s*", e, S(aDia).c_str(), S(c.X).c_str(), S(c.Y).c_str()));
   }
   void VectorLine(std::vector<std::string>& lines, int e, double w, const TFPoint& a, const TFPoint& b) {
+    if (!(w > 0.0)) return;
     lines.push_back(Format("2,%d,%s,%s,%s,%s,%s,%.f*", e, S(w).c_str(), S(a.X).c_str(), S(a.Y).c_str(),
                            S(b.X).c_str(), S(b.Y).c_str(), 0.0));
   }
@@ -258,6 +268,9 @@ class TSingleLayerWriter {
   void CentreLine(std::vector<std::string>& lines, int e, double aWidth, double aHeight, const TFPoint& c,
                   double aDeg);
   std::vector<TRing> DecodeRings(TVectSymbol& s, bool aUnite);
+  // The rings of a group's visible members, member groups walked through; a
+  // hole member's rings are clear (relative to aHole, the group's own).
+  void MemberRings(TVectSymbol& aGroup, bool aHole, std::vector<TRing>& aRings);
 
   // --- body
   void WriteBlock(const TLayerBlock& aBlock, std::size_t aIndex, const TStepRepeat* pPlacement);
@@ -291,6 +304,9 @@ class TSingleLayerWriter {
   std::vector<int32_t> FLineDCode;
   std::vector<int32_t> FArcDCode;
   std::vector<TVectSymbol*> FBuiltCaches;
+  // Per symbol: its macro would hold no primitive, so its flashes draw
+  // nothing.
+  std::vector<bool> FDrawsNothing;
 
   int32_t FCurrentAperture = NoAperture;
   bool FLayerClear = false;     // the boolean layer's polarity
@@ -378,6 +394,21 @@ std::vector<TRing> TSingleLayerWriter::DecodeRings(TVectSymbol& s, bool aUnite) 
     rings.push_back(std::move(r));
   }
   return rings;
+}
+
+void TSingleLayerWriter::MemberRings(TVectSymbol& aGroup, bool aHole, std::vector<TRing>& aRings) {
+  for (TVectSymbol& m : aGroup.Group().SymbolGrp) {
+    if (m.srStates.Contains(ssHide)) continue;
+    const bool hole = aHole != (m.srIslandHole == ihHole);
+    if (m.srSymbTp == stSymbolGroup) {
+      MemberRings(m, hole, aRings);
+      continue;
+    }
+    for (TRing& r : DecodeRings(m, true)) {
+      r.Hole = r.Hole != hole;
+      aRings.push_back(std::move(r));
+    }
+  }
 }
 
 void TSingleLayerWriter::Primitives(TVectSymbol& s, int e, const TFPoint& O, bool aTop,
@@ -607,10 +638,10 @@ void TSingleLayerWriter::Primitives(TVectSymbol& s, int e, const TFPoint& O, boo
     case stNone:
     case stDummy1:
     case stBitmap:
-    case stMixPolyLine:
       break;
     default:
-      // Texts of the system font, regular polygons of many sides, paths,
+      // Texts of the system font, regular polygons of many sides, paths
+      // (a group's strokes among them),
       // curves, bar codes and the ODB++ shapes: the outline of what they
       // draw, so that a flash shows the symbol.
       decoded();
@@ -623,6 +654,7 @@ void TSingleLayerWriter::Primitives(TVectSymbol& s, int e, const TFPoint& O, boo
 void TSingleLayerWriter::WriteApertures(bool aMacros) {
   TDynVectSymbols& symbols = FLayer.LyrVectSymbols;
   std::vector<std::string> macroNames(symbols.size());
+  FDrawsNothing.assign(symbols.size(), false);
   if (aMacros)
     for (std::size_t i = 0; i < symbols.size(); ++i) {
       TVectSymbol& s = symbols[i];
@@ -631,11 +663,18 @@ void TSingleLayerWriter::WriteApertures(bool aMacros) {
       macroNames[i] = MacroName(s, i);
       std::vector<std::string> lines;
       Primitives(s, s.srIslandHole == ihHole ? 0 : 1, TFPoint{}, true, lines);
-      FOut.Line(Format("%%AM%s*", macroNames[i].c_str()));
       if (lines.empty()) {
-        FOut.Line("*%");
+        // A macro without primitives makes readers lose what follows it
+        // (gerbv drops the next region): a symbol that draws nothing gets
+        // no aperture, and its flashes are left out.
+        if (FGerber.OnOutputLogInfo())
+          FGerber.OnOutputLogInfo()(Format("   %s: draws nothing, no aperture written", macroNames[i].c_str()));
+        macroNames[i].clear();
+        s.Dummy = NoAperture;
+        FDrawsNothing[i] = true;
         continue;
       }
+      FOut.Line(Format("%%AM%s*", macroNames[i].c_str()));
       lines.back() += "%";
       for (const std::string& l : lines) FOut.Line(l);
     }
@@ -871,6 +910,7 @@ void TSingleLayerWriter::WriteObject(TVectObject& aObj, const TStepRepeat* pPlac
       return;
     }
     case otShape:
+      if (id < FDrawsNothing.size() && FDrawsNothing[id]) return;
       Select(symb.Dummy);
       WriteShape(aObj, symb, symb.Dummy, pPlacement);
       return;
@@ -940,8 +980,15 @@ void TSingleLayerWriter::WriteShape(TVectObject& aObj, TVectSymbol& aSymb, int32
   // cache may hold its centre line, which encloses no area: its outline is
   // decoded afresh.
   std::vector<TRing> rings;
-  const bool path = StrokedPathTypes.Contains(aSymb.srSymbTp) || OpenPathSymbolTypes.Contains(aSymb.srSymbTp);
-  if (path) {
+  // A group that holds stroked paths: its members one by one, so that the
+  // strokes give the area they cover (a united decode of the group takes a
+  // path's points for an outline).
+  const bool strokedGroup = aSymb.srSymbTp == stSymbolGroup && HoldsStrokes(aSymb);
+  const bool path = strokedGroup || StrokedPathTypes.Contains(aSymb.srSymbTp) ||
+                    OpenPathSymbolTypes.Contains(aSymb.srSymbTp);
+  if (strokedGroup) {
+    MemberRings(aSymb, false, rings);
+  } else if (path) {
     rings = DecodeRings(aSymb, true);
   } else if (aSymb.srVectSymbDummyPolygons.empty()) {
     const TValueUnit oldUnit = FVectManager->DataUnit();

@@ -208,6 +208,7 @@ struct TGerberLayerWriter::TMacroContext {
 };
 
 void TGerberLayerWriter::WriteApertureMacros() {
+  FEmptyMacro.assign(FTable.size(), false);
   for (std::size_t i = 0; i < FTable.size(); ++i) {
     TDCodeTableEntry& e = FTable[i];
     if (!MacroEntryWritten(e)) continue;
@@ -215,15 +216,25 @@ void TGerberLayerWriter::WriteApertureMacros() {
     FCurLayer = e.layer;
     TVectSymbol& s = *e.symbol;
     const bool round = GerberRoundTypes.Contains(s.srSymbTp) && GerberCentredAtOrigin(s);
+    bool drawn = false;
     if (IsZero(s.srDeg) || round) {
-      WriteMacroBlock(MacroName(i), s, IdentityStepRepeat);
+      drawn = WriteMacroBlock(MacroName(i), s, IdentityStepRepeat);
     } else {
       // A turned symbol's base is the symbol as it stands unplaced: its own
       // rotation becomes the macro's placement.
       TStepRepeat base = IdentityStepRepeat;
       base.srCcwRotDeg = Normalised(s.srDeg);
       TRotationHold hold(s, true);
-      WriteMacroBlock(MacroName(i), s, base);
+      drawn = WriteMacroBlock(MacroName(i), s, base);
+    }
+    if (!drawn) {
+      // A macro without primitives makes readers lose what follows it
+      // (gerbv drops the next region): the symbol gets no aperture.
+      FEmptyMacro[i] = true;
+      if (FGerber.OnOutputLogInfo())
+        FGerber.OnOutputLogInfo()(Format("   %s (%s): draws nothing, no aperture written", MacroName(i).c_str(),
+                                         s.srName.value_or(std::string()).c_str()));
+      continue;
     }
     for (const TStepRepeat& v : e.variants) {
       TRotationHold hold(s, true);
@@ -232,18 +243,33 @@ void TGerberLayerWriter::WriteApertureMacros() {
   }
 }
 
-void TGerberLayerWriter::WriteMacroBlock(const std::string& aName, TVectSymbol& aSymb, const TStepRepeat& aPlacement) {
-  FOut.Line(Format("%%AM%s*", aName.c_str()));
+bool TGerberLayerWriter::WriteMacroBlock(const std::string& aName, TVectSymbol& aSymb, const TStepRepeat& aPlacement) {
   TMacroContext ctx;
   const bool identity = GerberSameAngle(aPlacement.srCcwRotDeg, 0.0) && !aPlacement.srMirrorX &&
                         IsZero(aPlacement.srShiftXY.X) && IsZero(aPlacement.srShiftXY.Y);
   ctx.Placer.Set(identity ? nullptr : &aPlacement);
-  const std::size_t before = FOut.Written();
-  WritePrimitives(ctx, aSymb, 1);
-  // A macro body holds at least one statement: a shape without primitives
-  // (a picture, a decode that gave nothing) gets a comment.
-  if (FOut.Written() == before) FOut.Text("0 no primitives*");
+  // The body is built aside: a shape without primitives (a picture, a
+  // stroke of no width, a decode that gave nothing) gets no macro at all.
+  std::string body;
+  FOut.Divert(&body);
+  try {
+    WritePrimitives(ctx, aSymb, 1);
+  } catch (...) {
+    FOut.Divert(nullptr);
+    throw;
+  }
+  FOut.Divert(nullptr);
+  if (body.find_first_not_of(" \r\n") == std::string::npos) return false;
+  FOut.Line(Format("%%AM%s*", aName.c_str()));
+  FOut.Text(body);
   FOut.Line("%");
+  return true;
+}
+
+bool TGerberLayerWriter::DrawsNothing(const TVectSymbol& aSymb) const {
+  const int32_t id = aSymb.Dummy;
+  return id >= 0 && static_cast<std::size_t>(id) < FEmptyMacro.size() && FEmptyMacro[static_cast<std::size_t>(id)] &&
+         FTable[static_cast<std::size_t>(id)].symbol == &aSymb;
 }
 
 // ---------------------------------------------------------------- primitives

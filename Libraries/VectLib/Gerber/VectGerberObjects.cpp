@@ -168,6 +168,7 @@ void TGerberLayerWriter::WriteSquareLineRegion(const TFPoint& aStart, const TFPo
 
 void TGerberLayerWriter::WriteObject(TVectObject& aObj, TVectSymbol& aSymb) {
   if (aObj.objStates.Contains(ssDel)) return;
+  if (aObj.ObjType == otShape && DrawsNothing(aSymb)) return;
   const int32_t dcode = ObjectDCode(aObj, aSymb);
   if (dcode >= 10 && dcode != FCurrentAperture) {
     FGerber.ResetLastXY();

@@ -187,7 +187,11 @@ class TGerberLayerWriter {
   bool MacroEntryWritten(const TDCodeTableEntry& aEntry) const;
 
   // --- aperture macros (VectGerberMacros.cpp)
-  void WriteMacroBlock(const std::string& aName, TVectSymbol& aSymb, const TStepRepeat& aPlacement);
+  // False, with nothing written, when the symbol gives no primitive.
+  bool WriteMacroBlock(const std::string& aName, TVectSymbol& aSymb, const TStepRepeat& aPlacement);
+  // The symbol's macro entry holds no primitive: it gets no aperture and
+  // its flashes are left out.
+  bool DrawsNothing(const TVectSymbol& aSymb) const;
   void WritePrimitives(TMacroContext& aCtx, TVectSymbol& aSymb, int aExposure);
   void WriteOutlinePrimitives(TMacroContext& aCtx, TVectSymbol& aSymb, int aExposure, bool aUnion);
   void WriteOutlineRing(TMacroContext& aCtx, const std::vector<TFPoint>& aRing, int aExposure, double aRotation);
@@ -241,6 +245,8 @@ class TGerberLayerWriter {
   // draw never uses a flash aperture or the one selected before it.
   std::map<const TVectSymbol*, int32_t> FLineEntries;
   std::map<const TVectSymbol*, int32_t> FArcEntries;
+  // Per table entry: a macro without primitives (see DrawsNothing).
+  std::vector<bool> FEmptyMacro;
 
   int32_t FCurrentAperture = -1;
   bool FPolarityClear = false;

@@ -670,16 +670,16 @@ TEST_F(DxfRoundTripTest, FlashesComeBackAsBlocksOfTheirOutlines) {
   ASSERT_EQ(c.Group().SymbolGrp.Count(), 1u);
   EXPECT_NEAR(c.Group().SymbolGrp.head()->Ellipse().ellipseRadX, 0.05, 1e-6);
 
-  // The square: one closed poly-line through its corners.
+  // The square: one filled polygon (a SOLID) through its corners.
   ExpectPoint(o[1]->Shape().oCXY, 2, 2, 1e-6);
   const TVectSymbol& sq = SymbolOf(o[1]);
   ASSERT_EQ(sq.Group().SymbolGrp.Count(), 1u);
+  ASSERT_EQ(sq.Group().SymbolGrp.head()->srSymbTp, stPolygon);
   double minX = 1e9, maxX = -1e9, minY = 1e9, maxY = -1e9;
-  for (const TLineCurve& lc : sq.Group().SymbolGrp.head()->MixList().MixPoly)
-    for (int32_t i = 0; i < lc.PolyLine().lPtNum; ++i) {
-      const TFPoint& p = lc.PolyLine().lPoints[static_cast<std::size_t>(i)];
-      minX = std::min(minX, p.X), maxX = std::max(maxX, p.X), minY = std::min(minY, p.Y), maxY = std::max(maxY, p.Y);
-    }
+  for (const TVecPoint& v : sq.Group().SymbolGrp.head()->PointList().Points) {
+    const TFPoint& p = v.XY;
+    minX = std::min(minX, p.X), maxX = std::max(maxX, p.X), minY = std::min(minY, p.Y), maxY = std::max(maxY, p.Y);
+  }
   EXPECT_NEAR(minX, -0.1, 1e-6);
   EXPECT_NEAR(maxX, 0.1, 1e-6);
   EXPECT_NEAR(minY, -0.1, 1e-6);

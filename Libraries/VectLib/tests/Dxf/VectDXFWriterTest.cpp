@@ -247,12 +247,12 @@ TEST_F(DxfWriterTest, EntitiesOfLinesArcsAndPolylines) {
   TVectManager::Create_TVectSymbol(open, "open", stPolyLine, 0);
   for (TFPoint pt : {TFPoint{0, 0}, TFPoint{1, 1}}) TM2dManager::Add_VecPointList(open.PointList().Points, pt.X, pt.Y);
   const int32_t openId = b.AddSymbol(open);
-  const int32_t square = b.AddSymbol(Square(0, 0, 1, 1));
+  const int32_t house = b.AddSymbol(Polygon({{0, 0}, {1, 0}, {1, 1}, {0.5, 1.5}, {0, 1}, {0, 0}}));
   b.Add(round, LineFromTo({0, 0}, {0, 0}));  // a point-like line: INSERT
   b.Add(rect, LineFromTo({0, 0}, {1, 0}));   // a flat stroke outline
   b.Add(round, ArcObject({0, 0}, {1, 0}, {0, 1}, oCW));
   b.Add(openId, ShapeAt(0, 0));
-  b.Add(square, ShapeAt(5, 5));
+  b.Add(house, ShapeAt(5, 5));
   ASSERT_TRUE(Save("e.dxf"));
   const std::vector<std::string> lines = ReadLines(dir.File("e.dxf"));
   const std::vector<std::string> entities = Section(lines, "ENTITIES");
@@ -270,18 +270,22 @@ TEST_F(DxfWriterTest, EntitiesOfLinesArcsAndPolylines) {
                                                  "0.000000"}));
 
   const std::vector<std::string> blocks = Section(lines, "BLOCKS");
-  // The open two-point poly-line writes nothing into its block.
+  // The open two-point poly-line: an open POLYLINE of its two points.
   const int openBlock = Find(blocks, "open_0_0_2");
   ASSERT_GT(openBlock, 0);
-  EXPECT_EQ(blocks[static_cast<std::size_t>(openBlock) + 8], "ENDBLK");
-  // The square ring repeats its first point already: no extra vertex.
+  const std::vector<std::string> openGroups(
+      blocks.begin() + openBlock - 1, blocks.begin() + Find(blocks, "ENDBLK", static_cast<std::size_t>(openBlock)));
+  EXPECT_EQ(Count(openGroups, "POLYLINE"), 1);
+  EXPECT_EQ(Count(openGroups, "VERTEX"), 2);
+  EXPECT_EQ(Values(openGroups, " 70"), (std::vector<std::string>{"0"}));
+  // The house ring repeats its first point already: no extra vertex.
   const int sq = Find(blocks, "Polygon_0_0_3");
   ASSERT_GT(sq, 0);
   const int sqEnd = Find(blocks, "ENDBLK", static_cast<std::size_t>(sq));
   const std::vector<std::string> sqBlock(blocks.begin() + sq - 1, blocks.begin() + sqEnd);
   EXPECT_EQ(Count(sqBlock, "POLYLINE"), 1);
   EXPECT_EQ(Values(sqBlock, " 70"), (std::vector<std::string>{"0", "1"}));
-  EXPECT_EQ(Count(sqBlock, "VERTEX"), 5);
+  EXPECT_EQ(Count(sqBlock, "VERTEX"), 6);
 }
 
 TEST_F(DxfWriterTest, TurnedBlockPlacementsAndStrokeTexts) {
@@ -306,13 +310,15 @@ TEST_F(DxfWriterTest, TurnedBlockPlacementsAndStrokeTexts) {
   EXPECT_EQ(Values(entities, " 20"), (std::vector<std::string>{"1.000000", "1.000000", "0.000000"}));
   const std::vector<std::string> blocks = Section(lines, "BLOCKS");
   EXPECT_NE(Find(blocks, "Rect_0_0_0_R900Mx0"), -1);
-  // The stroke-font "L": one LINE per stroke, without width.
+  // The stroke-font "L": a TEXT of its height at its anchor.
   const int t = Find(blocks, "t_0_0_1");
   ASSERT_GT(t, 0);
   const std::vector<std::string> textBlock(blocks.begin() + t - 1,
                                            blocks.begin() + Find(blocks, "ENDBLK", static_cast<std::size_t>(t)));
-  EXPECT_GE(Count(textBlock, "LINE"), 2);
-  EXPECT_EQ(Count(textBlock, " 39"), 0);
+  EXPECT_EQ(Count(textBlock, "TEXT"), 1);
+  EXPECT_EQ(Count(textBlock, "LINE"), 0);
+  EXPECT_EQ(Values(textBlock, "  1"), (std::vector<std::string>{"L"}));
+  EXPECT_EQ(Values(textBlock, " 40"), (std::vector<std::string>{"0.100000"}));
 }
 
 TEST_F(DxfWriterTest, EmptyLayerChildStepsAndJobChanges) {

@@ -453,7 +453,10 @@ TEST_F(GerberJobTest, PathsAreStrokedWithTheirWidthLeavingOutUnchangedAxes) {
   EXPECT_EQ(Body(lines), expected) << "a stroked path leaves out unchanged axes whatever the setting";
 }
 
-TEST_F(GerberJobTest, ShapeWithoutPrimitivesStillMakesAMacroWithABody) {
+// A macro without primitives makes gerbv drop the region after its flash:
+// a shape that gives none gets no macro, no aperture and no flash, and the
+// log says so; the file still defines an aperture.
+TEST_F(GerberJobTest, ShapeWithoutPrimitivesGetsNoMacroAndNoFlash) {
   TVectCam cam;
   TVectLayer& l = NewLayer(cam, 0, "L0");
   TLayerBuilder b(l);
@@ -462,11 +465,16 @@ TEST_F(GerberJobTest, ShapeWithoutPrimitivesStillMakesAMacroWithABody) {
   const int32_t id = b.AddSymbol(picture);
   b.Add(id, ShapeAt(1, 1));
   const std::vector<std::string> lines = Write(cam);
-  const int am = Find(lines, "%AMM_0_*");
-  ASSERT_GE(am, 0);
-  EXPECT_EQ(lines[static_cast<std::size_t>(am) + 1], "0 no primitives*%");
-  EXPECT_NE(Find(lines, "%ADD10M_0_*%"), -1);
-  EXPECT_NE(Find(lines, "X1000000Y1000000D03*"), -1);
+  int defined = 0;
+  for (const std::string& line : lines) {
+    EXPECT_NE(line.rfind("%AM", 0), 0u) << line;
+    EXPECT_EQ(line.find("D03"), std::string::npos) << line;
+    EXPECT_EQ(line.find("M_0_"), std::string::npos) << line;
+    defined += line.rfind("%ADD11C,", 0) == 0 ? 1 : 0;
+  }
+  EXPECT_EQ(defined, 1);
+  EXPECT_NE(std::find(log.begin(), log.end(), "   M_0_ (Picture): draws nothing, no aperture written"), log.end())
+      << ::testing::PrintToString(log);
 }
 
 // ---------------------------------------------------------------- failures and names

@@ -198,6 +198,8 @@ class GerberRenderTest : public ::testing::Test {
   TTempFolder temp;
 
   void TearDown() override {
+    gerber->SetOutputMacro(true);
+    gerber->SetOnOutputLogInfo(nullptr);
     gerber->SetPolygonBooleanTransparentSymbols(true);
     gerber->SetOutputGroupedSymbosAsMacro(false);
   }
@@ -385,6 +387,78 @@ TEST_F(GerberRenderTest, TurnedThermalsEllipsesAndOutlinesInEveryWriter) {
   ASSERT_TRUE(gerber->SaveGerber274X_TVectLayer(fn, f));
   TBitmap bmp;
   if (RenderWithGerbv(fn, temp, 1.8, 1.2, Dpi, bmp)) ExpectSamePicture(bmp, Paint(flatPaints, 1.8, 1.2), "layer writer");
+}
+
+// Blocks (symbol groups) flashed by the single-layer writer: a block of a
+// stroke is drawn as the stroke's area, and a block that draws nothing (a
+// stroke of no width) gets no aperture macro, which would make gerbv drop
+// the region that follows it; the log says so. Macros on and off.
+TEST_F(GerberRenderTest, BlocksOfStrokesAndABlockThatDrawsNothing) {
+  TVectCam cam;
+  TVectLayer& l = NewLayer(cam, 0, "L0");
+  TLayerBuilder b(l);
+  auto group = [&](const TVectSymbol& member, const std::string& name) {
+    TVectSymbol g;
+    TVectManager::Create_TVectSymbol(g, name, stSymbolGroup, 0);
+    TVectManager::Add_TVectSymbolList(g.Group().SymbolGrp, member);
+    return b.AddSymbol(g);
+  };
+  TVectSymbol stroke;
+  TVectManager::Create_TVectSymbol(stroke, "stroke", stMixPolyLine, 0);
+  stroke.srLineWidth = 0.06;
+  TVectManager::Add_TLineCuveList01(stroke.MixList().MixPoly, {0.2, 0.3});
+  TVectManager::Add_TLineCuveList01(stroke.MixList().MixPoly, {1.0, 0.3});
+  // A 0.2 mm stroke: thinner than the comparison's edge band, but it must
+  // give primitives all the same.
+  TVectSymbol thin = stroke;
+  thin.srLineWidth = 0.2 / 25.4;
+  TVectSymbol bare;
+  TVectManager::Create_TVectSymbol(bare, "bare", stRndLine, 0);
+  bare.Line().lineSXY = {0.0, 0.0};
+  bare.Line().lineEXY = {0.5, 0.0};
+  b.Add(group(stroke, "StrokeBlock"), ShapeAt(0, 0));
+  b.Add(group(thin, "ThinBlock"), ShapeAt(0, 0.5));
+  b.Add(group(bare, "BareBlock"), ShapeAt(0.2, 1.0));
+  b.Add(b.AddSymbol(Square(0.2, 0.6, 0.6, 1.0)), ShapeAt(0, 0));
+
+  std::vector<TPaint> paints(3);
+  lumitra::TServiceRef<TM2dShapeDecoder> shape;
+  shape->SetDataUnit(uInch);
+  int32_t n = 0;
+  shape->RndLineToPolygon(0.2, 0.3, 1.0, 0.3, 0.06, SharedFPoints(), n);
+  paints[0].Rings.emplace_back(SharedFPoints().data(), SharedFPoints().data() + n);
+  shape->RndLineToPolygon(0.2, 0.8, 1.0, 0.8, thin.srLineWidth, SharedFPoints(), n);
+  paints[1].Rings.emplace_back(SharedFPoints().data(), SharedFPoints().data() + n);
+  paints[2].Rings.push_back({{0.2, 0.6}, {0.6, 0.6}, {0.6, 1.0}, {0.2, 1.0}});
+
+  for (const bool macros : {true, false}) {
+    const std::string what = macros ? "macros" : "no macros";
+    std::vector<std::string> log;
+    gerber->SetOnOutputLogInfo([&](const std::string& s) { log.push_back(s); });
+    gerber->SetOutputMacro(macros);
+    const std::string fn = temp.File("blocks.gbx");
+    ASSERT_TRUE(gerber->SaveGerber274X_TVectLayer(fn, l)) << what;
+    const std::vector<std::string> lines = ReadLines(fn);
+    int macroCount = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i].rfind("%AM", 0) != 0) continue;
+      ++macroCount;
+      // The first statement of every macro is a primitive, not its end or a
+      // comment.
+      ASSERT_LT(i + 1, lines.size());
+      EXPECT_TRUE(!lines[i + 1].empty() && lines[i + 1][0] >= '1' && lines[i + 1][0] <= '9')
+          << what << ": " << lines[i] << " " << lines[i + 1];
+      EXPECT_EQ(lines[i].find("BareBlock"), std::string::npos) << what;
+    }
+    EXPECT_EQ(macroCount, macros ? 2 : 0) << what;
+    if (macros) {
+      EXPECT_NE(std::find(log.begin(), log.end(), "   BareBlock_2: draws nothing, no aperture written"), log.end())
+          << ::testing::PrintToString(log);
+    }
+    TBitmap bmp;
+    if (!RenderWithGerbv(fn, temp, 1.2, 1.2, Dpi, bmp)) return;
+    ExpectSamePicture(bmp, Paint(paints, 1.2, 1.2), what);
+  }
 }
 
 }  // namespace
