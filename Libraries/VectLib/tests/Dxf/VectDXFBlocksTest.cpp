@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "GerberTestSupport.h"
+#include "WriterTestSupport.h"
 #include "M2dManager.h"
 #include "Process.h"
 #include "VectDXFManager.h"
@@ -26,7 +26,7 @@
 
 namespace {
 
-using namespace gerber_test;
+using namespace writer_test;
 
 const std::string DxfData = std::string(LUMITRA_TEST_DATA) + "/dxf/";
 
