@@ -1,15 +1,20 @@
 // Keyhole merging of many holes into one island (DoMergePolygons): an
 // island with n holes on a grid, octagons and squares, some rows at one
 // height so that bridges land on other holes. The whole merge is timed,
-// holes sorted, tried and the keyhole ring built.
+// holes sorted, tried and the keyhole ring built. The same island as an
+// island-hole surface symbol is decoded into its outline the way the
+// painter, the writers and the outline caches take it (MergePolygons).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <numbers>
 #include <vector>
 
+#include "M2dGVariable.h"
 #include "M2dPolygonBooleaner.h"
 #include "M2dPolygonManager.h"
+#include "VectManager.h"
+#include "VectShapeDecoder.h"
 
 namespace {
 
@@ -76,6 +81,52 @@ void BM_KeyholeMergeHoleByHole(benchmark::State& state) {
   state.counters["ring_points"] = static_cast<double>(points);
 }
 
+// The island as a surface of polygon members, the first an island and the
+// others holes.
+TVectSymbol SurfaceOf(const TDynDynFPoints& aRings) {
+  TVectSymbol surface;
+  TVectManager::Create_TVectSymbol(surface, "surface", stIslandHoleSurface, 0);
+  for (std::size_t k = 0; k < aRings.size(); ++k) {
+    TVectSymbol member;
+    TVectManager::Create_TVectSymbol(member, "ring", stPolygon, 0);
+    for (const TFPoint& p : aRings[k]) {
+      TVecPoint v;
+      v.XY = p;
+      member.PointList().Points.Add(v);
+    }
+    member.srIslandHole = k == 0 ? ihIsland : ihHole;
+    surface.Group().SymbolGrp.Add(member);
+  }
+  return surface;
+}
+
+// Decoding the surface into one keyhole ring (member outlines, their merge
+// and the written buffer).
+void BM_SurfaceDecode(benchmark::State& state) {
+  const int holes = static_cast<int>(state.range(0));
+  TDynDynFPoints rings;
+  TDynBooleans flags;
+  MakeIsland(holes, rings, flags);
+  const TVectSymbol surface = SurfaceOf(rings);
+  int32_t points = 0;
+  std::size_t outRings = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    TVectSymbol work = surface;
+    state.ResumeTiming();
+    TDynIslandHoles outFlags;
+    TDynIntegers starts;
+    bool negative = false;
+    TVectShapeDecoder::TVectSymbolToPolygons_PolyLines(work, uInch, SharedFPoints(), outFlags, starts, points,
+                                                        negative, false, false, nullptr, nullptr, nullptr, false, 0);
+    outRings = starts.size();
+    benchmark::DoNotOptimize(points);
+  }
+  state.counters["rings_out"] = static_cast<double>(outRings);
+  state.counters["ring_points"] = static_cast<double>(points);
+}
+
+BENCHMARK(BM_SurfaceDecode)->Arg(2000)->Arg(8000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeyholeMerge)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeyholeMergeHoleByHole)->Arg(500)->Arg(2000)->Iterations(1)->Unit(benchmark::kMillisecond);
 

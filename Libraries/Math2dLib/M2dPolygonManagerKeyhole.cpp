@@ -12,6 +12,7 @@
 #include "M2dGVariable.h"
 #include "M2dManager.h"
 #include "M2dPolygonManager.h"
+#include "M2dRingMergeIndex.h"
 #include "M2dShapeDecoder.h"
 #include "MscMessageDefine.h"
 
@@ -245,6 +246,7 @@ bool TM2dPolygonManager::MergeOutInnPolygon(TDynFPoints& OutPolygon, TDynFPoints
 }
 
 void TM2dPolygonManager::MergePolygons(TDynDynFPoints& aPolygons, TDynDynFPoints& newPolygons, int32_t /*aHostID*/) {
+  using namespace lumitra::ringmerge;
   // Built aside: the caller may pass the same set twice.
   TDynDynFPoints out;
   if (aPolygons.empty()) {
@@ -260,9 +262,30 @@ void TM2dPolygonManager::MergePolygons(TDynDynFPoints& aPolygons, TDynDynFPoints
     if (FOnRunningProgress) FOnRunningProgress(std::string(), 0, nullptr);
   };
   try {
-    std::vector<bool> taken(aPolygons.size(), false);
     ReOrderPolygons_DecTopY(aPolygons, nullptr);
     const std::size_t n = aPolygons.size() - 1;
+    // Every ring after the first is tried by the first one, and a try turns
+    // and restarts it in place: done once here for all of them.
+    for (std::size_t k = 1; k <= n; ++k) NormaliseLikeMergeAttempt(aPolygons[k]);
+
+    // A try merges ring k into the ring of j when k's top-left point lies
+    // inside it, or the other way round. The two indices find every ring
+    // for which either can hold: rings whose top-left point lies in j's box
+    // and rings whose box holds j's top-left point.
+    std::vector<TRingKey> keys(n + 1);
+    std::vector<std::pair<TBox, int32_t>> points, boxes;
+    for (std::size_t k = 1; k <= n; ++k) {
+      keys[k] = KeyOf(aPolygons[k]);
+      if (!keys[k].Valid) continue;
+      points.emplace_back(PointBox(keys[k].TopLeft), static_cast<int32_t>(k));
+      boxes.emplace_back(keys[k].Box, static_cast<int32_t>(k));
+    }
+    const TBoxTree pointTree(std::move(points));
+    const TBoxTree boxTree(std::move(boxes));
+    std::vector<bool> taken(aPolygons.size(), false);
+    std::vector<int32_t> owner(aPolygons.size(), -1);
+    std::vector<int32_t> candidates, merged;
+
     for (std::size_t j = 0; j < n; ++j) {
       if (taken[j]) continue;
       TDynFPoints work = aPolygons[j];
@@ -270,13 +293,36 @@ void TM2dPolygonManager::MergePolygons(TDynDynFPoints& aPolygons, TDynDynFPoints
         const double pct = lumitra::RoundHalfEven(static_cast<double>(j) / static_cast<double>(n) * 100.0);
         FOnRunningProgress(MessageNouns[NounPolygonMerge], static_cast<uint8_t>(pct), nullptr);
       }
-      for (std::size_t k = j + 1; k <= n; ++k) {
-        if (taken[k]) continue;
-        TDynFPoints merged;
-        if (MergeOutInnPolygon(work, aPolygons[k], merged)) {
-          taken[j] = true;
-          taken[k] = true;
-          work = std::move(merged);
+      const TRingKey key = KeyOf(work);
+      candidates.clear();
+      if (key.Valid) {
+        pointTree.CollectAbove(key.Box, static_cast<int32_t>(j), candidates);
+        boxTree.CollectAbove(PointBox(key.TopLeft), static_cast<int32_t>(j), candidates);
+        std::sort(candidates.begin(), candidates.end());
+        candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+      }
+      // Rings plainly inside take one pass; otherwise (a ring holding this
+      // one, reaching its top or crossing it) ring by ring, the keyhole ring
+      // growing with every one.
+      bool done = !key.Valid;
+      if (!done) {
+        NormaliseLikeMergeAttempt(work);
+        if (candidates.empty()) {
+          done = true;
+        } else if (MergeIslandInOnePass(work, key, candidates, aPolygons, keys, boxTree, taken, owner,
+                                        static_cast<int32_t>(j), merged)) {
+          for (const int32_t p : merged) taken[static_cast<std::size_t>(p)] = true;
+          done = true;
+        }
+      }
+      if (!done) {
+        for (std::size_t k = j + 1; k <= n; ++k) {
+          if (taken[k]) continue;
+          TDynFPoints keyhole;
+          if (MergeOutInnPolygon(work, aPolygons[k], keyhole)) {
+            taken[k] = true;
+            work = std::move(keyhole);
+          }
         }
       }
       taken[j] = true;
@@ -759,3 +805,66 @@ bool MergeHolesInOnePass(const TDynFPoints& aOuter, const std::vector<const TDyn
 }
 
 }  // namespace lumitra
+
+namespace lumitra::ringmerge {
+
+// The holes of one island merged in one pass (see MergeHolesInOnePass):
+// the same holes as trying them one by one against the growing keyhole ring
+// would take, decided by the same parity rule (inside the island, and
+// inside none or an even number of the holes taken before it), and one
+// keyhole ring built at the end. aCandidates are the island's candidate
+// holes in index order; every one tried is turned and restarted in place,
+// as a try does. False, with nothing taken, when a hole would widen the
+// island's box or reach its top, when the island would go into a hole, or
+// when the one-pass ring cannot be built: the caller then takes the holes
+// one by one. aOwner marks the holes taken by island aIslandIndex.
+bool MergeIslandInOnePass(TDynFPoints& aRing, const TRingKey& aKey, const std::vector<int32_t>& aCandidates,
+                          TDynDynFPoints& aPolygons, const std::vector<TRingKey>& aKeys, const TBoxTree& aBoxTree,
+                          const std::vector<bool>& aTaken, std::vector<int32_t>& aOwner, int32_t aIslandIndex,
+                          std::vector<int32_t>& aMerged) {
+  aMerged.clear();
+  auto fail = [&] {
+    for (const int32_t p : aMerged) aOwner[static_cast<std::size_t>(p)] = -1;
+    aMerged.clear();
+    return false;
+  };
+  TDynFPoints outer = aRing;
+  NormaliseLikeMergeAttempt(outer);
+  if (outer.size() < 4) return false;
+  lumitra::TRingEdgeGrid islandEdges({&outer}, false);
+  const TBox& ib = aKey.Box;
+  const TFPoint topLeft = outer.front();
+  std::vector<int32_t> covering;
+  for (const int32_t p : aCandidates) {
+    if (aTaken[static_cast<std::size_t>(p)]) continue;
+    TDynFPoints& hole = aPolygons[static_cast<std::size_t>(p)];
+    NormaliseLikeMergeAttempt(hole);
+    if (hole.empty()) continue;
+    const TBox& hb = aKeys[static_cast<std::size_t>(p)].Box;
+    const TFPoint H = hole.front();
+    bool inside = islandEdges.Inside(H, 0);
+    covering.clear();
+    aBoxTree.CollectAbove(PointBox(H), aIslandIndex, covering);
+    for (const int32_t q : covering)
+      if (q != p && aOwner[static_cast<std::size_t>(q)] == aIslandIndex &&
+          TM2dPolygonManager::IsPtInPolygon(H, aPolygons[static_cast<std::size_t>(q)]))
+        inside = !inside;
+    if (!inside) {
+      if (Touch(hb, PointBox(topLeft)) && TM2dPolygonManager::IsPtInPolygon(topLeft, hole)) return fail();
+      continue;
+    }
+    if (!(hb.L >= ib.L && hb.R <= ib.R && hb.B >= ib.B && hb.T < ib.T - 1e-9)) return fail();
+    aMerged.push_back(p);
+    aOwner[static_cast<std::size_t>(p)] = aIslandIndex;
+  }
+  if (aMerged.empty()) return true;
+  std::vector<const TDynFPoints*> holes;
+  holes.reserve(aMerged.size());
+  for (const int32_t p : aMerged) holes.push_back(&aPolygons[static_cast<std::size_t>(p)]);
+  TDynFPoints ring;
+  if (!lumitra::MergeHolesInOnePass(outer, holes, ring)) return fail();
+  aRing = std::move(ring);
+  return true;
+}
+
+}  // namespace lumitra::ringmerge

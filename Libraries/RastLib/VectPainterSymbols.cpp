@@ -530,7 +530,12 @@ void TVectPainter::PaintEllipseSymbol(TVectSymbol& aSymbol) {
   TFRect box;
   if (!CommonSteps(aSymbol, box) || PaintCache(aSymbol)) return;
   const lumitra::TSymbEllipse& el = aSymbol.Ellipse();
-  if (FStepRepeat.HasPlacement && !TM2dQueryer::IsEqual_Double(FStepRepeat.StepRepeat.srCcwRotDeg, 0.0)) {
+  // The canvas draws upright ellipses only: one turned by itself, by its
+  // placement or by the view is drawn as its outline.
+  const bool placedTurned =
+      FStepRepeat.HasPlacement && !TM2dQueryer::IsEqual_Double(FStepRepeat.StepRepeat.srCcwRotDeg, 0.0);
+  if (placedTurned || !TM2dQueryer::IsEqual_Double(aSymbol.srDeg, 0.0) ||
+      !TM2dQueryer::IsEqual_Double(FActView.ViewDegree, 0.0)) {
     PaintOneRing(aSymbol);
     return;
   }

@@ -193,7 +193,7 @@ TEST_F(VectPainterSymbolTest, ArcsBeyondTheCanvasRangeAreDrawnAsTheirChord) {
   EXPECT_EQ(At(50, 60), 0);
 }
 
-TEST_F(VectPainterSymbolTest, EllipseIgnoresItsTurnWithoutAPlacement) {
+TEST_F(VectPainterSymbolTest, EllipseKeepsItsOwnTurn) {
   TVectSymbol el;
   TVectManager::Create_TVectSymbol(el, "e", stEllipse, 0);
   el.Ellipse().ellipseCXY = TFPoint{50, 50};
@@ -201,10 +201,10 @@ TEST_F(VectPainterSymbolTest, EllipseIgnoresItsTurnWithoutAPlacement) {
   el.Ellipse().ellipseRadY = 10;
   el.srDeg = 30;
   Paint(el);
-  EXPECT_EQ(At(75, 50), kBlue);  // outside a turned ellipse
-  EXPECT_EQ(At(50, 57), kBlue);
+  EXPECT_EQ(At(75, 50), 0);  // inside an upright ellipse, outside the turned one
   EXPECT_EQ(At(50, 63), 0);
-  EXPECT_EQ(At(70, 62), 0);  // inside a turned one
+  EXPECT_EQ(At(50, 57), kBlue);
+  EXPECT_EQ(At(70, 62), kBlue);  // outside an upright ellipse, inside the turned one
 }
 
 TEST_F(VectPainterSymbolTest, OutlineCacheHolesShowTheBackground) {

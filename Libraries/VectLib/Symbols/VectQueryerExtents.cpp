@@ -1,8 +1,9 @@
 // TVectQueryer: extents (axis-parallel bounding boxes) of every level of the
 // model, from a point list to a whole job, and of stroke fonts and traced
-// outline trees. The boxes are for display, fitting and file headers:
-// cheap, conservative where line widths are concerned, curves measured by
-// their control points or a coarse flattening.
+// outline trees. The boxes are for display, fitting and file headers. The
+// box of a shape is the box of its outline turned once (by its own turn and
+// a turning placement together), grown by half its pen; curves are measured
+// by their control points or a coarse flattening.
 //
 // Most queries also store their result in the record they measured
 // (srMinMax, lbMinMax, LyrMinMax, StepMinMax, R2VMinMax, ofMinMax).
@@ -98,24 +99,126 @@ bool Finish(TBox aBox, double& aMinX, double& aMinY, double& aMaxX, double& aMax
 
 using lumitra::InRange;
 
-// The box cx ± hx, cy ± hy, turned by aDeg about the centre when aDeg is not 0.
-TBox CentredBox(const TFPoint& c, double hx, double hy, double aDeg, bool aRotated) {
-  TBox b{c.X - hx, c.Y - hy, c.X + hx, c.Y + hy};
-  if (aRotated && !Q::IsEqual_Double(aDeg, 0.0)) {
-    TFRect r;
-    TM2dManager::RotateRect_Degree(c.X, c.Y, b.Rect(), aDeg, r);
-    b = TBox::Of(r);
+// An affine map of the plane, p -> (A x + B y + E, C x + D y + F). A shape
+// is measured through one map: its symbol's own turn, and for an object
+// whose placement turns it, that placement after it. So the box of a shape
+// is the box of its outline turned once, not a box of a turned box.
+struct TMap {
+  double A = 1.0, B = 0.0, C = 0.0, D = 1.0, E = 0.0, F = 0.0;
+
+  TFPoint operator()(const TFPoint& p) const { return TFPoint{A * p.X + B * p.Y + E, C * p.X + D * p.Y + F}; }
+  bool Identity() const { return A == 1.0 && B == 0.0 && C == 0.0 && D == 1.0 && E == 0.0 && F == 0.0; }
+  bool Mirrors() const { return A * D - B * C < 0.0; }
+  // This map applied after aInner.
+  TMap After(const TMap& i) const {
+    return TMap{A * i.A + B * i.C, A * i.B + B * i.D, C * i.A + D * i.C,
+                C * i.B + D * i.D, A * i.E + B * i.F + E, C * i.E + D * i.F + F};
   }
-  return b;
+  // The counter-clockwise turn by aDeg about c; none for 0.
+  static TMap Turn(double aDeg, const TFPoint& c) {
+    if (Q::IsEqual_Double(aDeg, 0.0)) return TMap{};
+    const double a = TM2dManager::DegreeToRadian(aDeg);
+    const double cs = std::cos(a), sn = std::sin(a);
+    return TMap{cs, -sn, sn, cs, c.X - cs * c.X + sn * c.Y, c.Y - sn * c.X - cs * c.Y};
+  }
+};
+
+// The image of the ellipse about c with half axes hx (along x) and hy
+// (along y); a circle when they are equal.
+void UniteEllipse(TBox& b, const TMap& M, const TFPoint& c, double hx, double hy) {
+  const TFPoint q = M(c);
+  const double ex = std::hypot(M.A * hx, M.B * hy);
+  const double ey = std::hypot(M.C * hx, M.D * hy);
+  b.Unite(q.X - ex, q.Y - ey, q.X + ex, q.Y + ey);
 }
 
-// The box turned by aDeg about (cx, cy).
-TBox Rotated(const TBox& b, const TFPoint& c, double aDeg) {
-  if (!b.Found() || Q::IsEqual_Double(aDeg, 0.0)) return b;
-  TFRect r;
-  TM2dManager::RotateRect_Degree(c.X, c.Y, b.Rect(), aDeg, r);
-  return TBox::Of(r);
+// The image of the rectangle c ± (hx, hy): its four corners.
+void UniteCorners(TBox& b, const TMap& M, const TFPoint& c, double hx, double hy) {
+  b.Unite(M(TFPoint{c.X - hx, c.Y - hy}));
+  b.Unite(M(TFPoint{c.X + hx, c.Y - hy}));
+  b.Unite(M(TFPoint{c.X + hx, c.Y + hy}));
+  b.Unite(M(TFPoint{c.X - hx, c.Y + hy}));
 }
+
+// The image of a box found before: its corners; nothing for an empty box.
+void UniteBox(TBox& b, const TMap& M, const TBox& aBox) {
+  if (!aBox.Found()) return;
+  const TFPoint c{(aBox.MinX + aBox.MaxX) / 2.0, (aBox.MinY + aBox.MaxY) / 2.0};
+  if (M.Identity()) {
+    b.Unite(aBox);
+    return;
+  }
+  UniteCorners(b, M, c, (aBox.MaxX - aBox.MinX) / 2.0, (aBox.MaxY - aBox.MinY) / 2.0);
+}
+
+// A square-ended stroke from s to e of width w, its ends cut square at the
+// end points or, when aExtend, half the width beyond them.
+void UniteSquareStroke(TBox& b, const TMap& M, const TFPoint& s, const TFPoint& e, double w, bool aExtend) {
+  const double h = w / 2.0;
+  const double len = Q::Distance(s, e);
+  if (Q::IsEqual_Double(len, 0.0)) {
+    UniteCorners(b, M, s, h, h);
+    return;
+  }
+  const double ux = (e.X - s.X) / len, uy = (e.Y - s.Y) / len;
+  const double gx = aExtend ? ux * h : 0.0, gy = aExtend ? uy * h : 0.0;
+  const double nx = -uy * h, ny = ux * h;
+  b.Unite(M(TFPoint{s.X - gx + nx, s.Y - gy + ny}));
+  b.Unite(M(TFPoint{s.X - gx - nx, s.Y - gy - ny}));
+  b.Unite(M(TFPoint{e.X + gx + nx, e.Y + gy + ny}));
+  b.Unite(M(TFPoint{e.X + gx - nx, e.Y + gy - ny}));
+}
+
+// The arc's image: the image of an arc under a turn is an arc, its sense
+// reversed by a mirror.
+bool UniteArc(TBox& b, const TMap& M, const TFPoint& c, const TFPoint& s, const TFPoint& e, TRotateOrient o) {
+  const TRotateOrient sense = M.Mirrors() ? (o == oCCW ? oCW : oCCW) : o;
+  TBox ab;
+  if (!TVectQueryer::GetMinMax_Arc(M(c), M(s), M(e), sense, ab.MinX, ab.MinY, ab.MaxX, ab.MaxY)) return false;
+  b.Unite(ab);
+  return true;
+}
+
+void UnitePoints(TBox& b, const TMap& M, const lumitra::TVecPointList& aList) {
+  for (const TVecPoint& p : aList) b.Unite(M(p.XY));
+}
+
+void UniteBzPoints(TBox& b, const TMap& M, const lumitra::TBzPointList& aList) {
+  for (const TBzPoint& p : aList) {
+    b.Unite(M(p.XY1));
+    b.Unite(M(p.CP1));
+    b.Unite(M(p.CP2));
+    b.Unite(M(p.XY2));
+  }
+}
+
+void UniteNurbPoints(TBox& b, const TMap& M, const lumitra::TNurbControlPointList& aList) {
+  for (const TNurbControlPoint& p : aList) b.Unite(M(p.nbCtrlXY));
+}
+
+void UniteCurves(TBox& b, const TMap& M, const lumitra::TLineCurveList& aList) {
+  for (const TLineCurve& item : aList) {
+    switch (item.lLineType) {
+      case ltPolyLine: {
+        const int32_t n = std::clamp<int32_t>(item.PolyLine().lPtNum, 0, 3);
+        for (int32_t i = 0; i < n; ++i) b.Unite(M(item.PolyLine().lPoints[static_cast<std::size_t>(i)]));
+        break;
+      }
+      case ltArc:
+        UniteArc(b, M, item.Arc().lArcCXY, item.Arc().lArcSXY, item.Arc().lArcEXY, item.Arc().lArcOrient);
+        break;
+      case ltBzCurve:
+        b.Unite(M(item.BzCurve().lXY1));
+        b.Unite(M(item.BzCurve().lCP1));
+        b.Unite(M(item.BzCurve().lCP2));
+        b.Unite(M(item.BzCurve().lXY2));
+        break;
+    }
+  }
+}
+
+bool SymbolBox(TVectSymbol& aSymbol, TValueUnit aDataUnit, const TVectCam* PHostCam, const int32_t* pActStep,
+               const int32_t* pActLayer, const TMap& M, TBox& aBox);
 
 // The second size unless it is 0, then the first.
 double SecondOr(double aFirst, double aSecond) { return Q::IsEqual_Double(aSecond, 0.0) ? aFirst : aSecond; }
@@ -165,24 +268,43 @@ bool StrokeBox(const TVectObject& aObj, const TVectSymbol& S, TValueUnit aDataUn
                                              pActStep, pActLayer);
 }
 
-// The symbol box of a shape object placed at oCXY and through its own
-// step-and-repeat; aSymbolBox is the box of the symbol itself.
-TBox PlacedShapeBox(const TVectObject& aObj, const TBox& aSymbolBox) {
+// The box of a shape object placed at oCXY and through its own
+// step-and-repeat; aSymbolBox is the box of its symbol S where it stands.
+// A placement that only moves or mirrors moves or mirrors that box; one
+// that turns measures the symbol's outline through the placement.
+TBox PlacedShapeBox(const TVectObject& aObj, TVectSymbol& S, const TBox& aSymbolBox, TValueUnit aDataUnit,
+                    const TVectCam* PHostCam, const int32_t* pActStep, const int32_t* pActLayer) {
+  const TStepRepeat& own = aObj.objStepRepeat;
+  const TFPoint& at = aObj.Shape().oCXY;
+  if (!Q::IsEmpty_TStepRepeat(own) && !Q::IsEqual_Double(own.srCcwRotDeg, 0.0)) {
+    const double a = TM2dManager::DegreeToRadian(own.srCcwRotDeg);
+    const double c = std::cos(a), s = std::sin(a);
+    const double m = own.srMirrorX ? -1.0 : 1.0;
+    const TMap placement{m * c, -m * s, s, c, at.X + own.srShiftXY.X, at.Y + own.srShiftXY.Y};
+    TBox b;
+    SymbolBox(S, aDataUnit, PHostCam, pActStep, pActLayer, placement, b);
+    return b;
+  }
   TBox b = aSymbolBox;
-  b.Move(aObj.Shape().oCXY.X, aObj.Shape().oCXY.Y);
-  if (!Q::IsEmpty_TStepRepeat(aObj.objStepRepeat)) {
-    TStepRepeat sr = aObj.objStepRepeat;
-    sr.srDatumnXY = aObj.Shape().oCXY;
+  b.Move(at.X, at.Y);
+  if (!Q::IsEmpty_TStepRepeat(own)) {
+    TStepRepeat sr = own;
+    sr.srDatumnXY = at;
     b = PlacedBox(b, sr);
   }
   return b;
 }
 
-// The box of the type, before the common growth by half the line width.
-// False for a type outside the enumeration.
+// The box of the type's outline through M. aPen tells whether the box
+// already holds the pen (square-ended strokes); otherwise the caller grows
+// it by half the line width, the round pen. False for a type outside the
+// enumeration and for a symbol-layer reference that is refused.
 bool TypeBox(TVectSymbol& aSymbol, TValueUnit aDataUnit, const TVectCam* PHostCam, const int32_t* pActStep,
-             const int32_t* pActLayer, TBox& b) {
+             const int32_t* pActLayer, const TMap& M, TBox& b, bool& aPen) {
+  aPen = false;
   const double deg = aSymbol.srDeg;
+  // M after the symbol's own turn about aPivot.
+  auto turned = [&](const TFPoint& aPivot) { return M.After(TMap::Turn(deg, aPivot)); };
   switch (aSymbol.Family()) {
     case F::Text: {
       const lumitra::TSymbText& t = aSymbol.Text();
@@ -211,7 +333,7 @@ bool TypeBox(TVectSymbol& aSymbol, TValueUnit aDataUnit, const TVectCam* PHostCa
         tb = TBox{t.txAnchorXY.X - e, t.txAnchorXY.Y - e, t.txAnchorXY.X + n * t.chrWidth + e,
                   t.txAnchorXY.Y + t.chrHeight + e};
       }
-      b.Unite(Rotated(tb, t.txAnchorXY, deg));
+      UniteBox(b, turned(t.txAnchorXY), tb);
       break;
     }
     case F::BarCode: {
@@ -232,74 +354,111 @@ bool TypeBox(TVectSymbol& aSymbol, TValueUnit aDataUnit, const TVectCam* PHostCa
       const double maxX = minX + W + e;
       TBox bb = bc.brOptions.Contains(boAdditionTextOnTop) ? TBox{minX, a.Y - e, maxX, a.Y + 1.5 * bc.brHeight + e}
                                                            : TBox{minX, a.Y, maxX, a.Y + bc.brHeight + e};
-      b.Unite(Rotated(bb, a, deg));
+      UniteBox(b, turned(a), bb);
       break;
     }
     case F::Point:
-      b.Unite(CentredBox(aSymbol.Point().ptXY, aSymbol.Point().ptRad, aSymbol.Point().ptRad, 0.0, false));
+      UniteEllipse(b, M, aSymbol.Point().ptXY, aSymbol.Point().ptRad, aSymbol.Point().ptRad);
       break;
-    case F::Line:
-      b.Unite(aSymbol.Line().lineSXY);
-      b.Unite(aSymbol.Line().lineEXY);
-      break;
-    case F::Arc: {
-      TBox ab;
-      if (TVectQueryer::GetMinMax_Arc(aSymbol.Arc().arcCenter, aSymbol.Arc().arcStart, aSymbol.Arc().arcEnd,
-                                      aSymbol.Arc().arcOrient, ab.MinX, ab.MinY, ab.MaxX, ab.MaxY))
-        b.Unite(ab);
+    case F::Line: {
+      const lumitra::TSymbLine& l = aSymbol.Line();
+      const double w = aSymbol.srLineWidth;
+      if (aSymbol.srSymbTp == stSqrLine || aSymbol.srSymbTp == stExtendSqrLine) {
+        UniteSquareStroke(b, M, l.lineSXY, l.lineEXY, w, aSymbol.srSymbTp == stExtendSqrLine);
+        aPen = true;
+      } else if (aSymbol.srSymbTp == stRectLine && !Q::IsEqual_Double(w, 0.0) &&
+                 !Q::IsEqual_Double(l.lineHeight, 0.0)) {
+        // A rectangular pen, upright in the symbol, drawn from end to end.
+        UniteCorners(b, M, l.lineSXY, w / 2.0, l.lineHeight / 2.0);
+        UniteCorners(b, M, l.lineEXY, w / 2.0, l.lineHeight / 2.0);
+        aPen = true;
+      } else {
+        b.Unite(M(l.lineSXY));
+        b.Unite(M(l.lineEXY));
+      }
       break;
     }
+    case F::Arc:
+      UniteArc(b, M, aSymbol.Arc().arcCenter, aSymbol.Arc().arcStart, aSymbol.Arc().arcEnd, aSymbol.Arc().arcOrient);
+      break;
     case F::NSide:
-      b.Unite(CentredBox(aSymbol.NSide().npCXY, aSymbol.NSide().npRad, aSymbol.NSide().npRad, 0.0, false));
+      UniteEllipse(b, M, aSymbol.NSide().npCXY, aSymbol.NSide().npRad, aSymbol.NSide().npRad);
       break;
     case F::Rect: {
       const lumitra::TSymbRect& r = aSymbol.Rect();
-      b.Unite(CentredBox(r.rectCXY, r.rectRadX, SecondOr(r.rectRadX, r.rectRadY), deg, true));
+      const double rx = r.rectRadX, ry = SecondOr(r.rectRadX, r.rectRadY);
+      const TMap T = turned(r.rectCXY);
+      const double cr = std::min({r.rectCornerRad, rx, ry});
+      if (aSymbol.srSymbTp == stDiamond) {
+        b.Unite(T(TFPoint{r.rectCXY.X - rx, r.rectCXY.Y}));
+        b.Unite(T(TFPoint{r.rectCXY.X + rx, r.rectCXY.Y}));
+        b.Unite(T(TFPoint{r.rectCXY.X, r.rectCXY.Y - ry}));
+        b.Unite(T(TFPoint{r.rectCXY.X, r.rectCXY.Y + ry}));
+      } else if (aSymbol.srSymbTp == stRndRect && cr > 0.0 && !Q::IsEqual_Double(cr, 0.0)) {
+        // The four corner circles.
+        for (const double sx : {-1.0, 1.0})
+          for (const double sy : {-1.0, 1.0})
+            UniteEllipse(b, T, TFPoint{r.rectCXY.X + sx * (rx - cr), r.rectCXY.Y + sy * (ry - cr)}, cr, cr);
+      } else {
+        UniteCorners(b, T, r.rectCXY, rx, ry);
+      }
       break;
     }
     case F::Donut: {
       const lumitra::TSymbDonut& d = aSymbol.Donut();
-      b.Unite(CentredBox(d.donutCXY, d.donutOutRad, d.donutOutRad, deg, aSymbol.srSymbTp == stSqrDonut));
+      if (aSymbol.srSymbTp == stSqrDonut)
+        UniteCorners(b, turned(d.donutCXY), d.donutCXY, d.donutOutRad, d.donutOutRad);
+      else
+        UniteEllipse(b, M, d.donutCXY, d.donutOutRad, d.donutOutRad);
       break;
     }
     case F::Ellipse: {
       const lumitra::TSymbEllipse& el = aSymbol.Ellipse();
-      b.Unite(CentredBox(el.ellipseCXY, el.ellipseRadX, SecondOr(el.ellipseRadX, el.ellipseRadY), deg, true));
+      const double rx = el.ellipseRadX, ry = SecondOr(el.ellipseRadX, el.ellipseRadY);
+      const TMap T = turned(el.ellipseCXY);
+      if (aSymbol.srSymbTp == stOval) {
+        // Two end circles of the smaller half size on the longer axis.
+        const double m = std::min(rx, ry);
+        const double dx = rx - m, dy = ry - m;
+        UniteEllipse(b, T, TFPoint{el.ellipseCXY.X - dx, el.ellipseCXY.Y - dy}, m, m);
+        UniteEllipse(b, T, TFPoint{el.ellipseCXY.X + dx, el.ellipseCXY.Y + dy}, m, m);
+      } else {
+        UniteEllipse(b, T, el.ellipseCXY, rx, ry);
+      }
       break;
     }
-    case F::PointList: {
-      TBox lb;
-      if (TVectQueryer::GetMinMax_VecPointList(aSymbol.PointList().Points, lb.MinX, lb.MinY, lb.MaxX, lb.MaxY))
-        b.Unite(lb);
+    case F::PointList:
+      UnitePoints(b, M, aSymbol.PointList().Points);
       break;
-    }
     case F::BSpline:
-      b.Unite(aSymbol.BSpline().bsXY1);
-      b.Unite(aSymbol.BSpline().bsXY2);
-      b.Unite(aSymbol.BSpline().bsCP);
+      b.Unite(M(aSymbol.BSpline().bsXY1));
+      b.Unite(M(aSymbol.BSpline().bsXY2));
+      b.Unite(M(aSymbol.BSpline().bsCP));
       break;
     case F::BzCurve:
-      b.Unite(aSymbol.BzCurve().bcXY1);
-      b.Unite(aSymbol.BzCurve().bcXY2);
-      b.Unite(aSymbol.BzCurve().bcCP1);
-      b.Unite(aSymbol.BzCurve().bcCP2);
+      b.Unite(M(aSymbol.BzCurve().bcXY1));
+      b.Unite(M(aSymbol.BzCurve().bcXY2));
+      b.Unite(M(aSymbol.BzCurve().bcCP1));
+      b.Unite(M(aSymbol.BzCurve().bcCP2));
       break;
-    case F::BezierList: {
-      TBox lb;
-      if (TVectQueryer::GetMinMax_TBzPointList(aSymbol.BezierList().BzPoints, lb.MinX, lb.MinY, lb.MaxX, lb.MaxY))
-        b.Unite(lb);
+    case F::BezierList:
+      UniteBzPoints(b, M, aSymbol.BezierList().BzPoints);
       break;
-    }
-    case F::MixList: {
-      TBox lb;
-      if (TVectQueryer::GetMinMax_TLineCurveList(aSymbol.MixList().MixPoly, lb.MinX, lb.MinY, lb.MaxX, lb.MaxY))
-        b.Unite(lb);
+    case F::MixList:
+      UniteCurves(b, M, aSymbol.MixList().MixPoly);
       break;
-    }
     case F::Group: {
-      TBox lb;
-      if (TVectQueryer::GetMinMax_TVectSymbolList(aSymbol.Group().SymbolGrp, lb.MinX, lb.MinY, lb.MaxX, lb.MaxY))
-        b.Unite(lb);
+      if (M.Identity()) {
+        // Measured where they stand, every member keeps its own box.
+        TBox lb;
+        if (TVectQueryer::GetMinMax_TVectSymbolList(aSymbol.Group().SymbolGrp, lb.MinX, lb.MinY, lb.MaxX, lb.MaxY))
+          b.Unite(lb);
+        break;
+      }
+      for (TVectSymbol& member : aSymbol.Group().SymbolGrp) {
+        TBox mb;
+        if (SymbolBox(member, uInch, nullptr, nullptr, nullptr, M, mb)) b.Unite(mb);
+      }
       break;
     }
     case F::OutSymbolLayer: {
@@ -312,16 +471,13 @@ bool TypeBox(TVectSymbol& aSymbol, TValueUnit aDataUnit, const TVectCam* PHostCa
       TBox lb;
       if (TVectQueryer::GetMinMax_TVectLayer(lyr, lb.MinX, lb.MinY, lb.MaxX, lb.MaxY, aDataUnit, PHostCam, nullptr,
                                              nullptr, nullptr))
-        b.Unite(lb);
+        UniteBox(b, M, lb);
       if (cycles.Met()) return false;
       break;
     }
-    case F::Nurbs: {
-      TBox lb;
-      if (TVectQueryer::GetMinMax_TNurbPointList(aSymbol.Nurbs().NurbCtrlPoints, lb.MinX, lb.MinY, lb.MaxX, lb.MaxY))
-        b.Unite(lb);
+    case F::Nurbs:
+      UniteNurbPoints(b, M, aSymbol.Nurbs().NurbCtrlPoints);
       break;
-    }
     case F::Bitmap: {
       const lumitra::TSymbBitmap& bm = aSymbol.Bitmap();
       if (!bm.bmpBitmap || bm.bmpBitmap->Empty()) break;
@@ -331,32 +487,32 @@ bool TypeBox(TVectSymbol& aSymbol, TValueUnit aDataUnit, const TVectCam* PHostCa
       double hy = mmY;
       TM2dUnitSwitcher::UnitSwitchFromA2B(mmX, uMM, aDataUnit, hx);
       TM2dUnitSwitcher::UnitSwitchFromA2B(mmY, uMM, aDataUnit, hy);
-      b.Unite(CentredBox(bm.bmpCenter, hx, hy, deg, true));
+      UniteCorners(b, turned(bm.bmpCenter), bm.bmpCenter, hx, hy);
       break;
     }
     case F::OdbRect: {
       const lumitra::TSymbOdbRect& r = aSymbol.OdbRect();
-      b.Unite(CentredBox(r.odbRectCXY, r.odbRectRadX, SecondOr(r.odbRectRadX, r.odbRectRadY), deg, true));
+      UniteCorners(b, turned(r.odbRectCXY), r.odbRectCXY, r.odbRectRadX, SecondOr(r.odbRectRadX, r.odbRectRadY));
       break;
     }
     case F::OdbSide: {
       const lumitra::TSymbOdbSide& s = aSymbol.OdbSide();
-      b.Unite(CentredBox(s.odbSideCXY, s.odbSideWidth / 2.0, s.odbSideHeight / 2.0, deg, true));
+      UniteCorners(b, turned(s.odbSideCXY), s.odbSideCXY, s.odbSideWidth / 2.0, s.odbSideHeight / 2.0);
       break;
     }
     case F::OdbButterfly: {
       const lumitra::TSymbOdbButterfly& s = aSymbol.OdbButterfly();
-      b.Unite(CentredBox(s.odbBfrCXY, s.odbBfrDia / 2.0, s.odbBfrDia / 2.0, deg, true));
+      UniteCorners(b, turned(s.odbBfrCXY), s.odbBfrCXY, s.odbBfrDia / 2.0, s.odbBfrDia / 2.0);
       break;
     }
     case F::OdbTriangle: {
       const lumitra::TSymbOdbTriangle& s = aSymbol.OdbTriangle();
-      b.Unite(CentredBox(s.odbTriCXY, s.odbTriBaseW / 2.0, s.odbTriHeight / 2.0, deg, true));
+      UniteCorners(b, turned(s.odbTriCXY), s.odbTriCXY, s.odbTriBaseW / 2.0, s.odbTriHeight / 2.0);
       break;
     }
     case F::OdbHalfOval: {
       const lumitra::TSymbOdbHalfOval& s = aSymbol.OdbHalfOval();
-      b.Unite(CentredBox(s.odbHlfOvalCXY, s.odbHlfOvalWidth / 2.0, s.odbHlfOvalHeight / 2.0, deg, true));
+      UniteCorners(b, turned(s.odbHlfOvalCXY), s.odbHlfOvalCXY, s.odbHlfOvalWidth / 2.0, s.odbHlfOvalHeight / 2.0);
       break;
     }
     case F::OdbThermal: {
@@ -365,32 +521,33 @@ bool TypeBox(TVectSymbol& aSymbol, TValueUnit aDataUnit, const TVectCam* PHostCa
       // The square and rectangular thermals with round corners and the oval
       // ones turn with srDeg; the others are measured unturned.
       const bool rotated = aSymbol.srSymbTp >= stOdbRndSqrThermal && aSymbol.srSymbTp <= stOdbOvalThermalOpen;
-      b.Unite(CentredBox(s.odbThmlCXY, m, m, deg, rotated));
+      UniteCorners(b, rotated ? turned(s.odbThmlCXY) : M, s.odbThmlCXY, m, m);
       break;
     }
     case F::OdbMoire: {
       const lumitra::TSymbOdbMoire& s = aSymbol.OdbMoire();
-      TBox mb = CentredBox(s.odbMorCXY, s.odbMorOutDiaW / 2.0, s.odbMorOutDiaW / 2.0, 0.0, false);
+      TBox mb{s.odbMorCXY.X - s.odbMorOutDiaW / 2.0, s.odbMorCXY.Y - s.odbMorOutDiaW / 2.0,
+              s.odbMorCXY.X + s.odbMorOutDiaW / 2.0, s.odbMorCXY.Y + s.odbMorOutDiaW / 2.0};
       const double c = (s.odbMorCrossHairEndType == leRound || s.odbMorCrossHairEndType == leSqrExtend)
                            ? s.odbMorCrossHairThickness / 2.0
                            : 0.0;
       const double g = (s.odbMorCrossHairLength - (mb.MaxX - mb.MinX)) / 2.0 + c;
       if (g > lumitra::EqualTolerance) mb.Grow(g);
-      b.Unite(mb);
+      UniteBox(b, M, mb);
       break;
     }
     case F::OdbDrillHole: {
       const lumitra::TSymbOdbDrillHole& s = aSymbol.OdbDrillHole();
-      b.Unite(CentredBox(s.odbHoleCXY, s.odbHoleDia / 2.0, s.odbHoleDia / 2.0, 0.0, false));
+      UniteEllipse(b, M, s.odbHoleCXY, s.odbHoleDia / 2.0, s.odbHoleDia / 2.0);
       break;
     }
     case F::OdbDonut: {
       const lumitra::TSymbOdbDonut& s = aSymbol.OdbDonut();
       if (aSymbol.srSymbTp == stOdbSqrRndDonut || aSymbol.srSymbTp == stOdbRndSqrDonut) {
         const double m = std::max(s.odbDonutOutWDia / 2.0, s.odbDonutInnHDia / 2.0);
-        b.Unite(CentredBox(s.odbDonutCXY, m, m, deg, true));
+        UniteCorners(b, turned(s.odbDonutCXY), s.odbDonutCXY, m, m);
       } else {
-        b.Unite(CentredBox(s.odbDonutCXY, s.odbDonutOutWDia / 2.0, s.odbDonutInnHDia / 2.0, deg, true));
+        UniteCorners(b, turned(s.odbDonutCXY), s.odbDonutCXY, s.odbDonutOutWDia / 2.0, s.odbDonutInnHDia / 2.0);
       }
       break;
     }
@@ -398,6 +555,18 @@ bool TypeBox(TVectSymbol& aSymbol, TValueUnit aDataUnit, const TVectCam* PHostCa
       break;
   }
   return true;
+}
+
+// The box of what the symbol draws through M: its outline and the pen.
+// Stores nothing. False when nothing was found.
+bool SymbolBox(TVectSymbol& aSymbol, TValueUnit aDataUnit, const TVectCam* PHostCam, const int32_t* pActStep,
+               const int32_t* pActLayer, const TMap& M, TBox& aBox) {
+  aBox = TBox{};
+  if (static_cast<uint32_t>(aSymbol.srSymbTp) > static_cast<uint32_t>(stOdbOvalThermalOpen)) return false;
+  bool pen = false;
+  if (!TypeBox(aSymbol, aDataUnit, PHostCam, pActStep, pActLayer, M, aBox, pen)) aBox = TBox{};
+  if (aBox.Found() && !pen) aBox.Grow(aSymbol.srLineWidth / 2.0);
+  return aBox.Found();
 }
 
 // A shape object's symbol box as the block query caches it: measured once
@@ -564,54 +733,28 @@ bool TVectQueryer::GetMinMax_Arc(const TFPoint& cXY, const TFPoint& sXY, const T
 bool TVectQueryer::GetMinMax_VecPointList(const lumitra::TVecPointList& aList, double& aMinX, double& aMinY,
                                           double& aMaxX, double& aMaxY) {
   TBox box;
-  for (const TVecPoint& p : aList) box.Unite(p.XY);
+  UnitePoints(box, TMap{}, aList);
   return Finish(box, aMinX, aMinY, aMaxX, aMaxY);
 }
 
 bool TVectQueryer::GetMinMax_TBzPointList(const lumitra::TBzPointList& aList, double& aMinX, double& aMinY,
                                           double& aMaxX, double& aMaxY) {
   TBox box;
-  for (const TBzPoint& p : aList) {
-    box.Unite(p.XY1);
-    box.Unite(p.CP1);
-    box.Unite(p.CP2);
-    box.Unite(p.XY2);
-  }
+  UniteBzPoints(box, TMap{}, aList);
   return Finish(box, aMinX, aMinY, aMaxX, aMaxY);
 }
 
 bool TVectQueryer::GetMinMax_TNurbPointList(const lumitra::TNurbControlPointList& aList, double& aMinX, double& aMinY,
                                             double& aMaxX, double& aMaxY) {
   TBox box;
-  for (const TNurbControlPoint& p : aList) box.Unite(p.nbCtrlXY);
+  UniteNurbPoints(box, TMap{}, aList);
   return Finish(box, aMinX, aMinY, aMaxX, aMaxY);
 }
 
 bool TVectQueryer::GetMinMax_TLineCurveList(const lumitra::TLineCurveList& aList, double& aMinX, double& aMinY,
                                             double& aMaxX, double& aMaxY) {
   TBox box;
-  for (const TLineCurve& item : aList) {
-    switch (item.lLineType) {
-      case ltPolyLine: {
-        const int32_t n = std::clamp<int32_t>(item.PolyLine().lPtNum, 0, 3);
-        for (int32_t i = 0; i < n; ++i) box.Unite(item.PolyLine().lPoints[static_cast<std::size_t>(i)]);
-        break;
-      }
-      case ltArc: {
-        TBox ab;
-        if (GetMinMax_Arc(item.Arc().lArcCXY, item.Arc().lArcSXY, item.Arc().lArcEXY, item.Arc().lArcOrient, ab.MinX,
-                          ab.MinY, ab.MaxX, ab.MaxY))
-          box.Unite(ab);
-        break;
-      }
-      case ltBzCurve:
-        box.Unite(item.BzCurve().lXY1);
-        box.Unite(item.BzCurve().lCP1);
-        box.Unite(item.BzCurve().lCP2);
-        box.Unite(item.BzCurve().lXY2);
-        break;
-    }
-  }
+  UniteCurves(box, TMap{}, aList);
   return Finish(box, aMinX, aMinY, aMaxX, aMaxY);
 }
 
@@ -670,8 +813,7 @@ bool TVectQueryer::GetMinMax_TVectSymbol(TVectSymbol& aSymbol, double& aMinX, do
                                          const int32_t* pActStep, const int32_t* pActLayer) {
   if (static_cast<uint32_t>(aSymbol.srSymbTp) > static_cast<uint32_t>(stOdbOvalThermalOpen)) return false;
   TBox box;
-  if (!TypeBox(aSymbol, aDataUnit, PHostCam, pActStep, pActLayer, box)) box = TBox{};
-  if (box.Found()) box.Grow(aSymbol.srLineWidth / 2.0);
+  SymbolBox(aSymbol, aDataUnit, PHostCam, pActStep, pActLayer, TMap{}, box);
   const bool found = Finish(box, aMinX, aMinY, aMaxX, aMaxY);
   aSymbol.srMinMax = TFRect{aMinX, aMaxY, aMaxX, aMinY};
   return found;
@@ -695,7 +837,7 @@ bool TVectQueryer::GetMinMax_TVectObject(const TVectObject& aObj, TDynVectSymbol
       case otShape: {
         TBox sb;
         if (GetMinMax_TVectSymbol(S, sb.MinX, sb.MinY, sb.MaxX, sb.MaxY, aDataUnit, PHostCam, pActStep, pActLayer))
-          box.Unite(PlacedShapeBox(aObj, sb));
+          box.Unite(PlacedShapeBox(aObj, S, sb, aDataUnit, PHostCam, pActStep, pActLayer));
         break;
       }
       case otLine:
@@ -705,7 +847,6 @@ bool TVectQueryer::GetMinMax_TVectObject(const TVectObject& aObj, TDynVectSymbol
         break;
       }
     }
-    if (box.Found()) box.Grow(S.srLineWidth / 2.0);
   }
   return Finish(box, aMinX, aMinY, aMaxX, aMaxY);
 }
@@ -730,7 +871,7 @@ bool TVectQueryer::GetMinMax_TLayerBlock(TDynVectSymbols& aLyrSymbols, TLayerBlo
           TBox sb;
           if (!CachedSymbolBox(S, aDataUnit, PHostCam, pActStep, pActLayer, sb)) break;
           if (S.srStates.Contains(ssHide)) break;
-          box.Unite(PlacedShapeBox(obj, sb));
+          box.Unite(PlacedShapeBox(obj, S, sb, aDataUnit, PHostCam, pActStep, pActLayer));
           break;
         }
         case otLine:
@@ -750,8 +891,6 @@ bool TVectQueryer::GetMinMax_TVectLayer(TVectLayer& aVectLayer, double& aMinX, d
                                         double& aMaxY, TValueUnit aDataUnit, const TVectCam* PHostCam,
                                         const int32_t* pActStep, const int32_t* pActLayer, const int32_t* pAtNet) {
   TBox box;
-  double w = 0.0;
-  for (const TVectSymbol& s : aVectLayer.LyrVectSymbols) w = std::max(w, s.srLineWidth);
   for (TLayerBlock& blk : aVectLayer.LyrBlocks) {
     blk.lbMinMax = ZeroFRect;
     TBox bb;
@@ -771,7 +910,6 @@ bool TVectQueryer::GetMinMax_TVectLayer(TVectLayer& aVectLayer, double& aMinX, d
         UniteGrid(box, p, sr.srNX, sr.srNY, sr.srDX, sr.srDY);
     }
   }
-  if (box.Found()) box.Grow(w);
   const bool found = Finish(box, aMinX, aMinY, aMaxX, aMaxY);
   aVectLayer.LyrMinMax = TFRect{aMinX, aMaxY, aMaxX, aMinY};
   return found;

@@ -310,7 +310,9 @@ TEST_F(VectUIEditorTest, MoveToAnchor) {
   editor->UpdatePosition_TVectSymbol(line, {10, 10});
   EXPECT_TRUE(Same(line.Line().lineSXY, {10, 10}));
   EXPECT_TRUE(Same(line.Line().lineEXY, {12, 11}));
-  EXPECT_NEAR(line.srMinMax.Right, 12.05, Eps);
+  // The stroke's ends are cut square at its end points: its right edge is
+  // the end moved across the line by half the width.
+  EXPECT_NEAR(line.srMinMax.Right, 12 + 0.05 / std::sqrt(5.0), Eps);
 
   TVectSymbol donut = Symbol(stOdbRectDonut);
   donut.OdbDonut().odbDonutCXY = {1, 1};

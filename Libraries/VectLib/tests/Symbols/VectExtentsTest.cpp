@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "M2dGVariable.h"
 #include "M2dStepRepeater.h"
 #include "VectManager.h"
 #include "VectQueryer.h"
+#include "VectShapeDecoder.h"
 
 namespace {
 
@@ -176,8 +178,9 @@ TEST(VectExtentsTest, ObjectsBlocksAndLayers) {
   AddShape(lyr, 0, 20, 4);
   TBox b;
   ASSERT_TRUE(VQ::GetMinMax_TVectLayer(lyr, b.MinX, b.MinY, b.MaxX, b.MaxY, uInch, nullptr, nullptr, nullptr, nullptr));
-  // The objects' boxes, then the layer's largest line width all round.
-  ExpectBox(b, 9 - 0.05 - 0.5, -0.5 - 0.05 - 0.5, 21 + 0.05 + 0.5, 4.5 + 0.05 + 0.5);
+  // The objects' boxes, each grown by half its pen once; the unused
+  // symbol's wider pen adds nothing.
+  ExpectBox(b, 9 - 0.05, -0.5 - 0.05, 21 + 0.05, 4.5 + 0.05);
   EXPECT_DOUBLE_EQ(lyr.LyrMinMax.Right, b.MaxX);
   EXPECT_DOUBLE_EQ(lyr.LyrBlocks[0].lbMinMax.Right, 21.05);
   for (const TVectSymbol& s : lyr.LyrVectSymbols) EXPECT_EQ(s.Dummy, -1);
@@ -190,7 +193,7 @@ TEST(VectExtentsTest, ObjectsBlocksAndLayers) {
   sr.srDX = 10;
   lyr.LyrBlocks[0].lbStepRepeats.push_back(sr);
   ASSERT_TRUE(VQ::GetMinMax_TVectLayer(lyr, b.MinX, b.MinY, b.MaxX, b.MaxY, uInch, nullptr, nullptr, nullptr, nullptr));
-  ExpectBox(b, 8.45, -1.05, 31.55, 1.05);
+  ExpectBox(b, 8.95, -0.55, 31.05, 0.55);
 
   // A line object drawn with a rectangle and an arc object with a round aperture.
   TVectLayer strokes;
@@ -210,13 +213,140 @@ TEST(VectExtentsTest, ObjectsBlocksAndLayers) {
   arc.objVectSymbId = 1;
   ASSERT_TRUE(VQ::GetMinMax_TVectObject(line, strokes.LyrVectSymbols, b.MinX, b.MinY, b.MaxX, b.MaxY, uInch, nullptr,
                                         nullptr, nullptr));
-  ExpectBox(b, -0.5, -0.5, 4.5, 0.5);
+  ExpectBox(b, -0.5, -0.25, 4.5, 0.25);  // the rectangle's own height, not its width
   ASSERT_TRUE(VQ::GetMinMax_TVectObject(arc, strokes.LyrVectSymbols, b.MinX, b.MinY, b.MaxX, b.MaxY, uInch, nullptr,
                                         nullptr, nullptr));
   ExpectBox(b, -1.1, -1.1, 1.1, 1.1);
   arc.objVectSymbId = 5;
   EXPECT_FALSE(VQ::GetMinMax_TVectObject(arc, strokes.LyrVectSymbols, b.MinX, b.MinY, b.MaxX, b.MaxY, uInch, nullptr,
                                          nullptr, nullptr));
+}
+
+// The box of a shape against the box of its decoded outline, the shape
+// placed at (3, -2) by its own placement (turn, mirror). Curves are
+// flattened by the decoder, so the two may differ by a chord's height.
+struct TTurnCase {
+  const char* Name;
+  TVectSymbol Symbol;
+  double PlaceDeg = 0.0;
+  bool Mirror = false;
+};
+
+TVectSymbol Ellipse(TVectSymbolType aType, double rx, double ry, double deg) {
+  TVectSymbol s = Make(aType);
+  s.Ellipse().ellipseRadX = rx;
+  s.Ellipse().ellipseRadY = ry;
+  s.srDeg = deg;
+  return s;
+}
+
+TVectSymbol Turned(TVectSymbol s, double deg) {
+  s.srDeg = deg;
+  return s;
+}
+
+TVectSymbol Stroke(TVectSymbolType aType, TFPoint a, TFPoint b, double w, double h = 0.0) {
+  TVectSymbol s = Make(aType);
+  s.Line().lineSXY = a;
+  s.Line().lineEXY = b;
+  s.Line().lineHeight = h;
+  s.srLineWidth = w;
+  return s;
+}
+
+TVectSymbol QuarterArc(double w) {
+  TVectSymbol s = Make(stArc);
+  s.Arc().arcCenter = P(0, 0);
+  s.Arc().arcStart = P(1, 0);
+  s.Arc().arcEnd = P(0, 1);
+  s.Arc().arcOrient = oCCW;
+  s.srLineWidth = w;
+  return s;
+}
+
+std::vector<TTurnCase> TurnCases() {
+  TVectSymbol rndRect = Rect(1, 0.5);
+  rndRect.srSymbTp = stRndRect;
+  rndRect.Rect().rectCornerRad = 0.2;
+  TVectSymbol diamond = Rect(1, 0.4);
+  diamond.srSymbTp = stDiamond;
+  TVectSymbol sqrDonut = Make(stSqrDonut);
+  sqrDonut.Donut().donutOutRad = 1;
+  sqrDonut.Donut().donutInnRad = 0.5;
+  TVectSymbol polygon = Make(stPolygon);
+  for (const TFPoint& p : {P(0, 0), P(2, 0), P(2, 0.5), P(0.3, 1), P(0, 0)}) {
+    TVecPoint v;
+    v.XY = p;
+    polygon.PointList().Points.Add(v);
+  }
+  return {
+      {"ellipse 2x1 turned 45", Ellipse(stEllipse, 1, 0.5, 45)},
+      {"ellipse turned 30, placed at 45 mirrored", Ellipse(stEllipse, 1, 0.5, 30), 45, true},
+      {"circle placed at 45", Ellipse(stEllipse, 0.5, 0.5, 0), 45},
+      {"oval turned 30", Ellipse(stOval, 1, 0.3, 30)},
+      {"tall oval placed at 60 mirrored", Ellipse(stOval, 0.3, 1, 0), 60, true},
+      {"rounded rectangle turned 20", Turned(rndRect, 20)},
+      {"rounded rectangle placed at 45", rndRect, 45},
+      {"rectangle turned 30 and placed at 45", Turned(Rect(1, 0.5), 30), 45},
+      {"rectangle turned 30, placed at 45 mirrored", Turned(Rect(1, 0.5), 30), 45, true},
+      {"diamond turned 25", Turned(diamond, 25)},
+      {"square donut turned 30 placed at 15", Turned(sqrDonut, 30), 15},
+      {"quarter arc", QuarterArc(0.1)},
+      {"quarter arc placed at 45", QuarterArc(0.1), 45},
+      {"quarter arc placed at 45 mirrored", QuarterArc(0.1), 45, true},
+      {"round stroke placed at 30", Stroke(stRndLine, P(0, 0), P(2, 1), 0.2), 30},
+      {"square stroke", Stroke(stSqrLine, P(0, 0), P(2, 1), 0.2)},
+      {"square stroke placed at 30", Stroke(stSqrLine, P(0, 0), P(2, 1), 0.2), 30},
+      {"extended square stroke placed at 30", Stroke(stExtendSqrLine, P(0, 0), P(2, 1), 0.2), 30},
+      {"rectangle-pen stroke", Stroke(stRectLine, P(0, 0), P(2, 1), 0.4, 0.2)},
+      {"rectangle-pen stroke placed at 30", Stroke(stRectLine, P(0, 0), P(2, 1), 0.4, 0.2), 30},
+      {"polygon placed at 45 mirrored", polygon, 45, true},
+  };
+}
+
+// The box of the decoded outline of aSymbol placed by aPlace.
+TBox DecodedBox(TVectSymbol aSymbol, const TStepRepeat& aPlace, const TFPoint& aAt) {
+  TConstFPoints& buf = SharedFPoints();
+  TDynIslandHoles flags;
+  TDynIntegers starts;
+  int32_t n = 0;
+  bool negative = false;
+  EXPECT_TRUE(TVectShapeDecoder::TVectSymbolToPolygons_PolyLines(aSymbol, uInch, buf, flags, starts, n, negative,
+                                                                 false, true, nullptr, nullptr, nullptr, false, 0));
+  TBox b{1e300, 1e300, -1e300, -1e300};
+  for (int32_t i = 0; i < n; ++i) {
+    const TFPoint p = TM2dStepRepeater::GetStepRepeatXY1(P(buf[i].X + aAt.X, buf[i].Y + aAt.Y), aPlace);
+    b.MinX = std::min(b.MinX, p.X), b.MinY = std::min(b.MinY, p.Y);
+    b.MaxX = std::max(b.MaxX, p.X), b.MaxY = std::max(b.MaxY, p.Y);
+  }
+  return b;
+}
+
+TEST(VectExtentsTest, ShapeBoxesAreTheBoxesOfTheirOutlinesTurnedOnce) {
+  const TFPoint at = P(3, -2);
+  for (TTurnCase& c : TurnCases()) {
+    SCOPED_TRACE(c.Name);
+    TStepRepeat place = IdentityStepRepeat;
+    place.srDatumnXY = at;
+    place.srCcwRotDeg = c.PlaceDeg;
+    TM2dStepRepeater::SetMirrorFlag(place, c.Mirror);
+    const TBox want = DecodedBox(c.Symbol, place, at);
+
+    TVectLayer lyr;
+    lyr.LyrVectSymbols = {c.Symbol};
+    AddShape(lyr, 0, at.X, at.Y);
+    TVectObject& obj = *lyr.LyrBlocks[0].lbBooleanLayers[0].BLyrObjects.head();
+    obj.objStepRepeat = place;
+    TBox got;
+    ASSERT_TRUE(VQ::GetMinMax_TVectObject(obj, lyr.LyrVectSymbols, got.MinX, got.MinY, got.MaxX, got.MaxY, uInch,
+                                          nullptr, nullptr, nullptr));
+    ExpectBox(got, want.MinX, want.MinY, want.MaxX, want.MaxY, 2.5e-3);
+    // The layer of that one shape has the same box.
+    TBox layer;
+    ASSERT_TRUE(VQ::GetMinMax_TVectLayer(lyr, layer.MinX, layer.MinY, layer.MaxX, layer.MaxY, uInch, nullptr, nullptr,
+                                         nullptr, nullptr));
+    ExpectBox(layer, got.MinX, got.MinY, got.MaxX, got.MaxY);
+  }
 }
 
 // Panel (step 0) places Board (step 1) turned by 90 degrees, mirrored and in
