@@ -8,14 +8,14 @@
 
 #include <string>
 
-#include "../../VectLib/tests/GerberTestSupport.h"
+#include "../../VectLib/tests/Support/WriterTestSupport.h"
 #include "VectPainter.h"
 #include "VectPainterTestSupport.h"
 #include "VectViewControler.h"
 
 namespace {
 
-using namespace gerber_test;
+using namespace writer_test;
 
 constexpr int Dpi = 200;
 constexpr double Side = 1.2;  // inch
