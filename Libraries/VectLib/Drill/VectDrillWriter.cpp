@@ -141,17 +141,19 @@ bool TDrillWriter::Write(const std::string& fn) {
   FTools.clear();
 
   const bool inch = FOutUnit == uInch;
+  // Readers reject a digit field after INCH (gerbv: "Undefined code ','")
+  // but take one after METRIC; the comment below gives the digits to both.
   const std::string unitLine =
-      Format("%s,TZ,%.*d.%.*d", inch ? "INCH" : "METRIC", static_cast<int>(FSet.IntegralNum), 0,
-             static_cast<int>(FSet.DecimalNum), 0);
+      inch ? std::string("INCH,TZ")
+           : Format("METRIC,TZ,%.*d.%.*d", static_cast<int>(FSet.IntegralNum), 0, static_cast<int>(FSet.DecimalNum), 0);
   const bool anc = FSet.Dialect == TDrillDialect::Anc;
   if (anc) {
     AncHeader();
   } else {
     Line("M48");
     Line(unitLine);
-    // Readers that pass over the unit line's digit field (gerbv among them)
-    // take the digits from this comment, as many CAD programs write it.
+    // The digits, as many CAD programs give them: the one place an inch
+    // program can name digits other than 2.4.
     Line(Format(";FILE_FORMAT=%d:%d", static_cast<int>(FSet.IntegralNum), static_cast<int>(FSet.DecimalNum)));
     if (FSet.Dialect == TDrillDialect::Excellon) Line(FSet.FileFormat == efFormat2 ? "FMAT,2" : "FMAT,1");
     BuildTools();
@@ -559,11 +561,12 @@ bool TDrillWriter::WriteCannedText(const TVectLayer& aLayer, const TVectObject& 
 }
 
 void TDrillWriter::WriteHit(const TVectLayer& aLayer, const TVectObject& aObj, const TFPoint& aXY) {
-  // The line after a canned text places it, so it is never left out.
+  // The line after a canned text places it, so it is never left out; a
+  // hit at the last place is a hole drilled again, written in full.
   if (FSet.OmitSameXY && !WriteCannedText(aLayer, aObj)) {
     std::string sx, sy;
     AxisWords(aXY, sx, sy);
-    if (!sx.empty() || !sy.empty()) Line(Trimmed(sx + sy));
+    Line(sx.empty() && sy.empty() ? FullXY(aXY, "X%sY%s") : Trimmed(sx + sy));
     return;
   }
   if (!FSet.OmitSameXY) WriteCannedText(aLayer, aObj);

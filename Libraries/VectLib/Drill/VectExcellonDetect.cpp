@@ -54,10 +54,16 @@ struct TSniffState {
   // until a coordinate has more digits than they allow.
   bool DigitsGiven = false;
   int32_t HeaderDigitTotal = 0;
+  // The zero mode the header states ("TZ" or "LZ", on its own line or
+  // after the unit). It holds against the leading zeros of coordinates: a
+  // zero written as X0000 says nothing about the other values.
+  bool ZeroModeGiven = false;
+  TXYDataType HeaderZeroMode = xyLeadZeroOmitted;
   int32_t CoordinateLines = 0;
   int32_t LongestDigits = Rules.SniffLongestStart;
 
   void TakeZeroMode(const std::string& s);
+  void GiveZeroMode(TXYDataType aMode);
   void TakeFormatToken(const std::string& s);
   void TakeFileFormat(const std::vector<std::string>& t);
   void TakeUnitDefaults();
@@ -78,7 +84,7 @@ void TSniffState::TakeZeroMode(const std::string& s) {
     XYDataType = xyDecimal;
     return;
   }
-  if (s.empty()) return;
+  if (s.empty() || ZeroModeGiven) return;
   const bool isSigned = s[0] == '-' || (s[0] == '+' && s.size() >= 3);
   if (isSigned) {
     if (s.size() >= 2 && s[1] == '0') XYDataType = xyTailZeroOmitted;
@@ -89,6 +95,11 @@ void TSniffState::TakeZeroMode(const std::string& s) {
     return;
   }
   if (XYDataType != xyTailZeroOmitted) XYDataType = xyLeadZeroOmitted;
+}
+
+void TSniffState::GiveZeroMode(TXYDataType aMode) {
+  XYDataType = HeaderZeroMode = aMode;
+  ZeroModeGiven = true;
 }
 
 void TSniffState::TakeFormatToken(const std::string& s) {
@@ -161,7 +172,7 @@ void TSniffState::SetDigitsFromLongest() {
 
 void TSniffState::ToolLine(const std::vector<std::string>& t) {
   if (!HeaderEnded) ToolsInHeader = true;
-  const int32_t toolNo = lumitra::ExcellonTokenToInt(t[1].substr(0, 2));
+  const int32_t toolNo = lumitra::ExcellonToolNumber(t[1]);
   ToolSeen = true;
   if (toolNo < 0 || toolNo > 4999) return;
   for (std::size_t i = 2; i + 1 < t.size(); i += 2) {
@@ -227,6 +238,7 @@ void TSniffState::CoordinateLineByLength(const std::vector<std::string>& t) {
   } else {
     XYDataType = xyLeadZeroOmitted;
   }
+  if (ZeroModeGiven) XYDataType = HeaderZeroMode;
   if (HeaderDigitTotal > 0 && DigitCount(v) <= HeaderDigitTotal) return;
   HeaderDigitTotal = 0;
   const bool mm = XYDataUnit == uMM;
@@ -250,7 +262,7 @@ void TSniffState::Sniff(const std::vector<std::string>& t) {
   if (lumitra::IsIgnoredDrillWord(k)) return;
   if (lumitra::SameDrillWord(k, "LZ") || lumitra::SameDrillWord(k, "TZ")) {
     if (!Rules.ZeroWordLines) return;
-    XYDataType = lumitra::SameDrillWord(k, "LZ") ? xyTailZeroOmitted : xyLeadZeroOmitted;
+    GiveZeroMode(lumitra::SameDrillWord(k, "LZ") ? xyTailZeroOmitted : xyLeadZeroOmitted);
     for (std::size_t i = 1; i < t.size(); ++i)
       if (HasPoint(t[i])) TakeFormatToken(t[i]);
     return;
@@ -261,9 +273,9 @@ void TSniffState::Sniff(const std::vector<std::string>& t) {
     bool formatToken = false;
     for (std::size_t i = 1; i < t.size(); ++i) {
       if (lumitra::SameDrillWord(t[i], "TZ")) {
-        XYDataType = xyLeadZeroOmitted;
+        GiveZeroMode(xyLeadZeroOmitted);
       } else if (lumitra::SameDrillWord(t[i], "LZ")) {
-        XYDataType = xyTailZeroOmitted;
+        GiveZeroMode(xyTailZeroOmitted);
       } else if (HasPoint(t[i])) {
         TakeFormatToken(t[i]);
         formatToken = true;

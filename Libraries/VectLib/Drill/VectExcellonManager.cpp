@@ -1,5 +1,6 @@
 #include "VectExcellonManager.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -135,6 +136,13 @@ int32_t ExcellonTokenToInt(const std::string& aToken) {
   if (aToken.empty() || ec != std::errc() || ptr != e)
     throw EConvertError(Format("'%s' is not a valid integer value", aToken.c_str()));
   return v;
+}
+
+int32_t ExcellonToolNumber(const std::string& aToken) {
+  const std::size_t digits = static_cast<std::size_t>(
+      std::count_if(aToken.begin(), aToken.end(), [](char c) { return c >= '0' && c <= '9'; }));
+  if (digits <= 3 || digits != aToken.size()) return ExcellonTokenToInt(aToken);
+  return ExcellonTokenToInt(aToken.substr(0, 2));
 }
 
 double ExcellonTokenToDecimal(const std::string& aToken) {

@@ -78,6 +78,8 @@ class TVectExcellonManager : public lumitra::TServiceFrame<TVectExcellonManager>
   // from the header (a digit field or a ";FILE_FORMAT=M:N" comment, else
   // inch 2.4 and metric 3.3 after a unit line) unless the coordinates do
   // not fit them; a file without a unit line has them guessed from its
+  // coordinates. A zero mode the header states ("TZ", "LZ") holds; only a
+  // file that states none has it guessed from leading zeros of its
   // coordinates. Unreadable lines are logged, never shown.
   bool IsExcellonFile(const std::string& fn, int32_t& IntegralNumM, int32_t& DecimalNumN, TValueUnit& aHeaderUnit,
                       TValueUnit& aXYDataUnit, TXYDataType& aXYDataType, TExcellonFormat& aFileFormat,
@@ -104,9 +106,12 @@ class TVectExcellonManager : public lumitra::TServiceFrame<TVectExcellonManager>
   // round flashes become hits, lines, ovals and stroke-font texts "G85"
   // slots, poly-lines "G00"/"G01" routs, arcs "G02"/"G03" arcs or "G84"
   // circles (the size of the circle cut: the arc's diameter and the
-  // tool's). The header gives the digits twice, in the unit line and in a
-  // ";FILE_FORMAT=M:N" comment for readers that pass over the unit line's
-  // digit field. pOutputUnit null: the layer's unit (inch or metric output).
+  // tool's). The header gives the digits in a ";FILE_FORMAT=M:N" comment
+  // after the unit line, and in the metric unit line's digit field too
+  // (METRIC,TZ,000.0000); the inch unit line is INCH,TZ alone, as readers
+  // such as gerbv accept no digit field after INCH. Hits repeated at one
+  // place are all written. pOutputUnit null: the layer's unit (inch or
+  // metric output).
   // aRemainM97ToolNo: symbols named T90 and above keep their number.
   // False, no file, for a step or layer out of range. The output digits are
   // changed for the write and given back before it returns. A file that
@@ -156,5 +161,10 @@ int32_t ExcellonTokenToInt(const std::string& aToken);
 // The decimal number of a token with a point; anything else throws
 // EConvertError.
 double ExcellonTokenToDecimal(const std::string& aToken);
+// The tool a tool word selects, from the number after its "T": up to three
+// digits are the tool itself (T1, T01, T100 as Fritzing numbers them);
+// four or more are a two-digit tool followed by its compensation index
+// (T0102 is tool 1). Anything but a whole number throws EConvertError.
+int32_t ExcellonToolNumber(const std::string& aToken);
 
 }  // namespace lumitra

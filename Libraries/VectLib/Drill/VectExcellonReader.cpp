@@ -257,7 +257,7 @@ void TExcellonReader::ToolLine(const std::vector<std::string>& t) {
   FLastKind = TLineKind::T;
   bool declares = false;
   for (std::size_t i = 2; i + 1 < t.size() && !declares; i += 2) declares = lumitra::SameDrillWord(t[i], "C");
-  SelectTool(ExcellonTokenToInt(t[1].substr(0, 2)), declares);
+  SelectTool(ExcellonToolNumber(t[1]), declares);
   const int32_t symb = CurrentSymbol();
   if (symb < 0) return;
   for (std::size_t i = 2; i < t.size(); i += 2) {
@@ -306,7 +306,7 @@ void TExcellonReader::CoordinateLine(const std::vector<std::string>& t) {
         (isX ? p2.X : p2.Y) = v;
       }
     } else if (lumitra::SameDrillWord(k, "T") && hasValue) {
-      SelectTool(ExcellonTokenToInt(t[i + 1].substr(0, 2)));
+      SelectTool(ExcellonToolNumber(t[i + 1]));
     } else if (lumitra::SameDrillWord(k, "G") && hasValue) {
       gSeen = true;
       gCode = ExcellonTokenToInt(t[i + 1]);

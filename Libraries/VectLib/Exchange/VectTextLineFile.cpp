@@ -1,5 +1,7 @@
 #include "VectTextLineFile.h"
 
+#include <algorithm>
+
 namespace lumitra {
 
 TTextLineFile::~TTextLineFile() {
@@ -55,6 +57,16 @@ bool TTextLineFile::ReadPiece(std::string& aPiece, bool& aLineEnd, std::size_t a
     }
     aPiece += static_cast<char>(c);
     if (aPiece.size() >= aMaxPiece) break;
+    // The rest of the line that the buffer holds, taken at once.
+    if (FPending < 0 && FPos < FLen) {
+      const char* b = FBuffer.data() + FPos;
+      const std::size_t avail = std::min(FLen - FPos, aMaxPiece - aPiece.size());
+      std::size_t n = 0;
+      while (n < avail && b[n] != '\n' && b[n] != '\r') ++n;
+      aPiece.append(b, n);
+      FPos += n;
+      if (aPiece.size() >= aMaxPiece) break;
+    }
     c = NextByte();
     if (c == EOF) {
       aLineEnd = true;

@@ -114,7 +114,9 @@ void TGerberReader::SplitGerberLine(std::string_view aLine) {
 
 void TGerberReader::SplitGerberLinePiece(std::string_view aPiece, bool aLineStart) {
   if (aLineStart) FPriorChar = '\0';
-  for (const char c : aPiece) {
+  const std::size_t n = aPiece.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const char c = aPiece[i];
     if (c == '%') {
       FExtendedMode = FPriorChar == '*' ? false : !FExtendedMode;
       FInMacroDefinition = false;
@@ -124,12 +126,19 @@ void TGerberReader::SplitGerberLinePiece(std::string_view aPiece, bool aLineStar
       // to no block.
       continue;
     } else if (c == '*') {
-      std::string block = FPending + FRun;
+      // The block is handed on where it was collected, without a copy.
+      std::string& block = FPending.empty() ? FRun : FPending.append(FRun);
+      DispatchBlock(block);
       FPending.clear();
       FRun.clear();
-      DispatchBlock(block);
     } else {
-      FRun += c;
+      // Up to the next "%" or "*" every character belongs to the block.
+      std::size_t j = i + 1;
+      while (j < n && aPiece[j] != '%' && aPiece[j] != '*') ++j;
+      FRun.append(aPiece.data() + i, j - i);
+      i = j - 1;
+      FPriorChar = aPiece[i];
+      continue;
     }
     FPriorChar = c;
   }
@@ -158,6 +167,13 @@ void TGerberReader::ProcessGerberParameter(const std::string& aBlock) {
   if (FInMacroDefinition && FMacroSymbol >= 0 &&
       static_cast<std::size_t>(FMacroSymbol) < FLayer.LyrVectSymbols.size()) {
     FGerber.ProcessAM_ApertureMacro(aBlock, FLayer.LyrVectSymbols[static_cast<std::size_t>(FMacroSymbol)]);
+    return;
+  }
+  // Parameters are named by two letters or more; a letter and a number
+  // ("X100Y200D01", "G01", "D10") is a data block.
+  const char second = aBlock.size() < 2 ? '\0' : UpCaseAscii(aBlock[1]);
+  if (second < 'A' || second > 'Z') {
+    ProcessGerberDataBlock(aBlock);
     return;
   }
   const std::string upper = UpperCaseAscii(aBlock);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,27 @@ using reader_test::TScriptedUserInteraction;
 using reader_test::TTempDir;
 
 const std::string DrillData = std::string(LUMITRA_TEST_DATA) + "/drill/";
+
+// gerbv read the file without a complaint: it logs its doubts (a digit
+// field after INCH is "Undefined code ','" in the header) as CRITICAL or
+// WARNING. With aRouts, its notes that it does not cut routs and canned
+// circles ("Unsupported G01 ...") are the only ones allowed.
+void ExpectGerbvQuiet(const std::string& aSaid, bool aRouts = false) {
+  std::istringstream lines(aSaid);
+  std::string l;
+  while (std::getline(lines, l)) {
+    if (l.find("CRITICAL") == std::string::npos && l.find("WARNING") == std::string::npos) continue;
+    if (aRouts && l.find("Unsupported G") != std::string::npos) continue;
+    ADD_FAILURE() << "gerbv complained: " << l;
+  }
+}
+
+TFeature Hole(TFPoint p, double dia) {
+  TFeature f;
+  f.S = f.E = p;
+  f.Dia = dia;
+  return f;
+}
 
 // A job of holes of two tools, a slot, an oval, a rout, an arc and a full
 // circle, coordinates scaled by s (1 for inch, 25.4 for millimetres), and
@@ -131,6 +153,7 @@ TEST_F(DrillGerbvTest, GerbvReadsWrittenProgramsAsWritten) {
     // Half the written resolution, and gerbv's export resolution besides.
     const double written = ToInch(0.5 * std::pow(10.0, -decimals), st.Unit);
     ExpectSameFeatures(got, want, written + 1e-6, written + 1e-4, st.Name);
+    ExpectGerbvQuiet(said, true);
     if (HasFailure()) {
       ADD_FAILURE() << "gerbv said: " << said << "\nfile:\n" << ReadText(fn);
       return;
@@ -171,6 +194,90 @@ TEST_F(DrillGerbvTest, ReaderAndGerbvAgreeOnCadFiles) {
     std::string said;
     ASSERT_TRUE(ReadWithGerbv(fn, dir.File(""), f.Metric ? GerbvMetricScale() : 1.0, theirs, said));
     ExpectSameFeatures(ours, theirs, 2e-6, f.DeclaredT0 ? -1.0 : 1e-4, f.Name);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Small programs that once went wrong: each is read by the project as
+// gerbv reads it, and its copies (Excellon in inch and in millimetres,
+// Sieb & Meyer in the layer's unit) are read by gerbv, without a
+// complaint, and by the project as the source was.
+TEST_F(DrillGerbvTest, FaultFixturesReadAndCopyAsGerbvReadsThem) {
+  auto mm = [](double x, double y) { return TFPoint{ToInch(x, uMM), ToInch(y, uMM)}; };
+  struct TFile {
+    const char* Name;
+    bool Metric;
+    std::vector<TFeature> Want;  // inch
+  };
+  const TFile files[] = {
+      // INCH,TZ and a zero written X0000: the others keep 2.4 without
+      // leading zeros.
+      {"excellon_tz_header_leading_zero.drl", false, {Hole({0, 0}, .05), Hole({1, 1}, .05)}},
+      // INCH,TZ and X0100: 0.01; R3 drills three more 0.1 apart.
+      {"tz_leading_zeros.drl",
+       false,
+       {Hole({.01, .01}, .02), Hole({.11, .01}, .02), Hole({.21, .01}, .02), Hole({.31, .01}, .02)}},
+      // Tools T100 and T101 beside T01.
+      {"excellon_tool_3digit.drl",
+       true,
+       {Hole(mm(10, 10), ToInch(3.2, uMM)), Hole(mm(20, 10), ToInch(.76, uMM)), Hole(mm(30, 10), ToInch(.89, uMM))}},
+      // The same hole drilled twice.
+      {"excellon_repeated_hit.drl", false, {Hole({1, -1}, .0394), Hole({1, -1}, .0394), Hole({2, -1}, .0394)}},
+  };
+  const TValueUnit inch = uInch, metric = uMM;
+  for (const TFile& f : files) {
+    SCOPED_TRACE(f.Name);
+    const std::string fn = DrillData + f.Name;
+    int32_t m = 0, n = 0;
+    TValueUnit header = uInch, data = uInch;
+    TXYDataType zero = xyDecimal;
+    TExcellonFormat fmt = efFormat1;
+    ASSERT_TRUE(exc->IsExcellonFile(fn, m, n, header, data, zero, fmt, ccASCII));
+    TVectCam cam;
+    TVectStep& step = cam.CamSteps.emplace_back();
+    step.StepName = "pcb";
+    TVectLayer& lyr = step.StepLayers.emplace_back();
+    ASSERT_TRUE(exc->LoadExcellon_TVectLayer(fn, lyr, m, n, header, data, zero, fmt, nullptr, ccASCII));
+    const std::vector<TFeature> ours = Features(lyr);
+    ExpectSameFeatures(ours, f.Want, 2e-6, 2e-6, "project");
+    std::vector<TFeature> theirs;
+    std::string said;
+    ASSERT_TRUE(ReadWithGerbv(fn, dir.File(""), f.Metric ? GerbvMetricScale() : 1.0, theirs, said));
+    ExpectSameFeatures(theirs, f.Want, 2e-6, 1e-4, "gerbv");
+
+    struct TCopy {
+      const char* Name;
+      const TValueUnit* Unit;  // null: the Sieb & Meyer writer, in the layer's unit
+    };
+    for (const TCopy& c : {TCopy{"Excellon inch", &inch}, TCopy{"Excellon metric", &metric},
+                           TCopy{"Sieb & Meyer", nullptr}}) {
+      SCOPED_TRACE(c.Name);
+      const std::string copy = dir.File("copy.drl");
+      const bool copyMetric = c.Unit ? *c.Unit == uMM : f.Metric;
+      TVectLayer back;
+      if (c.Unit) {
+        ASSERT_TRUE(exc->SaveExcellon_TVectCam(copy, cam, 0, 0, false, false, c.Unit, efFormat2));
+        ASSERT_TRUE(exc->IsExcellonFile(copy, m, n, header, data, zero, fmt, ccASCII));
+        ASSERT_TRUE(exc->LoadExcellon_TVectLayer(copy, back, m, n, header, data, zero, fmt, nullptr, ccASCII));
+      } else {
+        ASSERT_TRUE(sm->SaveSiebMeyer_TVectCam(copy, cam, 0, 0, false, nullptr, smFormat5000));
+        TSiebMeyerFormat smFmt = smFormat1000;
+        ASSERT_TRUE(sm->IsSiebMeyerFile(copy, m, n, header, data, zero, smFmt, ccASCII));
+        ASSERT_TRUE(sm->LoadSiebMeyer_TVectLayer(copy, back, m, n, header, data, zero, smFmt, nullptr, ccASCII));
+      }
+      ExpectSameFeatures(Features(back), ours, 1e-5, 1e-5, "project's copy");
+      std::vector<TFeature> copied;
+      ASSERT_TRUE(ReadWithGerbv(copy, dir.File(""), copyMetric ? GerbvMetricScale() : 1.0, copied, said));
+      ExpectSameFeatures(copied, ours, 1e-5, 1e-4, "gerbv's copy");
+      ExpectGerbvQuiet(said);
+      if (HasFailure()) {
+        ADD_FAILURE() << "copy:\n" << ReadText(copy);
+        return;
+      }
+    }
   }
 }
 

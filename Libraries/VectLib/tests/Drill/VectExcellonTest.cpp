@@ -160,6 +160,17 @@ TEST(ExcellonTokens, NumberConversionsRejectJunk) {
     EXPECT_THROW(lumitra::ExcellonTokenToDecimal(bad), lumitra::EConvertError) << bad;
 }
 
+// Up to three digits name the tool; four are a tool and its compensation
+// index.
+TEST(ExcellonTokens, ToolNumbers) {
+  const std::pair<const char*, int32_t> cases[] = {{"1", 1},      {"01", 1},   {"12", 12},  {"100", 100},
+                                                   {"101", 101},  {"999", 999}, {"001", 1}, {"0102", 1},
+                                                   {"1203", 12},  {"-1", -1}};
+  for (const auto& [token, tool] : cases) EXPECT_EQ(lumitra::ExcellonToolNumber(token), tool) << token;
+  for (const char* bad : {"", "AB", "1.5", "10.25"})
+    EXPECT_THROW(lumitra::ExcellonToolNumber(bad), lumitra::EConvertError) << bad;
+}
+
 // ---------------------------------------------------------------- detection
 
 TEST_F(ExcellonTest, DetectsExcellonHeadersButNotGerberOrText) {
@@ -196,13 +207,38 @@ TEST_F(ExcellonTest, DetectsExcellonHeadersButNotGerberOrText) {
 }
 
 TEST_F(ExcellonTest, DetectionGuessesDigitsAndZeroMode) {
-  // Leading zeros written: trailing ones are omitted.
-  const TGuess inch = Detect("INCH,TZ\nX012345Y023456\n");
+  // Leading zeros written under a header that names no zero mode:
+  // trailing ones are omitted.
+  const TGuess inch = Detect("INCH\nX012345Y023456\n");
   EXPECT_FALSE(inch.Result);
   EXPECT_EQ(inch.Zero, xyTailZeroOmitted);
   EXPECT_EQ(inch.M, 2);
   EXPECT_EQ(inch.N, 4);
   EXPECT_EQ(inch.Header, uInch);
+  EXPECT_EQ(Detect("M48\nT1C0.02\n%\nX0100Y0100\n").Zero, xyTailZeroOmitted);
+
+  // A zero mode the header states holds against leading zeros in the body
+  // (a zero written X0000, a value written X0100); a decimal point still
+  // makes the coordinates decimal.
+  struct TZeroCase {
+    const char* Text;
+    TXYDataType Zero;
+    int32_t M, N;
+  };
+  const TZeroCase stated[] = {
+      {"M48\nINCH,TZ\nT01C0.050\n%\nT01\nX0000Y0000\nX10000Y10000\n", xyLeadZeroOmitted, 2, 4},
+      {"M48\nINCH,TZ\nT1C0.020\n%\nT1\nX0100Y0100\n", xyLeadZeroOmitted, 2, 4},
+      {"M48\nINCH,TZ\nX012345Y023456\n", xyLeadZeroOmitted, 2, 4},
+      {"M48\nTZ\nX0100Y0100\n", xyLeadZeroOmitted, 2, 2},
+      {"M48\nMETRIC,LZ\nX5000Y2500\n", xyTailZeroOmitted, 3, 3},
+      {"M48\nINCH,TZ\nX0100Y0100\nX1.5Y0.25\n", xyDecimal, 2, 4},
+  };
+  for (const TZeroCase& c : stated) {
+    const TGuess g = Detect(c.Text);
+    EXPECT_EQ(g.Zero, c.Zero) << c.Text;
+    EXPECT_EQ(g.M, c.M) << c.Text;
+    EXPECT_EQ(g.N, c.N) << c.Text;
+  }
 
   const TGuess fmt = Detect("METRIC,LZ,000.000\n");
   EXPECT_EQ(fmt.M, 3);

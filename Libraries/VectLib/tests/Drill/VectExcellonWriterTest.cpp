@@ -43,8 +43,8 @@ class ExcellonWriterTest : public ::testing::Test {
 
 TEST_F(ExcellonWriterTest, EmptyLayerIsHeaderAndEnd) {
   TVectCam cam = MakeJob(uInch);
-  EXPECT_EQ(Save(cam, nullptr, false, false, efFormat2), (Lines{"M48", "INCH,TZ,00.00000", ";FILE_FORMAT=2:5", "FMAT,2", "%", "M30"}));
-  EXPECT_EQ(Save(cam, nullptr, false, false, efFormat1), (Lines{"M48", "INCH,TZ,00.00000", ";FILE_FORMAT=2:5", "FMAT,1", "%", "M30"}));
+  EXPECT_EQ(Save(cam, nullptr, false, false, efFormat2), (Lines{"M48", "INCH,TZ", ";FILE_FORMAT=2:5", "FMAT,2", "%", "M30"}));
+  EXPECT_EQ(Save(cam, nullptr, false, false, efFormat1), (Lines{"M48", "INCH,TZ", ";FILE_FORMAT=2:5", "FMAT,1", "%", "M30"}));
   // A new layer remembers the file it was saved to.
   EXPECT_EQ(Layer(cam).LyrFileName, dir.File("out.drl"));
 }
@@ -70,8 +70,9 @@ TEST_F(ExcellonWriterTest, HitsInchDefaultsOmitTheUnchangedAxis) {
   AddHit(lyr, t, 1.25, 0.5);
   AddHit(lyr, t, 1.25, 0.75);
   AddHit(lyr, t, 1.25, 0.75);
-  EXPECT_EQ(Save(cam), (Lines{"M48", "INCH,TZ,00.00000", ";FILE_FORMAT=2:5", "FMAT,2", "T1C0.03000", "%", "T1", "X125000Y50000", "Y75000",
-                              "M30"}));
+  // The hole drilled twice at one place is written twice, in full.
+  EXPECT_EQ(Save(cam), (Lines{"M48", "INCH,TZ", ";FILE_FORMAT=2:5", "FMAT,2", "T1C0.03000", "%", "T1", "X125000Y50000", "Y75000",
+                              "X125000Y75000", "M30"}));
   exc->SetOmitSameXY(false);
   EXPECT_EQ(Body(Save(cam)), (Lines{"T1", "X125000Y50000", "X125000Y75000", "X125000Y75000", "M30"}));
   exc->SetOutputValueType(ntDecimal);
@@ -92,7 +93,7 @@ TEST_F(ExcellonWriterTest, OutputUnitConvertsAndTheDigitsAreGivenBack) {
     EXPECT_EQ(exc->OutputDecimalNum(), 5);
     EXPECT_EQ(exc->MultipleRate(), 100000.0);
     // Mils are written as inches.
-    EXPECT_EQ(Save(cam, &mil)[1], "INCH,TZ,00.00000");
+    EXPECT_EQ(Save(cam, &mil)[1], "INCH,TZ");
   }
   {
     TVectCam cam = MakeJob(uMM);
@@ -100,7 +101,8 @@ TEST_F(ExcellonWriterTest, OutputUnitConvertsAndTheDigitsAreGivenBack) {
     AddHit(lyr, AddRound(lyr, 0.5), 25.3998, 50.7996);
     EXPECT_EQ(Save(cam)[1], "METRIC,TZ,000.0000");
     const Lines lines = Save(cam, &inch);
-    EXPECT_EQ(lines[1], "INCH,TZ,00.00000");
+    EXPECT_EQ(lines[1], "INCH,TZ");
+    EXPECT_EQ(lines[2], ";FILE_FORMAT=2:5");
     EXPECT_EQ(Body(lines), (Lines{"T1", "X100000Y200000", "M30"}));
   }
   // Fewer digits than the metric integer part needs leave no decimals.

@@ -98,6 +98,9 @@ TEST_F(SiebMeyerTest, DetectionTakesDigitsFromTheCoordinateLength) {
       {"INCH\nT1C1.5\n", true, 2, 4, uMM, uMM, xyLeadZeroOmitted},
       {"M48\nX0123\n", true, 2, 4, uInch, uInch, xyTailZeroOmitted},
       {"M48\nX0123\nX1234\n", true, 2, 4, uInch, uInch, xyLeadZeroOmitted},
+      // The zero mode the unit line states holds against the coordinates.
+      {"M48\nINCH,TZ\nX0100Y0100\n", true, 2, 4, uInch, uInch, xyLeadZeroOmitted},
+      {"M48\nINCH,LZ\nX1234\n", true, 2, 4, uInch, uInch, xyTailZeroOmitted},
       {"M48\nLZ\n", true, 2, 4, uInch, uInch, xyLeadZeroOmitted},
       {"M48\nX1.5Y2.5\n", true, 2, 4, uInch, uInch, xyDecimal},
       {"M48\nFMAT,1\n", true, 2, 4, uInch, uInch, xyLeadZeroOmitted},
@@ -195,7 +198,7 @@ TEST_F(SiebMeyerTest, PatternRepeatReachesEveryBlockOfThePattern) {
 
 TEST_F(SiebMeyerTest, WriterDigitsStandAsSetAndNoFormatLine) {
   TVectCam inchJob = MakeJob(uInch);
-  EXPECT_EQ(Save(inchJob), (Lines{"M48", "INCH,TZ,00.00000", ";FILE_FORMAT=2:5", "%", "M30"}));
+  EXPECT_EQ(Save(inchJob), (Lines{"M48", "INCH,TZ", ";FILE_FORMAT=2:5", "%", "M30"}));
   TVectCam mmJob = MakeJob(uMM);
   EXPECT_EQ(Save(mmJob), (Lines{"M48", "METRIC,TZ,00.00000", ";FILE_FORMAT=2:5", "%", "M30"}));
   EXPECT_EQ(sm->OutputIntegralNum(), 2);
@@ -208,14 +211,14 @@ TEST_F(SiebMeyerTest, WriterLeavesOutPointsAndRoutsAndListsEverySymbol) {
   TVectLayer& lyr = Layer(cam);
   AddHit(lyr, AddPointSymbol(lyr, 0.01), 1.0, 1.0);
   AddHit(lyr, AddPolyLine(lyr, 0.02, {{0, 0}, {1, 0}}), 1.0, 1.0);
-  EXPECT_EQ(Save(cam), (Lines{"M48", "INCH,TZ,00.00000", ";FILE_FORMAT=2:5", "%", "M30"}));
+  EXPECT_EQ(Save(cam), (Lines{"M48", "INCH,TZ", ";FILE_FORMAT=2:5", "%", "M30"}));
 
   const int32_t a = AddRound(lyr, 0.01);
   const int32_t b = AddRound(lyr, 0.01);
   AddHit(lyr, a, 1.0, 2.0);
   AddHit(lyr, b, 3.0, 2.0);
   AddLine(lyr, a, {1, 1}, {2, 1});
-  EXPECT_EQ(Save(cam), (Lines{"M48", "INCH,TZ,00.00000", ";FILE_FORMAT=2:5", "T1C0.02000", "T1C0.02000", "%", "T1", "X100000Y200000",
+  EXPECT_EQ(Save(cam), (Lines{"M48", "INCH,TZ", ";FILE_FORMAT=2:5", "T1C0.02000", "T1C0.02000", "%", "T1", "X100000Y200000",
                               "X300000", "X100000Y100000G85X200000", "M30"}));
   lyr.LyrDataSource = vtSiebMeyer;
   EXPECT_EQ(Body(Save(cam)),
@@ -235,7 +238,7 @@ TEST_F(SiebMeyerTest, ChildStepsAreAlwaysWritten) {
   at.srShiftXY = {10.0, 0.0};
   placed.srStepRepeats.push_back(at);
   cam.CamSteps[0].StepChildSteps.push_back(placed);
-  EXPECT_EQ(Save(cam), (Lines{"M48", "INCH,TZ,00.00000", ";FILE_FORMAT=2:5", "T1C0.02000", "%", "T1", "X1100000Y0", "M30"}));
+  EXPECT_EQ(Save(cam), (Lines{"M48", "INCH,TZ", ";FILE_FORMAT=2:5", "T1C0.02000", "%", "T1", "X1100000Y0", "M30"}));
 }
 
 TEST_F(SiebMeyerTest, WrittenProgramReadsBack) {
