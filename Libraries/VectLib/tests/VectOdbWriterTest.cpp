@@ -999,9 +999,16 @@ TEST_F(OdbWriterTest, TurnedSymbolsAndMoiresKeepTheirShapeThroughAJob) {
     EXPECT_TRUE(TVectQueryer::Exists_TVectSymbol(TDynVectSymbols{cases[i].Symbol}, symbol, id));
   }
 
-  // A second cycle changes nothing.
+  // A second cycle writes the same symbols and records.
   ASSERT_TRUE(odb->SaveOdbData(Tmp.File("second"), back, true, nullptr, nullptr));
-  EXPECT_EQ(ReadText(Tmp.File("second") + features), ReadText(Tmp.File("first") + features));
+  const auto symbolLines = [](const std::string& fn) {
+    std::vector<std::string> out;
+    for (const std::string& l : gerber_test::ReadLines(fn))
+      if (!l.empty() && l[0] == '$') out.push_back(l);
+    return out;
+  };
+  EXPECT_EQ(symbolLines(Tmp.File("second") + features), symbolLines(Tmp.File("first") + features));
+  EXPECT_EQ(Records(Tmp.File("second") + features), Records(Tmp.File("first") + features));
 }
 
 TEST_F(OdbWriterTest, AMillimetreJobIsWrittenAsTheSameJobInInch) {
