@@ -473,6 +473,8 @@ class TVectManager : public lumitra::TServiceFrame<TVectManager>, public TAbstra
   // offset) and empties the block's placements. False for an empty layer;
   // true when a boolean layer was processed.
   static bool BreakBlockStepRepeat_TVectLayer(TVectCam& aVectCam, int32_t aStep, int32_t aLyr);
+  // The same for one block; true when it had placements.
+  static bool BreakBlockStepRepeat_TLayerBlock(TLayerBlock& aBlock);
 
   // ------------------------------------------------------------ structure operations
   // (VectManagerStructure.cpp; NewOneTLayerBlock, NewOneTBooleanLayer and

@@ -191,30 +191,32 @@ bool TVectManager::GetExpanedChildStepRepeats(const TVectCam& aVectCam, int32_t 
   return true;
 }
 
+bool TVectManager::BreakBlockStepRepeat_TLayerBlock(TLayerBlock& aBlock) {
+  if (aBlock.lbStepRepeats.empty()) return false;
+  for (TBooleanLayer& boolLyr : aBlock.lbBooleanLayers) {
+    lumitra::TVectObjectList placedObjs;
+    for (const TStepRepeat& p : aBlock.lbStepRepeats)
+      for (int32_t i = 0; i < p.srNX; ++i)
+        for (int32_t j = 0; j < p.srNY; ++j) {
+          const TFPoint offset{i * p.srDX + p.srShiftXY.X, j * p.srDY + p.srShiftXY.Y};
+          for (const TVectObject& obj : boolLyr.BLyrObjects) {
+            TVectObject* copy = placedObjs.Add(obj);
+            PlaceObject(*copy, p, offset);
+          }
+        }
+    // Placements that give no copy (repeat counts of 0) leave the objects
+    // where they were.
+    if (!placedObjs.IsEmpty()) boolLyr.BLyrObjects = std::move(placedObjs);
+  }
+  aBlock.lbStepRepeats.clear();
+  return !aBlock.lbBooleanLayers.empty();
+}
+
 bool TVectManager::BreakBlockStepRepeat_TVectLayer(TVectCam& aVectCam, int32_t aStep, int32_t aLyr) {
   if (TVectQueryer::IsEmpty_TVectLayer02(aVectCam, aStep, aLyr, false)) return false;
   TVectLayer& layer =
       aVectCam.CamSteps[static_cast<std::size_t>(aStep)].StepLayers[static_cast<std::size_t>(aLyr)];
   bool processed = false;
-  for (TLayerBlock& block : layer.LyrBlocks) {
-    if (block.lbStepRepeats.empty()) continue;
-    for (TBooleanLayer& boolLyr : block.lbBooleanLayers) {
-      processed = true;
-      lumitra::TVectObjectList placedObjs;
-      for (const TStepRepeat& p : block.lbStepRepeats)
-        for (int32_t i = 0; i < p.srNX; ++i)
-          for (int32_t j = 0; j < p.srNY; ++j) {
-            const TFPoint offset{i * p.srDX + p.srShiftXY.X, j * p.srDY + p.srShiftXY.Y};
-            for (const TVectObject& obj : boolLyr.BLyrObjects) {
-              TVectObject* copy = placedObjs.Add(obj);
-              PlaceObject(*copy, p, offset);
-            }
-          }
-      // Placements that give no copy (repeat counts of 0) leave the
-      // objects where they were.
-      if (!placedObjs.IsEmpty()) boolLyr.BLyrObjects = std::move(placedObjs);
-    }
-    block.lbStepRepeats.clear();
-  }
+  for (TLayerBlock& block : layer.LyrBlocks) processed = BreakBlockStepRepeat_TLayerBlock(block) || processed;
   return processed;
 }

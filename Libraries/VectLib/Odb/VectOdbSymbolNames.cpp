@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "Format.h"
+#include "M2dManager.h"
 #include "M2dQueryer.h"
 #include "M2dUnitSwitcher.h"
 #include "VectManager.h"
@@ -60,7 +61,8 @@ bool FindNameKind(const std::string& aText, const std::string& aPrefix, TNameKin
 }
 
 // The runs of non-number characters between the values may only be the
-// kind's separators.
+// kind's separators. "x_" is an empty last value (a rounded shape with no
+// rounded corner) followed by the rotation.
 bool RunsAllowed(std::string_view aRest, bool aHole) {
   std::size_t i = 0;
   while (i < aRest.size()) {
@@ -72,7 +74,7 @@ bool RunsAllowed(std::string_view aRest, bool aHole) {
     while (i < aRest.size() && !IsOdbNumberChar(aRest, i)) ++i;
     const std::string_view run = aRest.substr(b, i - b);
     const bool ok = aHole ? (run == "x" || run == "xpx" || run == "xnx" || run == "xvx")
-                          : (run == "_" || run == "x" || run == "xc" || run == "xr");
+                          : (run == "_" || run == "x" || run == "xc" || run == "xr" || run == "x_");
     if (!ok) return false;
   }
   return true;
@@ -387,12 +389,17 @@ bool TVectOdbManager::OdbSymbolNameToSymbol(const std::string& sSymbolText, TVec
       const double rg = len(1);
       m.odbMorCXY = {0.0, 0.0};
       m.odbMorRingThickness = rw;
+      // The name's ring gap reaches to the middle of the next ring; the
+      // symbol keeps the clear gap between two rings.
       m.odbMorRingGap = rg - rw / 2.0;
       m.odbMorRingNum = static_cast<uint8_t>(OdbToInt(values[2]));
       m.odbMorCrossHairThickness = len(3);
       m.odbMorCrossHairLength = len(4);
       m.odbMorOutDiaW = 2.0 * (m.odbMorRingNum * m.odbMorRingGap + (m.odbMorRingNum + 1) * rw);
       m.odbMorCrossHairEndType = leRound;
+      // The line angle turns the cross hair, the one part of the target that
+      // shows a turn; a trailing rotation adds to it.
+      rotation = OdbRegularDegree(rotation + OdbToFloat(values[5]));
       break;
     }
     case TNameKind::Hole: {
@@ -453,6 +460,15 @@ std::string NameAngle(float aValue) {
     if (lumitra::ParseDouble(s.c_str(), back) && static_cast<float>(back) == aValue) return s;
   }
   return lumitra::Format("%.9g", static_cast<double>(aValue));
+}
+
+// The trailing rotation of a turned standard symbol: "_" and the clockwise
+// angle; nothing for an unturned one.
+std::string NameRotation(double aCcwDeg) {
+  double cw = 360.0 - aCcwDeg;
+  TM2dManager::RegularDegree_Double(cw);
+  if (TM2dQueryer::IsEqual_Double(cw, 0.0) || TM2dQueryer::IsEqual_Double(cw, 360.0)) return {};
+  return "_" + NameAngle(cw);
 }
 
 std::string NameCorners(TCorners aCorners) {
@@ -574,11 +590,13 @@ bool TVectOdbManager::SymbolToOdbSymbolName(const TVectSymbol& aSymbol, std::str
       break;
     }
     case stOdbMoire: {
+      // The turn is the line angle; the ring gap is written to the middle
+      // of the next ring, as the parser reads it.
       const lumitra::TSymbOdbMoire& m = aSymbol.OdbMoire();
-      sName = JoinX("moire", {L(m.odbMorRingThickness), L(m.odbMorRingGap),
+      sName = JoinX("moire", {L(m.odbMorRingThickness), L(m.odbMorRingGap + m.odbMorRingThickness / 2.0),
                               lumitra::Format("%d", static_cast<int>(m.odbMorRingNum)), L(m.odbMorCrossHairThickness),
                               L(m.odbMorCrossHairLength), NameAngle(aSymbol.srDeg)});
-      break;
+      return true;
     }
     case stOdbDrillHole: {
       const lumitra::TSymbOdbDrillHole& h = aSymbol.OdbDrillHole();
@@ -685,5 +703,9 @@ bool TVectOdbManager::SymbolToOdbSymbolName(const TVectSymbol& aSymbol, std::str
     case stReservedFinal:
       return false;
   }
-  return !sName.empty();
+  if (sName.empty()) return false;
+  // The symbol's own turn follows the name; a drill hole is round and its
+  // name has no place for one, a symbol layer carries its own.
+  if (aSymbol.srSymbTp != stOdbDrillHole && aSymbol.srSymbTp != stOutSymbolLayer) sName += NameRotation(aSymbol.srDeg);
+  return true;
 }

@@ -374,17 +374,28 @@ bool CarriesRightCheckDigit(const std::string& aText) {
   return aText.back() == static_cast<char>('0' + EanCheckDigit(body));
 }
 
-// Empty when the text is refused: a wrong check digit, or too long.
-std::string CodeEAN13(const std::string& aText, bool aAddCheckSum) {
+// The aLen digits an EAN-13 or UPC-A symbol encodes, the last being the
+// check digit: with the check option a shorter text is padded to aLen - 1
+// digits and gets its check digit appended, a full-length one keeps its own
+// when that is right; without it the text is padded to aLen. Empty when the
+// text is refused: a wrong check digit, or too long.
+std::string EanFullDigits(const std::string& aText, std::size_t aLen, bool aAddCheckSum) {
   std::string t;
-  if (aAddCheckSum && aText.size() == 13) {
+  if (aAddCheckSum && aText.size() == aLen) {
     if (!CarriesRightCheckDigit(aText)) return {};
     t = aText;
   } else {
-    t = aAddCheckSum ? PadLeft(aText, 12) : PadLeft(aText, 13);
+    t = PadLeft(aText, aAddCheckSum ? aLen - 1 : aLen);
     if (aAddCheckSum) t += static_cast<char>('0' + EanCheckDigit(t));
   }
-  if (t.size() != 13) return {};
+  if (t.size() != aLen) return {};
+  return t;
+}
+
+// Empty when the text is refused: a wrong check digit, or too long.
+std::string CodeEAN13(const std::string& aText, bool aAddCheckSum) {
+  const std::string t = EanFullDigits(aText, 13, aAddCheckSum);
+  if (t.empty()) return {};
   const char* parity = Ean13Parity[static_cast<std::size_t>(Digit(t[0]))];
   std::string out = "505";
   for (int i = 1; i <= 6; ++i) out += EanSet(parity[i - 1], t[static_cast<std::size_t>(i)]);
@@ -414,9 +425,10 @@ std::string CodeEAN8(const std::string& aText, bool aAddCheckSum) {
   return out + "505";
 }
 
+// Empty when the text is refused: a wrong check digit, or too long.
 std::string CodeUPC_A(const std::string& aText, bool aAddCheckSum) {
-  std::string t = PadLeft(aText, 12);
-  if (aAddCheckSum) t[11] = static_cast<char>('0' + EanCheckDigit(std::string_view(t).substr(0, 11)));
+  const std::string t = EanFullDigits(aText, 12, aAddCheckSum);
+  if (t.empty()) return {};
   std::string out = "505";
   for (int i = 0; i < 6; ++i) out += EanSetA(t[static_cast<std::size_t>(i)]);
   out += "05050";
@@ -657,7 +669,7 @@ bool TVectBarCodeManager::GetBarCode_Modules(const std::string& aBarCodeText, TB
     case bcCodeEAN128B: aModules = Code128(t, 'B', true, aAddCheckSum); break;
     case bcCodeEAN128C: aModules = Code128(t, 'C', true, aAddCheckSum); break;
   }
-  // An EAN text that cannot be brought to its length, or whose own check
+  // An EAN or UPC-A text that cannot be brought to its length, or whose own check
   // digit is wrong, has no modules.
   return !aModules.empty();
 }

@@ -86,10 +86,11 @@ class TVectBarCodeManager : public lumitra::TServiceFrame<TVectBarCodeManager> {
   // The first step alone: aModules receives the module characters of the
   // text (emptied first). Recomputes the class multipliers and remembers the
   // inversion request; false for an empty text and for a digits-only
-  // symbology given another character (the message is shown). Throws
+  // symbology given another character (the message is shown), and for an
+  // EAN-13, EAN-8 or UPC-A text too long for its symbol or, with the check
+  // option, of full length with a wrong check digit. Throws
   // lumitra::EBarCodeError for a value outside TBarCodeType and for Code 93
-  // characters outside its set, std::logic_error when an EAN-13 or EAN-8
-  // text cannot be brought to its length.
+  // characters outside its set.
   bool GetBarCode_Modules(const std::string& aBarCodeText, TBarCodeType aBarCodeType, bool aAddCheckSum,
                           bool aInvertBarCode, std::string& aModules);
 

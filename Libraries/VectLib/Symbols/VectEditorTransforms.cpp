@@ -1,5 +1,6 @@
 // Rotation, mirroring and scaling of symbols and layers, the layer shift and
 // the step-and-repeat copies of objects.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <utility>
@@ -427,6 +428,13 @@ void TVectEditor::Rotate_TVectLayer(TVectLayer& aVectLyr, double aRotCX, double 
     for (TStepRepeat& sr : block.lbStepRepeats) {
       TM2dManager::RotateXY(aRotCX, aRotCY, sr.srDatumnXY.X, sr.srDatumnXY.Y, c, s, sr.srDatumnXY.X,
                             sr.srDatumnXY.Y);
+      // A mirroring placement turns the objects the other way after its
+      // mirror: to place the turned objects where the turn takes its
+      // copies it turns back by twice the angle.
+      if (sr.srMirrorX) {
+        sr.srCcwRotDeg -= 2.0 * aRotDegree;
+        TM2dManager::RegularDegree_Double(sr.srCcwRotDeg);
+      }
       // The shift and the pitches are distances, not positions: they turn
       // about the origin, or the grid would move by the centre's offset.
       TM2dManager::RotateXY(0.0, 0.0, sr.srShiftXY.X, sr.srShiftXY.Y, c, s, sr.srShiftXY.X, sr.srShiftXY.Y);
@@ -449,17 +457,37 @@ void TVectEditor::Rotate_TVectLayer(TVectLayer& aVectLyr, double aRotCX, double 
       aVectLyr, [&](TFPoint& p) { TM2dManager::RotateXY(aRotCX, aRotCY, p.X, p.Y, c, s, p.X, p.Y); }, false);
 }
 
+namespace {
+
+// The block repeats of a layer mirrored about x = 2C / 2 (aInX) or
+// y = 2C / 2. The objects are mirrored themselves, so a placement must
+// place the mirrored objects where the mirror puts the copies it placed:
+// its datum mirrors, its turn runs the other way, its own mirror stays, and
+// the shift and the pitch along the mirrored axis change sign.
+void MirrorBlockRepeats(TVectLayer& aVectLyr, bool aInX, double _2C) {
+  for (TLayerBlock& block : aVectLyr.LyrBlocks)
+    for (TStepRepeat& sr : block.lbStepRepeats) {
+      if (aInX) {
+        sr.srDatumnXY.X = _2C - sr.srDatumnXY.X;
+        sr.srShiftXY.X = -sr.srShiftXY.X;
+        sr.srDX = -sr.srDX;
+      } else {
+        sr.srDatumnXY.Y = _2C - sr.srDatumnXY.Y;
+        sr.srShiftXY.Y = -sr.srShiftXY.Y;
+        sr.srDY = -sr.srDY;
+      }
+      sr.srCcwRotDeg = -sr.srCcwRotDeg;
+      TM2dManager::RegularDegree_Double(sr.srCcwRotDeg);
+    }
+}
+
+}  // namespace
+
 void TVectEditor::MirrorX_TVectLayer(TVectLayer& aVectLyr, double aMirrorCX) {
   if (TVectQueryer::IsEmpty_TVectLayer(aVectLyr)) return;
   const double _2C = 2.0 * aMirrorCX;
   for (TVectSymbol& symb : aVectLyr.LyrVectSymbols) MirrorXQuick_TVectSymbol(symb, _2C);
-  for (TLayerBlock& block : aVectLyr.LyrBlocks)
-    for (TStepRepeat& sr : block.lbStepRepeats) {
-      sr.srDatumnXY.X = _2C - sr.srDatumnXY.X;
-      sr.srCcwRotDeg = 180.0 - sr.srCcwRotDeg;
-      TM2dManager::RegularDegree_Double(sr.srCcwRotDeg);
-      sr.srMirrorX = !sr.srMirrorX;
-    }
+  MirrorBlockRepeats(aVectLyr, true, _2C);
   VisitLayerObjects(aVectLyr, [&](TFPoint& p) { p.X = _2C - p.X; }, true);
 }
 
@@ -467,13 +495,7 @@ void TVectEditor::MirrorY_TVectLayer(TVectLayer& aVectLyr, double aMirrorCY) {
   if (TVectQueryer::IsEmpty_TVectLayer(aVectLyr)) return;
   const double _2C = 2.0 * aMirrorCY;
   for (TVectSymbol& symb : aVectLyr.LyrVectSymbols) MirrorYQuick_TVectSymbol(symb, _2C);
-  for (TLayerBlock& block : aVectLyr.LyrBlocks)
-    for (TStepRepeat& sr : block.lbStepRepeats) {
-      sr.srDatumnXY.Y = _2C - sr.srDatumnXY.Y;
-      sr.srCcwRotDeg = 180.0 - sr.srCcwRotDeg;
-      TM2dManager::RegularDegree_Double(sr.srCcwRotDeg);
-      sr.srMirrorX = !sr.srMirrorX;
-    }
+  MirrorBlockRepeats(aVectLyr, false, _2C);
   VisitLayerObjects(aVectLyr, [&](TFPoint& p) { p.Y = _2C - p.Y; }, true);
 }
 
@@ -489,8 +511,15 @@ void TVectEditor::Scale_TVectLayer(TVectLayer& aVectLyr, double aScaleX, double 
     p.Y = (p.Y - d.Y) * aScaleY;
   };
   // The repeats scale with the layer: their pitches and shifts are
-  // distances.
-  for (TLayerBlock& block : aVectLyr.LyrBlocks)
+  // distances. A placement turned other than by a half turn cannot carry
+  // unequal factors (the scaled copies are no longer a turn of the scaled
+  // objects): such a block is broken into its copies first.
+  const bool unequal = !Q::IsEqual_Double(aScaleX, aScaleY);
+  for (TLayerBlock& block : aVectLyr.LyrBlocks) {
+    if (unequal && std::any_of(block.lbStepRepeats.begin(), block.lbStepRepeats.end(), [](const TStepRepeat& sr) {
+          return !Q::IsEqual_Double(std::sin(TM2dManager::DegreeToRadian(sr.srCcwRotDeg)), 0.0);
+        }))
+      TVectManager::BreakBlockStepRepeat_TLayerBlock(block);
     for (TStepRepeat& sr : block.lbStepRepeats) {
       scale(sr.srDatumnXY);
       sr.srShiftXY.X *= aScaleX;
@@ -498,6 +527,7 @@ void TVectEditor::Scale_TVectLayer(TVectLayer& aVectLyr, double aScaleX, double 
       sr.srDX *= aScaleX;
       sr.srDY *= aScaleY;
     }
+  }
   VisitLayerObjects(aVectLyr, scale, false);
 }
 

@@ -11,6 +11,7 @@
 #include "StringManager.h"
 #include "VectManager.h"
 #include "VectOdbManager.h"
+#include "VectQueryer.h"
 
 namespace {
 
@@ -266,7 +267,51 @@ TEST_F(OdbSymbolNames, ComposedNamesUseMilsWithOneDecimal) {
               s.OdbMoire().odbMorCrossHairThickness = 0.001;
               s.OdbMoire().odbMorCrossHairLength = 0.02;
             }),
-       "moire2x3x3x1x20x0"},
+       "moire2x4x3x1x20x0"},
+      {make(stOdbMoire,
+            [](TVectSymbol& s) {
+              s.OdbMoire().odbMorRingThickness = 0.005;
+              s.OdbMoire().odbMorRingGap = 0.0075;
+              s.OdbMoire().odbMorRingNum = 2;
+              s.OdbMoire().odbMorCrossHairThickness = 0.001;
+              s.OdbMoire().odbMorCrossHairLength = 0.04;
+              s.srDeg = 30.0;
+            }),
+       "moire5x10x2x1x40x30"},
+      {make(stRect,
+            [](TVectSymbol& s) {
+              s.Rect().rectRadX = 0.01;
+              s.Rect().rectRadY = 0.005;
+              s.srDeg = 30.0;
+            }),
+       "rect20x10_330"},
+      {make(stRect,
+            [](TVectSymbol& s) {
+              s.Rect().rectRadX = s.Rect().rectRadY = 0.005;
+              s.srDeg = 359.99999999999997;
+            }),
+       "s10"},
+      {make(stEllipse,
+            [](TVectSymbol& s) {
+              s.Ellipse().ellipseRadX = 0.01;
+              s.srDeg = 270.0;
+            }),
+       "r20_90"},
+      {make(stOdbRndRect,
+            [](TVectSymbol& s) {
+              s.OdbRect().odbRectRadX = 0.01;
+              s.OdbRect().odbRectRadY = 0.005;
+              s.OdbRect().odbRectCornerRad = 0.002;
+              s.srDeg = 22.5;
+            }),
+       "rect20x10xr2x_337.5"},
+      {make(stOdbDrillHole,
+            [](TVectSymbol& s) {
+              s.OdbDrillHole().odbHoleDia = 0.03;
+              s.OdbDrillHole().odbHolePlating = plPlated;
+              s.srDeg = 45.0;
+            }),
+       "hole30xpx0x0"},
       {make(stOdbDrillHole,
             [](TVectSymbol& s) {
               s.OdbDrillHole().odbHoleDia = 0.03;
@@ -333,13 +378,84 @@ TEST_F(OdbSymbolNames, ComposedNamesReadBackToTheSameShape) {
                            "donut_o40x30x5", "bfr20", "bfs20", "tri20x10", "oval_h20x10", "thr70x50x45x4x10",
                            "ths70x50x45x4x10", "s_ths70x50x45x4x10", "s_ths70x50x45x4x10x5x1", "s_tho70x50x45x4x10",
                            "sr_ths70x50x45x4x10", "rc_ths70x50x45x4x10x8", "rc_ths70x50x45x4x10x8x3x1234",
-                           "rc_tho70x50x45x4x10x8", "o_ths70x50x6x45x4x10", "hole30xpx2x1", "hole30xnx0.5x0"}) {
+                           "rc_tho70x50x45x4x10x8", "o_ths70x50x6x45x4x10", "hole30xpx2x1", "hole30xnx0.5x0",
+                           "moire5x10x2x1x40x0", "moire2x4x3x1x20x30", "rect20x10_330", "s20_45", "r10_90",
+                           "oval30x10_300", "rect20x10xr2x13_90", "rect20x10xc2x_180", "donut_s30x10x2x_270",
+                           "thr70x50x45x4x10_315", "rc_ths70x50x45x4x10x8x3x1234_10.5"}) {
     SCOPED_TRACE(text);
     TVectSymbol s;
     ASSERT_TRUE(odb->OdbSymbolNameToSymbol(text, s, uMil));
     std::string name;
     ASSERT_TRUE(TVectOdbManager::SymbolToOdbSymbolName(s, name, uInch, uInch));
     EXPECT_EQ(name, text);
+  }
+}
+
+// A symbol named and read back is the same symbol, turn included, and so
+// it stays through any number of cycles: a moire keeps its ring gap.
+TEST_F(OdbSymbolNames, SymbolsKeepTheirSizesAndTurnsThroughTheirNames) {
+  const auto make = [](TVectSymbolType t, double aDeg, const std::function<void(TVectSymbol&)>& fill) {
+    TVectSymbol s;
+    TVectManager::Create_TVectSymbol(s, "", t, 0);
+    s.srDeg = aDeg;
+    fill(s);
+    return s;
+  };
+  const auto moire = [](TVectSymbol& s) {
+    lumitra::TSymbOdbMoire& m = s.OdbMoire();
+    m.odbMorRingThickness = 0.005;
+    m.odbMorRingGap = 0.0075;
+    m.odbMorRingNum = 2;
+    m.odbMorCrossHairThickness = 0.001;
+    m.odbMorCrossHairLength = 0.04;
+    m.odbMorOutDiaW = 2.0 * (2 * 0.0075 + 3 * 0.005);
+    m.odbMorCrossHairEndType = leRound;
+  };
+  const auto rect = [](TVectSymbol& s) {
+    s.Rect().rectRadX = 0.01;
+    s.Rect().rectRadY = 0.005;
+  };
+  const auto oval = [](TVectSymbol& s) {
+    s.Ellipse().ellipseRadX = 0.015;
+    s.Ellipse().ellipseRadY = 0.005;
+  };
+  const auto odbRect = [](TVectSymbol& s) {
+    s.OdbRect().odbRectRadX = 0.02;
+    s.OdbRect().odbRectRadY = 0.01;
+    s.OdbRect().odbRectCornerRad = 0.003;
+    s.OdbRect().odbRectCorners = TCorners{cnUpperLeft, cnLowerRight};
+  };
+  const auto thermal = [](TVectSymbol& s) {
+    lumitra::TSymbOdbThermal& t = s.OdbThermal();
+    t.odbThmlOutDiaW = 0.07;
+    t.odbThmlInnDiaH = 0.05;
+    t.odbThmlSpokeAngle = 45.0f;
+    t.odbThmlSpokeNum = 4;
+    t.odbThmlSpokeGap = 0.01;
+  };
+  const std::vector<TVectSymbol> symbols = {
+      make(stOdbMoire, 0.0, moire),       make(stOdbMoire, 30.0, moire),    make(stOdbMoire, 270.0, moire),
+      make(stRect, 30.0, rect),           make(stRect, 90.0, rect),         make(stRect, 0.0, rect),
+      make(stOval, 150.0, oval),          make(stDiamond, 12.5, rect),      make(stOdbRndRect, 30.0, odbRect),
+      make(stOdbChamfRect, 200.0, odbRect), make(stOdbRndThermalRnd, 45.0, thermal),
+  };
+  for (const TVectSymbol& original : symbols) {
+    std::string first;
+    ASSERT_TRUE(TVectOdbManager::SymbolToOdbSymbolName(original, first, uInch, uInch));
+    SCOPED_TRACE(first);
+    TVectSymbol back;
+    for (int cycle = 0; cycle < 3; ++cycle) {
+      std::string name;
+      ASSERT_TRUE(TVectOdbManager::SymbolToOdbSymbolName(cycle == 0 ? original : back, name, uInch, uInch));
+      EXPECT_EQ(name, first) << "cycle " << cycle;
+      ASSERT_TRUE(odb->OdbSymbolNameToSymbol(name, back, uMil));
+      ASSERT_EQ(back.srSymbTp, original.srSymbTp);
+      EXPECT_NEAR(back.srDeg, original.srDeg, 1e-9);
+      // The model's own equality of symbols, with the turn made exact.
+      back.srDeg = original.srDeg;
+      int32_t id = -1;
+      EXPECT_TRUE(TVectQueryer::Exists_TVectSymbol(TDynVectSymbols{original}, back, id)) << "cycle " << cycle;
+    }
   }
 }
 

@@ -913,6 +913,104 @@ TEST_F(OdbWriterTest, AJobBuiltInMemoryReadsBackWithItsGeometryAndAttributes) {
   EXPECT_EQ(back.CamMisc.mscAttrList[0].caValue, "ACME");
 }
 
+// Pads whose symbols carry their own turn, and moire targets: the names
+// written say the turn and the ring gap, and a job written, read back and
+// written again gives the same objects, symbols and files.
+TEST_F(OdbWriterTest, TurnedSymbolsAndMoiresKeepTheirShapeThroughAJob) {
+  const auto moire = [](double aDeg) {
+    TVectSymbol s = Symbol(stOdbMoire);
+    lumitra::TSymbOdbMoire& m = s.OdbMoire();
+    m.odbMorRingThickness = 0.005;
+    m.odbMorRingGap = 0.0075;
+    m.odbMorRingNum = 2;
+    m.odbMorCrossHairThickness = 0.001;
+    m.odbMorCrossHairLength = 0.04;
+    m.odbMorOutDiaW = 2.0 * (2 * 0.0075 + 3 * 0.005);
+    m.odbMorCrossHairEndType = leRound;
+    s.srDeg = aDeg;
+    return s;
+  };
+  const auto turned = [](TVectSymbol s, double aDeg) {
+    s.srDeg = aDeg;
+    return s;
+  };
+  TVectSymbol rounded = Symbol(stOdbRndRect);
+  rounded.OdbRect().odbRectRadX = 0.02;
+  rounded.OdbRect().odbRectRadY = 0.01;
+  rounded.OdbRect().odbRectCornerRad = 0.003;
+  TVectSymbol thermal = Symbol(stOdbRndThermalRnd);
+  thermal.OdbThermal().odbThmlOutDiaW = 0.07;
+  thermal.OdbThermal().odbThmlInnDiaH = 0.05;
+  thermal.OdbThermal().odbThmlSpokeAngle = 45.0f;
+  thermal.OdbThermal().odbThmlSpokeNum = 4;
+  thermal.OdbThermal().odbThmlSpokeGap = 0.01;
+  struct TCase {
+    TVectSymbol Symbol;
+    const char* Name;
+    TVectObject Object;
+  };
+  const std::vector<TCase> cases = {
+      {moire(0.0), "moire5x10x2x1x40x0", Pad(0, 1, 1)},
+      {turned(RectPad(0.02, 0.01), 30.0), "rect20x10_330", Pad(1, 2, 1, 90.0)},
+      {turned(rounded, 90.0), "rect40x20xr3x_270", Pad(2, 3, 1, 0.0, true)},
+      {turned(thermal, 45.0), "thr70x50x45x4x10_315", Pad(3, 4, 1, 45.0)},
+      {moire(30.0), "moire5x10x2x1x40x30", Pad(4, 5, 1)},
+      {RectPad(0.02, 0.01), "rect20x10", Pad(5, 6, 1, 30.0, true)},
+  };
+  std::vector<TVectSymbol> symbols;
+  std::vector<TVectObject> objects;
+  for (const TCase& c : cases) {
+    symbols.push_back(c.Symbol);
+    objects.push_back(c.Object);
+  }
+  TVectCam cam;
+  cam.CamSteps.resize(1);
+  cam.CamSteps[0].StepName = "pcb";
+  cam.CamSteps[0].StepLayers.push_back(MakeLayer("top", symbols, objects));
+  const std::string features = "/steps/pcb/layers/top/features";
+  ASSERT_TRUE(odb->SaveOdbData(Tmp.File("first"), cam, true, nullptr, nullptr));
+  const std::vector<std::string> lines = gerber_test::ReadLines(Tmp.File("first") + features);
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const std::string line = lumitra::Format("$%d %s", static_cast<int>(i), cases[i].Name);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+  }
+
+  TVectCam back = LoadAll(*odb, Tmp.File("first"));
+  ASSERT_EQ(back.CamSteps.size(), 1u);
+  ASSERT_EQ(back.CamSteps[0].StepLayers.size(), 1u);
+  const TVectLayer& layer = back.CamSteps[0].StepLayers[0];
+  const std::vector<const TVectObject*> read = Objects(layer);
+  ASSERT_EQ(read.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].Name);
+    const TVectObject& o = *read[i];
+    ASSERT_EQ(o.ObjType, otShape);
+    EXPECT_NEAR(o.Shape().oCXY.X, cases[i].Object.Shape().oCXY.X, Eps);
+    EXPECT_NEAR(o.Shape().oCXY.Y, cases[i].Object.Shape().oCXY.Y, Eps);
+    EXPECT_NEAR(lumitra::odb::OdbRegularDegree(o.objStepRepeat.srCcwRotDeg),
+                lumitra::odb::OdbRegularDegree(cases[i].Object.objStepRepeat.srCcwRotDeg), 1e-9);
+    EXPECT_EQ(o.objStepRepeat.srMirrorX, cases[i].Object.objStepRepeat.srMirrorX);
+    ASSERT_GE(o.objVectSymbId, 0);
+    TVectSymbol symbol = layer.LyrVectSymbols.at(static_cast<std::size_t>(o.objVectSymbId));
+    ASSERT_EQ(symbol.srSymbTp, cases[i].Symbol.srSymbTp);
+    EXPECT_NEAR(symbol.srDeg, cases[i].Symbol.srDeg, 1e-9);
+    symbol.srDeg = cases[i].Symbol.srDeg;
+    int32_t id = -1;
+    EXPECT_TRUE(TVectQueryer::Exists_TVectSymbol(TDynVectSymbols{cases[i].Symbol}, symbol, id));
+  }
+
+  // A second cycle writes the same symbols and records.
+  ASSERT_TRUE(odb->SaveOdbData(Tmp.File("second"), back, true, nullptr, nullptr));
+  const auto symbolLines = [](const std::string& fn) {
+    std::vector<std::string> out;
+    for (const std::string& l : gerber_test::ReadLines(fn))
+      if (!l.empty() && l[0] == '$') out.push_back(l);
+    return out;
+  };
+  EXPECT_EQ(symbolLines(Tmp.File("second") + features), symbolLines(Tmp.File("first") + features));
+  EXPECT_EQ(Records(Tmp.File("second") + features), Records(Tmp.File("first") + features));
+}
+
 TEST_F(OdbWriterTest, AMillimetreJobIsWrittenAsTheSameJobInInch) {
   // The same job once in inch and once with every layer in millimetres:
   // both are written in inch, so their files are the same and read back

@@ -136,6 +136,61 @@ TEST_F(BarCodeGeometryTest, EanBarsAreThePublishedPatternInWholeModules) {
   EXPECT_NEAR(bars.back().Right, 1.0 + 105 * q, 1e-12);
 }
 
+// The published UPC-A character codes in modules (1 = bar): L-codes on the
+// left of the centre guard, R-codes on the right.
+const char* const UpcL[10] = {"0001101", "0011001", "0010011", "0111101", "0100011",
+                              "0110001", "0101111", "0111011", "0110111", "0001011"};
+const char* const UpcR[10] = {"1110010", "1100110", "1101100", "1000010", "1011100",
+                              "1001110", "1010000", "1000100", "1001000", "1110100"};
+
+// The 95 modules of a UPC-A symbol of twelve digits.
+std::string UpcAModules(const std::string& aDigits) {
+  std::string out = "101";
+  for (std::size_t i = 0; i < 6; ++i) out += UpcL[aDigits[i] - '0'];
+  out += "01010";
+  for (std::size_t i = 6; i < 12; ++i) out += UpcR[aDigits[i] - '0'];
+  return out + "101";
+}
+
+// With the check option a short text gets its check digit appended and a
+// full-length one must carry the right one; a wrong one or a text too long
+// draws no bars.
+TEST_F(BarCodeGeometryTest, UpcABarsCarryTheirCheckDigit) {
+  struct TCase {
+    const char* Text;
+    bool Check;
+    const char* Drawn;  // the twelve digits the bars must say; nullptr: no bars
+  };
+  const TCase cases[] = {
+      {"03600029145", true, "036000291452"},
+      {"036000291452", true, "036000291452"},
+      {"036000291457", true, nullptr},
+      {"3600029145", true, "036000291452"},
+      {"01234567890", true, "012345678905"},
+      {"012345678905", false, "012345678905"},
+      {"036000291457", false, "036000291457"},
+      {"12345", false, "000000012345"},
+      {"0360002914521", false, nullptr},
+      {"0360002914521", true, nullptr},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Text);
+    TVectSymbol s = BarCode(c.Text, bcCodeUPC_A);
+    if (c.Check) s.BarCode().brOptions.Include(boHasChecksum);
+    const bool drawn = Decode(s);
+    if (!c.Drawn) {
+      EXPECT_FALSE(drawn);
+      EXPECT_TRUE(Bars(2.0).empty());
+      continue;
+    }
+    ASSERT_TRUE(drawn);
+    const std::vector<TBar> bars = Bars(2.0);
+    EXPECT_EQ(bars.size(), 30u);
+    EXPECT_EQ(Coverage(bars, 1.0 + 10 * q, 95), UpcAModules(c.Drawn));
+    EXPECT_NEAR(bars.back().Right, 1.0 + 105 * q, 1e-12);
+  }
+}
+
 TEST_F(BarCodeGeometryTest, PostnetShortBarsAreShort) {
   TVectSymbol s = BarCode("1", bcCodePostNet);
   ASSERT_TRUE(Decode(s));

@@ -99,7 +99,7 @@ TEST_F(BarCodeManagerTest, EanAndUpcMatchThePublishedPatterns) {
   const std::string upcA = std::string("101") + L[0] + L[3] + L[6] + L[0] + L[0] + L[0] + "01010" + R[2] + R[9] +
                            R[1] + R[4] + R[5] + R[2] + "101";
   EXPECT_EQ(BitsOf("036000291452", bcCodeUPC_A), upcA);
-  EXPECT_EQ(BitsOf("036000291459", bcCodeUPC_A, true), upcA) << "the 12th digit is replaced by the check digit";
+  EXPECT_EQ(BitsOf("03600029145", bcCodeUPC_A, true), upcA) << "check digit 2 appended";
 
   // EAN-8 96385074 (check digit 4).
   const std::string ean8 =
@@ -142,10 +142,10 @@ TEST_F(BarCodeManagerTest, UpcSupplements) {
   EXPECT_EQ(Modules("7", bcCodeUPC_Supp2), Modules("07", bcCodeUPC_Supp2));
 }
 
-// A full-length EAN text with the check option carries its own check
+// A full-length EAN or UPC-A text with the check option carries its own check
 // digit: it stands when the digit is right and is refused (False, no
 // throw) when it is wrong; a text too long for its symbology is refused.
-TEST_F(BarCodeManagerTest, FullLengthEanTextsAndTooLongOnes) {
+TEST_F(BarCodeManagerTest, FullLengthEanAndUpcTextsAndTooLongOnes) {
   struct TCase {
     const char* Text;
     TBarCodeType Type;
@@ -163,6 +163,12 @@ TEST_F(BarCodeManagerTest, FullLengthEanTextsAndTooLongOnes) {
       {"12345678901234", bcCodeEAN13, false, false, nullptr},
       {"12345678901234", bcCodeEAN13, true, false, nullptr},
       {"123456789", bcCodeEAN8, false, false, nullptr},
+      {"036000291452", bcCodeUPC_A, true, true, "036000291452"},
+      {"03600029145", bcCodeUPC_A, true, true, "036000291452"},
+      {"036000291457", bcCodeUPC_A, true, false, nullptr},
+      {"036000291450", bcCodeUPC_A, true, false, nullptr},
+      {"0360002914521", bcCodeUPC_A, true, false, nullptr},
+      {"0360002914521", bcCodeUPC_A, false, false, nullptr},
   };
   for (const TCase& c : cases) {
     std::string m = "stale";

@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "M2dGVariable.h"
 #include "M2dStepRepeater.h"
 #include "VectEditor.h"
 #include "VectManager.h"
 #include "VectQueryer.h"
+#include "VectShapeDecoder.h"
 
 namespace {
 
@@ -611,6 +613,155 @@ TEST(VectEditorLayerTest, BlockRepeatsTransformWithTheLayer) {
   }
 }
 
+// What a layer draws once its block repeats are broken out: per object the
+// placed outline of a pad (its symbol decoded, turned and mirrored by the
+// object and moved to its centre), the ends of a line, or the ends, centre
+// and direction of an arc; sorted, so that the order of the copies plays no
+// part.
+std::vector<std::vector<double>> Drawn(const TVectLayer& aLayer) {
+  TVectCam cam;
+  cam.CamSteps.emplace_back().StepLayers.push_back(aLayer);
+  VM::BreakBlockStepRepeat_TVectLayer(cam, 0, 0);
+  TVectLayer& lyr = cam.CamSteps[0].StepLayers[0];
+  std::vector<std::vector<double>> out;
+  const auto add = [](std::vector<double>& v, const TFPoint& p) {
+    v.push_back(p.X);
+    v.push_back(p.Y);
+  };
+  for (TLayerBlock& b : lyr.LyrBlocks)
+    for (TBooleanLayer& bl : b.lbBooleanLayers)
+      for (TVectObject& o : bl.BLyrObjects) {
+        std::vector<double> v{static_cast<double>(o.ObjType)};
+        switch (o.ObjType) {
+          case otShape: {
+            TVectSymbol& symb = lyr.LyrVectSymbols.at(static_cast<std::size_t>(o.objVectSymbId));
+            TConstFPoints& pts = SharedFPoints();
+            TDynIslandHoles flags;
+            TDynIntegers starts;
+            int32_t n = 0;
+            bool holes = false;
+            EXPECT_TRUE(TVectShapeDecoder::TVectSymbolToPolygons_PolyLines(
+                symb, uInch, pts, flags, starts, n, holes, false, false, nullptr, nullptr, nullptr, false, 0));
+            TStepRepeat place;
+            place.srCcwRotDeg = o.objStepRepeat.srCcwRotDeg;
+            place.srMirrorX = o.objStepRepeat.srMirrorX;
+            place.srShiftXY = o.Shape().oCXY;
+            for (int32_t i = 0; i < n; ++i) add(v, TM2dStepRepeater::GetStepRepeatXY1(pts[i], place));
+            break;
+          }
+          case otLine:
+            add(v, o.Line().oLineSXY);
+            add(v, o.Line().oLineEXY);
+            break;
+          case otArc:
+            add(v, o.Arc().oArcStart);
+            add(v, o.Arc().oArcEnd);
+            add(v, o.Arc().oArcCXY);
+            v.push_back(o.Arc().oArcOrient == oCW ? 1.0 : 0.0);
+            break;
+        }
+        out.push_back(std::move(v));
+      }
+  const auto key = [](const std::vector<double>& v) {
+    std::vector<long> k;
+    for (double d : v) k.push_back(std::lround(d * 1e6));
+    return k;
+  };
+  std::sort(out.begin(), out.end(), [&](const auto& a, const auto& b) { return key(a) < key(b); });
+  return out;
+}
+
+// Turning, mirroring or scaling a layer whose blocks repeat draws what
+// breaking the repeats out first and then transforming draws: every pad in
+// its place with its shape, for single and grid repeats, with shifts,
+// turned and mirrored placements and a datum away from the origin.
+TEST(VectEditorLayerTest, TransformingRepeatsDrawsWhatTransformingTheirCopiesDraws) {
+  struct TRepeat {
+    const char* Name;
+    std::vector<TStepRepeat> Placements;
+  };
+  const auto sr = [](TFPoint aDatum, double aCcw, bool aMirror, TFPoint aShift, int nx, int ny, double dx, double dy) {
+    TStepRepeat r;
+    r.srDatumnXY = aDatum;
+    r.srCcwRotDeg = aCcw;
+    r.srMirrorX = aMirror;
+    r.srShiftXY = aShift;
+    r.srNX = nx;
+    r.srNY = ny;
+    r.srDX = dx;
+    r.srDY = dy;
+    return r;
+  };
+  const std::vector<TRepeat> repeats{
+      {"1x1", {sr(P(0, 0), 0, false, P(0, 0), 1, 1, 0, 0)}},
+      {"1x1 datum shift turn", {sr(P(6, 5), 30, false, P(0.5, -1), 1, 1, 0, 0)}},
+      {"1x1 mirrored", {sr(P(-2, 3), 0, true, P(1, 1), 1, 1, 0, 0)}},
+      {"4x1", {sr(P(6, 5), 0, false, P(0.5, -1), 4, 1, 10, 0)}},
+      {"1x3 turned", {sr(P(6, 5), 90, false, P(0, 2), 1, 3, 0, 7)}},
+      {"3x2 turned", {sr(P(6, 5), 60, false, P(1, 2), 3, 2, 10, 7)}},
+      {"2x3 mirrored turned", {sr(P(-3, 2), 45, true, P(0.25, 0.5), 2, 3, -4, 5)}},
+      {"two placements", {sr(P(0, 0), 0, false, P(10, 0), 1, 1, 0, 0), sr(P(1, 1), 90, true, P(0, 10), 2, 2, 3, 4)}},
+  };
+  const TFPoint datum = P(1, 2);
+  const std::vector<std::pair<const char*, std::function<void(TVectLayer&)>>> transforms{
+      {"mirror x", [](TVectLayer& l) { E::MirrorX_TVectLayer(l, 1.5); }},
+      {"mirror y", [](TVectLayer& l) { E::MirrorY_TVectLayer(l, -2); }},
+      {"rotate 90", [](TVectLayer& l) { E::Rotate_TVectLayer(l, 5, 5, 90); }},
+      {"rotate -90", [](TVectLayer& l) { E::Rotate_TVectLayer(l, 5, 5, -90); }},
+      {"rotate 180", [](TVectLayer& l) { E::Rotate_TVectLayer(l, 1, -1, 180); }},
+      {"rotate 270", [](TVectLayer& l) { E::Rotate_TVectLayer(l, 1, -1, 270); }},
+      {"scale 2", [&](TVectLayer& l) { E::Scale_TVectLayer(l, 2, 2, &datum); }},
+      {"scale 2 x 3", [&](TVectLayer& l) { E::Scale_TVectLayer(l, 2, 3, &datum); }},
+  };
+  for (const TRepeat& r : repeats) {
+    for (const auto& [name, transform] : transforms) {
+      SCOPED_TRACE(std::string(r.Name) + ", " + name);
+      TVectLayer layer;
+      TVectSymbol pad;
+      VM::Create_TVectSymbol(pad, "rect", stRect, 0);
+      pad.Rect().rectRadX = 0.4;
+      pad.Rect().rectRadY = 0.1;
+      TVectSymbol turnedPad = pad;
+      turnedPad.srDeg = 30;
+      layer.LyrVectSymbols = {pad, turnedPad};
+      TLayerBlock& block = layer.LyrBlocks.emplace_back();
+      block.lbStepRepeats = r.Placements;
+      lumitra::TVectObjectList& objs = block.lbBooleanLayers.emplace_back().BLyrObjects;
+      TVectObject o;
+      o.objVectSymbId = 0;
+      o.Shape().oCXY = P(2, 1);
+      objs.Add(o);
+      o.objVectSymbId = 1;
+      o.Shape().oCXY = P(3, 4);
+      o.objStepRepeat.srCcwRotDeg = 15;
+      o.objStepRepeat.srMirrorX = true;
+      objs.Add(o);
+      TVectObject arc;
+      arc.ObjType = otArc;
+      arc.Arc().oArcStart = P(2, 1);
+      arc.Arc().oArcEnd = P(1, 2);
+      arc.Arc().oArcCXY = P(1, 1);
+      objs.Add(arc);
+
+      TVectLayer transformed = layer;
+      transform(transformed);
+      TVectCam broken;
+      broken.CamSteps.emplace_back().StepLayers.push_back(layer);
+      ASSERT_TRUE(VM::BreakBlockStepRepeat_TVectLayer(broken, 0, 0));
+      TVectLayer& flat = broken.CamSteps[0].StepLayers[0];
+      transform(flat);
+
+      const auto got = Drawn(transformed);
+      const auto want = Drawn(flat);
+      ASSERT_EQ(got.size(), want.size());
+      for (std::size_t k = 0; k < got.size(); ++k) {
+        ASSERT_EQ(got[k].size(), want[k].size()) << "#" << k;
+        for (std::size_t i = 0; i < got[k].size(); ++i) EXPECT_NEAR(got[k][i], want[k][i], 1e-9) << "#" << k << "." << i;
+      }
+    }
+  }
+}
+
 TEST(VectEditorLayerTest, MirrorScaleAndShift) {
   TJob job;
   job.AddShape(P(2, 2));
@@ -628,8 +779,8 @@ TEST(VectEditorLayerTest, MirrorScaleAndShift) {
   EXPECT_EQ(arc.Arc().oArcOrient, oCW);
   const TStepRepeat& m = job.Layer().LyrBlocks[0].lbStepRepeats[0];
   ExpectAt(m.srDatumnXY, -1, 4);
-  EXPECT_NEAR(m.srCcwRotDeg, 150, 1e-10);
-  EXPECT_TRUE(m.srMirrorX);
+  EXPECT_NEAR(m.srCcwRotDeg, 330, 1e-10) << "the placement turns the other way";
+  EXPECT_FALSE(m.srMirrorX) << "the objects are mirrored, the placement is not";
   EXPECT_NEAR(job.Layer().LyrVectSymbols[0].srDeg, 150, 1e-10);
   E::MirrorY_TVectLayer(twice.Layer(), 1);
   E::MirrorY_TVectLayer(twice.Layer(), 1);
