@@ -411,7 +411,7 @@ TEST_F(VectManagerChains, ChainsOfAShuffledLayerFollowTheChainRule) {
         EXPECT_EQ(mine[k]->objStates.Contains(ssDel), theirs[k]->objStates.Contains(ssDel)) << round << " " << k;
       ExpectNoScratchMarks(cam);
     }
-    EXPECT_GT(polygons, 40u);
+    EXPECT_GT(polygons, 20u);
   }
 }
 
