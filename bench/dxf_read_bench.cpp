@@ -3,7 +3,10 @@
 // ARC instead), written in a shuffled order so that the pieces of one
 // outline lie far apart in the file, as in board exports. Timed with and
 // without the conversion of touching lines and arcs to solid polygons;
-// the counter "per_entity" is the time per entity.
+// the counter "per_entity" is the time per entity. A second kind of drawing
+// is one long chain of LINE entities far from the origin (ends beyond
+// 20,000 units), open (a run of unit steps) or closed (the outline of a
+// long strip), also shuffled, converted to solid polygons.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -22,11 +25,31 @@
 
 namespace {
 
+// Writes the entities in a shuffled order into a drawing of one ENTITIES
+// section.
+void WriteDrawing(const std::string& fn, std::vector<std::string> entities) {
+  std::mt19937 rng(7);
+  std::shuffle(entities.begin(), entities.end(), rng);
+  std::ofstream out(fn, std::ios::binary);
+  out << "0\nSECTION\n2\nHEADER\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n";
+  for (const std::string& e : entities) out << e;
+  out << "0\nENDSEC\n0\nEOF\n";
+}
+
+std::string LineEntity(double x1, double y1, double x2, double y2) {
+  char buf[160];
+  std::snprintf(buf, sizeof buf, "0\nLINE\n8\n0\n10\n%.6f\n20\n%.6f\n11\n%.6f\n21\n%.6f\n", x1, y1, x2, y2);
+  return buf;
+}
+
+std::string TempFile(const std::string& aName) {
+  return (std::filesystem::temp_directory_path() / aName).string();
+}
+
 // The file of n entities (n rounded down to a multiple of four), made once
 // per size.
 std::string DrawingOf(int n) {
-  const std::string fn =
-      (std::filesystem::temp_directory_path() / ("lumitra-dxf-bench-" + std::to_string(n) + ".dxf")).string();
+  const std::string fn = TempFile("lumitra-dxf-bench-" + std::to_string(n) + ".dxf");
   if (std::filesystem::exists(fn)) return fn;
   std::vector<std::string> entities;
   const int outlines = n / 4;
@@ -42,25 +65,40 @@ std::string DrawingOf(int n) {
         // The right side as a half circle bulging outwards.
         std::snprintf(buf, sizeof buf, "0\nARC\n8\n0\n10\n%.6f\n20\n%.6f\n40\n0.5\n50\n270\n51\n90\n", a[0],
                       a[1] + 0.5);
+        entities.emplace_back(buf);
       } else {
-        std::snprintf(buf, sizeof buf, "0\nLINE\n8\n0\n10\n%.6f\n20\n%.6f\n11\n%.6f\n21\n%.6f\n", a[0], a[1], b[0],
-                      b[1]);
+        entities.push_back(LineEntity(a[0], a[1], b[0], b[1]));
       }
-      entities.emplace_back(buf);
     }
   }
-  std::mt19937 rng(7);
-  std::shuffle(entities.begin(), entities.end(), rng);
-  std::ofstream out(fn, std::ios::binary);
-  out << "0\nSECTION\n2\nHEADER\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n";
-  for (const std::string& e : entities) out << e;
-  out << "0\nENDSEC\n0\nEOF\n";
+  WriteDrawing(fn, std::move(entities));
   return fn;
 }
 
-void ReadDxf(benchmark::State& state, bool aConvert) {
+// One chain of n LINE entities starting at (20000, 20000): open, a run of
+// unit steps along x; closed, the outline of a strip one unit high (n
+// rounded down to an even number).
+std::string ChainOf(int n, bool aClosed) {
+  const std::string fn =
+      TempFile("lumitra-dxf-bench-chain-" + std::string(aClosed ? "closed-" : "open-") + std::to_string(n) + ".dxf");
+  if (std::filesystem::exists(fn)) return fn;
+  constexpr double X0 = 20000.0, Y0 = 20000.0;
+  std::vector<std::string> entities;
+  if (!aClosed) {
+    for (int k = 0; k < n; ++k) entities.push_back(LineEntity(X0 + k, Y0, X0 + k + 1, Y0));
+  } else {
+    const int m = n / 2 - 1;  // steps along each long side
+    for (int k = 0; k < m; ++k) entities.push_back(LineEntity(X0 + k, Y0, X0 + k + 1, Y0));
+    entities.push_back(LineEntity(X0 + m, Y0, X0 + m, Y0 + 1));
+    for (int k = m; k > 0; --k) entities.push_back(LineEntity(X0 + k, Y0 + 1, X0 + k - 1, Y0 + 1));
+    entities.push_back(LineEntity(X0, Y0 + 1, X0, Y0));
+  }
+  WriteDrawing(fn, std::move(entities));
+  return fn;
+}
+
+void ReadDxf(benchmark::State& state, const std::string& fn, bool aConvert) {
   const int n = static_cast<int>(state.range(0));
-  const std::string fn = DrawingOf(n);
   lumitra::TServiceRef<TVectManager> vm;
   lumitra::TServiceRef<TVectShapeDecoder> decoder;
   lumitra::TServiceRef<TVectDXFManager> dxf;
@@ -82,10 +120,20 @@ void ReadDxf(benchmark::State& state, bool aConvert) {
                                                      benchmark::Counter::kInvert);
 }
 
-void BM_DxfRead(benchmark::State& state) { ReadDxf(state, false); }
-void BM_DxfReadSolidPolygons(benchmark::State& state) { ReadDxf(state, true); }
+void BM_DxfRead(benchmark::State& state) { ReadDxf(state, DrawingOf(static_cast<int>(state.range(0))), false); }
+void BM_DxfReadSolidPolygons(benchmark::State& state) {
+  ReadDxf(state, DrawingOf(static_cast<int>(state.range(0))), true);
+}
+void BM_DxfReadFarOpenChain(benchmark::State& state) {
+  ReadDxf(state, ChainOf(static_cast<int>(state.range(0)), false), true);
+}
+void BM_DxfReadFarClosedChain(benchmark::State& state) {
+  ReadDxf(state, ChainOf(static_cast<int>(state.range(0)), true), true);
+}
 
 }  // namespace
 
 BENCHMARK(BM_DxfRead)->Arg(10000)->Arg(50000)->Arg(100000)->Arg(400000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DxfReadSolidPolygons)->Arg(10000)->Arg(50000)->Arg(100000)->Arg(400000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DxfReadFarOpenChain)->Arg(25000)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DxfReadFarClosedChain)->Arg(25000)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);

@@ -1,16 +1,19 @@
-// road-picture SIZE KIND OUT: writes a generated test picture of SIZE x
-// SIZE pixels for the road benchmark, row by row so that a 20000 x 20000
-// picture needs no more than a row of memory. KIND is "bmp8" (8-bit grey
-// BMP), "bmp24" (24-bit colour BMP), "bmp1" (1-bit BMP) or "pbm" (binary
+// road-picture SIZE KIND OUT [dense|sparse]: writes a generated test picture
+// of SIZE x SIZE pixels for the road benchmark, row by row so that a 20000 x
+// 20000 picture needs no more than a row of memory. KIND is "bmp8" (8-bit
+// grey BMP), "bmp24" (24-bit colour BMP), "bmp1" (1-bit BMP) or "pbm" (binary
 // PBM, for potrace). All of them hold the same black-and-white artwork: the
 // grey levels of "bmp8" and the mean of the channels of "bmp24" lie below
 // 100 for black and above 150 for white, so threshold 125 gives back the
 // 1-bit picture exactly.
 //
-// The picture is a grid of 500-pixel tiles, each of one kind: lines of
-// text-like glyphs (strokes, bars, rings), many small dots, rings, squares
-// nested in holes in squares, and a large fill pierced by holes that hold
-// dots.
+// The dense artwork (the default) is a grid of 500-pixel tiles, each of one
+// kind: lines of text-like glyphs (strokes, bars, rings), many small dots,
+// rings, squares nested in holes in squares, and a large fill pierced by
+// holes that hold dots. The sparse artwork is a board's copper on mostly
+// white paper (two to three pixels in a hundred black): tiles of a few pads
+// (discs and squares), ring pads, tracks between pads, a line of text, or
+// nothing.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -47,7 +50,7 @@ bool Glyph(int u, int v, std::uint32_t h) {
          ((h & 32) && ru) || ((h & 64) && rl);
 }
 
-bool Black(int x, int y) {
+bool BlackDense(int x, int y) {
   const int tx = x / Tile, ty = y / Tile, u = x % Tile, v = y % Tile;
   // A white margin around each tile keeps the tiles apart.
   if (u < 10 || v < 10 || u >= Tile - 10 || v >= Tile - 10) return false;
@@ -77,6 +80,42 @@ bool Black(int x, int y) {
     }
   }
 }
+
+bool BlackSparse(int x, int y) {
+  const int tx = x / Tile, ty = y / Tile, u = x % Tile, v = y % Tile;
+  if (u < 10 || v < 10 || u >= Tile - 10 || v >= Tile - 10) return false;
+  const std::uint32_t h = Hash(tx * 7 + 3, ty * 13 + 5);
+  // Pads on a grid of 120 pixels, some left out.
+  const int pu = u - ((u - 10) / 120) * 120 - 70, pv = v - ((v - 10) / 120) * 120 - 70;
+  const bool padHere = Hash(x / 120 + 17, y / 120 + 31) % 3 != 0;
+  switch (h % 5) {
+    case 0:  // pads: discs and squares
+      if (!padHere) return false;
+      return (h >> 8) % 2 ? InDisc(pu, pv, 14) : std::abs(pu) <= 12 && std::abs(pv) <= 12;
+    case 1: {  // ring pads
+      if (!padHere) return false;
+      const int d = pu * pu + pv * pv;
+      return d <= 18 * 18 && d > 8 * 8;
+    }
+    case 2: {  // tracks 6 pixels wide between round pads
+      if (padHere && InDisc(pu, pv, 13)) return true;
+      const bool row = std::abs(pv) < 3 && u >= 70 && u <= 430 && (v - 10) / 120 % 2 == 0;
+      const bool col = std::abs(pu) < 3 && v >= 70 && v <= 430 && (u - 10) / 120 == 1;
+      return row || col;
+    }
+    case 3: {  // one line of text
+      if (v < 40 || v >= 76 || u >= 400) return false;
+      const int col = (u - 10) / 30;
+      return Glyph((u - 10) % 30, v - 40, Hash(tx * 131 + col, ty * 977));
+    }
+    default:  // paper alone
+      return false;
+  }
+}
+
+bool Sparse = false;  // the artwork asked for
+
+bool Black(int x, int y) { return Sparse ? BlackSparse(x, y) : BlackDense(x, y); }
 
 void Put32(std::FILE* f, std::uint32_t v) {
   const unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
@@ -150,16 +189,19 @@ void WritePbm(std::FILE* f, int n) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: road-picture SIZE bmp8|bmp24|bmp1|pbm OUT\n");
+  if (argc != 4 && argc != 5) {
+    std::fprintf(stderr, "usage: road-picture SIZE bmp8|bmp24|bmp1|pbm OUT [dense|sparse]\n");
     return 2;
   }
   const int n = std::atoi(argv[1]);
   const std::string kind = argv[2];
-  if (n <= 0 || n > 40000 || (kind != "bmp8" && kind != "bmp24" && kind != "bmp1" && kind != "pbm")) {
-    std::fprintf(stderr, "road-picture: bad size or kind\n");
+  const std::string artwork = argc == 5 ? argv[4] : "dense";
+  if (n <= 0 || n > 40000 || (kind != "bmp8" && kind != "bmp24" && kind != "bmp1" && kind != "pbm") ||
+      (artwork != "dense" && artwork != "sparse")) {
+    std::fprintf(stderr, "road-picture: bad size, kind or artwork\n");
     return 2;
   }
+  Sparse = artwork == "sparse";
   std::FILE* f = std::fopen(argv[3], "wb");
   if (!f) {
     std::perror(argv[3]);

@@ -3,11 +3,13 @@
 the same bitmaps, and prints the time ratio and both peak memories.
 
     bench/road_bench.py --build build/release [--sizes 2000 8000 20000]
-                        [--work /tmp/road-bench] [--keep]
+                        [--artwork dense sparse] [--work /tmp/road-bench] [--keep]
 
 For each size it writes, with road-picture, an 8-bit grey BMP, a 24-bit
-colour BMP, a 1-bit BMP and a PBM of the same artwork (text-like strokes,
-many dots, rings, nested holes, large fills) into the work folder.
+colour BMP, a 1-bit BMP and a PBM of the same dense artwork (text-like
+strokes, many dots, rings, nested holes, large fills) into the work folder,
+and an 8-bit grey BMP and a PBM of the sparse artwork (pads, ring pads,
+tracks and text on mostly white paper).
 road-bench converts the three BMPs (threshold 125; the grey and colour
 levels threshold back to the 1-bit artwork, so all three give the same
 outlines);
@@ -15,7 +17,7 @@ potrace traces the PBM to SVG (`potrace -b svg`). Two ratios over
 potrace's whole run: the road's stages with the picture already decoded,
 and the whole road-bench process (start-up, file load and exit included),
 as a user meets it. The start-up is the whole process on a 10 x 10 picture
-(fastest of ten runs). Peak memory
+(fastest and median of ten runs). Peak memory
 is road-bench's own VmHWM and potrace's maximum resident set size from GNU
 time (`/usr/bin/time -v`, Debian package "time"). The pictures are deleted
 after each size unless --keep is given; the Gerber files stay with --keep
@@ -69,6 +71,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--build", required=True, help="build folder holding bench/road-bench and bench/road-picture")
     ap.add_argument("--sizes", type=int, nargs="+", default=[2000, 8000, 20000])
+    ap.add_argument("--artwork", nargs="+", choices=["dense", "sparse"], default=["dense", "sparse"])
     ap.add_argument("--work", default=os.path.join(tempfile.gettempdir(), "road-bench"))
     ap.add_argument("--keep", action="store_true", help="keep pictures and outputs")
     ap.add_argument("--repeat", type=int, default=1,
@@ -94,25 +97,30 @@ def main():
     # Start-up: the whole process on a 10 x 10 picture, fastest of 10 runs.
     tiny = os.path.join(args.work, "tiny.bmp")
     write_tiny_bmp(tiny)
-    startup = min(run_road(road_bench, tiny, os.path.join(args.work, "tiny.gbx"), env)[2] for _ in range(10))
-    print(f"start-up (whole road-bench process on a 10x10 picture): {startup * 1000:.1f} ms", flush=True)
+    starts = sorted(run_road(road_bench, tiny, os.path.join(args.work, "tiny.gbx"), env)[2] for _ in range(10))
+    startup, startup_median = starts[0], (starts[4] + starts[5]) / 2
+    print(f"start-up (whole road-bench process on a 10x10 picture): {startup * 1000:.1f} ms fastest, "
+          f"{startup_median * 1000:.1f} ms median", flush=True)
 
     rows = []
-    for n in args.sizes:
+    for n, art in [(n, a) for n in args.sizes for a in args.artwork]:
+        tag = "" if art == "dense" else "s"
+        kinds = ("bmp8", "bmp24", "bmp1") if art == "dense" else ("bmp8",)
         files = {kind: os.path.join(args.work, name) for kind, name in
-                 (("bmp8", f"pic{n}_8.bmp"), ("bmp24", f"pic{n}_24.bmp"), ("bmp1", f"pic{n}_1.bmp"),
-                  ("pbm", f"pic{n}.pbm"))}
+                 (("bmp8", f"pic{n}{tag}_8.bmp"), ("bmp24", f"pic{n}{tag}_24.bmp"), ("bmp1", f"pic{n}{tag}_1.bmp"),
+                  ("pbm", f"pic{n}{tag}.pbm")) if kind in kinds or kind == "pbm"}
         for kind, path in files.items():
-            subprocess.run([road_picture, str(n), kind, path], check=True)
-        pt_time, pt_peak = min(run_potrace(files["pbm"], os.path.join(args.work, f"pic{n}.svg"))
-                               for _ in range(max(1, args.repeat)))
-        for kind in ("bmp8", "bmp24", "bmp1"):
-            gerber = os.path.join(args.work, f"pic{n}_{kind}.gbx")
+            subprocess.run([road_picture, str(n), kind, path, art], check=True)
+        svg = os.path.join(args.work, f"pic{n}{tag}.svg")
+        pt_time, pt_peak = min(run_potrace(files["pbm"], svg) for _ in range(max(1, args.repeat)))
+        for kind in kinds:
+            gerber = os.path.join(args.work, f"pic{n}{tag}_{kind}.gbx")
             runs = [run_road(road_bench, files[kind], gerber, env) for _ in range(max(1, args.repeat))]
             stages, road, _, peak = min(runs, key=lambda r: r[1])
             whole = min(r[2] for r in runs)
-            rows.append((n, kind, stages, road, whole, peak, pt_time, pt_peak))
-            print(f"{n}x{n} {kind}: " + ", ".join(f"{s} {t:.3f}" for s, t in stages), flush=True)
+            label = kind if art == "dense" else f"{kind} sparse"
+            rows.append((n, label, stages, road, whole, peak, pt_time, pt_peak))
+            print(f"{n}x{n} {label}: " + ", ".join(f"{s} {t:.3f}" for s, t in stages), flush=True)
             print(f"  road {road:.3f} s (decoded), whole process {whole:.3f} s, potrace {pt_time:.3f} s, "
                   f"ratio {road / pt_time:.2f} stages, {whole / pt_time:.2f} whole; "
                   f"peak road {peak:.1f} MiB ({peak * 1048576 / (n * n):.2f} B/px), "
@@ -122,10 +130,10 @@ def main():
         if not args.keep:
             for path in files.values():
                 os.remove(path)
-            os.remove(os.path.join(args.work, f"pic{n}.svg"))
+            os.remove(svg)
 
     print()
-    print(f"Start-up: {startup * 1000:.1f} ms")
+    print(f"Start-up: {startup * 1000:.1f} ms fastest, {startup_median * 1000:.1f} ms median")
     print()
     print("| picture | road s (decoded) | road s (whole process) | potrace s | ratio stages | ratio whole | "
           "road peak MiB (B/px) | potrace peak MiB (B/px) |")

@@ -8,6 +8,9 @@
 #include <optional>
 #include <utility>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Canvas.h"
 #include "CrsFileManager.h"
@@ -205,9 +208,28 @@ void BlackWhite8ToTwoIndexes(TBitmap& aBmp, const TVectR2VManager& aR2V) {
     if (!black && !white) return;
     toIndex[static_cast<std::size_t>(i)] = black ? 0 : 1;
   }
+  // A grey picture's table thresholds into black below some index and white
+  // from it on: then each row is one comparison, 16 pixels a step.
+  int whiteFrom = 0;
+  while (whiteFrom < 256 && toIndex[static_cast<std::size_t>(whiteFrom)] == 0) ++whiteFrom;
+  bool split = true;
+  for (int i = whiteFrom; i < 256; ++i) split = split && toIndex[static_cast<std::size_t>(i)] == 1;
   for (int y = 0; y < aBmp.Height(); ++y) {
     std::uint8_t* row = aBmp.ScanLine(y);
-    for (int x = 0; x < aBmp.Width(); ++x) row[x] = toIndex[row[x]];
+    int x = 0;
+#if defined(__SSE2__)
+    if (split && whiteFrom > 0 && whiteFrom < 256) {
+      // v >= whiteFrom exactly when max(v, whiteFrom) == v.
+      const __m128i from = _mm_set1_epi8(static_cast<char>(whiteFrom));
+      const __m128i one = _mm_set1_epi8(1);
+      for (; x + 16 <= aBmp.Width(); x += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+        const __m128i white = _mm_cmpeq_epi8(_mm_max_epu8(v, from), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_and_si128(white, one));
+      }
+    }
+#endif
+    for (; x < aBmp.Width(); ++x) row[x] = toIndex[row[x]];
   }
   SetBlackWhiteTable(aBmp);
 }

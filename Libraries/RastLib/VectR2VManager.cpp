@@ -28,6 +28,9 @@
 #include <limits>
 #include <new>
 #include <optional>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Format.h"
 #include "M2dManager.h"
@@ -95,9 +98,21 @@ struct TPixels8 {
 };
 
 // The first index in [x, aEnd) whose pixel is not v (aEnd when none). Rows
-// of a black-and-white picture are long runs of one value, so 8-bit rows
-// are read eight pixels at a time.
+// of a black-and-white picture are long runs of one value (on a sparse
+// drawing, of paper nearly everywhere), so 8-bit rows are read 32 pixels a
+// step where the processor compares 16 bytes at once, else eight.
 inline int32_t SkipEqual(const std::uint8_t* aRow, int32_t x, int32_t aEnd, std::uint8_t v) {
+#if defined(__SSE2__)
+  const __m128i v16 = _mm_set1_epi8(static_cast<char>(v));
+  while (x + 32 <= aEnd) {
+    const __m128i a = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(aRow + x)), v16);
+    const __m128i b = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(aRow + x + 16)), v16);
+    const auto same = static_cast<std::uint32_t>(_mm_movemask_epi8(a)) |
+                      (static_cast<std::uint32_t>(_mm_movemask_epi8(b)) << 16);
+    if (same != 0xFFFFFFFFu) return x + std::countr_one(same);
+    x += 32;
+  }
+#endif
   const std::uint64_t all = 0x0101010101010101ull * v;
   while (x + 8 <= aEnd) {
     std::uint64_t w;

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace lumitra {
@@ -34,6 +36,10 @@ struct TShared {
   std::vector<TBatch> batches;  // free blocks given back
   TBatch loose;                 // blocks freed by threads whose caches are gone
   std::vector<void*> slabs;     // every slab, kept for the life of the process
+  // The uncarved rests of slabs whose threads have ended, handed out as
+  // they are: chaining them into blocks would write (and fault in) every
+  // page of a slab that a short thread barely used.
+  std::vector<std::pair<char*, char*>> rests;
 };
 
 // Never destroyed: nodes are still freed while static objects are.
@@ -100,7 +106,15 @@ TThreadCaches::~TThreadCaches() {
   for (int id = 0; id < pools && id < MaxPools; ++id) {
     TThreadCache& c = this->pools[static_cast<std::size_t>(id)];
     TBatch batch{c.free, c.count};
-    batch.head = ChainCarved(c.carve, c.carveEnd, BlockSizeOf(id), batch.head, batch.count);
+    if (c.carve + BlockSizeOf(id) <= c.carveEnd) {
+      TShared& shared = *SharedStores()[static_cast<std::size_t>(id)];
+      const std::lock_guard<std::mutex> guard(shared.lock);
+      try {
+        shared.rests.emplace_back(c.carve, c.carveEnd);
+      } catch (...) {
+        batch.head = ChainCarved(c.carve, c.carveEnd, BlockSizeOf(id), batch.head, batch.count);
+      }
+    }
     c = TThreadCache{};
     GiveBack(id, batch);
   }
@@ -135,7 +149,14 @@ void* TNodePool::Allocate() {
     const std::lock_guard<std::mutex> guard(shared.lock);
     TBatch* from = &shared.loose;
     for (auto it = shared.batches.rbegin(); !from->head && it != shared.batches.rend(); ++it) from = &*it;
-    if (!from->head) return ::operator new(FBlockSize);  // given to the pool when it is freed
+    if (!from->head) {
+      if (shared.rests.empty()) return ::operator new(FBlockSize);  // given to the pool when it is freed
+      std::pair<char*, char*>& rest = shared.rests.back();
+      void* block = rest.first;
+      rest.first += FBlockSize;
+      if (rest.first + FBlockSize > rest.second) shared.rests.pop_back();
+      return block;
+    }
     TFreeBlock* block = from->head;
     from->head = block->next;
     --from->count;
@@ -159,8 +180,13 @@ void* TNodePool::Allocate() {
       c.count = batch.count - 1;
       return block;
     }
-    c.carve = NewSlab(shared);
-    c.carveEnd = c.carve + SlabSize / FBlockSize * FBlockSize;
+    if (!shared.rests.empty()) {
+      std::tie(c.carve, c.carveEnd) = shared.rests.back();
+      shared.rests.pop_back();
+    } else {
+      c.carve = NewSlab(shared);
+      c.carveEnd = c.carve + SlabSize / FBlockSize * FBlockSize;
+    }
   }
   void* block = c.carve;
   c.carve += FBlockSize;

@@ -323,7 +323,9 @@ void TWinFileManager::InitialiseDerivedInstance() {
   mWindowsDir = "/";
   char cwd[PATH_MAX];
   mCurDir = ::getcwd(cwd, sizeof cwd) ? cwd : "";
-  EnumerateFixedDrives(mDrvList);
+  // The drives are read from the mount table by the search that walks
+  // them (FindDirFile), not at every start.
+  mDrvList.clear();
   mSearchAllDrives = false;
   FStopMultiThread->store(false);
 }

@@ -122,6 +122,54 @@ TEST(ConversionRoad, PicturesOfEveryDepthBecomeAGerberFile) {
   }
 }
 
+// The thresholded palette becomes two indexes before the trace: a grey
+// ramp (black below the threshold, white from it on, converted 16 pixels a
+// step) with noisy grey levels, a palette in another order (converted entry
+// by entry) and a 1-bit picture of the same artwork give the same file. The
+// width is no multiple of 16, so rows end in a piece converted pixel by
+// pixel.
+TEST(ConversionRoad, GreyRampShuffledPaletteAndBlackAndWhiteGiveTheSameFile) {
+  constexpr int W = 83;
+  const std::vector<TPictureCase> cases = {
+      {"ramp.bmp",
+       [] {
+         TBitmap bmp(W, PictureH, pf8bit);
+         std::vector<tagRGBQUAD> table(256);
+         for (std::size_t i = 0; i < table.size(); ++i) {
+           const auto v = static_cast<std::uint8_t>(i);
+           table[i] = tagRGBQUAD{v, v, v, 0};
+         }
+         bmp.SetColorTable(table.data(), static_cast<int>(table.size()));
+         for (int y = 0; y < PictureH; ++y) {
+           std::uint8_t* row = bmp.ScanLine(y);
+           for (int x = 0; x < W; ++x)
+             row[x] = static_cast<std::uint8_t>(DiscAndBar(x, y) ? 10 + (7 * x + 3 * y) % 115
+                                                                 : 125 + (5 * x + 11 * y) % 131);
+         }
+         return bmp;
+       }},
+      {"shuffled.bmp", [] { return ArtworkBitmap(W, PictureH, DiscAndBar, pf8bit); }},
+      {"mono.bmp", [] { return ArtworkBitmap(W, PictureH, DiscAndBar, pf1bit); }},
+  };
+  std::vector<std::string> files;
+  for (const TPictureCase& c : cases) {
+    SCOPED_TRACE(c.FileName);
+    TRunningProgram program;
+    // One name for all: the file names its picture.
+    const fs::path folder = program.Env.Work / fs::path(c.FileName).stem();
+    fs::create_directories(folder);
+    const fs::path picture = folder / "art.bmp";
+    WritePicture(picture, c.Make());
+    Convert(program, picture, (folder / "art").string());
+    const fs::path gbx = folder / "art.gbx";
+    ASSERT_TRUE(fs::exists(gbx));
+    files.push_back(WithoutComments(ReadText(gbx)));
+    EXPECT_EQ(CountFlashes(files.back()), 2);
+  }
+  EXPECT_EQ(files[0], files[1]);
+  EXPECT_EQ(files[0], files[2]);
+}
+
 // The written file carries the ".gbx" extension whatever was typed; a name
 // that the extension turns into that of an existing file is asked about.
 TEST(ConversionRoad, TypedNamesGetTheGerberExtension) {

@@ -92,6 +92,37 @@ TEST(NodePool, BlocksMoveBetweenThreadsAndComeBackFromEndedThreads) {
   for (void* b : again) pool.Free(b);
 }
 
+// A thread that ends having taken a few blocks of a fresh slab leaves the
+// rest of that slab to the next thread: taking nearly a slab's worth there
+// needs no new slab, and every block is distinct and whole.
+TEST(NodePool, TheRestOfAnEndedThreadsSlabServesTheNextThread) {
+  TNodePool& pool = NodePoolOf<TBlockOf<48, 4>>();
+  std::vector<unsigned char*> first;
+  std::thread([&pool, &first] {
+    for (int i = 0; i < 3; ++i) first.push_back(static_cast<unsigned char*>(pool.Allocate()));
+  }).join();
+  const std::size_t slabs = pool.SlabBytes();
+  ASSERT_GT(slabs, 0u);
+  const std::size_t rest = slabs / pool.BlockSize() - first.size();
+  std::vector<unsigned char*> blocks;
+  std::thread([&pool, &blocks, rest] {
+    for (std::size_t i = 0; i < rest; ++i) {
+      auto* b = static_cast<unsigned char*>(pool.Allocate());
+      std::memset(b, static_cast<int>(i & 0xFF), pool.BlockSize());
+      blocks.push_back(b);
+    }
+  }).join();
+  EXPECT_EQ(pool.SlabBytes(), slabs);
+  std::set<unsigned char*> distinct(blocks.begin(), blocks.end());
+  distinct.insert(first.begin(), first.end());
+  EXPECT_EQ(distinct.size(), blocks.size() + first.size());
+  for (std::size_t i = 0; i < blocks.size(); ++i)
+    ASSERT_EQ(blocks[i][pool.BlockSize() - 1], static_cast<unsigned char>(i & 0xFF)) << i;
+  // Taken again after both threads ended, on this one: from the shared store.
+  for (unsigned char* b : blocks) pool.Free(b);
+  for (unsigned char* b : first) pool.Free(b);
+}
+
 // A pooled record type: lists of it add, copy and free through the pool,
 // and a type derived from it (another size) through the general allocator.
 struct TPooledRecord : TLinkNode<TPooledRecord> {

@@ -4,6 +4,7 @@
 // poly-lines; and the other way round, poly-lines split into line and arc
 // objects.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -153,20 +154,22 @@ void ReportProgress(const TRunningProgressProc& aProc, const char* aWhat, const 
         static_cast<uint8_t>(std::clamp(percent, 0.0, 255.0)), nullptr);
 }
 
-// The ends of a layer's line and arc objects on a grid of cells as wide as
-// the search tolerance: an end within the tolerance of a point lies in the
-// point's own cell or one of the eight around it, so a step of a walk looks
-// at a few objects instead of the whole layer. The index numbers the line
-// and arc objects in layer order and keeps that number in objDummy (the
-// caller resets objDummy afterwards); the objects must not be added or
-// removed while it lives, and an object the caller deletes is told to the
-// index (Delete). The cells are one sorted array of object numbers, found
-// through an open-addressing table, and the ends are kept beside them, so
-// that a step touches the objects it takes and no other.
+// The ends of a layer's line and arc objects on a grid of cells twice as
+// wide as the search tolerance: an end within the tolerance of a point lies
+// in the point's own cell or one of the eight around it, so a step of a walk
+// looks at a few objects instead of the whole layer. The cells are numbered
+// exactly over the whole range of doubles (see CellNumber), so drawings far
+// from the origin or in fine units get as many cells as near ones. The index
+// numbers the line and arc objects in layer order and keeps that number in
+// objDummy (the caller resets objDummy afterwards); the objects must not be
+// added or removed while it lives, and an object the caller deletes is told
+// to the index (Delete). The cells are one sorted array of object numbers,
+// found through an open-addressing table, and the ends are kept beside them,
+// so that a step touches the objects it takes and no other.
 class TEndPointIndex {
  public:
-  TEndPointIndex(TVectLayer& aVectLyr, double aTol) : FTol(aTol), FCell(aTol > 0.0 ? aTol : 1e-12) {
-    std::vector<std::pair<uint64_t, int32_t>> entries;
+  TEndPointIndex(TVectLayer& aVectLyr, double aTol) : FTol(aTol), FCell(aTol > 0.0 ? 2.0 * aTol : 1e-12) {
+    std::vector<std::pair<TCell, int32_t>> entries;
     ForEachObject(aVectLyr, [&](TVectObject& o) {
       if (!IsLineOrArc(o)) return;
       const int32_t i = static_cast<int32_t>(FObjects.size());
@@ -174,10 +177,10 @@ class TEndPointIndex {
       FObjects.push_back(&o);
       FEnds.push_back({StartOf(o), EndOf(o)});
       FDeleted.push_back(o.objStates.Contains(ssDel) ? 1 : 0);
-      uint64_t k1 = 0, k2 = 0;
-      const bool has1 = KeyOf(StartOf(o), k1), has2 = KeyOf(EndOf(o), k2);
-      if (has1) entries.emplace_back(k1, i);
-      if (has2 && (!has1 || k2 != k1)) entries.emplace_back(k2, i);
+      TCell c1, c2;
+      const bool has1 = CellOf(StartOf(o), c1), has2 = CellOf(EndOf(o), c2);
+      if (has1) entries.emplace_back(c1, i);
+      if (has2 && (!has1 || !(c2 == c1))) entries.emplace_back(c2, i);
     });
     FWalk.assign(FObjects.size(), 0);
     // Each cell lists its objects in layer order.
@@ -185,7 +188,7 @@ class TEndPointIndex {
     FCellObjects.reserve(entries.size());
     for (const auto& e : entries) FCellObjects.push_back(e.second);
     std::size_t cells = 0;
-    for (std::size_t k = 0; k < entries.size(); ++k) cells += k == 0 || entries[k].first != entries[k - 1].first;
+    for (std::size_t k = 0; k < entries.size(); ++k) cells += k == 0 || !(entries[k].first == entries[k - 1].first);
     std::size_t capacity = 16;
     while (capacity < 2 * cells) capacity *= 2;
     FMask = capacity - 1;
@@ -194,7 +197,7 @@ class TEndPointIndex {
       std::size_t e = k;
       while (e < entries.size() && entries[e].first == entries[k].first) ++e;
       std::size_t at = Hash(entries[k].first) & FMask;
-      while (FSlots[at].Key != EmptyKey) at = (at + 1) & FMask;
+      while (FSlots[at].Begin != FSlots[at].End) at = (at + 1) & FMask;
       FSlots[at] = {entries[k].first, static_cast<uint32_t>(k), static_cast<uint32_t>(e)};
       k = e;
     }
@@ -209,12 +212,12 @@ class TEndPointIndex {
   // walk, with an end within the tolerance of aCur (its start tried first);
   // aNext becomes its other end.
   TVectObject* Next(const TFPoint& aCur, TFPoint& aNext) const {
-    int64_t cx = 0, cy = 0;
-    if (!CellOf(aCur, cx, cy)) return nullptr;
+    TCell c;
+    if (!CellOf(aCur, c)) return nullptr;
     int32_t best = -1;
     for (int64_t dx = -1; dx <= 1; ++dx)
       for (int64_t dy = -1; dy <= 1; ++dy) {
-        const TSlot* cell = Find(Key(cx + dx, cy + dy));
+        const TSlot* cell = Find(TCell{c.X + dx, c.Y + dy});
         if (!cell) continue;
         for (uint32_t k = cell->Begin; k < cell->End; ++k) {
           const int32_t i = FCellObjects[k];
@@ -233,45 +236,45 @@ class TEndPointIndex {
   }
 
  private:
-  struct TSlot {
-    uint64_t Key = EmptyKey;
-    uint32_t Begin = 0, End = 0;  // the cell's range of FCellObjects
+  struct TCell {
+    int64_t X = 0, Y = 0;
+    bool operator==(const TCell& o) const { return X == o.X && Y == o.Y; }
+    bool operator<(const TCell& o) const { return X < o.X || (X == o.X && Y < o.Y); }
   };
-  static constexpr uint64_t EmptyKey = ~uint64_t{0};
-  static constexpr int64_t MaxCell = int64_t{1} << 30;
+  struct TSlot {
+    TCell Cell;
+    uint32_t Begin = 0, End = 0;  // the cell's range of FCellObjects; empty: a free slot
+  };
 
-  static uint64_t Hash(uint64_t k) {
+  static std::size_t Hash(const TCell& c) {
+    uint64_t k = static_cast<uint64_t>(c.X) * 0x9e3779b97f4a7c15ULL ^ static_cast<uint64_t>(c.Y);
     k ^= k >> 33;
     k *= 0xff51afd7ed558ccdULL;
     k ^= k >> 33;
-    return k;
+    return static_cast<std::size_t>(k);
   }
-  const TSlot* Find(uint64_t aKey) const {
-    for (std::size_t at = Hash(aKey) & FMask;; at = (at + 1) & FMask) {
+  const TSlot* Find(const TCell& aCell) const {
+    for (std::size_t at = Hash(aCell) & FMask;; at = (at + 1) & FMask) {
       const TSlot& s = FSlots[at];
-      if (s.Key == aKey) return &s;
-      if (s.Key == EmptyKey) return nullptr;
+      if (s.Begin == s.End) return nullptr;
+      if (s.Cell == aCell) return &s;
     }
   }
-  bool CellOf(const TFPoint& p, int64_t& cx, int64_t& cy) const {
+  // The cell number of q = v / FCell along one axis: floor(q) while whole
+  // numbers are exact doubles; beyond 2^53, where every double is a whole
+  // number, the count of doubles past 2^53, so that next doubles are next
+  // cells. Two values within the tolerance (half a cell) get numbers at
+  // most one apart over the whole range, infinities included.
+  static int64_t CellNumber(double q) {
+    constexpr double Exact = 9007199254740992.0;  // 2^53
+    if (std::fabs(q) < Exact) return static_cast<int64_t>(std::floor(q));
+    const int64_t far = static_cast<int64_t>(std::bit_cast<uint64_t>(std::fabs(q)) - std::bit_cast<uint64_t>(Exact)) +
+                        (int64_t{1} << 53);
+    return q < 0 ? -far : far;
+  }
+  bool CellOf(const TFPoint& p, TCell& aCell) const {
     if (!std::isfinite(p.X) || !std::isfinite(p.Y)) return false;
-    // Far cells are clamped to the border ones: clamping keeps neighbours
-    // neighbours, the distance test decides.
-    const auto cell = [this](double v) {
-      return static_cast<int64_t>(std::clamp(std::floor(v / FCell), static_cast<double>(-MaxCell),
-                                             static_cast<double>(MaxCell)));
-    };
-    cx = cell(p.X);
-    cy = cell(p.Y);
-    return true;
-  }
-  static uint64_t Key(int64_t cx, int64_t cy) {
-    return (static_cast<uint64_t>(cx + 2 * MaxCell) << 32) | static_cast<uint64_t>(cy + 2 * MaxCell);
-  }
-  bool KeyOf(const TFPoint& p, uint64_t& aKey) const {
-    int64_t cx = 0, cy = 0;
-    if (!CellOf(p, cx, cy)) return false;
-    aKey = Key(cx, cy);
+    aCell = {CellNumber(p.X / FCell), CellNumber(p.Y / FCell)};
     return true;
   }
 

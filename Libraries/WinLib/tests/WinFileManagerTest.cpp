@@ -496,7 +496,7 @@ TEST_F(WinFileManagerTest, DrivesAreMountPoints) {
   std::vector<std::string> fixed = {"stale"}, all;
   FService->EnumerateFixedDrives(fixed);
   EXPECT_NE(std::find(fixed.begin(), fixed.end(), "/"), fixed.end());
-  EXPECT_EQ(FService->mDrvList, fixed);  // the set-up's list
+  EXPECT_TRUE(FService->mDrvList.empty());  // the start reads no mount table
   FService->EnumerateAllDrives(all);
   for (const auto& d : fixed) EXPECT_NE(std::find(all.begin(), all.end(), d), all.end()) << d;
   std::vector<std::string> remote = {"stale"};

@@ -240,14 +240,13 @@ TEST_F(VectManagerChains, ClosedSquareBecomesOneMixPolygon) {
 // order, walk first from its start and then from its end, each step taking
 // the first object in layer order (not deleted, not yet in this walk) with
 // an end within the tolerance, its start tried first. A closed chain
-// becomes a mix polygon (its outline points are recorded) and its objects
-// are deleted. Every step looks at every object.
-std::vector<std::vector<TFPoint>> PlainChainPolygons(TVectCam& cam, double aTol) {
+// becomes a mix polygon and its objects are deleted. Every step looks at every object.
+std::vector<TVectSymbol> PlainChainPolygons(TVectCam& cam, double aTol) {
   std::vector<TVectObject*> all = Objects(cam);
   const auto dist = [](TFPoint a, TFPoint b) { return std::hypot(a.X - b.X, a.Y - b.Y); };
   const auto same = [](TFPoint a, TFPoint b) { return TM2dQueryer::IsEqual_TFPoint(a, b); };
   std::vector<bool> used(all.size(), false);
-  std::vector<std::vector<TFPoint>> polygons;
+  std::vector<TVectSymbol> polygons;
   for (std::size_t i = 0; i < all.size(); ++i) {
     TVectObject& first = *all[i];
     if (first.ObjType == otShape || first.objStates.Contains(ssDel) || used[i]) continue;
@@ -295,65 +294,125 @@ std::vector<std::vector<TFPoint>> PlainChainPolygons(TVectCam& cam, double aTol)
     VM::LineArcObjectListStartEndReOrder(chain);
     TVectSymbol symb;
     if (!VM::LineArcObjectListToMixPolygon(chain, symb, true, false, std::string())) continue;
-    polygons.push_back(PolyPoints(symb));
+    polygons.push_back(std::move(symb));
     for (TVectObject* p : visited) p->objStates.Include(ssDel);
   }
   return polygons;
 }
 
+// A mix polygon's pieces as points: the poly-line points, and for an arc its
+// start, end and centre.
+std::vector<TFPoint> OutlinePieces(const TVectSymbol& s) {
+  std::vector<TFPoint> v;
+  for (const TLineCurve* c = s.MixList().MixPoly.head(); c; c = c->next) {
+    if (c->lLineType == ltPolyLine)
+      for (int32_t k = 0; k < c->PolyLine().lPtNum; ++k) v.push_back(c->PolyLine().lPoints[k]);
+    if (c->lLineType == ltArc) {
+      v.push_back(c->Arc().lArcSXY);
+      v.push_back(c->Arc().lArcEXY);
+      v.push_back(c->Arc().lArcCXY);
+    }
+  }
+  return v;
+}
+
 TEST_F(VectManagerChains, ChainsOfAShuffledLayerFollowTheChainRule) {
   // Short lines and arcs between the nodes of a small grid (so that many
   // chains branch and cross), some ends moved by less than the search
-  // tolerance, a few deleted objects, two boolean layers; the conversion
-  // gives the polygons the plain rule gives, in the same order.
-  std::mt19937 rng(11);
-  std::uniform_int_distribution<int> node(0, 9), jitter(-4, 4), kind(0, 9);
+  // tolerance, a few deleted objects, closed squares, long open runs and
+  // long closed rings of lines and arcs, two boolean layers, all in a
+  // shuffled order; the conversion gives the polygons the plain rule gives,
+  // in the same order, point for point. The layouts lie near the origin, in
+  // fine steps, and far from it: across and far beyond ten thousand inch,
+  // where cell numbers of the search grid pass 2^30, and at 10^15 inch,
+  // where they pass 2^53 (the doubles there lie half an inch apart).
+  struct TLayout {
+    const char* Name;
+    TFPoint Origin;
+    double Step;  // between grid nodes
+  };
+  const TLayout layouts[] = {
+      {"near the origin", {0, 0}, 0.5},
+      {"micrometre steps", {-3.25, 7.5}, 0.0004},
+      {"across ten thousand inch", {10737.0, -10737.5}, 0.5},
+      {"far away", {1.0e6, -2.5e7}, 0.5},
+      {"far away in micrometre steps", {-4.0e5, 1.2e5}, 0.0004},
+      {"beyond 2^53 cells", {-3.0e15, 2.0e15}, 0.5},
+  };
   const double tol = 0.00001;  // the conversion's search tolerance in inch
-  std::size_t polygons = 0;
-  for (int round = 0; round < 8; ++round) {
-    std::vector<TVectObject> objs;
-    for (int k = 0; k < 60; ++k) {
-      TFPoint a{node(rng) * 0.5, node(rng) * 0.5};
-      TFPoint b{a.X + (kind(rng) < 5 ? 0.5 : 0.0), a.Y + (kind(rng) < 5 ? 0.0 : 0.5)};
-      if (kind(rng) == 0) b = {a.X + 0.5, a.Y + 0.5};
-      // Within the tolerance of the node, at times across a grid cell edge.
-      b.X += jitter(rng) * tol / 5.0;
-      TVectObject o = kind(rng) < 8 ? Line(a, b)
-                                    : Arc(a, b, {(a.X + b.X) / 2.0, (a.Y + b.Y) / 2.0}, kind(rng) < 5 ? oCW : oCCW);
-      if (kind(rng) == 0) o.objStates.Include(ssDel);
-      objs.push_back(o);
-    }
-    // Closed squares among them, so that every round makes polygons.
-    for (int k = 0; k < 15; ++k) {
-      const TFPoint c{node(rng) * 0.5, node(rng) * 0.5};
-      const TFPoint q[4] = {c, {c.X + 0.5, c.Y}, {c.X + 0.5, c.Y + 0.5}, {c.X, c.Y + 0.5}};
-      for (int i = 0; i < 4; ++i) objs.push_back(Line(q[i], q[(i + 1) % 4]));
-    }
-    std::shuffle(objs.begin(), objs.end(), rng);
-    // The second half of the objects in a boolean layer of its own.
-    const auto make = [&objs]() {
-      TVectCam c = Job(std::vector<TVectObject>(objs.begin(), objs.begin() + 60));
-      TBooleanLayer& second = Layer(c).LyrBlocks[0].lbBooleanLayers.emplace_back();
-      second.BLyrBool = baNot;
-      for (std::size_t k = 60; k < objs.size(); ++k) second.BLyrObjects.Add(objs[k]);
-      return c;
+  for (const TLayout& lay : layouts) {
+    SCOPED_TRACE(lay.Name);
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> node(0, 9), jitter(-4, 4), kind(0, 9), length(2, 30);
+    const auto at = [&lay](double i, double j) { return TFPoint{lay.Origin.X + i * lay.Step, lay.Origin.Y + j * lay.Step}; };
+    const auto piece = [&](TFPoint a, TFPoint b) {
+      return kind(rng) < 8 ? Line(a, b) : Arc(a, b, {(a.X + b.X) / 2.0, (a.Y + b.Y) / 2.0}, kind(rng) < 5 ? oCW : oCCW);
     };
-    TVectCam cam = make();
-    TVectCam plain = make();
-    const std::vector<std::vector<TFPoint>> expected = PlainChainPolygons(plain, tol);
-    Mgr->Convert_ContinueLineArcsToMixPolygon(cam, 0, 0, true);
-    std::vector<std::vector<TFPoint>> got;
-    for (TVectObject* p : Objects(cam))
-      if (p->ObjType == otShape) got.push_back(PolyPoints(Layer(cam).LyrVectSymbols.at(p->objVectSymbId)));
-    ASSERT_EQ(got.size(), expected.size()) << round;
-    polygons += got.size();
-    for (std::size_t i = 0; i < got.size(); ++i) {
-      ASSERT_EQ(got[i].size(), expected[i].size()) << round << " " << i;
-      for (std::size_t k = 0; k < got[i].size(); ++k) ExpectPoint(got[i][k], expected[i][k].X, expected[i][k].Y);
+    std::size_t polygons = 0;
+    for (int round = 0; round < 8; ++round) {
+      std::vector<TVectObject> objs;
+      for (int k = 0; k < 60; ++k) {
+        const int i = node(rng), j = node(rng);
+        const bool across = kind(rng) < 5;
+        TFPoint a = at(i, j);
+        TFPoint b = kind(rng) == 0 ? at(i + 1, j + 1) : at(i + (across ? 1 : 0), j + (across ? 0 : 1));
+        // Within the tolerance of the node, at times across a grid cell edge.
+        b.X += jitter(rng) * tol / 5.0;
+        TVectObject o = piece(a, b);
+        if (kind(rng) == 0) o.objStates.Include(ssDel);
+        objs.push_back(o);
+      }
+      // Closed squares among them, so that every round makes polygons.
+      for (int k = 0; k < 15; ++k) {
+        const int i = node(rng), j = node(rng);
+        const TFPoint q[4] = {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)};
+        for (int s = 0; s < 4; ++s) objs.push_back(Line(q[s], q[(s + 1) % 4]));
+      }
+      // A long open run up and to the right, and a long closed ring (a
+      // staircase up and a straight way back), both beside the grid.
+      const int run = length(rng), ring = length(rng);
+      for (int k = 0; k < run; ++k) objs.push_back(piece(at(12 + k, 12 + k % 2), at(13 + k, 12 + (k + 1) % 2)));
+      for (int k = 0; k < ring; ++k) {
+        objs.push_back(piece(at(-2 - k, -2 - k), at(-3 - k, -2 - k)));
+        objs.push_back(piece(at(-3 - k, -2 - k), at(-3 - k, -3 - k)));
+      }
+      objs.push_back(piece(at(-2 - ring, -2 - ring), at(-2, -2 - ring)));
+      objs.push_back(piece(at(-2, -2 - ring), at(-2, -2)));
+      std::shuffle(objs.begin(), objs.end(), rng);
+      // The second half of the objects in a boolean layer of its own.
+      const std::size_t half = objs.size() / 2;
+      const auto make = [&objs, half]() {
+        TVectCam c = Job(std::vector<TVectObject>(objs.begin(), objs.begin() + static_cast<std::ptrdiff_t>(half)));
+        TBooleanLayer& second = Layer(c).LyrBlocks[0].lbBooleanLayers.emplace_back();
+        second.BLyrBool = baNot;
+        for (std::size_t k = half; k < objs.size(); ++k) second.BLyrObjects.Add(objs[k]);
+        return c;
+      };
+      TVectCam cam = make();
+      TVectCam plain = make();
+      std::vector<std::vector<TFPoint>> expected;
+      for (const TVectSymbol& symb : PlainChainPolygons(plain, tol)) expected.push_back(OutlinePieces(symb));
+      Mgr->Convert_ContinueLineArcsToMixPolygon(cam, 0, 0, true);
+      std::vector<std::vector<TFPoint>> got;
+      for (TVectObject* p : Objects(cam))
+        if (p->ObjType == otShape) got.push_back(OutlinePieces(Layer(cam).LyrVectSymbols.at(p->objVectSymbId)));
+      ASSERT_EQ(got.size(), expected.size()) << round;
+      polygons += got.size();
+      for (std::size_t i = 0; i < got.size(); ++i) {
+        ASSERT_EQ(got[i].size(), expected[i].size()) << round << " " << i;
+        for (std::size_t k = 0; k < got[i].size(); ++k) {
+          EXPECT_EQ(got[i][k].X, expected[i][k].X) << round << " " << i << " " << k;
+          EXPECT_EQ(got[i][k].Y, expected[i][k].Y) << round << " " << i << " " << k;
+        }
+      }
+      // The objects the plain rule deletes are the ones the conversion deletes.
+      const auto mine = Objects(cam), theirs = Objects(plain);
+      for (std::size_t k = 0; k < objs.size(); ++k)
+        EXPECT_EQ(mine[k]->objStates.Contains(ssDel), theirs[k]->objStates.Contains(ssDel)) << round << " " << k;
+      ExpectNoScratchMarks(cam);
     }
-    ExpectNoScratchMarks(cam);
+    EXPECT_GT(polygons, 20u);
   }
-  EXPECT_GT(polygons, 20u);
 }
 
 TEST_F(VectManagerChains, OpenChainMakesNoPolygonAndKeepsItsObjects) {
