@@ -187,4 +187,18 @@ TEST_F(GerberWrittenBackTest, RegionsOnlyFileHasAnApertureDefinition) {
 
 TEST_F(GerberWrittenBackTest, RoundedRectanglePadsDrawAsTheirSource) { WriteBack("kicad-roundrect.gbr"); }
 
+// Small files of faults met in real files of other programs: what the reader
+// keeps, written back, draws as gerbv draws the source.
+class GerberReaderFaultTest : public GerberWrittenBackTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(GerberReaderFaultTest, ReadAndWrittenBackDrawsAsTheSource) { WriteBack(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(ReaderFaults, GerberReaderFaultTest, ::testing::Values("ad_blank_after_comma.gbr"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           std::string name;
+                           for (const char* p = info.param; *p && *p != '.'; ++p)
+                             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                           return name;
+                         });
+
 }  // namespace

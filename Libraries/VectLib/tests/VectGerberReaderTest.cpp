@@ -326,11 +326,11 @@ TEST_F(GerberReaderApertureTest, StandardApertures) {
 TEST_F(GerberReaderApertureTest, ModifierCountsWithoutAShapeDefineNothing) {
   gerber->ProcessAD_DCode("ADD14C,0.01", table);
   const std::size_t before = table.size();
-  for (const char* ad : {"ADD14C,1X2X3X4", "ADD14R,1", "ADD14O,1X2X3X4X5", "ADD14P,1", "ADD14P,1X2X3X4X5X6"})
+  for (const char* ad : {"ADD14R,1", "ADD14O,1", "ADD14P,1", "ADD14C,"})
     gerber->ProcessAD_DCode(ad, table);
   EXPECT_EQ(table.size(), before);
   EXPECT_DOUBLE_EQ(Of(14).Ellipse().ellipseRadX, 0.005) << "D14 keeps its earlier symbol";
-  gerber->ProcessAD_DCode("ADD15C,1X2X3X4", table);
+  gerber->ProcessAD_DCode("ADD15R,1", table);
   EXPECT_EQ(lumitra::GerberDCodeMap()[15], -1);
   // Out of the D-code range or without a number: nothing, and no crash.
   gerber->ProcessAD_DCode("ADD100000C,0.01", table);
@@ -520,6 +520,77 @@ TEST_F(GerberReaderTest, ArcsInBothQuadrantModes) {
     ASSERT_EQ(objs[0]->ObjType, otArc);
     const lumitra::TObjArc& a = objs[0]->Arc();
     ExpectPoint(a.oArcCXY, c.cx, c.cy, c.ij);
+// Blanks between the modifiers (as P-CAD writes them) separate nothing: the
+// aperture is the one written without them.
+TEST_F(GerberReaderApertureTest, BlanksBetweenModifiers) {
+  struct TCase {
+    const char* ad;
+    int32_t d;
+    TVectSymbolType type;
+    double radX, radY;
+  };
+  for (const TCase& c : {TCase{"ADD10C, 0.2540", 10, stEllipse, 0.127, 0.0},
+                         TCase{"ADD11R, 1.5000 X1.0000", 11, stRect, 0.75, 0.5},
+                         TCase{"ADD12O,\t0.4X 0.2 ", 12, stOval, 0.2, 0.1},
+                         TCase{"ADD13P, 0.1 X 6 X 30", 13, stNSidePolygon, 0.05, 0.0}}) {
+    gerber->ProcessAD_DCode(c.ad, table);
+    ASSERT_GE(lumitra::GerberDCodeMap()[static_cast<std::size_t>(c.d)], 0) << c.ad;
+    const TVectSymbol& s = Of(c.d);
+    EXPECT_EQ(s.srSymbTp, c.type) << c.ad;
+    if (c.type == stRect) {
+      EXPECT_DOUBLE_EQ(s.Rect().rectRadX, c.radX) << c.ad;
+      EXPECT_DOUBLE_EQ(s.Rect().rectRadY, c.radY) << c.ad;
+    } else if (c.type == stNSidePolygon) {
+      EXPECT_DOUBLE_EQ(s.NSide().npRad, c.radX) << c.ad;
+      EXPECT_EQ(s.NSide().npSideNum, 6) << c.ad;
+      EXPECT_DOUBLE_EQ(s.srDeg, 30.0) << c.ad;
+    } else {
+      EXPECT_DOUBLE_EQ(s.Ellipse().ellipseRadX, c.radX) << c.ad;
+      EXPECT_DOUBLE_EQ(s.Ellipse().ellipseRadY, c.radY) << c.ad;
+    }
+  }
+  EXPECT_TRUE(log.empty()) << log.front();
+}
+
+// The same in a whole file: every draw and flash uses its aperture, not the
+// default one, and a macro takes its parameters past the blanks.
+TEST_F(GerberReaderTest, BlanksBetweenModifiersInAFile) {
+  ASSERT_TRUE(Read(Head + "%AMDONUT*1,1,$1,0,0*%\n%ADD10C, 0.0100*%\n%ADD11R, 0.0600 X0.0400*%\n"
+                          "%ADD12DONUT, 0.5*%\nD10*X0Y0D02*X10000Y0D01*D11*X5000Y5000D03*D12*X0Y0D03*M02*"));
+  const auto objs = Objects(layer);
+  ASSERT_EQ(objs.size(), 3u);
+  EXPECT_DOUBLE_EQ(SymbolOf(layer, *objs[0]).Ellipse().ellipseRadX, 0.005);
+  EXPECT_DOUBLE_EQ(SymbolOf(layer, *objs[1]).Rect().rectRadX, 0.03);
+  EXPECT_DOUBLE_EQ(SymbolOf(layer, *objs[1]).Rect().rectRadY, 0.02);
+  EXPECT_DOUBLE_EQ(Members(SymbolOf(layer, *objs[2])).at(0)->Ellipse().ellipseRadX, 0.25);
+  EXPECT_FALSE(LoggedPart("ADD")) << "no definition is dropped";
+}
+
+// More modifiers than the shape takes: drawn with those it takes, the rest
+// logged (a polygon with a sixth modifier keeps its rectangular hole).
+TEST_F(GerberReaderApertureTest, ModifiersBeyondTheShapeAreLeftOut) {
+  struct TCase {
+    const char* ad;
+    int32_t d;
+    TVectSymbolType island, hole;
+  };
+  for (const TCase& c : {TCase{"ADD20P,0.4X6X0X0.1X0.15X0.2", 20, stNSidePolygon, stRect},
+                         TCase{"ADD21C,0.4X0.1X0.15X0.2", 21, stEllipse, stRect},
+                         TCase{"ADD22R,0.4X0.3X0.1X0.15X0.2", 22, stRect, stRect},
+                         TCase{"ADD23O,0.4X0.3X0.1X0.15X0.2X0.1", 23, stOval, stRect}}) {
+    log.clear();
+    gerber->ProcessAD_DCode(c.ad, table);
+    ASSERT_GE(lumitra::GerberDCodeMap()[static_cast<std::size_t>(c.d)], 0) << c.ad;
+    const TVectSymbol& s = Of(c.d);
+    ASSERT_EQ(s.srSymbTp, stIslandHoleSurface) << c.ad;
+    const auto m = Members(s);
+    ASSERT_EQ(m.size(), 2u) << c.ad;
+    EXPECT_EQ(m[0]->srSymbTp, c.island) << c.ad;
+    EXPECT_EQ(m[1]->srSymbTp, c.hole) << c.ad;
+    EXPECT_TRUE(LoggedPart(std::string(c.ad) + ": the modifiers after the")) << c.ad;
+  }
+}
+
     EXPECT_EQ(a.oArcOrient, oCW);
     EXPECT_EQ(a.oArcEndType, leRound);
     ExpectPoint(a.oArcStart, 0, 0);
