@@ -117,8 +117,10 @@ class TGerberReader {
   // What a G code sets beyond the interpolation: region mode, units,
   // quadrant mode, absolute or incremental coordinates, aperture selection.
   void ApplyModeCode(int32_t aGCode);
-  // Begins a new region contour (or takes up the empty one made last).
+  // Begins a new region contour at the pen, with its object.
   void StartRegionContour();
+  // Ends the contour being drawn, closed to its start point.
+  void EndRegionContour();
 
   static constexpr const char* DefaultSymbolName = "defaultEllipse";
 
@@ -141,7 +143,10 @@ class TGerberReader {
 
   // Data blocks.
   void SelectAperture(int32_t aDCode);
+  TVectSymbol* RegionContour();
   void AddRegionPoint(const TFPoint& aXY);
+  // The block gives an arc centre offset other than (0, 0).
+  bool HasArcCentre() const;
   void AddRegionArc(const TFPoint& aCentre, TRotateOrient aOrient);
   void AddObject(TVectObject& aObj, int32_t aSymbolIndex);
   TFPoint ArcCentre(TRotateOrient aOrient) const;
@@ -181,8 +186,8 @@ class TGerberReader {
   bool FHasD = false;
   // Regions.
   bool FRegionMode = false;
-  int32_t FRegionSymbol = -1;
-  bool FHasItem = false;
+  int32_t FRegionSymbol = -1;  // the contour being drawn, -1 for none
+  TFPoint FRegionStart;        // where it began
   int32_t FPointsInItem = 0;
 };
 

@@ -193,7 +193,8 @@ class GerberReaderFaultTest : public GerberWrittenBackTest, public ::testing::Wi
 
 TEST_P(GerberReaderFaultTest, ReadAndWrittenBackDrawsAsTheSource) { WriteBack(GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(ReaderFaults, GerberReaderFaultTest, ::testing::Values("ad_blank_after_comma.gbr"),
+INSTANTIATE_TEST_SUITE_P(ReaderFaults, GerberReaderFaultTest, ::testing::Values("ad_blank_after_comma.gbr", "region_d02_before_g37.gbr",
+                                                                                   "region_unclosed_contour.gbr"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                            std::string name;
                            for (const char* p = info.param; *p && *p != '.'; ++p)

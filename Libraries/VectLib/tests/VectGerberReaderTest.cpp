@@ -623,16 +623,16 @@ TEST_F(GerberReaderTest, RegionContours) {
   ASSERT_EQ(items[0]->PolyLine().lPtNum, 2);
   ExpectPoint(items[0]->PolyLine().lPoints[0], 1, 0);
   ExpectPoint(items[0]->PolyLine().lPoints[1], 2, 0);
-  ASSERT_EQ(items[1]->PolyLine().lPtNum, 1);
+  ASSERT_EQ(items[1]->PolyLine().lPtNum, 2);
   ExpectPoint(items[1]->PolyLine().lPoints[0], 2, 1);
   const auto objs = Objects(layer);
   ASSERT_EQ(objs.size(), 1u);
   EXPECT_EQ(objs[0]->objVectSymbId, poly);
   ExpectPoint(objs[0]->Shape().oCXY, 0, 0);
 
-  // A contour starting at the pen does not store that point; arcs are
-  // items of their own; a move in circular interpolation starts a contour
-  // without drawing an arc; after G37 draws are objects again.
+  // A contour starting at the pen keeps that point; arcs are items of
+  // their own; a move in circular interpolation starts a contour without
+  // drawing an arc; after G37 draws are objects again.
   ASSERT_TRUE(Read(Head + "%ADD10C,0.01*%D10*X0Y0D02*G36*G75*X0Y0D02*X10000Y0D01*G03X0Y10000I-10000J0D01*"
                           "X30000Y0D02*G01X40000Y0D01*G37*X50000Y0D01*M02*"));
   std::vector<const TVectSymbol*> contours;
@@ -641,16 +641,17 @@ TEST_F(GerberReaderTest, RegionContours) {
   ASSERT_EQ(contours.size(), 2u);
   std::vector<const TLineCurve*> c1;
   for (const TLineCurve& c : contours[0]->MixList().MixPoly) c1.push_back(&c);
-  ASSERT_EQ(c1.size(), 2u);
-  EXPECT_EQ(c1[0]->lLineType, ltPolyLine);
-  EXPECT_EQ(c1[0]->PolyLine().lPtNum, 1);
-  ExpectPoint(c1[0]->PolyLine().lPoints[0], 1, 0);
+  ASSERT_EQ(c1.size(), 3u);
+  ASSERT_EQ(c1[0]->lLineType, ltPolyLine);
+  ASSERT_EQ(c1[0]->PolyLine().lPtNum, 2);
+  ExpectPoint(c1[0]->PolyLine().lPoints[0], 0, 0);
+  ExpectPoint(c1[0]->PolyLine().lPoints[1], 1, 0);
   ASSERT_EQ(c1[1]->lLineType, ltArc);
   ExpectPoint(c1[1]->Arc().lArcCXY, 0, 0);
   EXPECT_EQ(c1[1]->Arc().lArcOrient, oCCW);
   std::vector<const TLineCurve*> c2;
   for (const TLineCurve& c : contours[1]->MixList().MixPoly) c2.push_back(&c);
-  ASSERT_EQ(c2.size(), 1u);
+  ASSERT_EQ(c2.size(), 2u);
   EXPECT_EQ(c2[0]->lLineType, ltPolyLine) << "no arc from the move";
   EXPECT_EQ(c2[0]->PolyLine().lPtNum, 2);
   const auto objs2 = Objects(layer);
@@ -799,12 +800,14 @@ TEST_F(GerberReaderTest, MacroArithmeticFollowsTheFormatsGrammar) {
 TEST_F(GerberReaderTest, ChainedEquationsAreEvaluatedOnce) {
   // 18 equations, each of the one before it twice, used by 40 apertures: as
   // numbers each is one multiplication (as text the last would double 18
+  // The contour starts at the move and is closed back to it.
   // times per aperture).
   ASSERT_TRUE(gerber->LoadGerber274X_TVectLayer(GerberData + "macro-chain.gbr", layer, nullptr, ccASCII));
   for (int d = 10; d < 50; ++d)
     EXPECT_DOUBLE_EQ(Members(Symbol("CHAIN_D" + std::to_string(d)))[0]->Ellipse().ellipseRadX, 0.5) << d;
 }
 
+  ExpectPoint(items[1]->PolyLine().lPoints[1], 1, 0);
 TEST_F(GerberReaderTest, FormatWithoutZeroRuleOmitsLeadingZeros) {
   ASSERT_TRUE(gerber->LoadGerber274X_TVectLayer(GerberData + "eagle-format.gbr", layer, nullptr, ccASCII));
   const auto objs = Objects(layer);
@@ -828,11 +831,86 @@ TEST_F(GerberReaderTest, EveryGCodeOfABlockTakesEffect) {
 
 TEST_F(GerberReaderTest, BlanksBetweenBlocksBelongToNoBlock) {
   ASSERT_TRUE(gerber->LoadGerber274X_TVectLayer(GerberData + "trailing-blanks.gbr", layer, nullptr, ccASCII));
+  ASSERT_EQ(c1[2]->lLineType, ltPolyLine) << "closed from the arc's end back to the start";
+  ASSERT_EQ(c1[2]->PolyLine().lPtNum, 1);
+  ExpectPoint(c1[2]->PolyLine().lPoints[0], 0, 0);
   EXPECT_GE(lumitra::GerberDCodeMap()[14], 0) << "the definition after a blank";
   const auto objs = Objects(layer);
   ASSERT_EQ(objs.size(), 1u);
   EXPECT_EQ(SymbolOf(layer, *objs[0]).srName.value_or(""), "D14") << "G54D14 after a blank";
   ExpectPoint(objs[0]->Shape().oCXY, 1.0, 0.0);
+  ExpectPoint(c2[0]->PolyLine().lPoints[0], 3, 0);
+  ExpectPoint(c2[1]->PolyLine().lPoints[0], 3, 0);
 }
 
 }  // namespace
+// The corners of a contour in order, the end of each item (and the start
+// of the first).
+std::vector<TFPoint> Corners(const TVectSymbol& aContour) {
+  std::vector<TFPoint> out;
+  for (const TLineCurve& c : aContour.MixList().MixPoly) {
+    if (c.lLineType == ltArc) {
+      if (out.empty()) out.push_back(c.Arc().lArcSXY);
+      out.push_back(c.Arc().lArcEXY);
+    } else {
+      for (int32_t k = 0; k < c.PolyLine().lPtNum; ++k) out.push_back(c.PolyLine().lPoints[static_cast<std::size_t>(k)]);
+    }
+  }
+  return out;
+}
+
+// Contours as programs end them: a move right before G37, a last edge left
+// out, a run of arcs whose centre offsets are left out (drawn as chords).
+TEST_F(GerberReaderTest, RegionContoursAreClosedToTheirStart) {
+  struct TCase {
+    const char* what;
+    std::string body;
+    std::vector<TFPoint> corners;
+  };
+  const std::vector<TFPoint> square = {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}};
+  for (const TCase& c : {
+           TCase{"closed, then a move", "G36*X0Y0D02*X10000Y0D01*Y10000D01*X0D01*Y0D01*D02*G37*", square},
+           TCase{"not closed", "G36*G01X0Y0D02*X10000Y0D01*Y10000D01*X0D01*G37*", square},
+           TCase{"not closed, from the pen", "X0Y0D02*G36*X10000Y0D01*Y10000D01*X0D01*G37*", square},
+           TCase{"arcs without a centre", "G36*X0Y0D02*G03X10000Y0D01*X10000Y10000D01*X0D01*G37*", square},
+           TCase{"arcs of zero offsets", "G36*X0Y0D02*G75*G03X10000Y0I0J0D01*X10000Y10000D01*X0D01*G37*", square},
+       }) {
+    ASSERT_TRUE(Read(Head + "%ADD10C,0.01*%D10*" + c.body + "M02*")) << c.what;
+    std::vector<const TVectSymbol*> contours;
+    for (const TVectSymbol& s : layer.LyrVectSymbols)
+      if (s.srSymbTp == stMixPolygon) contours.push_back(&s);
+    ASSERT_EQ(contours.size(), 1u) << c.what << ": no contour left empty";
+    ASSERT_EQ(Objects(layer).size(), 1u) << c.what;
+    for (const TLineCurve& item : contours[0]->MixList().MixPoly) EXPECT_EQ(item.lLineType, ltPolyLine) << c.what;
+    const std::vector<TFPoint> got = Corners(*contours[0]);
+    ASSERT_EQ(got.size(), c.corners.size()) << c.what;
+    for (std::size_t k = 0; k < got.size(); ++k) ExpectPoint(got[k], c.corners[k].X, c.corners[k].Y, c.what);
+  }
+}
+
+// A move before G37 makes no contour of its own: the first region after a
+// polarity change lands in the boolean layer of that polarity.
+TEST_F(GerberReaderTest, RegionAfterPolarityChangeTakesThatPolarity) {
+  ASSERT_TRUE(Read(Head + "%LPD*%G36*X0Y0D02*X10000Y0D01*Y10000D01*X0D01*Y0D01*D02*G37*"
+                          "%LPC*%G36*X4000Y4000D02*X6000Y4000D01*Y6000D01*X4000D01*Y4000D01*D02*G37*"
+                          "%LPD*%G36*X20000Y0D02*X30000Y0D01*Y10000D01*D02*G37*M02*"));
+  ASSERT_EQ(layer.LyrBlocks.size(), 1u);
+  const auto& bls = layer.LyrBlocks[0].lbBooleanLayers;
+  ASSERT_EQ(bls.size(), 3u);
+  const TBooleanMode modes[] = {baOr, baNot, baOr};
+  const double left[] = {0.0, 0.4, 2.0};
+  for (std::size_t k = 0; k < 3; ++k) {
+    EXPECT_EQ(bls[k].BLyrBool, modes[k]);
+    ASSERT_EQ(bls[k].BLyrObjects.Count(), 1u) << k;
+    const TVectSymbol& contour = SymbolOf(layer, *bls[k].BLyrObjects.head());
+    ASSERT_EQ(contour.srSymbTp, stMixPolygon);
+    const std::vector<TFPoint> corners = Corners(contour);
+    ASSERT_GE(corners.size(), 4u) << k;
+    ExpectPoint(corners.front(), left[k], left[k] < 1 ? left[k] : 0.0);
+    ExpectPoint(corners.back(), corners.front().X, corners.front().Y, "closed");
+  }
+  int contours = 0;
+  for (const TVectSymbol& s : layer.LyrVectSymbols) contours += s.srSymbTp == stMixPolygon ? 1 : 0;
+  EXPECT_EQ(contours, 3);
+}
+
