@@ -110,12 +110,12 @@ void TGerberReader::ProcessGerberDataBlock(const std::string& aBlock) {
       }
       line.oLineIsShapeEnd = !round;
     }
-    AddObject(obj, FSymbolIndex);
+    AddPlacedObject(obj);
   } else if (FDCode == 3) {
     TVectObject obj;
     obj.ObjType = otShape;
     obj.Shape().oCXY = FNewXY;
-    AddObject(obj, FSymbolIndex);
+    AddPlacedObject(obj);
   }
   FLastXY = FNewXY;
 }
@@ -139,10 +139,10 @@ void TGerberReader::ApplyModeCode(int32_t aGCode) {
       FGCode = 0;
       break;
     case 70:
-      FLayer.LyrDataUnit = uInch;
+      SetReadUnit(uInch);
       break;
     case 71:
-      FLayer.LyrDataUnit = uMM;
+      SetReadUnit(uMM);
       break;
     case 74:
       FMultiQuadrant = false;
@@ -170,6 +170,12 @@ bool TGerberReader::ApplyGerberCode(char aLetter, std::string_view aNumber) {
     else
       TStringManager::StringToDecimal_LeadZeroOmitted(text, M, N, v);
     return v;
+  };
+  const auto length = [&](int32_t M, int32_t N, double earlier) {
+    // The earlier value is kept in the layer's unit; a number read anew is
+    // brought into it.
+    const double factor = ReadUnitFactor();
+    return coordinate(M, N, earlier / factor) * factor;
   };
   switch (aLetter) {
     case 'D':
@@ -203,29 +209,25 @@ bool TGerberReader::ApplyGerberCode(char aLetter, std::string_view aNumber) {
       if (FGCode != 54) ApplyModeCode(FGCode);
       break;
     case 'X': {
-      double v = coordinate(FGerber.FXInputIntegerM, FGerber.FXInputDecimalN, FNewXY.X);
-      if (FGerber.FDoScale) v *= FGerber.FInputXScale;
+      double v = length(FGerber.FXInputIntegerM, FGerber.FXInputDecimalN, FNewXY.X);
       if (FGerber.FValueAbsIncProc) FGerber.FValueAbsIncProc(FLastXY.X, v);
       FNewXY.X = v;
       FHasX = true;
       break;
     }
     case 'Y': {
-      double v = coordinate(FGerber.FYInputIntegerM, FGerber.FYInputDecimalN, FNewXY.Y);
-      if (FGerber.FDoScale) v *= FGerber.FInputYScale;
+      double v = length(FGerber.FYInputIntegerM, FGerber.FYInputDecimalN, FNewXY.Y);
       if (FGerber.FValueAbsIncProc) FGerber.FValueAbsIncProc(FLastXY.Y, v);
       FNewXY.Y = v;
       FHasY = true;
       break;
     }
     case 'I':
-      FI = coordinate(FGerber.FXInputIntegerM, FGerber.FXInputDecimalN, FI);
-      if (FGerber.FDoScale) FI *= FGerber.FInputXScale;
+      FI = length(FGerber.FXInputIntegerM, FGerber.FXInputDecimalN, FI);
       FHasI = true;
       break;
     case 'J':
-      FJ = coordinate(FGerber.FYInputIntegerM, FGerber.FYInputDecimalN, FJ);
-      if (FGerber.FDoScale) FJ *= FGerber.FInputYScale;
+      FJ = length(FGerber.FYInputIntegerM, FGerber.FYInputDecimalN, FJ);
       FHasJ = true;
       break;
     case 'M':
@@ -290,9 +292,11 @@ void TGerberReader::EndRegionContour() {
   FPointsInItem = 0;
 }
 
-void TGerberReader::AddRegionPoint(const TFPoint& aXY) {
+void TGerberReader::AddRegionPoint(const TFPoint& aFileXY) {
   TVectSymbol* contour = RegionContour();
   if (!contour) return;
+  // A contour is kept where it is drawn: its object stands at the origin.
+  const TFPoint aXY = FNet.Apply(aFileXY);
   TLineCurveList& items = contour->MixList().MixPoly;
   // The point the contour has reached: the end of its last item.
   if (const TLineCurve* last = items.tail()) {
@@ -323,10 +327,10 @@ void TGerberReader::AddRegionArc(const TFPoint& aCentre, TRotateOrient aOrient) 
   TLineCurve item;
   item.lLineType = ltArc;
   TLcArc& arc = item.Arc();
-  arc.lArcSXY = FLastXY;
-  arc.lArcEXY = FNewXY;
-  arc.lArcCXY = aCentre;
-  arc.lArcOrient = aOrient;
+  arc.lArcSXY = FNet.Apply(FLastXY);
+  arc.lArcEXY = FNet.Apply(FNewXY);
+  arc.lArcCXY = FNet.Apply(aCentre);
+  arc.lArcOrient = FNet.Mirrors() ? (aOrient == oCW ? oCCW : oCW) : aOrient;
   contour->MixList().MixPoly.Add(std::move(item));
   FPointsInItem = 0;
 }
@@ -335,5 +339,9 @@ void TGerberReader::AddObject(TVectObject& aObj, int32_t aSymbolIndex) {
   TVectManager::Add_TVectObject02(FLayer, aSymbolIndex, aObj, FLastObject, &FBooleanMode, true, nullptr);
 }
 
+void TGerberReader::AddPlacedObject(TVectObject& aObj) {
+  PlaceObject(aObj, FNet);
+  AddObject(aObj, PlacedAperture(FSymbolIndex));
+}
 
 }  // namespace lumitra
