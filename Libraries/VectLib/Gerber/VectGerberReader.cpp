@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cmath>
 #include <exception>
+#include <filesystem>
+#include <functional>
 #include <new>
 
 #include "CrsFileManager.h"
@@ -15,6 +17,8 @@
 #include "MscMessageDefine.h"
 #include "ServiceFrame.h"
 #include "UserInteraction.h"
+#include "M2dUnitSwitcher.h"
+#include "VectEditor.h"
 #include "VectGerberExpression.h"
 #include "VectManager.h"
 #include "VectQueryer.h"
@@ -103,6 +107,75 @@ TGerberReader::TGerberReader(TVectGerberManager& aGerber, TVectLayer& aLayer) : 
   FGerber.FEquationRight.clear();
 }
 
+void TGerberReader::SetFileName(const std::string& aFileName) {
+  FIncludes.clear();
+  std::error_code ec;
+  const std::filesystem::path full = std::filesystem::weakly_canonical(std::filesystem::absolute(aFileName, ec), ec);
+  FIncludes.push_back(full.empty() ? std::filesystem::path(aFileName) : full);
+}
+
+void TGerberReader::ReadLines(TGerberLineFile& aFile, const std::function<void(std::size_t)>& aProgress) {
+  std::string piece;
+  bool lineEnd = true;
+  while (true) {
+    const bool lineStart = lineEnd;
+    if (!aFile.ReadPiece(piece, lineEnd, ReadPieceLength)) break;
+    if (lineStart && aProgress) aProgress(std::string::npos);
+    if (aProgress) aProgress(piece.size());
+    if (FGerber.FStringConvertProc) FGerber.FStringConvertProc(piece);
+    SplitGerberLinePiece(piece, lineStart);
+    if (lineEnd) EndGerberLine();
+  }
+}
+
+void TGerberReader::IncludeFile(const std::string& aBlock) {
+  namespace fs = std::filesystem;
+  std::string name = aBlock.substr(2);
+  TStringManager::TrimLeadTailBlank(name);
+  std::replace(name.begin(), name.end(), '\\', '/');
+  const auto refuse = [&](const char* why) {
+    Log(Format("   ln:%d, %s: %s, the file is not read", GerberLineNumber(), aBlock.c_str(), why));
+  };
+  if (name.empty()) return refuse("no file named");
+  const fs::path named(name);
+  // Only files in the including file's folder or below it are read.
+  if (named.has_root_path() || (name.size() > 1 && name[1] == ':')) return refuse("an absolute path");
+  const fs::path relative = named.lexically_normal();
+  if (relative.empty() || *relative.begin() == "..") return refuse("a path out of the including file's folder");
+  if (FIncludes.size() > MaxIncludeDepth) return refuse("files included too deep");
+  std::error_code ec;
+  const fs::path full = fs::weakly_canonical(FIncludes.back().parent_path() / relative, ec);
+  if (ec || full.empty()) return refuse("a file that cannot be found");
+  if (std::find(FIncludes.begin(), FIncludes.end(), full) != FIncludes.end())
+    return refuse("a file that includes itself");
+  TGerberLineFile file;
+  if (!fs::is_regular_file(full, ec) || !file.Open(full.string())) return refuse("a file that cannot be opened");
+
+  // The included lines are read as lines of their own: the block around
+  // the parameter goes on after them.
+  const bool extended = FExtendedMode;
+  const std::string pending = std::move(FPending);
+  const std::string run = std::move(FRun);
+  const char prior = FPriorChar;
+  int32_t& lineNumber = GerberLineNumber();
+  const int32_t line = lineNumber;
+  FExtendedMode = false;
+  FPending.clear();
+  FRun.clear();
+  FIncludes.push_back(full);
+  lineNumber = 0;
+  ReadLines(file, [&](std::size_t aPieceChars) {
+    if (aPieceChars == std::string::npos) ++lineNumber;
+  });
+  if (file.Failed()) refuse("a file that cannot be read to its end");
+  FIncludes.pop_back();
+  lineNumber = line;
+  FExtendedMode = extended;
+  FPending = pending;
+  FRun = run;
+  FPriorChar = prior;
+}
+
 void TGerberReader::Log(const std::string& sLog) const {
   if (FGerber.OnOutputLogInfo()) FGerber.OnOutputLogInfo()(sLog);
 }
@@ -180,35 +253,38 @@ void TGerberReader::ProcessGerberParameter(const std::string& aBlock) {
   if (StartsWith(upper, "FS")) {
     ParamFormat(aBlock, upper);
   } else if (StartsWith(upper, "MO")) {
-    FLayer.LyrDataUnit = upper.find("MM") != std::string::npos ? uMM : uInch;
+    SetReadUnit(upper.find("MM") != std::string::npos ? uMM : uInch);
   } else if (StartsWith(upper, "MI")) {
-    FGerber.FInputXMirror = upper.find("A1") != std::string::npos;
-    FGerber.FInputYMirror = upper.find("B1") != std::string::npos;
+    ParamMirror(upper);
   } else if (StartsWith(upper, "OF")) {
-    ParamOffsetOrScale(aBlock, upper, FGerber.FInputXOffset, FGerber.FInputYOffset);
+    ParamOffset(aBlock, upper);
   } else if (StartsWith(upper, "ADD")) {
-    FGerber.ProcessAD_DCode(aBlock, FLayer.LyrVectSymbols);
+    DefineAperture(aBlock);
   } else if (StartsWith(upper, "AM")) {
     ParamMacroStart(aBlock);
   } else if (StartsWith(upper, "AS")) {
-    // Axis select: not used.
+    ParamAxisSelect(upper);
   } else if (StartsWith(upper, "LP")) {
     ParamPolarity(upper);
   } else if (StartsWith(upper, "LN")) {
     ParamLayerName(aBlock);
   } else if (StartsWith(upper, "SF")) {
-    ParamOffsetOrScale(aBlock, upper, FGerber.FInputXScale, FGerber.FInputYScale);
-    FGerber.FDoScale = !(TM2dQueryer::IsEqual_Double(FGerber.FInputXScale, 1.0) &&
-                         TM2dQueryer::IsEqual_Double(FGerber.FInputYScale, 1.0));
+    ParamScale(aBlock, upper);
   } else if (StartsWith(upper, "SR")) {
     ParamStepRepeat(aBlock, upper);
-  } else if (StartsWith(upper, "IJ") || StartsWith(upper, "IN") || StartsWith(upper, "IO")) {
-    // Image justify, name and offset: not used.
+  } else if (StartsWith(upper, "IO")) {
+    ParamImageOffset(aBlock, upper);
+  } else if (StartsWith(upper, "IN") || StartsWith(upper, "PF")) {
+    // Image name and plotter film: names that change nothing drawn.
   } else if (StartsWith(upper, "IP")) {
     FLayer.LyrPolarity = upper.find("POS") != std::string::npos ? poPositive : poNegative;
-  } else if (StartsWith(upper, "IR") || StartsWith(upper, "IF") || StartsWith(upper, "PF") ||
-             StartsWith(upper, "KO")) {
-    // Image rotation, include file, plotter film, knock-out: not used.
+  } else if (StartsWith(upper, "IR")) {
+    ParamImageRotation(aBlock);
+  } else if (StartsWith(upper, "IF")) {
+    IncludeFile(aBlock);
+  } else if (StartsWith(upper, "IJ") || StartsWith(upper, "KO") || StartsWith(upper, "RO")) {
+    // Image justify, knock-out and layer rotation are not honoured.
+    LogUnusedParameter(aBlock);
   } else {
     ProcessGerberDataBlock(aBlock);
   }
@@ -265,6 +341,54 @@ void TGerberReader::ParamOffsetOrScale(const std::string& aBlock, const std::str
   aY = y;
 }
 
+void TGerberReader::SetReadUnit(TValueUnit aUnit) {
+  // The first unit given before any length was read is the layer's; a later
+  // change only changes how the numbers after it are read.
+  if (!FLayerUnitFixed) FLayer.LyrDataUnit = aUnit;
+  FLayerUnitFixed = true;
+  FReadUnit = aUnit;
+}
+
+double TGerberReader::ReadUnitFactor() {
+  if (!FLayerUnitFixed) {
+    // A length before any unit: the layer's unit it is, from here on.
+    FLayerUnitFixed = true;
+    FReadUnit = FLayer.LyrDataUnit;
+  }
+  if (FReadUnit == FLayer.LyrDataUnit) return 1.0;
+  double factor = 1.0;
+  TM2dUnitSwitcher::UnitSwitchFromA2B(1.0, FReadUnit, FLayer.LyrDataUnit, factor);
+  return factor;
+}
+
+void TGerberReader::DefineAperture(const std::string& aBlock) {
+  TDynVectSymbols& table = FLayer.LyrVectSymbols;
+  const std::size_t before = table.size();
+  FGerber.ProcessAD_DCode(aBlock, table);
+  const double factor = ReadUnitFactor();
+  if (TM2dQueryer::IsEqual_Double(factor, 1.0)) return;
+  // An aperture defined in another unit than the layer's is brought into
+  // it: a new symbol in place, a macro definition placed as it stands as a
+  // scaled copy of its own.
+  int32_t dcode = 0;
+  std::size_t p = 3;
+  while (p < aBlock.size() && p < 9 && aBlock[p] >= '0' && aBlock[p] <= '9') dcode = dcode * 10 + (aBlock[p++] - '0');
+  if (p == 3 || dcode >= GerberDCodeCount) return;
+  int32_t& entry = GerberDCodeMap()[static_cast<std::size_t>(dcode)];
+  if (entry < 0) return;
+  const auto at = static_cast<std::size_t>(entry);
+  if (at >= before) {
+    TVectEditor::Scale_TVectSymbol(table[at], factor, factor, nullptr, true);
+  } else if (std::find(FMacroDefinitions.begin(), FMacroDefinitions.end(), entry) != FMacroDefinitions.end()) {
+    TVectSymbol copy;
+    TVectManager::Assign_TVectSymbol(copy, table[at], Format("%s_D%d", table[at].srName.value_or("").c_str(), dcode),
+                                     false);
+    TVectEditor::Scale_TVectSymbol(copy, factor, factor, nullptr, true);
+    table.push_back(std::move(copy));
+    entry = static_cast<int32_t>(table.size() - 1);
+  }
+}
+
 void TGerberReader::ParamMacroStart(const std::string& aBlock) {
   TVectGerberManager::ClearEquationList(&FGerber.FEquationList);
   FGerber.FEquationLeft.clear();
@@ -275,6 +399,7 @@ void TGerberReader::ParamMacroStart(const std::string& aBlock) {
   TVectManager::Create_TVectSymbol(macro, FMacroName, stSymbolGroup, 0);
   FLayer.LyrVectSymbols.push_back(std::move(macro));
   FMacroSymbol = static_cast<int32_t>(FLayer.LyrVectSymbols.size() - 1);
+  FMacroDefinitions.push_back(FMacroSymbol);
 }
 
 void TGerberReader::NewBlock() {
@@ -312,8 +437,8 @@ void TGerberReader::ParamStepRepeat(const std::string& aBlock, const std::string
   double dy = 0.0;
   if (px != std::string::npos) nx = StrToIntStrict(Between(aBlock, px, py));
   if (py != std::string::npos) ny = StrToIntStrict(Between(aBlock, py, pi));
-  if (pi != std::string::npos) dx = StrToFloatStrict(Between(aBlock, pi, pj));
-  if (pj != std::string::npos) dy = StrToFloatStrict(aBlock.substr(pj + 1));
+  if (pi != std::string::npos) dx = StrToFloatStrict(Between(aBlock, pi, pj)) * ReadUnitFactor();
+  if (pj != std::string::npos) dy = StrToFloatStrict(aBlock.substr(pj + 1)) * ReadUnitFactor();
 
   // A closing "SR" without numbers lands here and ends the repeat.
   if (TM2dQueryer::IsEqual_Double(dx, 0.0) && TM2dQueryer::IsEqual_Double(dy, 0.0)) return;
@@ -335,6 +460,9 @@ void TGerberReader::ParamStepRepeat(const std::string& aBlock, const std::string
     sr.srDX = dx;
     sr.srDY = dy;
   }
+  // The copies move as what they copy: by the mirror, scale and axis
+  // select in force.
+  PlaceStepRepeat(sr, FNet);
   FLayer.LyrBlocks.back().lbStepRepeats.push_back(sr);
 }
 
@@ -384,29 +512,25 @@ bool TVectGerberManager::LoadGerber274X_TVectLayer(const std::string& fn, TVectL
     int32_t& lineNumber = lumitra::GerberLineNumber();
     lineNumber = 0;
     lumitra::TGerberReader reader(*this, aVectLayer);
+    reader.SetFileName(fn);
     double chars = 0.0;
-    std::string piece;
-    bool lineEnd = true;
-    while (true) {
-      const bool lineStart = lineEnd;
-      if (!file.ReadPiece(piece, lineEnd, ReadPieceLength)) break;
-      if (lineStart) {
+    reader.ReadLines(file, [&](std::size_t aPieceChars) {
+      if (aPieceChars == std::string::npos) {
         ++lineNumber;
         if (lineNumber % ProgressStride == 0 && FOnRunningProgress && fileBytes > 0.0) {
           const double percent = std::min(lumitra::RoundHalfEven(chars / fileBytes * 100.0), 99.0) + 1.0;
           FOnRunningProgress(Format("%s %s...", MessageVerbs[VerbOpen], "GBX"), static_cast<uint8_t>(percent),
                              nullptr);
         }
+      } else {
+        chars += static_cast<double>(aPieceChars);
       }
-      chars += static_cast<double>(piece.size());
-      FStringConvertProc(piece);
-      reader.SplitGerberLinePiece(piece, lineStart);
-      if (lineEnd) reader.EndGerberLine();
-    }
+    });
     if (file.Failed()) {
       Log(Format("   ln:%d, %s %s %s", lineNumber, MessageVerbs[VerbOpen], fn.c_str(), MessageAdjectives[5]));
       return false;
     }
+    reader.PlaceImage();
 
     double minX = 0.0, minY = 0.0, maxX = 0.0, maxY = 0.0;
     TVectQueryer::GetMinMax_TVectLayer(aVectLayer, minX, minY, maxX, maxY, aVectLayer.LyrDataUnit, nullptr, nullptr,

@@ -15,6 +15,9 @@
 // skipped; the read goes on with the next block.
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +62,29 @@ void ReleaseMacroParamLists(TDynVectSymbols& aSymbols);
 // text that does not evaluate.
 void InstantiateMacroPrimitive(TVectGerberManager& aGerber, TVectSymbol& aChild, std::vector<double>& aVariables);
 
+// ---------------------------------------------------------------- placements
+// A plane transform p' = (A x + B y + TX, C x + D y + TY) of the image
+// parameters. Its linear part keeps or swaps the axes and scales each by a
+// signed factor (turns by multiples of 90 degrees, mirrors, axis swaps and
+// scales are all it is made of).
+struct TGerberPlacement {
+  double A = 1.0, B = 0.0, C = 0.0, D = 1.0, TX = 0.0, TY = 0.0;
+  TFPoint Apply(const TFPoint& p) const;
+  TFPoint ApplyLinear(const TFPoint& p) const;
+  bool IsIdentity() const;
+  bool LinearIsIdentity() const;
+  bool Mirrors() const;
+  bool SwapsAxes() const;
+};
+// A symbol centred on its object takes the linear part.
+void PlaceSymbol(TVectSymbol& aSymbol, const TGerberPlacement& aPlace);
+// An object's points take the whole placement; an arc turns the other way
+// when the placement mirrors.
+void PlaceObject(TVectObject& aObj, const TGerberPlacement& aPlace);
+// The copies of a block step-and-repeat, moved by the linear part: the grid
+// swaps its axes with them, pitches stay positive.
+void PlaceStepRepeat(TStepRepeat& aRepeat, const TGerberPlacement& aPlace);
+
 // ---------------------------------------------------------------- the read
 
 class TGerberReader {
@@ -67,6 +93,13 @@ class TGerberReader {
   // (all -1 and entry 0 the default symbol, appended to the layer's table),
   // the X, Y and Z digits (2 and 3) and the equation list.
   TGerberReader(TVectGerberManager& aGerber, TVectLayer& aLayer);
+
+  // The file being read: "IF" parameters name files relative to it.
+  void SetFileName(const std::string& aFileName);
+  // Every line of the file, converted and cut into blocks. aProgress (when
+  // set) hears std::string::npos at each line's start and the length of
+  // every piece read.
+  void ReadLines(TGerberLineFile& aFile, const std::function<void(std::size_t)>& aProgress);
 
   // One line, converted: cut into blocks at "*", "%" switching extended
   // mode. A block that has not ended at the line end is continued by the
@@ -88,10 +121,16 @@ class TGerberReader {
   // What a G code sets beyond the interpolation: region mode, units,
   // quadrant mode, absolute or incremental coordinates, aperture selection.
   void ApplyModeCode(int32_t aGCode);
-  // Begins a new region contour (or takes up the empty one made last).
+  // Places the whole layer by the image offset and rotation (end of read).
+  void PlaceImage();
+  // Begins a new region contour at the pen, with its object.
   void StartRegionContour();
+  // Ends the contour being drawn, closed to its start point.
+  void EndRegionContour();
 
   static constexpr const char* DefaultSymbolName = "defaultEllipse";
+  // How many files deep "IF" parameters may include one another.
+  static constexpr std::size_t MaxIncludeDepth = 8;
 
  private:
   // ProcessGerberParameter with the block's errors logged and the block
@@ -103,18 +142,47 @@ class TGerberReader {
   void ParamFormat(const std::string& aBlock, const std::string& aUpper);
   void ParamOffsetOrScale(const std::string& aBlock, const std::string& aUpper, double& aX, double& aY);
   void ParamMacroStart(const std::string& aBlock);
+  // "ADD": the aperture defined, its sizes brought into the layer's unit.
+  void DefineAperture(const std::string& aBlock);
+  // A unit given by "MO", G70 or G71.
+  void SetReadUnit(TValueUnit aUnit);
+  // What a length read now is multiplied by to be in the layer's unit.
+  double ReadUnitFactor();
   void ParamPolarity(const std::string& aUpper);
   void ParamLayerName(const std::string& aBlock);
   void ParamStepRepeat(const std::string& aBlock, const std::string& aUpper);
+  // Image and layer parameters that move copper (VectGerberReaderImage.cpp).
+  void ParamMirror(const std::string& aUpper);
+  void ParamOffset(const std::string& aBlock, const std::string& aUpper);
+  void ParamScale(const std::string& aBlock, const std::string& aUpper);
+  void ParamAxisSelect(const std::string& aUpper);
+  void ParamImageOffset(const std::string& aBlock, const std::string& aUpper);
+  void ParamImageRotation(const std::string& aBlock);
+  // One log line per read for each parameter that is read without effect.
+  void LogUnusedParameter(const std::string& aBlock);
+  // FNet from the mirror, offset, scale and axis select in force.
+  void UpdateNetPlacement();
+  // The symbol an aperture is drawn with under FNet: the aperture itself,
+  // or a copy placed by FNet's linear part (made once per parameter set).
+  int32_t PlacedAperture(int32_t aSymbolIndex);
   // Appends a block named with the block name holding one boolean layer of
   // the current mode.
   void NewBlock();
 
   // Data blocks.
   void SelectAperture(int32_t aDCode);
-  void AddRegionPoint(const TFPoint& aXY);
+  TVectSymbol* RegionContour();
+  // Contour points and arcs in the file's numbers, placed by FNet.
+  void AddRegionPoint(const TFPoint& aFileXY);
+  // The block gives an arc centre offset other than (0, 0).
+  bool HasArcCentre() const;
   void AddRegionArc(const TFPoint& aCentre, TRotateOrient aOrient);
   void AddObject(TVectObject& aObj, int32_t aSymbolIndex);
+  // A draw or flash made from the file's numbers, placed by FNet, with the
+  // current aperture.
+  void AddPlacedObject(TVectObject& aObj);
+  // "IF": reads the named file at this point of the read.
+  void IncludeFile(const std::string& aBlock);
   TFPoint ArcCentre(TRotateOrient aOrient) const;
 
   TVectGerberManager& FGerber;
@@ -127,12 +195,33 @@ class TGerberReader {
   char FPriorChar = '\0';  // the character before the current one on this line
   bool FInMacroDefinition = false;
   int32_t FMacroSymbol = -1;  // index of the macro's stSymbolGroup
+  std::vector<int32_t> FMacroDefinitions;  // indexes of every macro's stSymbolGroup
+  // The layer's unit is the first one given (or the layer's own when a
+  // length comes first); numbers are read in the unit given last.
+  bool FLayerUnitFixed = false;
+  TValueUnit FReadUnit = uInch;
   std::string FMacroName;
   std::string FBlockName;
   TBooleanMode FBooleanMode = baOr;
   TVectObject* FLastObject = nullptr;
+  // The file read, then the files it includes, innermost last.
+  std::vector<std::filesystem::path> FIncludes;
   bool FStepRepeatAsked = false;
   bool FStepRepeatAnswer = false;
+
+  // Image and layer parameters: what is drawn is placed by FNet, the whole
+  // image at the end by the image offset and rotation.
+  bool FMirrorA = false;
+  bool FMirrorB = false;
+  bool FSwapAB = false;
+  TFPoint FOffset;
+  double FScaleA = 1.0;
+  double FScaleB = 1.0;
+  TGerberPlacement FNet;
+  std::map<int32_t, int32_t> FPlacedApertures;  // aperture -> its copy placed by FNet
+  TFPoint FImageOffset;
+  int32_t FImageRotation = 0;  // degrees, a multiple of 90
+  std::vector<std::string> FUnusedParameters;
 
   // Data blocks.
   int32_t FGCode = 0;
@@ -152,8 +241,8 @@ class TGerberReader {
   bool FHasD = false;
   // Regions.
   bool FRegionMode = false;
-  int32_t FRegionSymbol = -1;
-  bool FHasItem = false;
+  int32_t FRegionSymbol = -1;  // the contour being drawn, -1 for none
+  TFPoint FRegionStart;        // where it began
   int32_t FPointsInItem = 0;
 };
 

@@ -240,7 +240,14 @@ void InstantiateMacroPrimitive(TVectGerberManager& aGerber, TVectSymbol& aChild,
 // ---------------------------------------------------------------- aperture definitions
 
 void TVectGerberManager::ProcessAD_DCode(const std::string& sAperture, TDynVectSymbols& aVectSymbols) {
-  const std::string& s = sAperture;
+  // Some programs put blanks between the modifiers ("C, 0.2540",
+  // "R, 1.5 X1.0"): they separate nothing and are left out.
+  std::string s = sAperture;
+  const std::size_t modifiers = s.find(',');
+  if (modifiers != std::string::npos)
+    s.erase(std::remove_if(s.begin() + static_cast<std::ptrdiff_t>(modifiers), s.end(),
+                           [](char c) { return c == ' ' || c == '\t'; }),
+            s.end());
   std::size_t p = 3;
   while (p < s.size() && IsAsciiDigit(s[p])) ++p;
   if (p == 3) return;
@@ -264,6 +271,15 @@ void TVectGerberManager::ProcessAD_DCode(const std::string& sAperture, TDynVectS
     while (TStringManager::GetNextNumber(s, id, number, false, true)) {
       m.push_back(lumitra::StrToFloatStrict(number));
       if (!TStringManager::GetNextAlphabet(s, id, run, false, true)) break;
+    }
+    // Modifiers beyond those the shape takes (a sixth of a polygon, a
+    // fourth of a circle) belong to no shape: the aperture is drawn with
+    // the ones it takes, as other readers draw it.
+    const std::size_t most = letter == 'C' ? 3 : letter == 'P' ? 5 : 4;
+    if (m.size() > most) {
+      Log(Format("   ln:%d, %s: the modifiers after the %dth are not used", lumitra::GerberLineNumber(), s.c_str(),
+                 static_cast<int>(most)));
+      m.resize(most);
     }
     const std::size_t k = m.size();
     TVectSymbol ap;

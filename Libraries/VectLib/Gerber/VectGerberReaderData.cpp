@@ -68,20 +68,24 @@ void TGerberReader::ProcessGerberDataBlock(const std::string& aBlock) {
   const TRotateOrient orient = FInterpolation == ClockwiseInterpolation ? oCW : oCCW;
   if (FRegionMode) {
     if (FDCode == 2) {
-      // A move starts a new contour at the new point, whatever the
-      // interpolation: it never draws an arc into the contour.
-      StartRegionContour();
-      AddRegionPoint(FNewXY);
-    } else if (circular) {
-      AddRegionArc(ArcCentre(orient), orient);
-    } else {
-      AddRegionPoint(FNewXY);
+      // A move ends the contour being drawn; the next one starts where the
+      // pen now stands, whatever the interpolation (a move draws no arc).
+      EndRegionContour();
+    } else if (FDCode == 1) {
+      // The contour (and its object, in the polarity now in force) is made
+      // by its first edge, so a move just before G37 leaves nothing behind.
+      if (FRegionSymbol < 0) StartRegionContour();
+      // An arc without a centre offset is drawn as its chord.
+      if (circular && HasArcCentre())
+        AddRegionArc(ArcCentre(orient), orient);
+      else
+        AddRegionPoint(FNewXY);
     }
   } else if (FDCode == 1) {
     TVectObject obj;
     // I and J only make an arc in circular interpolation; in linear
     // interpolation they are not part of the draw.
-    if (circular && (FHasI || FHasJ)) {
+    if (circular && HasArcCentre()) {
       obj.ObjType = otArc;
       TObjArc& arc = obj.Arc();
       arc.oArcStart = FLastXY;
@@ -106,12 +110,12 @@ void TGerberReader::ProcessGerberDataBlock(const std::string& aBlock) {
       }
       line.oLineIsShapeEnd = !round;
     }
-    AddObject(obj, FSymbolIndex);
+    AddPlacedObject(obj);
   } else if (FDCode == 3) {
     TVectObject obj;
     obj.ObjType = otShape;
     obj.Shape().oCXY = FNewXY;
-    AddObject(obj, FSymbolIndex);
+    AddPlacedObject(obj);
   }
   FLastXY = FNewXY;
 }
@@ -119,14 +123,15 @@ void TGerberReader::ProcessGerberDataBlock(const std::string& aBlock) {
 void TGerberReader::ApplyModeCode(int32_t aGCode) {
   switch (aGCode) {
     case 36:
-      if (!FRegionMode) StartRegionContour();
+      if (!FRegionMode) {
+        FRegionMode = true;
+        FRegionSymbol = -1;
+      }
       break;
     case 37:
       if (FRegionMode) {
+        EndRegionContour();
         FRegionMode = false;
-        FPointsInItem = 0;
-        FRegionSymbol = -1;
-        FHasItem = false;
       }
       break;
     case 54:
@@ -134,10 +139,10 @@ void TGerberReader::ApplyModeCode(int32_t aGCode) {
       FGCode = 0;
       break;
     case 70:
-      FLayer.LyrDataUnit = uInch;
+      SetReadUnit(uInch);
       break;
     case 71:
-      FLayer.LyrDataUnit = uMM;
+      SetReadUnit(uMM);
       break;
     case 74:
       FMultiQuadrant = false;
@@ -165,6 +170,12 @@ bool TGerberReader::ApplyGerberCode(char aLetter, std::string_view aNumber) {
     else
       TStringManager::StringToDecimal_LeadZeroOmitted(text, M, N, v);
     return v;
+  };
+  const auto length = [&](int32_t M, int32_t N, double earlier) {
+    // The earlier value is kept in the layer's unit; a number read anew is
+    // brought into it.
+    const double factor = ReadUnitFactor();
+    return coordinate(M, N, earlier / factor) * factor;
   };
   switch (aLetter) {
     case 'D':
@@ -198,29 +209,25 @@ bool TGerberReader::ApplyGerberCode(char aLetter, std::string_view aNumber) {
       if (FGCode != 54) ApplyModeCode(FGCode);
       break;
     case 'X': {
-      double v = coordinate(FGerber.FXInputIntegerM, FGerber.FXInputDecimalN, FNewXY.X);
-      if (FGerber.FDoScale) v *= FGerber.FInputXScale;
+      double v = length(FGerber.FXInputIntegerM, FGerber.FXInputDecimalN, FNewXY.X);
       if (FGerber.FValueAbsIncProc) FGerber.FValueAbsIncProc(FLastXY.X, v);
       FNewXY.X = v;
       FHasX = true;
       break;
     }
     case 'Y': {
-      double v = coordinate(FGerber.FYInputIntegerM, FGerber.FYInputDecimalN, FNewXY.Y);
-      if (FGerber.FDoScale) v *= FGerber.FInputYScale;
+      double v = length(FGerber.FYInputIntegerM, FGerber.FYInputDecimalN, FNewXY.Y);
       if (FGerber.FValueAbsIncProc) FGerber.FValueAbsIncProc(FLastXY.Y, v);
       FNewXY.Y = v;
       FHasY = true;
       break;
     }
     case 'I':
-      FI = coordinate(FGerber.FXInputIntegerM, FGerber.FXInputDecimalN, FI);
-      if (FGerber.FDoScale) FI *= FGerber.FInputXScale;
+      FI = length(FGerber.FXInputIntegerM, FGerber.FXInputDecimalN, FI);
       FHasI = true;
       break;
     case 'J':
-      FJ = coordinate(FGerber.FYInputIntegerM, FGerber.FYInputDecimalN, FJ);
-      if (FGerber.FDoScale) FJ *= FGerber.FInputYScale;
+      FJ = length(FGerber.FYInputIntegerM, FGerber.FYInputDecimalN, FJ);
       FHasJ = true;
       break;
     case 'M':
@@ -252,15 +259,19 @@ TFPoint TGerberReader::ArcCentre(TRotateOrient aOrient) const {
   return c;
 }
 
+bool TGerberReader::HasArcCentre() const {
+  return (FHasI && !TM2dQueryer::IsEqual_Double(FI, 0.0)) || (FHasJ && !TM2dQueryer::IsEqual_Double(FJ, 0.0));
+}
+
+TVectSymbol* TGerberReader::RegionContour() {
+  if (FRegionSymbol < 0 || static_cast<std::size_t>(FRegionSymbol) >= FLayer.LyrVectSymbols.size()) return nullptr;
+  TVectSymbol& contour = FLayer.LyrVectSymbols[static_cast<std::size_t>(FRegionSymbol)];
+  return contour.srSymbTp == stMixPolygon ? &contour : nullptr;
+}
+
 void TGerberReader::StartRegionContour() {
-  FRegionMode = true;
   FPointsInItem = 0;
-  FHasItem = false;
   TDynVectSymbols& table = FLayer.LyrVectSymbols;
-  if (!table.empty() && table.back().srSymbTp == stMixPolygon && table.back().MixList().MixPoly.IsEmpty()) {
-    FRegionSymbol = static_cast<int32_t>(table.size() - 1);
-    return;
-  }
   TVectSymbol contour;
   TVectManager::Create_TVectSymbol(contour, Format("polygon%d", static_cast<int>(table.size()) - 1), stMixPolygon, 0);
   table.push_back(std::move(contour));
@@ -269,21 +280,35 @@ void TGerberReader::StartRegionContour() {
   obj.ObjType = otShape;
   obj.Shape().oCXY = {0.0, 0.0};
   AddObject(obj, FRegionSymbol);
+  // The contour begins where the pen stands.
+  FRegionStart = FLastXY;
+  AddRegionPoint(FRegionStart);
 }
 
-void TGerberReader::AddRegionPoint(const TFPoint& aXY) {
-  if (FRegionSymbol < 0 || static_cast<std::size_t>(FRegionSymbol) >= FLayer.LyrVectSymbols.size()) return;
-  TVectSymbol& contour = FLayer.LyrVectSymbols[static_cast<std::size_t>(FRegionSymbol)];
-  if (contour.srSymbTp != stMixPolygon) return;
-  TLineCurveList& items = contour.MixList().MixPoly;
-  TFPoint before = FLastXY;
-  if (FHasItem && FPointsInItem > 0 && items.tail() && items.tail()->lLineType == ltPolyLine) {
-    const TLcPolyLine& pl = items.tail()->PolyLine();
-    if (pl.lPtNum > 0) before = pl.lPoints[static_cast<std::size_t>(pl.lPtNum - 1)];
+void TGerberReader::EndRegionContour() {
+  // A contour that does not come back to its start is closed to it.
+  if (RegionContour()) AddRegionPoint(FRegionStart);
+  FRegionSymbol = -1;
+  FPointsInItem = 0;
+}
+
+void TGerberReader::AddRegionPoint(const TFPoint& aFileXY) {
+  TVectSymbol* contour = RegionContour();
+  if (!contour) return;
+  // A contour is kept where it is drawn: its object stands at the origin.
+  const TFPoint aXY = FNet.Apply(aFileXY);
+  TLineCurveList& items = contour->MixList().MixPoly;
+  // The point the contour has reached: the end of its last item.
+  if (const TLineCurve* last = items.tail()) {
+    TFPoint end = aXY;
+    if (last->lLineType == ltArc) {
+      end = last->Arc().lArcEXY;
+    } else if (last->lLineType == ltPolyLine && last->PolyLine().lPtNum > 0) {
+      const TLcPolyLine& pl = last->PolyLine();
+      end = pl.lPoints[static_cast<std::size_t>(pl.lPtNum - 1)];
+    }
+    if (TM2dQueryer::IsEqual_TFPoint(aXY, end)) return;
   }
-  if (TM2dQueryer::IsEqual_TFPoint(aXY, before)) return;
-  // Items are opened only for a point that is stored, so no empty item
-  // is left in the contour.
   if (FPointsInItem == 0 || !items.tail() || items.tail()->lLineType != ltPolyLine) {
     TLineCurve item;
     item.lLineType = ltPolyLine;
@@ -293,28 +318,30 @@ void TGerberReader::AddRegionPoint(const TFPoint& aXY) {
   TLcPolyLine& pl = items.tail()->PolyLine();
   pl.lPoints[static_cast<std::size_t>(pl.lPtNum)] = aXY;
   ++pl.lPtNum;
-  FHasItem = true;
   if (++FPointsInItem == 2) FPointsInItem = 0;
 }
 
 void TGerberReader::AddRegionArc(const TFPoint& aCentre, TRotateOrient aOrient) {
-  if (FRegionSymbol < 0 || static_cast<std::size_t>(FRegionSymbol) >= FLayer.LyrVectSymbols.size()) return;
-  TVectSymbol& contour = FLayer.LyrVectSymbols[static_cast<std::size_t>(FRegionSymbol)];
-  if (contour.srSymbTp != stMixPolygon) return;
+  TVectSymbol* contour = RegionContour();
+  if (!contour) return;
   TLineCurve item;
   item.lLineType = ltArc;
   TLcArc& arc = item.Arc();
-  arc.lArcSXY = FLastXY;
-  arc.lArcEXY = FNewXY;
-  arc.lArcCXY = aCentre;
-  arc.lArcOrient = aOrient;
-  contour.MixList().MixPoly.Add(std::move(item));
-  FHasItem = true;
+  arc.lArcSXY = FNet.Apply(FLastXY);
+  arc.lArcEXY = FNet.Apply(FNewXY);
+  arc.lArcCXY = FNet.Apply(aCentre);
+  arc.lArcOrient = FNet.Mirrors() ? (aOrient == oCW ? oCCW : oCW) : aOrient;
+  contour->MixList().MixPoly.Add(std::move(item));
   FPointsInItem = 0;
 }
 
 void TGerberReader::AddObject(TVectObject& aObj, int32_t aSymbolIndex) {
   TVectManager::Add_TVectObject02(FLayer, aSymbolIndex, aObj, FLastObject, &FBooleanMode, true, nullptr);
+}
+
+void TGerberReader::AddPlacedObject(TVectObject& aObj) {
+  PlaceObject(aObj, FNet);
+  AddObject(aObj, PlacedAperture(FSymbolIndex));
 }
 
 }  // namespace lumitra

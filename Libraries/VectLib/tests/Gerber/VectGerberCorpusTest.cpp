@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -65,11 +66,20 @@ TInk InkOf(const TBitmap& bmp) {
 // Draws both files with gerbv in the window of the source's layer (read in
 // inch) and compares: no pixel may differ away from the edges of both.
 // gerbv's warnings about the source are allowed, about the written file not.
+// With aAboutOrigin the window is the square about the origin that holds the
+// layer: gerbv leaves out step-and-repeat copies it takes to lie outside the
+// window, judging by where they would be without mirror or turn, so a file
+// that mirrors or turns is drawn whole only in a window that holds both.
 void ExpectSameDrawing(TVectLayer& aSource, const std::string& aSourceFile, const std::string& aWritten,
-                       const TTempFolder& temp) {
+                       const TTempFolder& temp, bool aAboutOrigin = false) {
   double minX = 0, minY = 0, maxX = 0, maxY = 0;
   ASSERT_TRUE(TVectQueryer::GetMinMax_TVectLayer(aSource, minX, minY, maxX, maxY, uInch, nullptr, nullptr, nullptr,
                                                  nullptr));
+  if (aAboutOrigin) {
+    const double r = std::max({std::fabs(minX), std::fabs(maxX), std::fabs(minY), std::fabs(maxY)});
+    minX = minY = -r;
+    maxX = maxY = r;
+  }
   // The window: the layer with a margin, at most about 900 pixels wide.
   const double margin = 0.05 + 0.02 * std::max(maxX - minX, maxY - minY);
   const double x = minX - margin, y = minY - margin;
@@ -140,13 +150,13 @@ class GerberWrittenBackTest : public ::testing::Test {
 
   // Reads the fixture, writes it back with the single-layer writer and
   // compares gerbv's drawings; the written lines.
-  std::vector<std::string> WriteBack(const std::string& aName) {
-    const std::string source = GerberData + aName;
+  std::vector<std::string> WriteBack(const std::string& aName) { return WriteBackFile(GerberData + aName); }
+  std::vector<std::string> WriteBackFile(const std::string& source, bool aAboutOrigin = false) {
     const TValueUnit inch = uInch;
     EXPECT_TRUE(gerber->LoadGerber274X_TVectLayer(source, layer, &inch, ccASCII)) << source;
     const std::string written = temp.File("written.gbx");
     EXPECT_TRUE(gerber->SaveGerber274X_TVectLayer(written, layer)) << source;
-    ExpectSameDrawing(layer, source, written, temp);
+    ExpectSameDrawing(layer, source, written, temp, aAboutOrigin);
     return ReadLines(written);
   }
 };
@@ -186,5 +196,58 @@ TEST_F(GerberWrittenBackTest, RegionsOnlyFileHasAnApertureDefinition) {
 }
 
 TEST_F(GerberWrittenBackTest, RoundedRectanglePadsDrawAsTheirSource) { WriteBack("kicad-roundrect.gbr"); }
+
+// Small files of faults met in real files of other programs: what the reader
+// keeps, written back, draws as gerbv draws the source.
+class GerberReaderFaultTest : public GerberWrittenBackTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(GerberReaderFaultTest, ReadAndWrittenBackDrawsAsTheSource) { WriteBack(GetParam()); }
+
+// Image and layer parameters, alone and with step-and-repeat: the layer
+// read holds the copper where gerbv draws it. The body has a rectangle
+// flashed off its axes, a draw with a rectangle, an arc and a region with
+// an arc edge, so that a turn, a mirror or an axis swap shows.
+TEST_F(GerberWrittenBackTest, ImageParametersDrawAsGerbvDrawsThem) {
+  const std::string body =
+      "%ADD10R,0.08X0.03*%%ADD11C,0.02*%\n"
+      "D10*X3000Y1000D03*X5000Y2000D02*X7000Y2500D01*\n"
+      "D11*G75*X2000Y4000D02*G02X4000Y6000I2000J0D01*\n"
+      "G36*G01X6000Y4000D02*X8000Y4000D01*Y5000D01*G03X6000Y5000I-1000J0D01*G01Y4000D01*G37*\n";
+  const std::vector<std::string> params = {"",
+                                           "%MIA1B0*%",
+                                           "%MIA0B1*%",
+                                           "%MIA1B1*%",
+                                           "%OFA0.3B-0.2*%",
+                                           "%IR90*%",
+                                           "%IR180*%",
+                                           "%IR270*%",
+                                           "%ASAYBX*%",
+                                           "%IOA0.2B0.1*%",
+                                           "%SFA1.5B1.5*%",
+                                           "%MIA1B0*%%IR90*%%OFA0.1B0.2*%",
+                                           "%ASAYBX*%%MIA0B1*%%IOA-0.1B0.3*%"};
+  int k = 0;
+  for (const std::string& p : params)
+    for (const std::string& repeat : {std::string(), std::string("%SRX3Y2I1.0J0.8*%")}) {
+      SCOPED_TRACE(p + repeat);
+      const std::string source = temp.File("params" + std::to_string(k++) + ".gbr");
+      std::ofstream(source, std::ios::binary)
+          << "%FSLAX24Y24*%%MOIN*%\n" << p << "\n" << repeat << "\n" << body << (repeat.empty() ? "" : "%SR*%\n")
+          << "M02*\n";
+      layer = TVectLayer{};
+      WriteBackFile(source, true);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ReaderFaults, GerberReaderFaultTest,
+                         ::testing::Values("ad_blank_after_comma.gbr", "region_d02_before_g37.gbr",
+                                           "region_unclosed_contour.gbr", "mo_switch_mid_file.gbr",
+                                           "image_mirror_mi.gbr", "if_include_file.gbr"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           std::string name;
+                           for (const char* p = info.param; *p && *p != '.'; ++p)
+                             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                           return name;
+                         });
 
 }  // namespace

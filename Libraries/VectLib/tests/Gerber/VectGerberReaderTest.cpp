@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "CrsFileManager.h"
 #include "ReaderTestSupport.h"
 #include "M2dTypeDefine.h"
+#include "M2dUnitSwitcher.h"
 #include "ServiceFrame.h"
 #include "StringManager.h"
 #include "VectGerberManager.h"
@@ -64,6 +66,12 @@ const std::string Head = "%FSLAX24Y24*%\n%MOIN*%\n";
 void ExpectPoint(const TFPoint& p, double x, double y, const char* what = "") {
   EXPECT_NEAR(p.X, x, Tol) << what;
   EXPECT_NEAR(p.Y, y, Tol) << what;
+}
+
+double MillimetresPerInch() {
+  double v = 0.0;
+  TM2dUnitSwitcher::UnitSwitchFromA2B(1.0, uInch, uMM, v);
+  return v;
 }
 
 // ---------------------------------------------------------------- the read and parameters
@@ -181,6 +189,41 @@ TEST_F(GerberReaderTest, UnitsFromModeParametersAndGCodes) {
   EXPECT_NEAR(SymbolOf(layer, *objs[0]).Ellipse().ellipseRadX, 0.5, 1e-9);
 }
 
+// A unit changed in the middle of a file changes how the numbers after it
+// are read; what came before keeps the unit it was written in, and the
+// layer keeps the first unit given.
+TEST_F(GerberReaderTest, UnitChangedInTheMiddleOfAFile) {
+  struct TCase {
+    const char* what;
+    std::string text;
+    TValueUnit unit;
+    double lastEndX, lastEndY, lastRad;
+  };
+  // Millimetres to the inch as the model converts every length.
+  const double k = MillimetresPerInch();
+  const std::string inchFirst = "%FSLAX23Y23*%%MOIN*%%ADD10C,0.010*%D10*X0Y0D02*X1000Y0D01*";
+  for (const TCase& c : {
+           TCase{"MO to mm", inchFirst + "%MOMM*%X0Y1000D02*X25400Y1000D01*M02*", uInch, 25.4 / k, 1.0 / k, 0.005},
+           TCase{"G71 to mm, an aperture in mm", inchFirst + "G71*%ADD11C,0.254*%D11*X0Y0D02*X50800Y0D01*M02*", uInch,
+                 50.8 / k, 0.0, 0.127 / k},
+           TCase{"mm, then inch", "%FSLAX23Y23*%%MOMM*%%ADD10C,0.5*%D10*X0Y0D02*X1000Y0D01*%MOIN*%X2000Y0D01*M02*",
+                 uMM, 2.0 * k, 0.0, 0.25},
+           TCase{"incremental across the change",
+                 "%FSLAX23Y23I*%%MOIN*%%ADD10C,0.010*%D10*X1000Y0D02*%MOMM*%X25400Y0D01*M02*", uInch, 1.0 + 25.4 / k,
+                 0.0, 0.005},
+       }) {
+    layer.LyrDataUnit = uInch;
+    ASSERT_TRUE(Read(c.text)) << c.what;
+    EXPECT_EQ(layer.LyrDataUnit, c.unit) << c.what;
+    const auto objs = Objects(layer);
+    ASSERT_FALSE(objs.empty()) << c.what;
+    ASSERT_EQ(objs.back()->ObjType, otLine) << c.what;
+    ExpectPoint(objs.back()->Line().oLineEXY, c.lastEndX, c.lastEndY, c.what);
+    EXPECT_NEAR(SymbolOf(layer, *objs.back()).Ellipse().ellipseRadX, c.lastRad, Tol) << c.what;
+  }
+  gerber->FValueAbsIncProc = &TVectGerberManager::ValueIncreasing_Absolute;
+}
+
 TEST_F(GerberReaderTest, ImageParametersAreRecorded) {
   ASSERT_TRUE(Read(Head + "%IPNEG*%%MIA1B0*%%OFA0.5B-0.25*%%SFA2.0B3.0*%%ADD10C,0.01*%D10*X10000Y10000D03*"));
   EXPECT_EQ(layer.LyrPolarity, poNegative);
@@ -189,14 +232,97 @@ TEST_F(GerberReaderTest, ImageParametersAreRecorded) {
   EXPECT_DOUBLE_EQ(gerber->FInputXOffset, 0.5);
   EXPECT_DOUBLE_EQ(gerber->FInputYOffset, -0.25);
   EXPECT_TRUE(gerber->FDoScale);
-  ExpectPoint(Objects(layer)[0]->Shape().oCXY, 2.0, 3.0);
+  // Mirrored in A, moved by the offset, then scaled: where gerbv draws it.
+  ExpectPoint(Objects(layer)[0]->Shape().oCXY, -1.0, 2.25);
   // Letters in the other order; a scale of 1 switches scaling off.
   ASSERT_TRUE(Read(Head + "%IPPOS*%%OFB1A2*%%SFA1B1*%%ADD10C,0.01*%D10*X10000Y10000D03*"));
   EXPECT_EQ(layer.LyrPolarity, poPositive);
   EXPECT_DOUBLE_EQ(gerber->FInputXOffset, 2.0);
   EXPECT_DOUBLE_EQ(gerber->FInputYOffset, 1.0);
   EXPECT_FALSE(gerber->FDoScale);
-  ExpectPoint(Objects(layer)[0]->Shape().oCXY, 1.0, 1.0);
+  ExpectPoint(Objects(layer)[0]->Shape().oCXY, 3.0, 2.0);
+}
+
+// Image and layer parameters place what is drawn after them (mirror,
+// offset, scale, axis select) or the whole image (image offset, rotation):
+// a rectangle flashed at (1, 0.5) and a draw from (1, 0.5) to (2, 0.5).
+TEST_F(GerberReaderTest, ImageParametersPlaceTheCopper) {
+  struct TCase {
+    const char* params;
+    double x, y;      // the flash
+    double rx, ry;    // its half sizes as placed
+    double ex, ey;    // the draw's end
+  };
+  for (const TCase& c : {
+           TCase{"", 1, 0.5, 0.2, 0.1, 2, 0.5},
+           TCase{"%MIA1B0*%", -1, 0.5, 0.2, 0.1, -2, 0.5},
+           TCase{"%MIA0B1*%", 1, -0.5, 0.2, 0.1, 2, -0.5},
+           TCase{"%OFA0.5B0.25*%", 1.5, 0.75, 0.2, 0.1, 2.5, 0.75},
+           TCase{"%SFA2B1*%", 2, 0.5, 0.4, 0.1, 4, 0.5},
+           TCase{"%ASAYBX*%", -0.5, -1, 0.1, 0.2, -0.5, -2},
+           TCase{"%ASAXBY*%", 1, 0.5, 0.2, 0.1, 2, 0.5},
+           TCase{"%IR90*%", -0.5, 1, 0.1, 0.2, -0.5, 2},
+           TCase{"%IR180*%", -1, -0.5, 0.2, 0.1, -2, -0.5},
+           TCase{"%IOA0.5B0.25*%", 1.5, 0.75, 0.2, 0.1, 2.5, 0.75},
+           TCase{"%IOA0.5B0*%%IR90*%", 0, 1, 0.1, 0.2, 0, 2},
+           TCase{"%IR90*%%OFA0.5B0*%", -0.5, 1.5, 0.1, 0.2, -0.5, 2.5},
+           TCase{"%ASAYBX*%%OFA0.5B0*%", 0, -1, 0.1, 0.2, 0, -2},
+           TCase{"%MOMM*%%OFA25.4B0*%%MOIN*%", 1 + 25.4 / MillimetresPerInch(), 0.5, 0.2, 0.1,
+                 2 + 25.4 / MillimetresPerInch(), 0.5},
+       }) {
+    ASSERT_TRUE(Read(Head + c.params + "%ADD10R,0.4X0.2*%%ADD11C,0.01*%D10*X10000Y5000D03*D11*X10000Y5000D02*"
+                                       "X20000Y5000D01*M02*"))
+        << c.params;
+    const auto objs = Objects(layer);
+    ASSERT_EQ(objs.size(), 2u) << c.params;
+    ExpectPoint(objs[0]->Shape().oCXY, c.x, c.y, c.params);
+    const TVectSymbol& rect = SymbolOf(layer, *objs[0]);
+    // A rectangle turned by a quarter keeps its sizes with the turn.
+    const bool quarter = std::fmod(std::fabs(rect.srDeg), 180.0) > 45.0;
+    EXPECT_NEAR(quarter ? rect.Rect().rectRadY : rect.Rect().rectRadX, c.rx, Tol) << c.params;
+    EXPECT_NEAR(quarter ? rect.Rect().rectRadX : rect.Rect().rectRadY, c.ry, Tol) << c.params;
+    ExpectPoint(objs[1]->Line().oLineEXY, c.ex, c.ey, c.params);
+    EXPECT_EQ(layer.LyrDataUnit, uInch);
+  }
+}
+
+// Parameters read without effect say so, once per read.
+TEST_F(GerberReaderTest, ParametersNotHonouredAreLoggedOnce) {
+  ASSERT_TRUE(Read(Head + "%IJA0.5B0.5*%%KOC*%%KO*%%ROA45*%%INNAME*%%PFFILM*%%ADD10C,0.01*%D10*X0Y0D03*M02*"));
+  for (const char* name : {"IJ", "KO", "RO"}) {
+    const long n = std::count_if(log.begin(), log.end(), [&](const std::string& l) {
+      return l.find(std::string("parameter ") + name + " is not used") != std::string::npos;
+    });
+    EXPECT_EQ(n, 1) << name;
+  }
+  EXPECT_FALSE(LoggedPart("parameter IN")) << "a name changes nothing drawn";
+  EXPECT_FALSE(LoggedPart("parameter PF"));
+  // A turn that is no quarter turn and a scale of 0 are refused, not taken.
+  ASSERT_TRUE(Read(Head + "%IR45*%%SFA0B1*%%ADD10C,0.01*%D10*X10000Y0D03*M02*"));
+  EXPECT_TRUE(LoggedPart("IR45: the image turns by 0, 90, 180 or 270 degrees only"));
+  EXPECT_TRUE(LoggedPart("SFA0B1: a scale factor must be above 0"));
+  ExpectPoint(Objects(layer).at(0)->Shape().oCXY, 1, 0);
+}
+
+// Step-and-repeat copies move with what they copy.
+TEST_F(GerberReaderTest, StepAndRepeatUnderImageParameters) {
+  struct TCase {
+    const char* params;
+    int32_t nx, ny;
+    double dx, dy, sx, sy;
+  };
+  for (const TCase& c : {TCase{"", 2, 3, 0.5, 0.25, 0, 0}, TCase{"%MIA1B0*%", 2, 3, 0.5, 0.25, -0.5, 0},
+                         TCase{"%IR90*%", 3, 2, 0.25, 0.5, -0.5, 0}, TCase{"%ASAYBX*%", 3, 2, 0.25, 0.5, -0.5, -0.5},
+                         TCase{"%SFA2B2*%", 2, 3, 1.0, 0.5, 0, 0}}) {
+    ASSERT_TRUE(Read(Head + c.params + "%ADD10C,0.01*%D10*%SRX2Y3I0.5J0.25*%X0Y0D03*%SR*%M02*")) << c.params;
+    ASSERT_EQ(layer.LyrBlocks.at(0).lbStepRepeats.size(), 1u) << c.params;
+    const TStepRepeat& sr = layer.LyrBlocks[0].lbStepRepeats[0];
+    EXPECT_EQ(sr.srNX, c.nx) << c.params;
+    EXPECT_EQ(sr.srNY, c.ny) << c.params;
+    EXPECT_NEAR(sr.srDX, c.dx, Tol) << c.params;
+    EXPECT_NEAR(sr.srDY, c.dy, Tol) << c.params;
+    ExpectPoint(sr.srShiftXY, c.sx, c.sy, c.params);
+  }
 }
 
 TEST_F(GerberReaderTest, PolarityMakesBooleanLayersAndNamesMakeBlocks) {
@@ -254,6 +380,60 @@ TEST_F(GerberReaderTest, SingleStepRepeatAsksOncePerRead) {
   EXPECT_EQ(ui.UI.Confirms, 2);
   EXPECT_TRUE(layer.LyrBlocks.at(0).lbStepRepeats.empty());
   EXPECT_TRUE(layer.LyrBlocks.at(1).lbStepRepeats.empty());
+}
+
+// "IF" reads a file relative to the one that names it, at that point of the
+// read; a path out of its folder, a file that includes itself and a file
+// that is missing are refused with a log line and the read goes on.
+TEST_F(GerberReaderTest, IncludedFiles) {
+  std::filesystem::create_directories(dir.File("sub"));
+  dir.Write("draw.part", "X-10000Y0D02*G54D10*\nX10000Y0D01*\n");
+  dir.Write("sub/flash.part", "X30000Y0D03*%IFdeeper.part*%");
+  dir.Write("sub/deeper.part", "X40000Y0D03*");
+  dir.Write("self.part", "X50000Y0D03*%IFself.part*%");
+  dir.Write("a.part", "X60000Y0D03*%IFb.part*%");
+  dir.Write("b.part", "X70000Y0D03*%IFa.part*%");
+  dir.Write("up.part", "X80000Y0D03*%IF../t.gbr*%");
+  struct TCase {
+    const char* what;
+    std::string include;
+    std::vector<double> xs;  // where the flashes and draw ends land, in order
+    const char* logged;
+  };
+  for (const TCase& c : {
+           TCase{"a file beside", "%IFdraw.part*%", {1}, nullptr},
+           TCase{"in a folder, including one beside it", "%IF sub/flash.part*%", {3, 4}, nullptr},
+           TCase{"written with backslashes", "%IFsub\\deeper.part*%", {4}, nullptr},
+           TCase{"itself", "%IFself.part*%", {5}, "a file that includes itself"},
+           TCase{"in a ring", "%IFa.part*%", {6, 7}, "a file that includes itself"},
+           TCase{"out of the folder", "%IF../t.gbr*%", {}, "a path out of the including file's folder"},
+           TCase{"out of the folder further down", "%IFup.part*%", {8}, "a path out of the including file's folder"},
+           TCase{"an absolute path", "%IF" + dir.File("draw.part") + "*%", {}, "an absolute path"},
+           TCase{"missing", "%IFnone.part*%", {}, "cannot be"},
+       }) {
+    Read("%FSLAX24Y24*%%MOIN*%%ADD10C,0.01*%D10*" + c.include + "X90000Y0D03*M02*");
+    std::vector<double> xs;
+    for (const TVectObject* o : Objects(layer))
+      xs.push_back(o->ObjType == otLine ? o->Line().oLineEXY.X : o->Shape().oCXY.X);
+    std::vector<double> want = c.xs;
+    want.push_back(9);
+    ASSERT_EQ(xs.size(), want.size()) << c.what;
+    for (std::size_t k = 0; k < xs.size(); ++k) EXPECT_NEAR(xs[k], want[k], Tol) << c.what;
+    if (c.logged)
+      EXPECT_TRUE(LoggedPart(c.logged)) << c.what;
+    else
+      EXPECT_FALSE(LoggedPart("the file is not read")) << c.what;
+  }
+}
+
+// Includes nested deeper than the reader goes end with a log line.
+TEST_F(GerberReaderTest, IncludesNestedTooDeepAreRefused) {
+  for (int k = 0; k < 12; ++k)
+    dir.Write("n" + std::to_string(k) + ".part", "X" + std::to_string(k * 1000) + "Y0D03*%IFn" + std::to_string(k + 1) +
+                                                     ".part*%");
+  ASSERT_TRUE(Read(Head + "%ADD10C,0.01*%D10*%IFn0.part*%M02*"));
+  EXPECT_EQ(Objects(layer).size(), lumitra::TGerberReader::MaxIncludeDepth);
+  EXPECT_TRUE(LoggedPart("files included too deep"));
 }
 
 // ---------------------------------------------------------------- apertures
@@ -326,11 +506,11 @@ TEST_F(GerberReaderApertureTest, StandardApertures) {
 TEST_F(GerberReaderApertureTest, ModifierCountsWithoutAShapeDefineNothing) {
   gerber->ProcessAD_DCode("ADD14C,0.01", table);
   const std::size_t before = table.size();
-  for (const char* ad : {"ADD14C,1X2X3X4", "ADD14R,1", "ADD14O,1X2X3X4X5", "ADD14P,1", "ADD14P,1X2X3X4X5X6"})
+  for (const char* ad : {"ADD14R,1", "ADD14O,1", "ADD14P,1", "ADD14C,"})
     gerber->ProcessAD_DCode(ad, table);
   EXPECT_EQ(table.size(), before);
   EXPECT_DOUBLE_EQ(Of(14).Ellipse().ellipseRadX, 0.005) << "D14 keeps its earlier symbol";
-  gerber->ProcessAD_DCode("ADD15C,1X2X3X4", table);
+  gerber->ProcessAD_DCode("ADD15R,1", table);
   EXPECT_EQ(lumitra::GerberDCodeMap()[15], -1);
   // Out of the D-code range or without a number: nothing, and no crash.
   gerber->ProcessAD_DCode("ADD100000C,0.01", table);
@@ -338,6 +518,77 @@ TEST_F(GerberReaderApertureTest, ModifierCountsWithoutAShapeDefineNothing) {
   gerber->ProcessAD_DCode("ADD", table);
   EXPECT_EQ(table.size(), before);
   EXPECT_THROW(gerber->ProcessAD_DCode("ADD16C,0.0.1", table), lumitra::EConvertError);
+}
+
+// Blanks between the modifiers (as P-CAD writes them) separate nothing: the
+// aperture is the one written without them.
+TEST_F(GerberReaderApertureTest, BlanksBetweenModifiers) {
+  struct TCase {
+    const char* ad;
+    int32_t d;
+    TVectSymbolType type;
+    double radX, radY;
+  };
+  for (const TCase& c : {TCase{"ADD10C, 0.2540", 10, stEllipse, 0.127, 0.0},
+                         TCase{"ADD11R, 1.5000 X1.0000", 11, stRect, 0.75, 0.5},
+                         TCase{"ADD12O,\t0.4X 0.2 ", 12, stOval, 0.2, 0.1},
+                         TCase{"ADD13P, 0.1 X 6 X 30", 13, stNSidePolygon, 0.05, 0.0}}) {
+    gerber->ProcessAD_DCode(c.ad, table);
+    ASSERT_GE(lumitra::GerberDCodeMap()[static_cast<std::size_t>(c.d)], 0) << c.ad;
+    const TVectSymbol& s = Of(c.d);
+    EXPECT_EQ(s.srSymbTp, c.type) << c.ad;
+    if (c.type == stRect) {
+      EXPECT_DOUBLE_EQ(s.Rect().rectRadX, c.radX) << c.ad;
+      EXPECT_DOUBLE_EQ(s.Rect().rectRadY, c.radY) << c.ad;
+    } else if (c.type == stNSidePolygon) {
+      EXPECT_DOUBLE_EQ(s.NSide().npRad, c.radX) << c.ad;
+      EXPECT_EQ(s.NSide().npSideNum, 6) << c.ad;
+      EXPECT_DOUBLE_EQ(s.srDeg, 30.0) << c.ad;
+    } else {
+      EXPECT_DOUBLE_EQ(s.Ellipse().ellipseRadX, c.radX) << c.ad;
+      EXPECT_DOUBLE_EQ(s.Ellipse().ellipseRadY, c.radY) << c.ad;
+    }
+  }
+  EXPECT_TRUE(log.empty()) << log.front();
+}
+
+// The same in a whole file: every draw and flash uses its aperture, not the
+// default one, and a macro takes its parameters past the blanks.
+TEST_F(GerberReaderTest, BlanksBetweenModifiersInAFile) {
+  ASSERT_TRUE(Read(Head + "%AMDONUT*1,1,$1,0,0*%\n%ADD10C, 0.0100*%\n%ADD11R, 0.0600 X0.0400*%\n"
+                          "%ADD12DONUT, 0.5*%\nD10*X0Y0D02*X10000Y0D01*D11*X5000Y5000D03*D12*X0Y0D03*M02*"));
+  const auto objs = Objects(layer);
+  ASSERT_EQ(objs.size(), 3u);
+  EXPECT_DOUBLE_EQ(SymbolOf(layer, *objs[0]).Ellipse().ellipseRadX, 0.005);
+  EXPECT_DOUBLE_EQ(SymbolOf(layer, *objs[1]).Rect().rectRadX, 0.03);
+  EXPECT_DOUBLE_EQ(SymbolOf(layer, *objs[1]).Rect().rectRadY, 0.02);
+  EXPECT_DOUBLE_EQ(Members(SymbolOf(layer, *objs[2])).at(0)->Ellipse().ellipseRadX, 0.25);
+  EXPECT_FALSE(LoggedPart("ADD")) << "no definition is dropped";
+}
+
+// More modifiers than the shape takes: drawn with those it takes, the rest
+// logged (a polygon with a sixth modifier keeps its rectangular hole).
+TEST_F(GerberReaderApertureTest, ModifiersBeyondTheShapeAreLeftOut) {
+  struct TCase {
+    const char* ad;
+    int32_t d;
+    TVectSymbolType island, hole;
+  };
+  for (const TCase& c : {TCase{"ADD20P,0.4X6X0X0.1X0.15X0.2", 20, stNSidePolygon, stRect},
+                         TCase{"ADD21C,0.4X0.1X0.15X0.2", 21, stEllipse, stRect},
+                         TCase{"ADD22R,0.4X0.3X0.1X0.15X0.2", 22, stRect, stRect},
+                         TCase{"ADD23O,0.4X0.3X0.1X0.15X0.2X0.1", 23, stOval, stRect}}) {
+    log.clear();
+    gerber->ProcessAD_DCode(c.ad, table);
+    ASSERT_GE(lumitra::GerberDCodeMap()[static_cast<std::size_t>(c.d)], 0) << c.ad;
+    const TVectSymbol& s = Of(c.d);
+    ASSERT_EQ(s.srSymbTp, stIslandHoleSurface) << c.ad;
+    const auto m = Members(s);
+    ASSERT_EQ(m.size(), 2u) << c.ad;
+    EXPECT_EQ(m[0]->srSymbTp, c.island) << c.ad;
+    EXPECT_EQ(m[1]->srSymbTp, c.hole) << c.ad;
+    EXPECT_TRUE(LoggedPart(std::string(c.ad) + ": the modifiers after the")) << c.ad;
+  }
 }
 
 TEST_F(GerberReaderTest, MacroInstancesKeepTheirOwnGeometry) {
@@ -548,20 +799,22 @@ TEST_F(GerberReaderTest, RegionContours) {
   EXPECT_EQ(contour.srSymbTp, stMixPolygon);
   std::vector<const TLineCurve*> items;
   for (const TLineCurve& c : contour.MixList().MixPoly) items.push_back(&c);
+  // The contour starts at the move and is closed back to it.
   ASSERT_EQ(items.size(), 2u);
   ASSERT_EQ(items[0]->PolyLine().lPtNum, 2);
   ExpectPoint(items[0]->PolyLine().lPoints[0], 1, 0);
   ExpectPoint(items[0]->PolyLine().lPoints[1], 2, 0);
-  ASSERT_EQ(items[1]->PolyLine().lPtNum, 1);
+  ASSERT_EQ(items[1]->PolyLine().lPtNum, 2);
   ExpectPoint(items[1]->PolyLine().lPoints[0], 2, 1);
+  ExpectPoint(items[1]->PolyLine().lPoints[1], 1, 0);
   const auto objs = Objects(layer);
   ASSERT_EQ(objs.size(), 1u);
   EXPECT_EQ(objs[0]->objVectSymbId, poly);
   ExpectPoint(objs[0]->Shape().oCXY, 0, 0);
 
-  // A contour starting at the pen does not store that point; arcs are
-  // items of their own; a move in circular interpolation starts a contour
-  // without drawing an arc; after G37 draws are objects again.
+  // A contour starting at the pen keeps that point; arcs are items of
+  // their own; a move in circular interpolation starts a contour without
+  // drawing an arc; after G37 draws are objects again.
   ASSERT_TRUE(Read(Head + "%ADD10C,0.01*%D10*X0Y0D02*G36*G75*X0Y0D02*X10000Y0D01*G03X0Y10000I-10000J0D01*"
                           "X30000Y0D02*G01X40000Y0D01*G37*X50000Y0D01*M02*"));
   std::vector<const TVectSymbol*> contours;
@@ -570,22 +823,99 @@ TEST_F(GerberReaderTest, RegionContours) {
   ASSERT_EQ(contours.size(), 2u);
   std::vector<const TLineCurve*> c1;
   for (const TLineCurve& c : contours[0]->MixList().MixPoly) c1.push_back(&c);
-  ASSERT_EQ(c1.size(), 2u);
-  EXPECT_EQ(c1[0]->lLineType, ltPolyLine);
-  EXPECT_EQ(c1[0]->PolyLine().lPtNum, 1);
-  ExpectPoint(c1[0]->PolyLine().lPoints[0], 1, 0);
+  ASSERT_EQ(c1.size(), 3u);
+  ASSERT_EQ(c1[0]->lLineType, ltPolyLine);
+  ASSERT_EQ(c1[0]->PolyLine().lPtNum, 2);
+  ExpectPoint(c1[0]->PolyLine().lPoints[0], 0, 0);
+  ExpectPoint(c1[0]->PolyLine().lPoints[1], 1, 0);
   ASSERT_EQ(c1[1]->lLineType, ltArc);
   ExpectPoint(c1[1]->Arc().lArcCXY, 0, 0);
   EXPECT_EQ(c1[1]->Arc().lArcOrient, oCCW);
+  ASSERT_EQ(c1[2]->lLineType, ltPolyLine) << "closed from the arc's end back to the start";
+  ASSERT_EQ(c1[2]->PolyLine().lPtNum, 1);
+  ExpectPoint(c1[2]->PolyLine().lPoints[0], 0, 0);
   std::vector<const TLineCurve*> c2;
   for (const TLineCurve& c : contours[1]->MixList().MixPoly) c2.push_back(&c);
-  ASSERT_EQ(c2.size(), 1u);
+  ASSERT_EQ(c2.size(), 2u);
   EXPECT_EQ(c2[0]->lLineType, ltPolyLine) << "no arc from the move";
   EXPECT_EQ(c2[0]->PolyLine().lPtNum, 2);
+  ExpectPoint(c2[0]->PolyLine().lPoints[0], 3, 0);
+  ExpectPoint(c2[1]->PolyLine().lPoints[0], 3, 0);
   const auto objs2 = Objects(layer);
   ASSERT_EQ(objs2.size(), 3u);
   EXPECT_EQ(objs2[2]->ObjType, otLine);
   ExpectPoint(objs2[2]->Line().oLineEXY, 5, 0);
+}
+
+// The corners of a contour in order, the end of each item (and the start
+// of the first).
+std::vector<TFPoint> Corners(const TVectSymbol& aContour) {
+  std::vector<TFPoint> out;
+  for (const TLineCurve& c : aContour.MixList().MixPoly) {
+    if (c.lLineType == ltArc) {
+      if (out.empty()) out.push_back(c.Arc().lArcSXY);
+      out.push_back(c.Arc().lArcEXY);
+    } else {
+      for (int32_t k = 0; k < c.PolyLine().lPtNum; ++k)
+        out.push_back(c.PolyLine().lPoints[static_cast<std::size_t>(k)]);
+    }
+  }
+  return out;
+}
+
+// Contours as programs end them: a move right before G37, a last edge left
+// out, a run of arcs whose centre offsets are left out (drawn as chords).
+TEST_F(GerberReaderTest, RegionContoursAreClosedToTheirStart) {
+  struct TCase {
+    const char* what;
+    std::string body;
+    std::vector<TFPoint> corners;
+  };
+  const std::vector<TFPoint> square = {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}};
+  for (const TCase& c : {
+           TCase{"closed, then a move", "G36*X0Y0D02*X10000Y0D01*Y10000D01*X0D01*Y0D01*D02*G37*", square},
+           TCase{"not closed", "G36*G01X0Y0D02*X10000Y0D01*Y10000D01*X0D01*G37*", square},
+           TCase{"not closed, from the pen", "X0Y0D02*G36*X10000Y0D01*Y10000D01*X0D01*G37*", square},
+           TCase{"arcs without a centre", "G36*X0Y0D02*G03X10000Y0D01*X10000Y10000D01*X0D01*G37*", square},
+           TCase{"arcs of zero offsets", "G36*X0Y0D02*G75*G03X10000Y0I0J0D01*X10000Y10000D01*X0D01*G37*", square},
+       }) {
+    ASSERT_TRUE(Read(Head + "%ADD10C,0.01*%D10*" + c.body + "M02*")) << c.what;
+    std::vector<const TVectSymbol*> contours;
+    for (const TVectSymbol& s : layer.LyrVectSymbols)
+      if (s.srSymbTp == stMixPolygon) contours.push_back(&s);
+    ASSERT_EQ(contours.size(), 1u) << c.what << ": no contour left empty";
+    ASSERT_EQ(Objects(layer).size(), 1u) << c.what;
+    for (const TLineCurve& item : contours[0]->MixList().MixPoly) EXPECT_EQ(item.lLineType, ltPolyLine) << c.what;
+    const std::vector<TFPoint> got = Corners(*contours[0]);
+    ASSERT_EQ(got.size(), c.corners.size()) << c.what;
+    for (std::size_t k = 0; k < got.size(); ++k) ExpectPoint(got[k], c.corners[k].X, c.corners[k].Y, c.what);
+  }
+}
+
+// A move before G37 makes no contour of its own: the first region after a
+// polarity change lands in the boolean layer of that polarity.
+TEST_F(GerberReaderTest, RegionAfterPolarityChangeTakesThatPolarity) {
+  ASSERT_TRUE(Read(Head + "%LPD*%G36*X0Y0D02*X10000Y0D01*Y10000D01*X0D01*Y0D01*D02*G37*"
+                          "%LPC*%G36*X4000Y4000D02*X6000Y4000D01*Y6000D01*X4000D01*Y4000D01*D02*G37*"
+                          "%LPD*%G36*X20000Y0D02*X30000Y0D01*Y10000D01*D02*G37*M02*"));
+  ASSERT_EQ(layer.LyrBlocks.size(), 1u);
+  const auto& bls = layer.LyrBlocks[0].lbBooleanLayers;
+  ASSERT_EQ(bls.size(), 3u);
+  const TBooleanMode modes[] = {baOr, baNot, baOr};
+  const double left[] = {0.0, 0.4, 2.0};
+  for (std::size_t k = 0; k < 3; ++k) {
+    EXPECT_EQ(bls[k].BLyrBool, modes[k]);
+    ASSERT_EQ(bls[k].BLyrObjects.Count(), 1u) << k;
+    const TVectSymbol& contour = SymbolOf(layer, *bls[k].BLyrObjects.head());
+    ASSERT_EQ(contour.srSymbTp, stMixPolygon);
+    const std::vector<TFPoint> corners = Corners(contour);
+    ASSERT_GE(corners.size(), 4u) << k;
+    ExpectPoint(corners.front(), left[k], left[k] < 1 ? left[k] : 0.0);
+    ExpectPoint(corners.back(), corners.front().X, corners.front().Y, "closed");
+  }
+  int contours = 0;
+  for (const TVectSymbol& s : layer.LyrVectSymbols) contours += s.srSymbTp == stMixPolygon ? 1 : 0;
+  EXPECT_EQ(contours, 3);
 }
 
 TEST_F(GerberReaderTest, ApertureSelectionByDCode) {
