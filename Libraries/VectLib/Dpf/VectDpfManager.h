@@ -21,7 +21,7 @@
 #include "M2dTypeDefine.h"
 #include "ServiceFrame.h"
 #include "UtyEvents.h"
-#include "VectDrillService.h"
+#include "VectTextFormatService.h"
 #include "VectTypeDefine.h"
 
 struct TDpfBlock;
@@ -56,7 +56,7 @@ class TAbstractVectDpfManager {
 
 class TVectDpfManager : public lumitra::TServiceFrame<TVectDpfManager>,
                         public TAbstractVectDpfManager,
-                        public lumitra::TDrillServiceBase {
+                        public lumitra::TTextFormatServiceBase {
   friend class lumitra::TServiceFrame<TVectDpfManager>;
   friend class lumitra::TDpfFileRun;
   friend class lumitra::TDpfReader;
@@ -67,7 +67,7 @@ class TVectDpfManager : public lumitra::TServiceFrame<TVectDpfManager>,
 
   // ------------------------------------------------------------ settings
   // The number settings, events and input state are the drill services'
-  // (TDrillServiceBase). Only OutputDecimalNum and DoPolygonBoolean change
+  // (TTextFormatServiceBase). Only OutputDecimalNum and DoPolygonBoolean change
   // what the writer writes; DPF numbers always carry a point, so the other
   // number settings are kept for the settings' sake.
 

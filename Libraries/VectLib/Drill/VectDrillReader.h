@@ -11,7 +11,7 @@
 
 #include "Format.h"
 
-#include "VectDrillService.h"
+#include "VectTextFormatService.h"
 #include "VectExcellonManager.h"
 #include "VectTypeDefine.h"
 
@@ -80,13 +80,13 @@ struct TDrillSniffDefaults {
 // The format test: outputs start at 2, 4, inch, inch, leading zeros
 // omitted, efFormat1; true when an "M48", "M25" or tool line was seen
 // within the first 1001 lines.
-bool SniffDrillFile(TDrillServiceBase& aSvc, const TDrillReadRules& aRules, const TDrillSniffDefaults& aDefaults,
+bool SniffDrillFile(TTextFormatServiceBase& aSvc, const TDrillReadRules& aRules, const TDrillSniffDefaults& aDefaults,
                     const std::string& fn, int32_t& IntegralNumM, int32_t& DecimalNumN, TValueUnit& aHeaderUnit,
                     TValueUnit& aXYDataUnit, TXYDataType& aXYDataType, TExcellonFormat& aFileFormat,
                     TCharCode TextCode);
 
 // The read of a drill program into one layer.
-bool ReadDrillFile(TDrillServiceBase& aSvc, const TDrillReadRules& aRules, const std::string& fn,
+bool ReadDrillFile(TTextFormatServiceBase& aSvc, const TDrillReadRules& aRules, const std::string& fn,
                    TVectLayer& aVectLayer, int32_t IntegralNumM, int32_t DecimalNumN, TValueUnit aHeaderUnit,
                    TValueUnit aXYDataUnit, TXYDataType aXYDataType, TExcellonFormat& aFileFormat,
                    const TValueUnit* pAssignDataUnit, TCharCode TextCode);

@@ -32,7 +32,7 @@ int32_t DigitCount(const std::string& s) {
 
 // What the scan has learnt so far.
 struct TSniffState {
-  lumitra::TDrillServiceBase& Svc;
+  lumitra::TTextFormatServiceBase& Svc;
   const lumitra::TDrillReadRules& Rules;
   const lumitra::TDrillSniffDefaults& Defaults;
   int32_t& M;
@@ -338,7 +338,7 @@ void TSniffState::Sniff(const std::vector<std::string>& t) {
 
 }  // namespace
 
-bool lumitra::SniffDrillFile(TDrillServiceBase& aSvc, const TDrillReadRules& aRules,
+bool lumitra::SniffDrillFile(TTextFormatServiceBase& aSvc, const TDrillReadRules& aRules,
                              const TDrillSniffDefaults& aDefaults, const std::string& fn, int32_t& IntegralNumM,
                              int32_t& DecimalNumN, TValueUnit& aHeaderUnit, TValueUnit& aXYDataUnit,
                              TXYDataType& aXYDataType, TExcellonFormat& aFileFormat, TCharCode TextCode) {
@@ -354,7 +354,7 @@ bool lumitra::SniffDrillFile(TDrillServiceBase& aSvc, const TDrillReadRules& aRu
 
   lumitra::TBusyCursor busy;
   struct TEndProgress {
-    const lumitra::TDrillServiceBase& s;
+    const lumitra::TTextFormatServiceBase& s;
     ~TEndProgress() {
       if (s.OnRunningProgress()) s.OnRunningProgress()("", 0, nullptr);
     }

@@ -19,7 +19,7 @@
 #include "M2dTypeDefine.h"
 #include "ServiceFrame.h"
 #include "UtyEvents.h"
-#include "VectDrillService.h"
+#include "VectTextFormatService.h"
 #include "VectTypeDefine.h"
 
 // The two Excellon dialects, "FMAT,1" and "FMAT,2".
@@ -37,7 +37,7 @@ class TAbstractVectExcellonManager {
 
 class TVectExcellonManager : public lumitra::TServiceFrame<TVectExcellonManager>,
                              public TAbstractVectExcellonManager,
-                             public lumitra::TDrillServiceBase {
+                             public lumitra::TTextFormatServiceBase {
   friend class lumitra::TServiceFrame<TVectExcellonManager>;
 
  public:

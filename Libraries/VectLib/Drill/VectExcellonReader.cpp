@@ -43,7 +43,7 @@ namespace lumitra {
 
 class TExcellonReader : private TExcellonPatternHost {
  public:
-  TExcellonReader(TDrillServiceBase& aSvc, const TDrillReadRules& aRules, TVectLayer& aLayer, TValueUnit aHeaderUnit,
+  TExcellonReader(TTextFormatServiceBase& aSvc, const TDrillReadRules& aRules, TVectLayer& aLayer, TValueUnit aHeaderUnit,
                   TXYDataType aXYDataType, TExcellonFormat& aFileFormat)
       : FSvc(aSvc),
         FRules(aRules),
@@ -97,7 +97,7 @@ class TExcellonReader : private TExcellonPatternHost {
   void MLine(const std::vector<std::string>& t);
   void UnitLine(const std::vector<std::string>& t, TValueUnit aUnit);
 
-  TDrillServiceBase& FSvc;
+  TTextFormatServiceBase& FSvc;
   const TDrillReadRules& FRules;
   TVectLayer& FLayer;
   // The units the file declares for tool sizes and coordinates; a unit line,
@@ -459,10 +459,10 @@ void TExcellonReader::GLine(const std::vector<std::string>& t) {
       FCur = p;
       break;
     case 90:
-      FSvc.FValueAbsIncProc = &TDrillServiceBase::ValueIncreasing_Absolute;
+      FSvc.FValueAbsIncProc = &TTextFormatServiceBase::ValueIncreasing_Absolute;
       break;
     case 91:
-      FSvc.FValueAbsIncProc = &TDrillServiceBase::ValueIncreasing_Increasing;
+      FSvc.FValueAbsIncProc = &TTextFormatServiceBase::ValueIncreasing_Increasing;
       break;
     case 93:
       if (!havePoint) break;
@@ -573,8 +573,8 @@ void TExcellonReader::ParseExcellonLine(const std::vector<std::string>& t) {
   if (lumitra::SameDrillWord(k, "ICI")) {
     // Incremental input of coordinates, "ICI,ON" or "ICI"; "ICI,OFF" ends it.
     const bool off = t.size() >= 2 && lumitra::SameDrillWord(t[1], "OFF");
-    FSvc.FValueAbsIncProc = off ? &TDrillServiceBase::ValueIncreasing_Absolute
-                                : &TDrillServiceBase::ValueIncreasing_Increasing;
+    FSvc.FValueAbsIncProc = off ? &TTextFormatServiceBase::ValueIncreasing_Absolute
+                                : &TTextFormatServiceBase::ValueIncreasing_Increasing;
     return;
   }
   if (lumitra::IsIgnoredDrillWord(k)) return;
@@ -604,7 +604,7 @@ void TExcellonReader::ParseExcellonLine(const std::vector<std::string>& t) {
 
 // ---------------------------------------------------------------- the read
 
-bool lumitra::ReadDrillFile(TDrillServiceBase& aSvc, const TDrillReadRules& aRules, const std::string& fn,
+bool lumitra::ReadDrillFile(TTextFormatServiceBase& aSvc, const TDrillReadRules& aRules, const std::string& fn,
                             TVectLayer& aVectLayer, int32_t IntegralNumM, int32_t DecimalNumN,
                             TValueUnit aHeaderUnit, TValueUnit aXYDataUnit, TXYDataType aXYDataType,
                             TExcellonFormat& aFileFormat, const TValueUnit* pAssignDataUnit, TCharCode TextCode) {
@@ -617,10 +617,10 @@ bool lumitra::ReadDrillFile(TDrillServiceBase& aSvc, const TDrillReadRules& aRul
   aSvc.FXInputIntegerM = aSvc.FYInputIntegerM = aSvc.FZInputIntegerM = IntegralNumM;
   aSvc.FXInputDecimalN = aSvc.FYInputDecimalN = aSvc.FZInputDecimalN = DecimalNumN;
   aSvc.StoreNumberParser(aXYDataType);
-  aSvc.FValueAbsIncProc = &lumitra::TDrillServiceBase::ValueIncreasing_Absolute;
+  aSvc.FValueAbsIncProc = &lumitra::TTextFormatServiceBase::ValueIncreasing_Absolute;
   lumitra::TBusyCursor busy;
   struct TEndProgress {
-    const lumitra::TDrillServiceBase& s;
+    const lumitra::TTextFormatServiceBase& s;
     ~TEndProgress() {
       if (s.OnRunningProgress()) s.OnRunningProgress()("", 0, nullptr);
     }

@@ -11,7 +11,7 @@
 #include "CrsFileManager.h"
 #include "M2dTypeDefine.h"
 #include "ServiceFrame.h"
-#include "VectDrillService.h"
+#include "VectTextFormatService.h"
 #include "VectTypeDefine.h"
 
 // The Sieb & Meyer formats; the test and the reader always report
@@ -26,7 +26,7 @@ class TAbstractVectSiebMeyerManager {
 
 class TVectSiebMeyerManager : public lumitra::TServiceFrame<TVectSiebMeyerManager>,
                               public TAbstractVectSiebMeyerManager,
-                              public lumitra::TDrillServiceBase {
+                              public lumitra::TTextFormatServiceBase {
   friend class lumitra::TServiceFrame<TVectSiebMeyerManager>;
 
  public:

@@ -318,13 +318,13 @@ void TVectGerberManager::ClearDCodeTable(TDCodeTable* aDCodeTable) {
 
 namespace lumitra {
 
-void TGerberLayerWriter::BuildDCodeTable(int32_t aStep, int32_t aLyr, const TDynExpandStepRepeats* pChilds) {
+void TGerberJobWriter::BuildDCodeTable(int32_t aStep, int32_t aLyr, const TDynExpandStepRepeats* pChilds) {
   WalkLayerForTable(aStep, aLyr, nullptr);
   if (!pChilds) return;
   for (const TExpandStepRepeat& child : *pChilds) WalkLayerForTable(child.exStepID, aLyr, &child.exStepRepeat);
 }
 
-void TGerberLayerWriter::WalkLayerForTable(int32_t aStep, int32_t aLyr, const TStepRepeat* pChild) {
+void TGerberJobWriter::WalkLayerForTable(int32_t aStep, int32_t aLyr, const TStepRepeat* pChild) {
   if (aStep < 0 || static_cast<std::size_t>(aStep) >= FCam.CamSteps.size()) return;
   TVectStep& step = FCam.CamSteps[static_cast<std::size_t>(aStep)];
   if (aLyr < 0 || static_cast<std::size_t>(aLyr) >= step.StepLayers.size()) return;
@@ -355,7 +355,7 @@ void TGerberLayerWriter::WalkLayerForTable(int32_t aStep, int32_t aLyr, const TS
   }
 }
 
-int32_t TGerberLayerWriter::StrokeEntry(std::map<const TVectSymbol*, int32_t>& aEntries, const TVectSymbol& aSymb,
+int32_t TGerberJobWriter::StrokeEntry(std::map<const TVectSymbol*, int32_t>& aEntries, const TVectSymbol& aSymb,
                                         TGbrDcodeType aKind, double aValue1, double aValue2) {
   const auto found = aEntries.find(&aSymb);
   if (found != aEntries.end()) return found->second;
@@ -365,7 +365,7 @@ int32_t TGerberLayerWriter::StrokeEntry(std::map<const TVectSymbol*, int32_t>& a
   return id;
 }
 
-void TGerberLayerWriter::AddObjectToTable(TVectObject& aObj, TVectSymbol& aSymb, int32_t aStep, int32_t aLyr,
+void TGerberJobWriter::AddObjectToTable(TVectObject& aObj, TVectSymbol& aSymb, int32_t aStep, int32_t aLyr,
                                           const TStepRepeat* pBlock) {
   const double thinnest = InchToData(ThinnestStrokeInch);
   switch (aObj.ObjType) {
@@ -396,7 +396,7 @@ void TGerberLayerWriter::AddObjectToTable(TVectObject& aObj, TVectSymbol& aSymb,
   }
 }
 
-void TGerberLayerWriter::ClassifyShape(TVectSymbol& aSymb, int32_t aStep, int32_t aLyr, const TStepRepeat& aVariant) {
+void TGerberJobWriter::ClassifyShape(TVectSymbol& aSymb, int32_t aStep, int32_t aLyr, const TStepRepeat& aVariant) {
   const bool transparent = FGerber.PolygonBooleanTransparentSymbols();
   const bool identity = SameAngle(aVariant.srCcwRotDeg, 0.0) && !aVariant.srMirrorX;
   auto addMacro = [&] {
@@ -450,7 +450,7 @@ void TGerberLayerWriter::ClassifyShape(TVectSymbol& aSymb, int32_t aStep, int32_
   addMacro();
 }
 
-int32_t TGerberLayerWriter::NumberDCodeTable() {
+int32_t TGerberJobWriter::NumberDCodeTable() {
   int32_t count = 0;
   TVectGerberManager::AssignDCodeNo(&FTable, count, 10);
   return count;
@@ -458,7 +458,7 @@ int32_t TGerberLayerWriter::NumberDCodeTable() {
 
 // ---------------------------------------------------------------- D-code of an object
 
-int32_t TGerberLayerWriter::ObjectDCode(const TVectObject& aObj, const TVectSymbol& aSymb) const {
+int32_t TGerberJobWriter::ObjectDCode(const TVectObject& aObj, const TVectSymbol& aSymb) const {
   auto entryCode = [&](int32_t id) {
     return id >= 0 && static_cast<std::size_t>(id) < FTable.size() ? FTable[static_cast<std::size_t>(id)].DCode : -1;
   };
@@ -488,24 +488,24 @@ int32_t TGerberLayerWriter::ObjectDCode(const TVectObject& aObj, const TVectSymb
 
 // ---------------------------------------------------------------- names and definitions
 
-std::string TGerberLayerWriter::MacroName(std::size_t aEntry) {
+std::string TGerberJobWriter::MacroName(std::size_t aEntry) {
   return Format("%s%s_%d_", "", "M", static_cast<int>(aEntry));
 }
 
 // The mirror flag is written 1 or 0: an aperture name may hold letters,
 // digits, '_', '.' and '$' only, so the flag's stored -1 cannot be used.
-std::string TGerberLayerWriter::VariantName(std::size_t aEntry, const TStepRepeat& aVariant) {
+std::string TGerberJobWriter::VariantName(std::size_t aEntry, const TStepRepeat& aVariant) {
   return Format("%s_M%dA%d", MacroName(aEntry).c_str(), aVariant.srMirrorX ? 1 : 0,
                 RoundToInt32(aVariant.srCcwRotDeg * 100.0));
 }
 
-bool TGerberLayerWriter::MacroEntryWritten(const TDCodeTableEntry& aEntry) const {
+bool TGerberJobWriter::MacroEntryWritten(const TDCodeTableEntry& aEntry) const {
   const TVectSymbol* s = aEntry.symbol;
   return aEntry.kind == gtMacro && s && !s->srStates.Contains(ssHide) && s->srStates.Contains(ssUsed) &&
          s->Dummy >= 0;
 }
 
-void TGerberLayerWriter::WriteApertureDefinitions() {
+void TGerberJobWriter::WriteApertureDefinitions() {
   // A file without an aperture definition (regions only) is taken for
   // RS-274D by other readers: it gets one, of the thinnest stroke, numbered
   // after the table (whose macros that draw nothing are not defined).

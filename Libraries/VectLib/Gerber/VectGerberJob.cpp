@@ -143,20 +143,20 @@ void WriteGerberFormatBlock(TTextSink& out, const TVectGerberManager& aGerber, T
 
 namespace lumitra {
 
-TGerberLayerWriter::TGerberLayerWriter(TVectGerberManager& aGerber, TVectCam& aCam, TValueUnit aDataUnit,
+TGerberJobWriter::TGerberJobWriter(TVectGerberManager& aGerber, TVectCam& aCam, TValueUnit aDataUnit,
                                        TValueUnit aOutputUnit, TTextSink& aOut)
     : FGerber(aGerber), FCam(aCam), FDataUnit(aDataUnit), FOutputUnit(aOutputUnit), FOut(aOut) {}
 
-TGerberLayerWriter::~TGerberLayerWriter() = default;
+TGerberJobWriter::~TGerberJobWriter() = default;
 
-bool TGerberLayerWriter::IsWritable(const TVectObject& aObj, const TVectLayer& aLayer) const {
+bool TGerberJobWriter::IsWritable(const TVectObject& aObj, const TVectLayer& aLayer) const {
   if (aObj.objVectSymbId < 0 || static_cast<std::size_t>(aObj.objVectSymbId) >= aLayer.LyrVectSymbols.size())
     return false;
   const TVectSymbol& s = aLayer.LyrVectSymbols[static_cast<std::size_t>(aObj.objVectSymbId)];
   return FTypeFilter.Contains(s.srSymbTp) && s.srStates.Contains(ssUsed) && !s.srStates.Contains(ssHide);
 }
 
-void TGerberLayerWriter::Progress() {
+void TGerberJobWriter::Progress() {
   ++FObjectCounter;
   if (!OnRunningProgress || FObjectCounter % ProgressStride != 0 || FObjectTotal <= 0) return;
   const double percent = RoundHalfEven(static_cast<double>(FObjectCounter) / static_cast<double>(FObjectTotal) * 100.0);
@@ -164,7 +164,7 @@ void TGerberLayerWriter::Progress() {
                     nullptr);
 }
 
-void TGerberLayerWriter::WriteLayerPass(int32_t aStep, int32_t aLyr, const TStepRepeat* pPlacement,
+void TGerberJobWriter::WriteLayerPass(int32_t aStep, int32_t aLyr, const TStepRepeat* pPlacement,
                                         const TVectSymbolTypes& aTypeFilter) {
   if (!LayerExists(FCam, aStep, aLyr)) return;
   TVectLayer& layer = LayerAt(FCam, aStep, aLyr);
@@ -238,7 +238,7 @@ void TGerberLayerWriter::WriteLayerPass(int32_t aStep, int32_t aLyr, const TStep
   }
 }
 
-void TGerberLayerWriter::WriteBlock(const TLayerBlock& aBlock, const TStepRepeat* pPlacement,
+void TGerberJobWriter::WriteBlock(const TLayerBlock& aBlock, const TStepRepeat* pPlacement,
                                     const TVectLayer& aLayer) {
   FCurrentAperture = -1;
   FPlacer.Set(pPlacement);
@@ -398,7 +398,7 @@ bool TVectGerberManager::SaveGerber274X_TVectCam(const std::string& fn, TVectCam
       resetDummies();
       ResetLastXY();
       const lumitra::TSymbolLayerCycleWatch cycles;
-      lumitra::TGerberLayerWriter writer(*this, aVectCam, dataUnit, outputUnit, out);
+      lumitra::TGerberJobWriter writer(*this, aVectCam, dataUnit, outputUnit, out);
       writer.OnRunningProgress = FOnRunningProgress;
       writer.BuildDCodeTable(aStep, aLyr, blShowChilds ? &childs : nullptr);
       out.Line(lumitra::Format("G04 Defined DCodes : %d*", writer.NumberDCodeTable()));

@@ -197,7 +197,7 @@ class TRotationHold {
 
 namespace lumitra {
 
-struct TGerberLayerWriter::TMacroContext {
+struct TGerberJobWriter::TMacroContext {
   TGerberPlacer Placer;        // the placement every point goes through
   bool InSymbolLayer = false;  // groups write their members whatever the setting says
   // The angle a centred shape of own rotation aDeg ends at.
@@ -207,7 +207,7 @@ struct TGerberLayerWriter::TMacroContext {
   }
 };
 
-void TGerberLayerWriter::WriteApertureMacros() {
+void TGerberJobWriter::WriteApertureMacros() {
   FEmptyMacro.assign(FTable.size(), false);
   for (std::size_t i = 0; i < FTable.size(); ++i) {
     TDCodeTableEntry& e = FTable[i];
@@ -243,7 +243,7 @@ void TGerberLayerWriter::WriteApertureMacros() {
   }
 }
 
-bool TGerberLayerWriter::WriteMacroBlock(const std::string& aName, TVectSymbol& aSymb, const TStepRepeat& aPlacement) {
+bool TGerberJobWriter::WriteMacroBlock(const std::string& aName, TVectSymbol& aSymb, const TStepRepeat& aPlacement) {
   TMacroContext ctx;
   const bool identity = GerberSameAngle(aPlacement.srCcwRotDeg, 0.0) && !aPlacement.srMirrorX &&
                         IsZero(aPlacement.srShiftXY.X) && IsZero(aPlacement.srShiftXY.Y);
@@ -266,7 +266,7 @@ bool TGerberLayerWriter::WriteMacroBlock(const std::string& aName, TVectSymbol& 
   return true;
 }
 
-bool TGerberLayerWriter::DrawsNothing(const TVectSymbol& aSymb) const {
+bool TGerberJobWriter::DrawsNothing(const TVectSymbol& aSymb) const {
   const int32_t id = aSymb.Dummy;
   return id >= 0 && static_cast<std::size_t>(id) < FEmptyMacro.size() && FEmptyMacro[static_cast<std::size_t>(id)] &&
          FTable[static_cast<std::size_t>(id)].symbol == &aSymb;
@@ -274,13 +274,13 @@ bool TGerberLayerWriter::DrawsNothing(const TVectSymbol& aSymb) const {
 
 // ---------------------------------------------------------------- primitives
 
-void TGerberLayerWriter::WriteCircle(TMacroContext& aCtx, int aExposure, double aDia, const TFPoint& aCentre) {
+void TGerberJobWriter::WriteCircle(TMacroContext& aCtx, int aExposure, double aDia, const TFPoint& aCentre) {
   if (!(aDia > 0.0)) return;
   const TFPoint c = aCtx.Placer.Place(aCentre);
   FOut.Line(Format("1,%d,%s,%s,%s*", aExposure, Size(aDia).c_str(), Size(c.X).c_str(), Size(c.Y).c_str()));
 }
 
-void TGerberLayerWriter::WriteVectorLine(TMacroContext& aCtx, int aExposure, double aWidth, const TFPoint& aStart,
+void TGerberJobWriter::WriteVectorLine(TMacroContext& aCtx, int aExposure, double aWidth, const TFPoint& aStart,
                                          const TFPoint& aEnd) {
   const TFPoint s = aCtx.Placer.Place(aStart);
   const TFPoint e = aCtx.Placer.Place(aEnd);
@@ -291,7 +291,7 @@ void TGerberLayerWriter::WriteVectorLine(TMacroContext& aCtx, int aExposure, dou
 // A aWidth x aHeight rectangle centred at aCentre, turned by aRotation
 // before the placement (which turns it further). aRotationFormat is the
 // text of an unturned rectangle's rotation field.
-void TGerberLayerWriter::WriteCentreLine(TMacroContext& aCtx, int aExposure, double aWidth, double aHeight,
+void TGerberJobWriter::WriteCentreLine(TMacroContext& aCtx, int aExposure, double aWidth, double aHeight,
                                          const TFPoint& aCentre, double aRotation, const char* aRotationFormat) {
   const TFPoint c = aCtx.Placer.Place(aCentre);
   const double angle = aCtx.TurnedAngle(aRotation);
@@ -315,7 +315,7 @@ void TGerberLayerWriter::WriteCentreLine(TMacroContext& aCtx, int aExposure, dou
                    Size(c.X).c_str(), Size(c.Y).c_str(), rot.c_str()));
 }
 
-void TGerberLayerWriter::WriteOutlineRing(TMacroContext& aCtx, const std::vector<TFPoint>& aRing, int aExposure,
+void TGerberJobWriter::WriteOutlineRing(TMacroContext& aCtx, const std::vector<TFPoint>& aRing, int aExposure,
                                           double aRotation) {
   if (aRing.size() < 3) return;
   std::vector<TFPoint> placed;
@@ -345,7 +345,7 @@ void TGerberLayerWriter::WriteOutlineRing(TMacroContext& aCtx, const std::vector
   FOut.Text(text);
 }
 
-void TGerberLayerWriter::WriteRoundPolyline(TMacroContext& aCtx, const std::vector<TFPoint>& aPoints, double aWidth,
+void TGerberJobWriter::WriteRoundPolyline(TMacroContext& aCtx, const std::vector<TFPoint>& aPoints, double aWidth,
                                             int aExposure) {
   if (aPoints.size() < 2 || !(aWidth > 0.0)) return;
   std::vector<TFPoint> pts;
@@ -361,7 +361,7 @@ void TGerberLayerWriter::WriteRoundPolyline(TMacroContext& aCtx, const std::vect
   FOut.Text(text);
 }
 
-void TGerberLayerWriter::WriteOutlinePrimitives(TMacroContext& aCtx, TVectSymbol& aSymb, int aExposure, bool aUnion) {
+void TGerberJobWriter::WriteOutlinePrimitives(TMacroContext& aCtx, TVectSymbol& aSymb, int aExposure, bool aUnion) {
   TConstFPoints& buffer = SharedFPoints();
   TDynIntegers& starts = SharedPolygonStartIDs();
   TDynIslandHoles flags;
@@ -379,7 +379,7 @@ void TGerberLayerWriter::WriteOutlinePrimitives(TMacroContext& aCtx, TVectSymbol
   }
 }
 
-void TGerberLayerWriter::WriteSymbolLayerPrimitives(TMacroContext& aCtx, const TVectSymbol& aSymb, int aExposure) {
+void TGerberJobWriter::WriteSymbolLayerPrimitives(TMacroContext& aCtx, const TVectSymbol& aSymb, int aExposure) {
   const TSymbolLayerEntry entry(aSymb.OutSymbolLayer());
   if (!entry.Layer()) return;
   TVectLayer& layer = *entry.Layer();
@@ -440,7 +440,7 @@ void TGerberLayerWriter::WriteSymbolLayerPrimitives(TMacroContext& aCtx, const T
     }
 }
 
-void TGerberLayerWriter::WritePrimitives(TMacroContext& aCtx, TVectSymbol& aSymb, int aExposure) {
+void TGerberJobWriter::WritePrimitives(TMacroContext& aCtx, TVectSymbol& aSymb, int aExposure) {
   const int E = aExposure;
   const int opposite = 1 - E;
   const bool transparent = FGerber.PolygonBooleanTransparentSymbols();

@@ -189,7 +189,7 @@ class TVectGerberManager : public lumitra::TServiceFrame<TVectGerberManager>, pu
                                bool blShowChilds, const TValueUnit* pOutputUnit);
 
   // ------------------------------------------------------------ single-layer RS-274X writer
-  // (VectGerberLayerWriter.cpp)
+  // (VectGerberSingleLayerWriter.cpp)
 
   // Writes aVectLayer on its own as an RS-274X file fn: apertures numbered
   // straight from the symbol table from D10, aperture macros of its own,

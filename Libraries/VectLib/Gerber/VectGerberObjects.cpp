@@ -73,36 +73,36 @@ TFPoint TGerberPlacer::Turn(const TFPoint& aXY) const {
 
 // ---------------------------------------------------------------- numbers
 
-std::string TGerberLayerWriter::Coord(double aValue) const {
+std::string TGerberJobWriter::Coord(double aValue) const {
   std::string t;
   if (!FGerber.GetCoordinateText(aValue, FDataUnit, FOutputUnit, t)) throw TFileWriteError("coordinate");
   return t;
 }
 
-std::string TGerberLayerWriter::Size(double aValue) const {
+std::string TGerberJobWriter::Size(double aValue) const {
   if (!std::isfinite(aValue)) throw TFileWriteError("size");
   return FGerber.GetSizeText(aValue, FDataUnit, FOutputUnit);
 }
 
-std::string TGerberLayerWriter::FullXY(const TFPoint& aXY) const {
+std::string TGerberJobWriter::FullXY(const TFPoint& aXY) const {
   std::string s;
   AppendFullXY(s, aXY);
   return s;
 }
 
-void TGerberLayerWriter::AppendFullXY(std::string& aLine, const TFPoint& aXY) const {
+void TGerberJobWriter::AppendFullXY(std::string& aLine, const TFPoint& aXY) const {
   aLine += 'X';
   aLine += Coord(aXY.X);
   aLine += 'Y';
   aLine += Coord(aXY.Y);
 }
 
-void TGerberLayerWriter::AxisParts(const TFPoint& aXY, std::string& sX, std::string& sY, bool aForceOmit) {
+void TGerberJobWriter::AxisParts(const TFPoint& aXY, std::string& sX, std::string& sY, bool aForceOmit) {
   TOmitHold hold(FGerber, aForceOmit);
   if (!FGerber.GetXYText(aXY.X, aXY.Y, FDataUnit, FOutputUnit, sX, sY)) throw TFileWriteError("coordinate");
 }
 
-double TGerberLayerWriter::InchToData(double aInch) const {
+double TGerberJobWriter::InchToData(double aInch) const {
   double v = aInch;
   TM2dUnitSwitcher::UnitSwitchFromA2B(aInch, uInch, FDataUnit, v);
   return v;
@@ -110,9 +110,9 @@ double TGerberLayerWriter::InchToData(double aInch) const {
 
 // ---------------------------------------------------------------- primitives of the body
 
-void TGerberLayerWriter::WritePolarity(bool aClear) { FOut.Line(aClear ? "%LPC*%" : "%LPD*%"); }
+void TGerberJobWriter::WritePolarity(bool aClear) { FOut.Line(aClear ? "%LPC*%" : "%LPD*%"); }
 
-void TGerberLayerWriter::WriteFlash(const TFPoint& aXY) {
+void TGerberJobWriter::WriteFlash(const TFPoint& aXY) {
   std::string sx, sy;
   AxisParts(aXY, sx, sy, false);
   if (sx.empty() && sy.empty())
@@ -123,7 +123,7 @@ void TGerberLayerWriter::WriteFlash(const TFPoint& aXY) {
 
 // A move to aStart and a draw to aEnd, each leaving out what did not change
 // since the position before it.
-void TGerberLayerWriter::WriteLineDraw(const TFPoint& aStart, const TFPoint& aEnd) {
+void TGerberJobWriter::WriteLineDraw(const TFPoint& aStart, const TFPoint& aEnd) {
   std::string sx, sy;
   AxisParts(aStart, sx, sy, false);
   FOut.Line("G01" + (sx.empty() && sy.empty() ? FullXY(aStart) : sx + sy) + "D02*");
@@ -131,7 +131,7 @@ void TGerberLayerWriter::WriteLineDraw(const TFPoint& aStart, const TFPoint& aEn
   FOut.Line((sx.empty() && sy.empty() ? FullXY(aEnd) : sx + sy) + "D01*");
 }
 
-void TGerberLayerWriter::WriteArcDraw(const TFPoint& aCentre, const TFPoint& aStart, const TFPoint& aEnd,
+void TGerberJobWriter::WriteArcDraw(const TFPoint& aCentre, const TFPoint& aStart, const TFPoint& aEnd,
                                       TRotateOrient aOrient, bool aMirrored) {
   const bool clockwise = (aOrient == oCW) != aMirrored;
   if (!(Q::IsEqual_Double(aStart.X, FGerber.LastX()) && Q::IsEqual_Double(aStart.Y, FGerber.LastY())))
@@ -141,7 +141,7 @@ void TGerberLayerWriter::WriteArcDraw(const TFPoint& aCentre, const TFPoint& aSt
   FGerber.SetLastXY(aEnd.X, aEnd.Y);
 }
 
-void TGerberLayerWriter::WriteSquareLineRegion(const TFPoint& aStart, const TFPoint& aEnd, double aWidth) {
+void TGerberJobWriter::WriteSquareLineRegion(const TFPoint& aStart, const TFPoint& aEnd, double aWidth) {
   TConstFPoints& buffer = SharedFPoints();
   int32_t n = 0;
   FShapeDecoder->SqrLineToPolygon_Extend(aStart.X, aStart.Y, aEnd.X, aEnd.Y, aWidth, buffer, n);
@@ -166,7 +166,7 @@ void TGerberLayerWriter::WriteSquareLineRegion(const TFPoint& aStart, const TFPo
 
 // ---------------------------------------------------------------- one object
 
-void TGerberLayerWriter::WriteObject(TVectObject& aObj, TVectSymbol& aSymb) {
+void TGerberJobWriter::WriteObject(TVectObject& aObj, TVectSymbol& aSymb) {
   if (aObj.objStates.Contains(ssDel)) return;
   if (aObj.ObjType == otShape && DrawsNothing(aSymb)) return;
   const int32_t dcode = ObjectDCode(aObj, aSymb);
@@ -202,7 +202,7 @@ void TGerberLayerWriter::WriteObject(TVectObject& aObj, TVectSymbol& aSymb) {
   }
 }
 
-void TGerberLayerWriter::WriteShape(TVectObject& aObj, TVectSymbol& aSymb, int32_t aDCode) {
+void TGerberJobWriter::WriteShape(TVectObject& aObj, TVectSymbol& aSymb, int32_t aDCode) {
   const TFPoint P = FPlacer.Place(aObj.Shape().oCXY);
   const TVectSymbolType t = aSymb.srSymbTp;
   if (GerberRegionTypes.Contains(t)) {
@@ -234,7 +234,7 @@ void TGerberLayerWriter::WriteShape(TVectObject& aObj, TVectSymbol& aSymb, int32
 
 // ---------------------------------------------------------------- stroked paths
 
-void TGerberLayerWriter::StrokePath(TVectSymbol& aSymb, const TFPoint& P) {
+void TGerberJobWriter::StrokePath(TVectSymbol& aSymb, const TFPoint& P) {
   auto place = [&](const TFPoint& p) { return Plus(FPlacer.Turn(p), P); };
   // A run of points: a move to the first, draws through the others.
   auto run = [&](const std::vector<TFPoint>& pts) {
@@ -317,7 +317,7 @@ void TGerberLayerWriter::StrokePath(TVectSymbol& aSymb, const TFPoint& P) {
 
 // ---------------------------------------------------------------- regions
 
-void TGerberLayerWriter::WriteRegions(TVectSymbol& aSymb, const TFPoint& P) {
+void TGerberJobWriter::WriteRegions(TVectSymbol& aSymb, const TFPoint& P) {
   bool unite = false;
   switch (aSymb.srSymbTp) {
     case stText:
@@ -373,7 +373,7 @@ void TGerberLayerWriter::WriteRegions(TVectSymbol& aSymb, const TFPoint& P) {
   WritePolygonRegions(sorted, sortedFlags, P);
 }
 
-void TGerberLayerWriter::WritePolygonRegions(const TDynDynFPoints& aRings, const TDynIslandHoles& aFlags,
+void TGerberJobWriter::WritePolygonRegions(const TDynDynFPoints& aRings, const TDynIslandHoles& aFlags,
                                              const TFPoint& P) {
   bool lastClear = FPolarityClear;
   bool any = false;
@@ -411,7 +411,7 @@ void TGerberLayerWriter::WritePolygonRegions(const TDynDynFPoints& aRings, const
 
 // Mixed paths: poly-line pieces, arcs and Bezier spans in one contour. The
 // spans are flattened; a region's contour is closed back to its start.
-void TGerberLayerWriter::WriteMixPath(const TLineCurveList& aList, bool aRegion, const TFPoint& P) {
+void TGerberJobWriter::WriteMixPath(const TLineCurveList& aList, bool aRegion, const TFPoint& P) {
   auto place = [&](const TFPoint& p) { return Plus(FPlacer.Turn(p), P); };
   bool drawsSomething = false;
   for (const TLineCurve& item : aList)

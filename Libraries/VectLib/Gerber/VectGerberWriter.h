@@ -128,16 +128,16 @@ class TGerberPlacer {
   bool FMirror = false;
 };
 
-class TGerberLayerWriter {
+class TGerberJobWriter {
  public:
   // The value of the current aperture after a region.
   static constexpr int32_t RegionAperture = -9999;
 
-  TGerberLayerWriter(TVectGerberManager& aGerber, TVectCam& aCam, TValueUnit aDataUnit, TValueUnit aOutputUnit,
+  TGerberJobWriter(TVectGerberManager& aGerber, TVectCam& aCam, TValueUnit aDataUnit, TValueUnit aOutputUnit,
                      TTextSink& aOut);
-  ~TGerberLayerWriter();
-  TGerberLayerWriter(const TGerberLayerWriter&) = delete;
-  TGerberLayerWriter& operator=(const TGerberLayerWriter&) = delete;
+  ~TGerberJobWriter();
+  TGerberJobWriter(const TGerberJobWriter&) = delete;
+  TGerberJobWriter& operator=(const TGerberJobWriter&) = delete;
 
   TValueUnit DataUnit() const { return FDataUnit; }
   TValueUnit OutputUnit() const { return FOutputUnit; }

@@ -27,7 +27,7 @@
 #include "M2dTypeDefine.h"
 #include "ServiceFrame.h"
 #include "UtyEvents.h"
-#include "VectDrillService.h"
+#include "VectTextFormatService.h"
 #include "VectTypeDefine.h"
 
 // One adjacency list: the net numbers of a "379" record and its "079"
@@ -60,7 +60,7 @@ std::string Ipc356Columns(const std::string& aLine, int32_t aFirst, int32_t aLas
 // netlist services' own rules on top. The netlist operations read none of
 // the settings but the two events and FStringConvertProc, which the format
 // test sets.
-class TNetlistServiceSettings : public TDrillServiceBase {
+class TNetlistServiceSettings : public TTextFormatServiceBase {
  public:
   // A value below 3 is stored as 3 (the default set at creation is 2).
   void SetOutputIntegralNum(uint8_t Value);

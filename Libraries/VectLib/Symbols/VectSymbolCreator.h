@@ -27,7 +27,7 @@ class TVectSymbolCreator : public lumitra::TServiceFrame<TVectSymbolCreator> {
                         double aLineWidth, TRotateOrient arcOrnt, TLineEndType arcEndTp, const std::string& aName);
 
   // ------------------------------------------------------------ texts, bar codes, arrow, logo
-  // (VectSymbolCreatorMore.cpp)
+  // (VectSymbolCreatorTexts.cpp)
 
   // Set the fields of a text (stroke font "Default" linked into the job,
   // which gets the built-in font when it has none; an OS font; a TrueType

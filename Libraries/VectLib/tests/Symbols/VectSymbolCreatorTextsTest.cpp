@@ -27,12 +27,12 @@ void ExpectPoints(const std::vector<TFPoint>& got, const std::vector<TFPoint>& w
   }
 }
 
-struct VectSymbolCreatorMoreTest : ::testing::Test {
+struct VectSymbolCreatorTextsTest : ::testing::Test {
   TVectManager* Mgr = TVectManager::Create();
-  ~VectSymbolCreatorMoreTest() override { TVectManager::Release(); }
+  ~VectSymbolCreatorTextsTest() override { TVectManager::Release(); }
 };
 
-TEST_F(VectSymbolCreatorMoreTest, OdbTextAddsAndLinksTheDefaultFont) {
+TEST_F(VectSymbolCreatorTextsTest, OdbTextAddsAndLinksTheDefaultFont) {
   TVectCam cam;
   TVectSymbol s;
   ASSERT_TRUE(SC::CreateOdbText(cam, s, "AB", "", 0.05, 0.1));
@@ -57,7 +57,7 @@ TEST_F(VectSymbolCreatorMoreTest, OdbTextAddsAndLinksTheDefaultFont) {
   EXPECT_EQ(t.srSymbTp, stNone);  // cleared
 }
 
-TEST_F(VectSymbolCreatorMoreTest, OsAndTrueTypeTextsAndBarCode) {
+TEST_F(VectSymbolCreatorTextsTest, OsAndTrueTypeTextsAndBarCode) {
   struct Case {
     bool trueType;
     const char* defName;
@@ -96,7 +96,7 @@ TEST_F(VectSymbolCreatorMoreTest, OsAndTrueTypeTextsAndBarCode) {
 
 // A full EAN-13 with its check digit makes a bar code; a wrong check
 // digit answers False instead of throwing.
-TEST_F(VectSymbolCreatorMoreTest, Ean13WithItsCheckDigit) {
+TEST_F(VectSymbolCreatorTextsTest, Ean13WithItsCheckDigit) {
   TVectCam cam;
   TVectSymbol b;
   bool ok = false;
@@ -107,7 +107,7 @@ TEST_F(VectSymbolCreatorMoreTest, Ean13WithItsCheckDigit) {
   EXPECT_FALSE(ok);
 }
 
-TEST_F(VectSymbolCreatorMoreTest, LineTypeAndHeight) {
+TEST_F(VectSymbolCreatorTextsTest, LineTypeAndHeight) {
   TVectSymbol s;
   SC::CreateLine(s, {0, 0}, {1, 0}, 0.1, "", 0.5, stArc);
   EXPECT_EQ(s.srSymbTp, stRndLine);
@@ -118,7 +118,7 @@ TEST_F(VectSymbolCreatorMoreTest, LineTypeAndHeight) {
   EXPECT_DOUBLE_EQ(s.Line().lineHeight, 0.02);
 }
 
-TEST_F(VectSymbolCreatorMoreTest, Arrows) {
+TEST_F(VectSymbolCreatorTextsTest, Arrows) {
   TVectSymbol a;
   ASSERT_TRUE(SC::Create_Arrow(a, {0, 0}, {10, 0}, 2, true));
   EXPECT_EQ(a.srSymbTp, stPolygon);
@@ -145,7 +145,7 @@ TEST_F(VectSymbolCreatorMoreTest, Arrows) {
   EXPECT_FALSE(SC::Create_Arrow(a, {0, 0}, {1, 0}, -1, true));
 }
 
-TEST_F(VectSymbolCreatorMoreTest, LogoStructureAndScale) {
+TEST_F(VectSymbolCreatorTextsTest, LogoStructureAndScale) {
   TVectSymbol logo;
   SC::CreateQuillmarkLogo(logo, uInch, 1.775);
   EXPECT_EQ(logo.srSymbTp, stSymbolGroup);
@@ -180,7 +180,7 @@ TEST_F(VectSymbolCreatorMoreTest, LogoStructureAndScale) {
   EXPECT_NEAR(mm.Group().SymbolGrp.head()->Ellipse().ellipseRadX, 0.3 * 25.3998, 1e-9);
 }
 
-TEST_F(VectSymbolCreatorMoreTest, LogoAsPicture) {
+TEST_F(VectSymbolCreatorTextsTest, LogoAsPicture) {
   TVectSymbol s;
   SC::CreateQuillmarkLogo_StBitmap(s, uMil, 3.55);
   EXPECT_EQ(s.srSymbTp, stBitmap);

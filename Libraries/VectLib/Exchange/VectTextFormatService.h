@@ -1,11 +1,10 @@
 #pragma once
-// What the Excellon and the Sieb & Meyer services hold alike: the input
-// state a format test or a read leaves behind (line converter, number
-// parser, absolute/incremental hook, digits per axis, line counter), the
-// progress and log events, and the output number format of the writers.
-// Both services derive from it, so one reader core and one writer serve
-// both dialects; the netlist services and the DPF service keep the same
-// state and events through it.
+// What the services of the line-oriented text formats hold alike (Excellon,
+// Sieb & Meyer, DPF, IPC-D-356, tester files, SVG): the input state a format
+// test or a read leaves behind (line converter, number parser,
+// absolute/incremental hook, digits per axis, line counter), the progress
+// and log events, and the output number format of the writers. The two drill
+// services share one reader core and one writer core through it.
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -28,9 +27,9 @@ struct TExcellonStepRepeatXY {
   bool MirrorX = false;
 };
 
-class TDrillServiceBase {
+class TTextFormatServiceBase {
  public:
-  virtual ~TDrillServiceBase() = default;
+  virtual ~TTextFormatServiceBase() = default;
 
   // ------------------------------------------------------------ output settings
   TNumberType OutputValueType() const { return FOutputValueType; }
@@ -66,7 +65,7 @@ class TDrillServiceBase {
   TCharCodeConvertProc FStringConvertProc = &TCrsFileManager::String_Ascii_To_Ascii;
   TCharBufferCodeConvertProc FCharBufferConvertProc = &TCrsFileManager::CharBuffer_Ascii_To_Ascii;
   TStringToDeciamlProc FStringToDecimalProc;
-  TValueIncreasingProc FValueAbsIncProc = &TDrillServiceBase::ValueIncreasing_Absolute;
+  TValueIncreasingProc FValueAbsIncProc = &TTextFormatServiceBase::ValueIncreasing_Absolute;
   int32_t FXInputIntegerM = 2;
   int32_t FXInputDecimalN = 4;
   int32_t FYInputIntegerM = 2;

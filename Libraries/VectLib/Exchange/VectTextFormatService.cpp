@@ -1,5 +1,5 @@
 // The state and number helpers the Excellon and Sieb & Meyer services share.
-#include "VectDrillService.h"
+#include "VectTextFormatService.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +12,7 @@
 
 namespace lumitra {
 
-void TDrillServiceBase::InitialiseDrillSettings() {
+void TTextFormatServiceBase::InitialiseDrillSettings() {
   FOnRunningProgress = nullptr;
   FOnOutputLogInfo = nullptr;
   FXInputIntegerM = FYInputIntegerM = FZInputIntegerM = 2;
@@ -25,15 +25,15 @@ void TDrillServiceBase::InitialiseDrillSettings() {
   FStringConvertProc = &TCrsFileManager::String_Ascii_To_Ascii;
   FCharBufferConvertProc = &TCrsFileManager::CharBuffer_Ascii_To_Ascii;
   FStringToDecimalProc = &TStringManager::StringToDecimal_LeadZeroOmitted;
-  FValueAbsIncProc = &TDrillServiceBase::ValueIncreasing_Absolute;
+  FValueAbsIncProc = &TTextFormatServiceBase::ValueIncreasing_Absolute;
   FLineCounter = 0;
 }
 
-void TDrillServiceBase::Log(const std::string& sLog) const {
+void TTextFormatServiceBase::Log(const std::string& sLog) const {
   if (FOnOutputLogInfo) FOnOutputLogInfo(sLog);
 }
 
-void TDrillServiceBase::StoreConverter(TCharCode aTextCode) {
+void TTextFormatServiceBase::StoreConverter(TCharCode aTextCode) {
   switch (aTextCode) {
     case ccASCII:
     case ccEBCDIC_CP037:
@@ -45,7 +45,7 @@ void TDrillServiceBase::StoreConverter(TCharCode aTextCode) {
   }
 }
 
-void TDrillServiceBase::StoreNumberParser(TXYDataType aXYDataType) {
+void TTextFormatServiceBase::StoreNumberParser(TXYDataType aXYDataType) {
   switch (aXYDataType) {
     case xyDecimal:
       FStringToDecimalProc = &TStringManager::StringToDecimal_Decimal;
@@ -60,26 +60,26 @@ void TDrillServiceBase::StoreNumberParser(TXYDataType aXYDataType) {
   }
 }
 
-void TDrillServiceBase::ReportOpenProgressOf(const char* aFormatName, double aChars, double aFileBytes) const {
+void TTextFormatServiceBase::ReportOpenProgressOf(const char* aFormatName, double aChars, double aFileBytes) const {
   if (!FOnRunningProgress) return;
   double percent = aFileBytes > 0.0 ? RoundHalfEven(aChars / aFileBytes * 100.0) : 0.0;
   percent = std::clamp(percent, 0.0, 99.0) + 1.0;
   FOnRunningProgress(Format("%s %s...", "Open", aFormatName), static_cast<uint8_t>(percent), nullptr);
 }
 
-void TDrillServiceBase::SetOutputDecimalNum(uint8_t Value) {
+void TTextFormatServiceBase::SetOutputDecimalNum(uint8_t Value) {
   FOutputDecimalNum = Value;
   // pow is exact for these powers of ten, so a scaled half stays a half.
   FMultipleRate = std::pow(10.0, static_cast<double>(Value));
 }
 
-void TDrillServiceBase::ValueIncreasing_Absolute(double, double&) {}
+void TTextFormatServiceBase::ValueIncreasing_Absolute(double, double&) {}
 
-void TDrillServiceBase::ValueIncreasing_Increasing(double priValue, double& newValue) { newValue += priValue; }
+void TTextFormatServiceBase::ValueIncreasing_Increasing(double priValue, double& newValue) { newValue += priValue; }
 
-int64_t TDrillServiceBase::ScaledInteger(double aValue) const { return ScaledIntegerOf(aValue, FMultipleRate); }
+int64_t TTextFormatServiceBase::ScaledInteger(double aValue) const { return ScaledIntegerOf(aValue, FMultipleRate); }
 
-TExcellonStepRepeatXY TDrillServiceBase::SelectStepRepeatXYFunc(const TStepRepeat* pStpRpt) {
+TExcellonStepRepeatXY TTextFormatServiceBase::SelectStepRepeatXYFunc(const TStepRepeat* pStpRpt) {
   TExcellonStepRepeatXY r;
   if (!pStpRpt) return r;
   r.DatumnXY = pStpRpt->srDatumnXY;
