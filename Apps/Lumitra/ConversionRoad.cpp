@@ -116,24 +116,31 @@ void DropBackground(TR2vSymbol& aTree) {
 // region, in the same colour, where a sound tree alternates. Such a piece
 // adds nothing to its region's area, and drawn as an outline of its own
 // after the region's holes it would cover holes that lie within it; its
-// children (those holes, and pieces of it) go to the region.
+// children (those holes, and pieces of it) go to the region, in its place
+// among the region's children. Pieces inside pieces are opened the same
+// way, in one pass over the children with a stack of the lists still
+// open: a region of a million one-pixel holes is walked once, however
+// deep its pieces nest. The nodes are relinked, not copied.
 void DropRegionPieces(TR2vSymbol& aTree) {
-  ForEachOutline(aTree, [](TR2vSymbol& node) {
+  std::vector<TR2vSymbolList> open;
+  ForEachOutline(aTree, [&open](TR2vSymbol& node) {
     const TColor colour = node.R2vFill.InnColor & 0xFFFFFF;
-    for (bool again = true; again;) {
-      again = false;
-      // The nodes are relinked, not copied: the tree is large.
-      TR2vSymbolList kept;
-      for (std::unique_ptr<TR2vSymbol>& c : node.TreeChilds.TakeNodes()) {
-        if ((c->R2vFill.InnColor & 0xFFFFFF) == colour) {
-          kept.Splice(c->TreeChilds);
-          again = true;
-        } else {
-          kept.Adopt(std::move(c));
-        }
+    TR2vSymbolList kept;
+    open.push_back(std::move(node.TreeChilds));
+    while (!open.empty()) {
+      if (open.back().IsEmpty()) {
+        open.pop_back();
+        continue;
       }
-      node.TreeChilds = std::move(kept);
+      std::unique_ptr<TR2vSymbol> c(open.back().Unlink(open.back().head()));
+      if ((c->R2vFill.InnColor & 0xFFFFFF) != colour) {
+        kept.Adopt(std::move(c));
+      } else if (!c->TreeChilds.IsEmpty()) {
+        TR2vSymbolList inner = std::move(c->TreeChilds);
+        open.push_back(std::move(inner));
+      }
     }
+    node.TreeChilds = std::move(kept);
   });
 }
 

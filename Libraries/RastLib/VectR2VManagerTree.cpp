@@ -6,11 +6,14 @@
 // fitted ring holds its first traced pixel (the outline around the ring's
 // traced pixels decides for a pixel that near the ring that the fit may
 // have put it on the wrong side). Comparing every outline with
-// every later one is quadratic; here the candidates come from a packed
-// R-tree over the boxes (only boxes holding the outline's box), are tried
-// in list order, and rings with many points answer the point test through
-// a table of their edges by height. The parents are exactly those of the
-// pairwise walk.
+// every later one is quadratic; here the candidates come from grids of the
+// boxes by size class, read in list order from the outline on and only up
+// to the parent (an outline inside hundreds of nested rings does not list
+// them all). Rings asked many times answer through tables: whether a point
+// is near through a grid of their edges, the fitted ring's point test
+// through its edges by height (asked only when the traced edge does not
+// decide), the traced edge's test through the sorted sides of each pixel
+// row. The parents are exactly those of the pairwise walk.
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -111,28 +114,31 @@ class TRingIndex {
     return inside;
   }
 
-  // Whether an edge passes within aRadius of pt.
+  // Whether an edge passes within aRadius of pt: the edges listed in the
+  // cells of a grid over the ring that the square around pt (a hair wider)
+  // touches, every edge in each cell its box touches; an edge within
+  // aRadius touches that square, so these are all the edges that can
+  // answer, and each answers by the same distance as a walk of the ring.
   bool Near(const TFPoint& pt, double aRadius) const {
     const std::size_t m = FPts.size();
     const auto near = [&](std::size_t k) { return SegmentDistance(pt, FPts[k], FPts[k == 0 ? m - 1 : k - 1]) <= aRadius; };
-    if (FBuckets == 0) {
+    for (int32_t k : FLongEdges)
+      if (near(static_cast<std::size_t>(k))) return true;
+    if (FCellsX == 0) {
       for (std::size_t k = 0; k < m; ++k)
         if (near(k)) return true;
       return false;
     }
-    if (!(pt.Y + aRadius >= FY0) || !(pt.Y - aRadius <= FY1)) return false;
-    // Edge k runs from point k - 1 to point k; a level edge near pt sits
-    // in a run of level edges that starts or ends at an edge in one of the
-    // buckets of its height.
-    const auto level = [&](std::size_t k) { return FPts[k].Y == FPts[k == 0 ? m - 1 : k - 1].Y; };
-    for (int32_t q = Bucket(pt.Y - aRadius), e = Bucket(pt.Y + aRadius); q <= e; ++q)
-      for (int32_t i = FStart[q]; i < FStart[q + 1]; ++i) {
-        const auto k = static_cast<std::size_t>(FEdges[static_cast<std::size_t>(i)]);
-        if (near(k)) return true;
-        for (std::size_t j = (k + 1) % m, n = 0; n < m && level(j); j = (j + 1) % m, ++n)
-          if (near(j)) return true;
-        for (std::size_t j = (k + m - 1) % m, n = 0; n < m && level(j); j = (j + m - 1) % m, ++n)
-          if (near(j)) return true;
+    const double reach = aRadius + (std::fabs(aRadius) + std::fabs(pt.X) + std::fabs(pt.Y) + 1.0) * 1e-9;
+    if (!(pt.X + reach >= FX0) || !(pt.X - reach <= FX1) || !(pt.Y + reach >= FY0) || !(pt.Y - reach <= FY1))
+      return false;
+    const int32_t xa = GridX(pt.X - reach), xb = GridX(pt.X + reach);
+    const int32_t ya = GridY(pt.Y - reach), yb = GridY(pt.Y + reach);
+    for (int32_t y = ya; y <= yb; ++y)
+      for (int32_t x = xa; x <= xb; ++x) {
+        const std::size_t cell = static_cast<std::size_t>(y) * static_cast<std::size_t>(FCellsX) + x;
+        for (int32_t i = FCellStart[cell]; i < FCellStart[cell + 1]; ++i)
+          if (near(static_cast<std::size_t>(FCellEdges[static_cast<std::size_t>(i)]))) return true;
       }
     return false;
   }
@@ -141,6 +147,7 @@ class TRingIndex {
   void Build() {
     const std::size_t m = FPts.size();
     if (m == 0) return;
+    BuildGrid();
     FY0 = FY1 = FPts[0].Y;
     double sumDy = 0.0;
     for (std::size_t k = 0; k < m; ++k) {
@@ -182,7 +189,57 @@ class TRingIndex {
     return static_cast<int32_t>(b);
   }
 
+  // The grid of the edges for Near: cells about as many as the edges;
+  // an edge whose box spans more than a few cells is asked every time.
+  void BuildGrid() {
+    const std::size_t m = FPts.size();
+    FX0 = FX1 = FPts[0].X;
+    FY0 = FY1 = FPts[0].Y;
+    for (const TFPoint& p : FPts) {
+      FX0 = std::min(FX0, p.X);
+      FX1 = std::max(FX1, p.X);
+      FY0 = std::min(FY0, p.Y);
+      FY1 = std::max(FY1, p.Y);
+    }
+    const double w = FX1 - FX0, h = FY1 - FY0;
+    if (!std::isfinite(w) || !std::isfinite(h)) return;  // Near walks the ring
+    double cell = std::sqrt(w * h / static_cast<double>(m));
+    if (!(cell > 0.0)) cell = std::max(w, h) / static_cast<double>(m);
+    if (!(cell > 0.0) || !std::isfinite(cell)) return;
+    FCell = cell;
+    FCellsX = static_cast<int32_t>(std::min(std::floor(w / cell) + 1.0, 4096.0));
+    FCellsY = static_cast<int32_t>(std::min(std::floor(h / cell) + 1.0, 4096.0));
+    std::vector<int32_t> count(static_cast<std::size_t>(FCellsX) * FCellsY + 1, 0);
+    const auto forCells = [&](std::size_t k, const auto& f) {
+      const TFPoint& a = FPts[k];
+      const TFPoint& b = FPts[k == 0 ? m - 1 : k - 1];
+      const int32_t xa = GridX(std::min(a.X, b.X)), xb = GridX(std::max(a.X, b.X));
+      const int32_t ya = GridY(std::min(a.Y, b.Y)), yb = GridY(std::max(a.Y, b.Y));
+      if (static_cast<int64_t>(xb - xa + 1) * (yb - ya + 1) > 16) return false;
+      for (int32_t y = ya; y <= yb; ++y)
+        for (int32_t x = xa; x <= xb; ++x) f(static_cast<std::size_t>(y) * static_cast<std::size_t>(FCellsX) + x);
+      return true;
+    };
+    for (std::size_t k = 0; k < m; ++k)
+      if (!forCells(k, [&](std::size_t c) { ++count[c + 1]; })) FLongEdges.push_back(static_cast<int32_t>(k));
+    std::partial_sum(count.begin(), count.end(), count.begin());
+    FCellStart = count;
+    FCellEdges.resize(static_cast<std::size_t>(count.back()));
+    for (std::size_t k = 0; k < m; ++k)
+      forCells(k, [&](std::size_t c) { FCellEdges[static_cast<std::size_t>(count[c]++)] = static_cast<int32_t>(k); });
+  }
+  int32_t GridX(double x) const { return GridClamp(std::floor((x - FX0) / FCell), FCellsX); }
+  int32_t GridY(double y) const { return GridClamp(std::floor((y - FY0) / FCell), FCellsY); }
+  static int32_t GridClamp(double v, int32_t n) {
+    if (!(v >= 0.0)) return 0;
+    if (v >= n - 1) return n - 1;
+    return static_cast<int32_t>(v);
+  }
+
   std::vector<TFPoint> FPts;
+  double FX0 = 0.0, FX1 = 0.0, FCell = 1.0;
+  int32_t FCellsX = 0, FCellsY = 0;
+  std::vector<int32_t> FCellStart, FCellEdges, FLongEdges;
   double FY0 = 0.0, FY1 = 0.0, FScale = 0.0;
   int32_t FBuckets = 0;
   std::vector<int32_t> FStart;
@@ -229,6 +286,83 @@ class TRingTester {
  private:
   std::vector<TFPoint> FPoints;
   std::optional<TRingIndex> FIndex;
+};
+
+// The point test of an outline around pixels' area, asked many times: its
+// corners lie on half pixels and its edges run along the pixel sides, so
+// for a point on a pixel row (a whole Y) the vertical edges crossing that
+// row decide, and edge k of the even-odd test above counts exactly when its
+// X lies right of the point. Each row keeps the X of its crossing edges,
+// sorted, and the test is one binary search; the rows together hold as many
+// entries as the outline has vertical pixel sides. A ring of any other
+// shape, or a point between rows, takes the general tester.
+class TPixelRingTester {
+ public:
+  explicit TPixelRingTester(std::vector<TFPoint>&& aRing) {
+    if (!Build(aRing)) FGeneral.emplace(std::move(aRing));
+  }
+
+  bool Contains(const TFPoint& pt) const {
+    if (FGeneral.has_value()) return FGeneral->Contains(pt);
+    if (!(pt.Y == std::floor(pt.Y))) return FallbackContains(pt);
+    if (!(pt.Y >= FRow0) || !(pt.Y < FRow0 + static_cast<double>(FStart.size() - 1))) return false;
+    const auto r = static_cast<std::size_t>(pt.Y - FRow0);
+    const auto b = FXs.begin() + FStart[r], e = FXs.begin() + FStart[r + 1];
+    return (e - std::upper_bound(b, e, pt.X)) % 2 == 1;
+  }
+
+ private:
+  static bool Half(double v) { return std::isfinite(v) && v - std::floor(v) == 0.5; }
+
+  bool Build(const std::vector<TFPoint>& aRing) {
+    const std::size_t m = aRing.size();
+    if (m < 4) return false;
+    double y0 = aRing[0].Y, y1 = aRing[0].Y;
+    for (std::size_t k = 0; k < m; ++k) {
+      const TFPoint& a = aRing[k];
+      const TFPoint& b = aRing[k == 0 ? m - 1 : k - 1];
+      if (!Half(a.X) || !Half(a.Y) || (a.X != b.X && a.Y != b.Y)) return false;
+      y0 = std::min(y0, a.Y);
+      y1 = std::max(y1, a.Y);
+    }
+    if (y1 - y0 > 1.0e7) return false;
+    FRow0 = y0 + 0.5;  // the first whole row inside the ring's height
+    const auto rows = static_cast<std::size_t>(y1 - y0);
+    std::vector<int32_t> count(rows + 1, 0);
+    const auto forRows = [&](const TFPoint& a, const TFPoint& b, const auto& f) {
+      if (a.X != b.X) return;  // a level edge never counts
+      const double lo = std::min(a.Y, b.Y), hi = std::max(a.Y, b.Y);
+      for (auto r = static_cast<std::size_t>(lo + 0.5 - FRow0), e = static_cast<std::size_t>(hi + 0.5 - FRow0); r < e;
+           ++r)
+        f(r, a.X);
+    };
+    for (std::size_t k = 0; k < m; ++k)
+      forRows(aRing[k], aRing[k == 0 ? m - 1 : k - 1], [&](std::size_t r, double) { ++count[r + 1]; });
+    std::partial_sum(count.begin(), count.end(), count.begin());
+    FStart = count;
+    FXs.resize(static_cast<std::size_t>(count.back()));
+    for (std::size_t k = 0; k < m; ++k)
+      forRows(aRing[k], aRing[k == 0 ? m - 1 : k - 1],
+              [&](std::size_t r, double x) { FXs[static_cast<std::size_t>(count[r]++)] = x; });
+    for (std::size_t r = 0; r < rows; ++r) std::sort(FXs.begin() + FStart[r], FXs.begin() + FStart[r + 1]);
+    FPts = aRing;
+    return true;
+  }
+
+  // A point between rows: the plain even-odd walk.
+  bool FallbackContains(const TFPoint& pt) const {
+    const std::size_t m = FPts.size();
+    bool inside = false;
+    for (std::size_t k = 0; k < m; ++k)
+      if (EdgeCrosses(pt, FPts[k], FPts[k == 0 ? m - 1 : k - 1])) inside = !inside;
+    return inside;
+  }
+
+  double FRow0 = 0.0;
+  std::vector<int32_t> FStart;
+  std::vector<double> FXs;
+  std::vector<TFPoint> FPts;
+  std::optional<TRingTester> FGeneral;
 };
 
 // ---------------------------------------------------------------- box index
@@ -308,30 +442,50 @@ class TBoxGrid {
     }
   }
 
-  // Ids of the boxes that hold aBox, in no particular order.
-  void Holding(const TFRect& aBox, std::vector<int32_t>& aIds) const {
-    aIds.clear();
+  // Calls aVisit(id) for the boxes that hold aBox with an id above aAfter,
+  // in increasing id order, until aVisit returns true. The cell lists are
+  // in id order already, so the lists of the cells asked (one a level) are
+  // merged as they are read, from their first id above aAfter: an outline
+  // inside hundreds of nested boxes reads them only up to its parent.
+  template <class TVisit>
+  void HoldingInOrder(const TFRect& aBox, int32_t aAfter, const TVisit& aVisit) const {
     if (AllFinite(aBox) && !Finite(aBox)) {
       // A box turned inside out can lie "inside" boxes far from its
-      // corner: every box is looked at.
+      // corner: every box is looked at (in id order already).
       for (const TItem& it : FAll)
-        if (Holds(it.Box, aBox)) aIds.push_back(it.Id);
+        if (it.Id > aAfter && Holds(it.Box, aBox) && aVisit(it.Id)) return;
       return;
     }
-    // A box that is not finite can only lie inside a box that is not
-    // finite either.
-    for (const TItem& it : FLoose)
-      if (Holds(it.Box, aBox)) aIds.push_back(it.Id);
-    if (FLevels.empty() || !Finite(aBox)) return;
-    for (std::size_t k = static_cast<std::size_t>(LevelOf(aBox)); k < FLevels.size(); ++k) {
-      const TLevel& L = FLevels[k];
-      if (L.Items == 0) continue;
-      const int32_t cx = CellX(L, aBox.Left), cy = CellY(L, aBox.Bottom);
-      const std::size_t cell = static_cast<std::size_t>(cy) * static_cast<std::size_t>(L.NX) + cx;
-      for (int32_t e = L.Start[cell]; e < L.Start[cell + 1]; ++e) {
-        const TItem& it = L.Entries[static_cast<std::size_t>(e)];
-        if (Holds(it.Box, aBox)) aIds.push_back(it.Id);
+    // The runs to merge: the boxes that are not finite (a box that is not
+    // finite can only lie inside one of those), then one cell a level.
+    struct TRun {
+      const TItem* At;
+      const TItem* End;
+    };
+    TRun runs[64];
+    int32_t nRuns = 0;
+    const auto addRun = [&](const TItem* b, const TItem* e) {
+      b = std::upper_bound(b, e, aAfter, [](int32_t v, const TItem& it) { return v < it.Id; });
+      if (b != e) runs[nRuns++] = TRun{b, e};
+    };
+    addRun(FLoose.data(), FLoose.data() + FLoose.size());
+    if (!FLevels.empty() && Finite(aBox)) {
+      for (std::size_t k = static_cast<std::size_t>(LevelOf(aBox)); k < FLevels.size(); ++k) {
+        const TLevel& L = FLevels[k];
+        if (L.Items == 0) continue;
+        const int32_t cx = CellX(L, aBox.Left), cy = CellY(L, aBox.Bottom);
+        const std::size_t cell = static_cast<std::size_t>(cy) * static_cast<std::size_t>(L.NX) + cx;
+        const TItem* base = L.Entries.data();
+        addRun(base + L.Start[cell], base + L.Start[cell + 1]);
       }
+    }
+    while (nRuns > 0) {
+      int32_t best = 0;
+      for (int32_t r = 1; r < nRuns; ++r)
+        if (runs[r].At->Id < runs[best].At->Id) best = r;
+      const TItem& it = *runs[best].At;
+      if (++runs[best].At == runs[best].End) runs[best] = runs[--nRuns];
+      if (Holds(it.Box, aBox) && aVisit(it.Id)) return;
     }
   }
 
@@ -472,45 +626,50 @@ void TVectR2VManager::LayerR2vTreeObject(TR2vSymbol& aPolygons, bool aStartWithI
   // parent's traced pixels (the region's very edge) decides; the same
   // walk-then-tester scheme keeps a parent asked often cheap.
   const double nearRadius = FFittedPxlTol + 1.0;
-  auto fittedContains = [&](int32_t j, const TFPoint& pt, bool& aNear) {
+  // Whether pt lies near ring j; aInside gets the ring's answer when it
+  // comes for free (the first ask walks the ring once for both). A point
+  // near the ring is mostly decided by the traced edge, so a tester answers
+  // the point test only when asked (fittedInside).
+  auto fittedNear = [&](int32_t j, const TFPoint& pt, std::optional<bool>& aInside) {
     const auto uj = static_cast<std::size_t>(j);
-    if (testerOf[uj] >= 0) {
-      const TRingTester& t = testers[static_cast<std::size_t>(testerOf[uj])];
-      aNear = t.Near(pt, nearRadius);
-      return t.Contains(pt);
-    }
+    if (testerOf[uj] >= 0) return testers[static_cast<std::size_t>(testerOf[uj])].Near(pt, nearRadius);
     const lumitra::TVecPointList& ring = nodes[uj]->R2VPoints;
     if (asked[uj] == 0) {
       asked[uj] = 1;
       bool inside = false;
-      aNear = false;
+      bool near = false;
       const TFPoint* prior = ring.tail() ? &ring.tail()->XY : nullptr;
       for (const TVecPoint& p : ring) {
         if (EdgeCrosses(pt, p.XY, *prior)) inside = !inside;
-        if (!aNear && SegmentDistance(pt, p.XY, *prior) <= nearRadius) aNear = true;
+        if (!near && SegmentDistance(pt, p.XY, *prior) <= nearRadius) near = true;
         prior = &p.XY;
       }
-      return inside;
+      aInside = inside;
+      return near;
     }
     testerOf[uj] = static_cast<int32_t>(testers.size());
     testers.emplace_back(ring);
-    aNear = testers.back().Near(pt, nearRadius);
-    return testers.back().Contains(pt);
+    return testers.back().Near(pt, nearRadius);
+  };
+  auto fittedInside = [&](int32_t j, const TFPoint& pt, std::optional<bool>& aInside) {
+    if (!aInside.has_value())
+      aInside = testers[static_cast<std::size_t>(testerOf[static_cast<std::size_t>(j)])].Contains(pt);
+    return *aInside;
   };
   // Few rings are asked this way: their state (walked once, or the index
   // of their tester) is kept by ring number.
   std::unordered_map<int32_t, int32_t> edgeState;
-  std::vector<TRingTester> edgeTesters;
-  // The answer of the outline around ring j's pixels; aFitted where the
+  std::vector<TPixelRingTester> edgeTesters;
+  // The answer of the outline around ring j's pixels; aFitted() where the
   // pixels give no such outline (none kept, or not a closed walk).
-  auto edgeContains = [&](int32_t j, const TFPoint& pt, bool aFitted) {
+  auto edgeContains = [&](int32_t j, const TFPoint& pt, const auto& aFitted) {
     const auto state = edgeState.find(j);
     if (state != edgeState.end() && state->second >= 0)
       return edgeTesters[static_cast<std::size_t>(state->second)].Contains(pt);
     const lumitra::TPixelChain& pixels = nodes[static_cast<std::size_t>(j)]->R2VPxls;
-    if (pixels.IsEmpty()) return aFitted;
+    if (pixels.IsEmpty()) return aFitted();
     const lumitra::TPixelAreaOutline outline(pixels);
-    if (!outline.Valid()) return aFitted;
+    if (!outline.Valid()) return aFitted();
     if (state == edgeState.end()) {
       edgeState.emplace(j, -1);
       bool inside = false;
@@ -531,25 +690,20 @@ void TVectR2VManager::LayerR2vTreeObject(TR2vSymbol& aPolygons, bool aStartWithI
     return edgeTesters.back().Contains(pt);
   };
   auto contains = [&](int32_t j, const TFPoint& pt) {
-    bool near = false;
-    const bool fitted = fittedContains(j, pt, near);
-    return near ? edgeContains(j, pt, fitted) : fitted;
+    std::optional<bool> inside;
+    const auto fitted = [&] { return fittedInside(j, pt, inside); };
+    return fittedNear(j, pt, inside) ? edgeContains(j, pt, fitted) : fitted();
   };
 
   std::vector<int32_t> parent(static_cast<std::size_t>(n), -1);
-  std::vector<int32_t> candidates;
   for (int32_t i = 0; i < n; ++i) {
     const TOutline& c = *sorted[static_cast<std::size_t>(i)];
     if (!c.Seeks) continue;
-    grid.Holding(c.Box, candidates);
-    std::sort(candidates.begin(), candidates.end());
-    for (int32_t j : candidates) {
-      if (j <= i) continue;
-      if (contains(j, c.First)) {
-        parent[static_cast<std::size_t>(i)] = j;
-        break;
-      }
-    }
+    grid.HoldingInOrder(c.Box, i, [&](int32_t j) {
+      if (!contains(j, c.First)) return false;
+      parent[static_cast<std::size_t>(i)] = j;
+      return true;
+    });
   }
   testers.clear();
   edgeTesters.clear();

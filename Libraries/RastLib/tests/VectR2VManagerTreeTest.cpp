@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
@@ -258,6 +259,51 @@ TEST_F(R2VTreeTest, NestingMatchesThePairwiseWalkOnGeneratedPictures) {
     int32_t depth = 0;
     TVectQueryer::GetLayerDepth_TR2vSymbol(root, depth);
     EXPECT_GE(depth, 3) << seed;
+  }
+}
+
+TEST_F(R2VTreeTest, NestingMatchesThePairwiseWalkOnPicturesOfManySmallShapes) {
+  // Pictures of many small shapes: a one-pixel checkerboard traces to
+  // rings of ink pieces nested a few pixels apart, each holding a band of
+  // one-pixel holes near its staircase edges; dithered noise and lone dots
+  // give many small outlines inside few large ones.
+  struct TCase {
+    const char* name;
+    int w, h;
+    int32_t minDepth;  // how deep the outlines nest at least
+    std::function<bool(int, int)> black;
+  };
+  std::mt19937 rng(11);
+  std::vector<uint8_t> noise(64 * 56);
+  for (uint8_t& v : noise) v = static_cast<uint8_t>(rng() % 2);
+  const TCase cases[] = {
+      {"checker 1px", 47, 41, 11, [](int x, int y) { return (x + y) % 2 == 0; }},
+      {"checker 1px, paper corner", 40, 44, 11, [](int x, int y) { return (x + y) % 2 == 1; }},
+      {"checker 2px", 44, 38, 2, [](int x, int y) { return (x / 2 + y / 2) % 2 == 0; }},
+      {"checker in a frame", 48, 48, 11,
+       [](int x, int y) { return x < 3 || y < 3 || x > 44 || y > 44 || (x > 6 && y > 6 && x < 41 && y < 41 && (x + y) % 2 == 0); }},
+      {"dithered noise", 64, 56, 3, [&noise](int x, int y) { return noise[static_cast<std::size_t>(y * 64 + x)] == 1; }},
+      {"lone dots with gaps", 60, 60, 2, [](int x, int y) { return x % 3 == 1 && y % 3 == 1 && x % 15 != 13 && y % 15 != 13; }},
+      {"dots inside an ink block", 50, 50, 3,
+       [](int x, int y) { return x > 2 && y > 2 && x < 47 && y < 47 && !(x % 3 == 1 && y % 3 == 1); }},
+  };
+  for (const TCase& c : cases) {
+    TBitmap bmp = Picture24(c.w, c.h, c.black);
+    TR2vSymbol root;
+    TVectManager::Create_TR2VSymbol(root, "pic", kWhite);
+    // As the road traces: the paper joins through pixel sides only.
+    FR2V->SetPaperColor(kWhite);
+    FR2V->RasterToPolygons_TBitmap(&bmp, nullptr, root);
+    FR2V->SetPaperColor(std::nullopt);
+    FR2V->FittingR2vTreeObject(root, 1.5, true);
+    ASSERT_GT(root.TreeChilds.Count(), 100u) << c.name;
+    TR2vSymbol reference = root;
+    FR2V->LayerR2vTreeObject(root, false);
+    PairwiseNesting(reference, 1.5);
+    EXPECT_EQ(Shape(root), Shape(reference)) << c.name;
+    int32_t depth = 0;
+    TVectQueryer::GetLayerDepth_TR2vSymbol(root, depth);
+    EXPECT_GE(depth, c.minDepth) << c.name;
   }
 }
 
