@@ -12,7 +12,7 @@ PACKAGES=(
   libgraphicsmagick++1-dev libpolyclipping-dev
   libfreetype-dev libfontconfig-dev fonts-liberation
   qt6-base-dev xdg-utils zip unzip tar gzip
-  gerbv potrace xvfb xauth python3-ezdxf
+  gerbv potrace xvfb xauth python3-ezdxf python3-pil
   clang-14 libclang-rt-14-dev
 )
 
