@@ -9,6 +9,7 @@
 #include <string>
 
 #include "../../VectLib/tests/Support/WriterTestSupport.h"
+#include "VectGerberManager.h"
 #include "VectPainter.h"
 #include "VectPainterTestSupport.h"
 #include "VectViewControler.h"

@@ -114,7 +114,7 @@ void TGerberReader::SetFileName(const std::string& aFileName) {
   FIncludes.push_back(full.empty() ? std::filesystem::path(aFileName) : full);
 }
 
-void TGerberReader::ReadLines(TGerberLineFile& aFile, const std::function<void(std::size_t)>& aProgress) {
+void TGerberReader::ReadLines(TTextLineFile& aFile, const std::function<void(std::size_t)>& aProgress) {
   std::string piece;
   bool lineEnd = true;
   while (true) {
@@ -148,7 +148,7 @@ void TGerberReader::IncludeFile(const std::string& aBlock) {
   if (ec || full.empty()) return refuse("a file that cannot be found");
   if (std::find(FIncludes.begin(), FIncludes.end(), full) != FIncludes.end())
     return refuse("a file that includes itself");
-  TGerberLineFile file;
+  TTextLineFile file;
   if (!fs::is_regular_file(full, ec) || !file.Open(full.string())) return refuse("a file that cannot be opened");
 
   // The included lines are read as lines of their own: the block around

@@ -99,7 +99,7 @@ class TGerberReader {
   // Every line of the file, converted and cut into blocks. aProgress (when
   // set) hears std::string::npos at each line's start and the length of
   // every piece read.
-  void ReadLines(TGerberLineFile& aFile, const std::function<void(std::size_t)>& aProgress);
+  void ReadLines(TTextLineFile& aFile, const std::function<void(std::size_t)>& aProgress);
 
   // One line, converted: cut into blocks at "*", "%" switching extended
   // mode. A block that has not ended at the line end is continued by the

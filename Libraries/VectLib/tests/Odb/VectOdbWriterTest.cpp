@@ -969,7 +969,7 @@ TEST_F(OdbWriterTest, TurnedSymbolsAndMoiresKeepTheirShapeThroughAJob) {
   cam.CamSteps[0].StepLayers.push_back(MakeLayer("top", symbols, objects));
   const std::string features = "/steps/pcb/layers/top/features";
   ASSERT_TRUE(odb->SaveOdbData(Tmp.File("first"), cam, true, nullptr, nullptr));
-  const std::vector<std::string> lines = gerber_test::ReadLines(Tmp.File("first") + features);
+  const std::vector<std::string> lines = writer_test::ReadLines(Tmp.File("first") + features);
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const std::string line = lumitra::Format("$%d %s", static_cast<int>(i), cases[i].Name);
     EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
@@ -1003,7 +1003,7 @@ TEST_F(OdbWriterTest, TurnedSymbolsAndMoiresKeepTheirShapeThroughAJob) {
   ASSERT_TRUE(odb->SaveOdbData(Tmp.File("second"), back, true, nullptr, nullptr));
   const auto symbolLines = [](const std::string& fn) {
     std::vector<std::string> out;
-    for (const std::string& l : gerber_test::ReadLines(fn))
+    for (const std::string& l : writer_test::ReadLines(fn))
       if (!l.empty() && l[0] == '$') out.push_back(l);
     return out;
   };
