@@ -296,8 +296,8 @@ TEST_F(VectManagerTest, ReleaseObjectClearsTheFieldsOfItsKind) {
 }
 
 TEST_F(VectManagerTest, ReleaseListsFreeEveryNode) {
-  // The original freed nothing when a list's tail holder was nil; here a
-  // list is one owner and every node is freed (the sanitizer build checks).
+  // A list is the one owner of its nodes: releasing it frees every node
+  // (the sanitizer build checks).
   lumitra::TVectObjectList objs;
   for (int i = 0; i < 5; ++i) VM::Add_TVectObjectList(objs, MakeShapeObj(i, i));
   VM::Release_TVectObjectList(objs);
