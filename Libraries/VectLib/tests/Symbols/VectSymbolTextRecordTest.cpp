@@ -1,6 +1,7 @@
 // A symbol as one line of text and back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <functional>
 #include <optional>
@@ -332,6 +333,438 @@ TEST(VectSymbolTextRecord, BadRecords) {
   ASSERT_TRUE(VM::StringToTVectSymbol("15,\"a,0,0,0,1,2,3,0", s));
   EXPECT_EQ(s.srName, std::optional<std::string>("a,0,0,0,1,2,3,0"));
   EXPECT_DOUBLE_EQ(s.Ellipse().ellipseRadX, 0.0);
+}
+
+// ---------------------------------------------------------------- every type, field by field
+
+void ExpectSamePoint(const TFPoint& a, const TFPoint& b, const char* what) {
+  EXPECT_EQ(a.X, b.X) << what;
+  EXPECT_EQ(a.Y, b.Y) << what;
+}
+
+// Compares every field the record carries for the family of aWant's type:
+// the fields of the header and the type part. A list type carries its first
+// point only (a Nurbs control point without its weight, which reads as 1).
+void ExpectSameRecordFields(const TVectSymbol& aWant, const TVectSymbol& aGot) {
+  using F = lumitra::TVectSymbolFamily;
+  ASSERT_EQ(aGot.srSymbTp, aWant.srSymbTp);
+  EXPECT_EQ(aGot.srName, aWant.srName);
+  EXPECT_EQ(aGot.srIslandHole, aWant.srIslandHole);
+  EXPECT_EQ(aGot.srLineWidth, aWant.srLineWidth);
+  EXPECT_EQ(aGot.srDeg, aWant.srDeg);
+  switch (aWant.Family()) {
+    case F::Text: {
+      const auto &w = aWant.Text(), &g = aGot.Text();
+      EXPECT_EQ(g.pFontName, w.pFontName);
+      EXPECT_EQ(g.pText, w.pText);
+      EXPECT_EQ(g.chrWidth, w.chrWidth);
+      EXPECT_EQ(g.chrHeight, w.chrHeight);
+      EXPECT_EQ(g.chrWFactor, w.chrWFactor);
+      ExpectSamePoint(g.txAnchorXY, w.txAnchorXY, "txAnchorXY");
+      EXPECT_EQ(g.txVersion, w.txVersion);
+      break;
+    }
+    case F::Point:
+      ExpectSamePoint(aGot.Point().ptXY, aWant.Point().ptXY, "ptXY");
+      EXPECT_EQ(aGot.Point().ptRad, aWant.Point().ptRad);
+      break;
+    case F::Line:
+      ExpectSamePoint(aGot.Line().lineSXY, aWant.Line().lineSXY, "lineSXY");
+      ExpectSamePoint(aGot.Line().lineEXY, aWant.Line().lineEXY, "lineEXY");
+      EXPECT_EQ(aGot.Line().lineHeight, aWant.Line().lineHeight);
+      break;
+    case F::Arc: {
+      const auto &w = aWant.Arc(), &g = aGot.Arc();
+      ExpectSamePoint(g.arcStart, w.arcStart, "arcStart");
+      ExpectSamePoint(g.arcEnd, w.arcEnd, "arcEnd");
+      ExpectSamePoint(g.arcCenter, w.arcCenter, "arcCenter");
+      EXPECT_EQ(g.arcOrient, w.arcOrient);
+      EXPECT_EQ(g.arcEndType, w.arcEndType);
+      break;
+    }
+    case F::NSide: {
+      const auto &w = aWant.NSide(), &g = aGot.NSide();
+      ExpectSamePoint(g.npCXY, w.npCXY, "npCXY");
+      EXPECT_EQ(g.npRad, w.npRad);
+      EXPECT_EQ(g.npInnRad, w.npInnRad);
+      EXPECT_EQ(g.npSideNum, w.npSideNum);
+      break;
+    }
+    case F::Rect: {
+      const auto &w = aWant.Rect(), &g = aGot.Rect();
+      ExpectSamePoint(g.rectCXY, w.rectCXY, "rectCXY");
+      EXPECT_EQ(g.rectRadX, w.rectRadX);
+      EXPECT_EQ(g.rectRadY, w.rectRadY);
+      EXPECT_EQ(g.rectCornerRad, w.rectCornerRad);
+      break;
+    }
+    case F::Donut:
+      ExpectSamePoint(aGot.Donut().donutCXY, aWant.Donut().donutCXY, "donutCXY");
+      EXPECT_EQ(aGot.Donut().donutOutRad, aWant.Donut().donutOutRad);
+      EXPECT_EQ(aGot.Donut().donutInnRad, aWant.Donut().donutInnRad);
+      break;
+    case F::Ellipse:
+      ExpectSamePoint(aGot.Ellipse().ellipseCXY, aWant.Ellipse().ellipseCXY, "ellipseCXY");
+      EXPECT_EQ(aGot.Ellipse().ellipseRadX, aWant.Ellipse().ellipseRadX);
+      EXPECT_EQ(aGot.Ellipse().ellipseRadY, aWant.Ellipse().ellipseRadY);
+      break;
+    case F::PointList: {
+      const auto &w = aWant.PointList().Points, &g = aGot.PointList().Points;
+      ASSERT_EQ(g.Count(), w.IsEmpty() ? 0u : 1u);
+      if (!w.IsEmpty()) ExpectSamePoint(g.head()->XY, w.head()->XY, "first point");
+      break;
+    }
+    case F::BSpline:
+      ExpectSamePoint(aGot.BSpline().bsXY1, aWant.BSpline().bsXY1, "bsXY1");
+      ExpectSamePoint(aGot.BSpline().bsXY2, aWant.BSpline().bsXY2, "bsXY2");
+      ExpectSamePoint(aGot.BSpline().bsCP, aWant.BSpline().bsCP, "bsCP");
+      break;
+    case F::BzCurve:
+      ExpectSamePoint(aGot.BzCurve().bcXY1, aWant.BzCurve().bcXY1, "bcXY1");
+      ExpectSamePoint(aGot.BzCurve().bcXY2, aWant.BzCurve().bcXY2, "bcXY2");
+      ExpectSamePoint(aGot.BzCurve().bcCP1, aWant.BzCurve().bcCP1, "bcCP1");
+      ExpectSamePoint(aGot.BzCurve().bcCP2, aWant.BzCurve().bcCP2, "bcCP2");
+      break;
+    case F::BarCode: {
+      const auto &w = aWant.BarCode(), &g = aGot.BarCode();
+      EXPECT_EQ(g.PBrFontName, w.PBrFontName);
+      EXPECT_EQ(g.PBrAdditionText, w.PBrAdditionText);
+      EXPECT_EQ(g.brCodeType, w.brCodeType);
+      EXPECT_EQ(g.brWidth, w.brWidth);
+      EXPECT_EQ(g.brHeight, w.brHeight);
+      ExpectSamePoint(g.brAnchorXY, w.brAnchorXY, "brAnchorXY");
+      EXPECT_EQ(g.brOptions.Bits(), w.brOptions.Bits());
+      EXPECT_EQ(g.brReserved, w.brReserved);
+      break;
+    }
+    case F::Nurbs: {
+      const auto &w = aWant.Nurbs().NurbCtrlPoints, &g = aGot.Nurbs().NurbCtrlPoints;
+      ASSERT_EQ(g.Count(), w.IsEmpty() ? 0u : 1u);
+      if (!w.IsEmpty()) {
+        ExpectSamePoint(g.head()->nbCtrlXY, w.head()->nbCtrlXY, "first control point");
+        EXPECT_EQ(g.head()->nbCtrlWeight, 1.0);
+      }
+      break;
+    }
+    case F::OdbRect: {
+      const auto &w = aWant.OdbRect(), &g = aGot.OdbRect();
+      ExpectSamePoint(g.odbRectCXY, w.odbRectCXY, "odbRectCXY");
+      EXPECT_EQ(g.odbRectRadX, w.odbRectRadX);
+      EXPECT_EQ(g.odbRectRadY, w.odbRectRadY);
+      EXPECT_EQ(g.odbRectCornerRad, w.odbRectCornerRad);
+      EXPECT_EQ(g.odbRectCorners.Bits(), w.odbRectCorners.Bits());
+      break;
+    }
+    case F::OdbSide: {
+      const auto &w = aWant.OdbSide(), &g = aGot.OdbSide();
+      ExpectSamePoint(g.odbSideCXY, w.odbSideCXY, "odbSideCXY");
+      EXPECT_EQ(g.odbSideWidth, w.odbSideWidth);
+      EXPECT_EQ(g.odbSideHeight, w.odbSideHeight);
+      EXPECT_EQ(g.odbSideRad, w.odbSideRad);
+      break;
+    }
+    case F::OdbButterfly:
+      ExpectSamePoint(aGot.OdbButterfly().odbBfrCXY, aWant.OdbButterfly().odbBfrCXY, "odbBfrCXY");
+      EXPECT_EQ(aGot.OdbButterfly().odbBfrDia, aWant.OdbButterfly().odbBfrDia);
+      break;
+    case F::OdbTriangle:
+      ExpectSamePoint(aGot.OdbTriangle().odbTriCXY, aWant.OdbTriangle().odbTriCXY, "odbTriCXY");
+      EXPECT_EQ(aGot.OdbTriangle().odbTriBaseW, aWant.OdbTriangle().odbTriBaseW);
+      EXPECT_EQ(aGot.OdbTriangle().odbTriHeight, aWant.OdbTriangle().odbTriHeight);
+      break;
+    case F::OdbHalfOval:
+      ExpectSamePoint(aGot.OdbHalfOval().odbHlfOvalCXY, aWant.OdbHalfOval().odbHlfOvalCXY, "odbHlfOvalCXY");
+      EXPECT_EQ(aGot.OdbHalfOval().odbHlfOvalWidth, aWant.OdbHalfOval().odbHlfOvalWidth);
+      EXPECT_EQ(aGot.OdbHalfOval().odbHlfOvalHeight, aWant.OdbHalfOval().odbHlfOvalHeight);
+      break;
+    case F::OdbThermal: {
+      const auto &w = aWant.OdbThermal(), &g = aGot.OdbThermal();
+      ExpectSamePoint(g.odbThmlCXY, w.odbThmlCXY, "odbThmlCXY");
+      EXPECT_EQ(g.odbThmlOutDiaW, w.odbThmlOutDiaW);
+      EXPECT_EQ(g.odbThmlInnDiaH, w.odbThmlInnDiaH);
+      EXPECT_EQ(g.odbThmlSpokeNum, w.odbThmlSpokeNum);
+      EXPECT_EQ(g.odbThmlSpokeGap, w.odbThmlSpokeGap);
+      EXPECT_EQ(g.odbThmlSpokeAngle, w.odbThmlSpokeAngle);
+      // Only the thermals with corners carry them.
+      if (aWant.srSymbTp >= stOdbRndSqrThermal) {
+        EXPECT_EQ(g.odbThmlCornerRad, w.odbThmlCornerRad);
+        EXPECT_EQ(g.odbThmlCorners.Bits(), w.odbThmlCorners.Bits());
+      } else {
+        EXPECT_EQ(g.odbThmlCornerRad, 0.0);
+        EXPECT_EQ(g.odbThmlCorners.Bits(), 0u);
+      }
+      break;
+    }
+    case F::OdbMoire: {
+      const auto &w = aWant.OdbMoire(), &g = aGot.OdbMoire();
+      ExpectSamePoint(g.odbMorCXY, w.odbMorCXY, "odbMorCXY");
+      EXPECT_EQ(g.odbMorOutDiaW, w.odbMorOutDiaW);
+      EXPECT_EQ(g.odbMorRingThickness, w.odbMorRingThickness);
+      EXPECT_EQ(g.odbMorRingGap, w.odbMorRingGap);
+      EXPECT_EQ(g.odbMorRingNum, w.odbMorRingNum);
+      EXPECT_EQ(g.odbMorCrossHairThickness, w.odbMorCrossHairThickness);
+      EXPECT_EQ(g.odbMorCrossHairLength, w.odbMorCrossHairLength);
+      break;
+    }
+    case F::OdbDrillHole: {
+      const auto &w = aWant.OdbDrillHole(), &g = aGot.OdbDrillHole();
+      ExpectSamePoint(g.odbHoleCXY, w.odbHoleCXY, "odbHoleCXY");
+      EXPECT_EQ(g.odbHoleDia, w.odbHoleDia);
+      EXPECT_EQ(g.odbHolePlating, w.odbHolePlating);
+      EXPECT_EQ(g.odbHolePosTol, w.odbHolePosTol);
+      EXPECT_EQ(g.odbHoleNegTol, w.odbHoleNegTol);
+      break;
+    }
+    case F::OdbDonut: {
+      const auto &w = aWant.OdbDonut(), &g = aGot.OdbDonut();
+      ExpectSamePoint(g.odbDonutCXY, w.odbDonutCXY, "odbDonutCXY");
+      EXPECT_EQ(g.odbDonutOutWDia, w.odbDonutOutWDia);
+      EXPECT_EQ(g.odbDonutInnHDia, w.odbDonutInnHDia);
+      EXPECT_EQ(g.odbDonutLineW, w.odbDonutLineW);
+      EXPECT_EQ(g.odbDonutCornerRad, w.odbDonutCornerRad);
+      EXPECT_EQ(g.odbDonutCorners.Bits(), w.odbDonutCorners.Bits());
+      break;
+    }
+    case F::None:
+    case F::BezierList:
+    case F::MixList:
+    case F::Group:
+    case F::OutSymbolLayer:
+    case F::Bitmap:
+      ADD_FAILURE() << "no type fields in the record of type " << aWant.srSymbTp;
+      break;
+  }
+}
+
+// The record without its last field (a closing comma is not a field).
+std::string WithoutLastField(std::string aRecord) {
+  if (!aRecord.empty() && aRecord.back() == ',') aRecord.pop_back();
+  return aRecord.substr(0, aRecord.rfind(','));
+}
+
+// How many type fields follow the five header fields (no field of these
+// records holds a comma).
+std::size_t TypeFieldCount(std::string aRecord) {
+  if (!aRecord.empty() && aRecord.back() == ',') aRecord.pop_back();
+  const auto fields = static_cast<std::size_t>(std::count(aRecord.begin(), aRecord.end(), ',')) + 1;
+  return fields - 5;
+}
+
+// Every type whose record has a type part: every field it carries (each set
+// to a value of its own that 3 decimals keep exactly) reads back, the record
+// has exactly the fields the reader needs, and the record one field short
+// of them leaves the whole type part at the created defaults, the header
+// still read; the answer is then that of the default symbol.
+TEST(VectSymbolTextRecord, EveryTypeReadsBackFieldByFieldAndACutRecordLeavesTheDefaults) {
+  struct TCase {
+    std::vector<TVectSymbolType> types;
+    std::size_t typeFields;  // what the reader needs after the header
+    bool cutAnswer;          // the answer to the record one field short
+    std::function<void(TVectSymbol&)> fill;
+  };
+  const auto thermal = [](TVectSymbol& s) {
+    auto& t = s.OdbThermal();
+    t.odbThmlCXY = {1.25, -2.5};
+    t.odbThmlOutDiaW = 3.125;
+    t.odbThmlInnDiaH = 1.75;
+    t.odbThmlSpokeNum = 5;
+    t.odbThmlSpokeGap = 0.375;
+    t.odbThmlSpokeAngle = 22.5f;
+    t.odbThmlCornerRad = 0.25;
+    t.odbThmlCorners = TCorners::FromBits(0b0110);
+  };
+  const std::vector<TCase> cases{
+      {{stText}, 8, false,
+       [](TVectSymbol& s) {
+         auto& t = s.Text();
+         t.pFontName = "standard";
+         t.pText = "AB 12";
+         t.chrWidth = 0.125;
+         t.chrHeight = 0.25;
+         t.chrWFactor = 0.875;
+         t.txAnchorXY = {-3.5, 4.75};
+         t.txVersion = -123456;
+       }},
+      {{stPoint}, 3, true, [](TVectSymbol& s) { s.Point() = {{1.5, -2.25}, 0.625}; }},
+      {{stSqrLine, stExtendSqrLine, stRndLine, stRectLine}, 5, true,
+       [](TVectSymbol& s) { s.Line() = {{-1.5, 0.25}, {5.125, 1.75}, 0.375}; }},
+      {{stArc}, 8, false, [](TVectSymbol& s) { s.Arc() = {{1.5, 0.5}, {0.5, 1.5}, {0.25, 0.125}, oCW, leShape}; }},
+      {{stNSidePolygon, stNSideStar}, 5, false, [](TVectSymbol& s) { s.NSide() = {{1.25, -1.5}, 2.5, 1.125, 255}; }},
+      {{stDiamond, stRect, stRndRect}, 5, false, [](TVectSymbol& s) { s.Rect() = {{1.25, 1.5}, 2.25, 1.75, 0.125}; }},
+      {{stSqrDonut, stRndDonut}, 4, false, [](TVectSymbol& s) { s.Donut() = {{-1.25, 1.5}, 2.5, 1.25}; }},
+      {{stEllipse, stOval}, 4, true, [](TVectSymbol& s) { s.Ellipse() = {{1.75, -1.5}, 2.5, 1.25}; }},
+      {{stFreeHand, stPoints, stPolyLine, stPolygon, stBSPolyline, stBSPolygon}, 3, false,
+       [](TVectSymbol& s) {
+         for (int i = 0; i < 3; ++i) TM2dManager::Add_VecPointList(s.PointList().Points, i + 0.5, -i - 0.25);
+       }},
+      {{stBSpline}, 6, true, [](TVectSymbol& s) { s.BSpline() = {{0.5, 0.25}, {2.5, -0.75}, {1.125, 1.375}}; }},
+      {{stBzCurve}, 8, true,
+       [](TVectSymbol& s) {
+         s.BzCurve().bcXY1 = {0.5, -0.25};
+         s.BzCurve().bcXY2 = {3.5, 0.75};
+         s.BzCurve().bcCP1 = {1.125, 1.625};
+         s.BzCurve().bcCP2 = {2.875, -1.375};
+       }},
+      {{stBarCode}, 9, false,
+       [](TVectSymbol& s) {
+         auto& b = s.BarCode();
+         b.PBrFontName = "standard";
+         b.PBrAdditionText = "12345";
+         b.brCodeType = bcCodeEAN128C;
+         b.brWidth = 0.125;
+         b.brHeight = 0.75;
+         b.brAnchorXY = {1.5, -2.5};
+         b.brOptions = {boFullAscii, boHasChecksum, boAdditionTextOnTop};
+         b.brReserved = -9;
+       }},
+      {{stNurbPolyLine, stNurbPolygon}, 3, false,
+       [](TVectSymbol& s) {
+         TM2dManager::Add_TNurbControlPointList(s.Nurbs().NurbCtrlPoints, 1.25, -2.5, 0.5);
+         TM2dManager::Add_TNurbControlPointList(s.Nurbs().NurbCtrlPoints, 3.5, 4.25, 2);
+       }},
+      {{stOdbRndRect, stOdbChamfRect}, 6, true,
+       [](TVectSymbol& s) { s.OdbRect() = {{1.25, -1.5}, 2.5, 1.75, 0.125, TCorners::FromBits(0b1010)}; }},
+      {{stOdbOctagon, stOdbHHexagon, stOdbVHexagon}, 5, true,
+       [](TVectSymbol& s) { s.OdbSide() = {{-1.25, 1.5}, 2.5, 1.75, 0.375}; }},
+      {{stOdbButterfly, stOdbSqrButterfly}, 3, true, [](TVectSymbol& s) { s.OdbButterfly() = {{1.5, 2.25}, 2.125}; }},
+      {{stOdbTriangle}, 4, true, [](TVectSymbol& s) { s.OdbTriangle() = {{1.5, -1.25}, 2.25, 1.125}; }},
+      {{stOdbHalfOval}, 4, true, [](TVectSymbol& s) { s.OdbHalfOval() = {{-1.5, 1.25}, 2.75, 1.625}; }},
+      {{stOdbRndThermalRnd, stOdbRndThermalSqr, stOdbSqrThermal, stOdbSqrThermalOpen, stOdbSqrRndThermal,
+        stOdbRectThermal, stOdbRectThermalOpen},
+       7, true, thermal},
+      {{stOdbRndSqrThermal, stOdbRndSqrThermalOpen, stOdbRndRectThermal, stOdbRndRectThermalOpen, stOdbOvalThermal,
+        stOdbOvalThermalOpen},
+       9, true, thermal},
+      {{stOdbMoire}, 8, true,
+       [](TVectSymbol& s) {
+         auto& m = s.OdbMoire();
+         m.odbMorCXY = {1.25, -1.75};
+         m.odbMorOutDiaW = 2.5;
+         m.odbMorRingThickness = 0.125;
+         m.odbMorRingGap = 0.25;
+         m.odbMorRingNum = 3;
+         m.odbMorCrossHairThickness = 0.625;
+         m.odbMorCrossHairLength = 2.75;
+       }},
+      {{stOdbDrillHole}, 6, true, [](TVectSymbol& s) { s.OdbDrillHole() = {{1.5, -1.25}, 0.5, plVia, 0.125, 0.25}; }},
+      {{stOdbSqrRndDonut, stOdbRndSqrDonut, stOdbRectDonut, stOdbRndRectDonut, stOdbOvalDonut}, 7, true,
+       [](TVectSymbol& s) { s.OdbDonut() = {{1.25, 1.5}, 2.5, 1.25, 0.125, 0.375, TCorners::FromBits(0b1001)}; }},
+  };
+  for (const TCase& c : cases) {
+    for (const TVectSymbolType type : c.types) {
+      SCOPED_TRACE(VectSymbolTypeNames[type]);
+      TVectSymbol s = Make(type, c.fill);
+      s.srName = "pad";
+      s.srIslandHole = ihHole;
+      s.srLineWidth = 0.375;
+      s.srDeg = -45.5;
+      std::string rec;
+      ASSERT_TRUE(VM::TVectSymbolToString(s, rec, 3, nullptr));
+      EXPECT_EQ(TypeFieldCount(rec), c.typeFields) << rec;
+      TVectSymbol back;
+      ASSERT_TRUE(VM::StringToTVectSymbol(rec, back)) << rec;
+      ExpectSameRecordFields(s, back);
+
+      const std::string cut = WithoutLastField(rec);
+      TVectSymbol fresh;
+      VM::Create_TVectSymbol(fresh, "pad", type, 0);
+      fresh.srIslandHole = ihHole;
+      fresh.srLineWidth = 0.375;
+      fresh.srDeg = -45.5;
+      EXPECT_EQ(VM::StringToTVectSymbol(cut, back), c.cutAnswer) << cut;
+      ExpectSameRecordFields(fresh, back);
+    }
+  }
+}
+
+// The types without a type part: what the writer answers, and what reading
+// a record of the type (header only) answers: the header is read, nothing
+// else, and the answer is whether the created symbol is empty.
+TEST(VectSymbolTextRecord, TypesWithoutTypeFields) {
+  struct TCase {
+    TVectSymbolType type;
+    std::function<void(TVectSymbol&)> fill;
+    std::optional<std::string> written;  // none: the writer refuses
+    bool readAnswer;
+  };
+  const auto noFill = [](TVectSymbol&) {};
+  std::vector<TCase> cases{
+      {stBezierPolyLine,
+       [](TVectSymbol& s) {
+         s.BezierList().BzPoints.Add({});
+         s.BezierList().BzPoints.Add({});
+       },
+       "25,pad,1,0.50,90.00,2", false},
+      {stBezierPolygon, [](TVectSymbol& s) { s.BezierList().BzPoints.Add({}); }, "26,pad,1,0.50,90.00,1", false},
+      {stMixPolyLine, [](TVectSymbol& s) { s.MixList().MixPoly.Add({}); }, "27,pad,1,0.50,90.00,1", false},
+      {stMixPolygon,
+       [](TVectSymbol& s) {
+         for (int i = 0; i < 3; ++i) s.MixList().MixPoly.Add({});
+       },
+       "28,pad,1,0.50,90.00,3", false},
+      {stIslandHoleSurface,
+       [](TVectSymbol& s) {
+         TVectSymbol m;
+         VM::Create_TVectSymbol(m, "", stPoint, 0);
+         s.Group().SymbolGrp.Add(m);
+       },
+       "29,pad,1,0.50,90.00,1", false},
+      {stDummy1, noFill, std::nullopt, false},
+      {stOutSymbolLayer, noFill, std::nullopt, true},
+      {stBitmap, noFill, std::nullopt, true},
+  };
+  for (int t = stReservedStart; t <= stReservedFinal; ++t)
+    cases.push_back({static_cast<TVectSymbolType>(t), noFill, std::nullopt, false});
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(VectSymbolTypeNames[c.type]);
+    TVectSymbol s = Make(c.type, c.fill);
+    s.srName = "pad";
+    s.srIslandHole = ihHole;
+    s.srLineWidth = 0.5;
+    s.srDeg = 90;
+    std::string rec = "stale";
+    EXPECT_EQ(VM::TVectSymbolToString(s, rec, 2, nullptr), c.written.has_value());
+    EXPECT_EQ(rec, c.written.value_or(""));
+
+    const std::string header = std::to_string(static_cast<int>(c.type)) + ",pad,1,0.5,90";
+    for (const std::string& record : {header, header + ",7"}) {
+      TVectSymbol back;
+      EXPECT_EQ(VM::StringToTVectSymbol(record, back), c.readAnswer) << record;
+      EXPECT_EQ(back.srSymbTp, c.type);
+      EXPECT_EQ(back.srName, std::optional<std::string>("pad"));
+      EXPECT_EQ(back.srIslandHole, ihHole);
+      EXPECT_EQ(back.srLineWidth, 0.5);
+      EXPECT_EQ(back.srDeg, 90.0);
+    }
+  }
+}
+
+// A record cut inside its header keeps the defaults of the fields it lacks.
+TEST(VectSymbolTextRecord, ShortHeaderKeepsDefaults) {
+  struct TCase {
+    const char* record;
+    std::optional<std::string> name;
+    TIslandHole islandHole;
+    double width, deg;
+  };
+  const TCase cases[] = {
+      {"2", std::nullopt, ihIsland, 0, 0},        {"2,p", "p", ihIsland, 0, 0},
+      {"2,p,1", "p", ihHole, 0, 0},               {"2,p,1,0.25", "p", ihHole, 0.25, 0},
+      {"2,p,1,0.25,30", "p", ihHole, 0.25, 30.0},
+      // An empty width is a bad number: the reading stops before the turn.
+      {"2, ,1,,30", std::nullopt, ihHole, 0, 0},
+  };
+  for (const TCase& c : cases) {
+    TVectSymbol s;
+    // A point is never empty, whatever the record gave it.
+    EXPECT_TRUE(VM::StringToTVectSymbol(c.record, s)) << c.record;
+    EXPECT_EQ(s.srSymbTp, stPoint) << c.record;
+    EXPECT_EQ(s.srName, c.name) << c.record;
+    EXPECT_EQ(s.srIslandHole, c.islandHole) << c.record;
+    EXPECT_EQ(s.srLineWidth, c.width) << c.record;
+    EXPECT_EQ(s.srDeg, c.deg) << c.record;
+    EXPECT_EQ(s.Point().ptRad, 0.0) << c.record;
+  }
 }
 
 // The record never follows the process locale.
