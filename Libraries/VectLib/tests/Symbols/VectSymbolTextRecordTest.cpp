@@ -550,9 +550,10 @@ std::size_t TypeFieldCount(std::string aRecord) {
   return fields - 5;
 }
 
-// Every type whose record has a type part: every field it carries (each set
-// to a value of its own that 3 decimals keep exactly) reads back, the record
-// has exactly the fields the reader needs, and the record one field short
+// Every type whose record has a type part: the record holds every field it
+// carries in its place (each set to a value of its own that 3 decimals keep
+// exactly), they all read back, the record has exactly the fields the
+// reader needs, and the record one field short
 // of them leaves the whole type part at the created defaults, the header
 // still read; the answer is then that of the default symbol.
 TEST(VectSymbolTextRecord, EveryTypeReadsBackFieldByFieldAndACutRecordLeavesTheDefaults) {
@@ -560,6 +561,7 @@ TEST(VectSymbolTextRecord, EveryTypeReadsBackFieldByFieldAndACutRecordLeavesTheD
     std::vector<TVectSymbolType> types;
     std::size_t typeFields;  // what the reader needs after the header
     bool cutAnswer;          // the answer to the record one field short
+    const char* typePart;    // what the writer puts after the header
     std::function<void(TVectSymbol&)> fill;
   };
   const auto thermal = [](TVectSymbol& s) {
@@ -574,7 +576,7 @@ TEST(VectSymbolTextRecord, EveryTypeReadsBackFieldByFieldAndACutRecordLeavesTheD
     t.odbThmlCorners = TCorners::FromBits(0b0110);
   };
   const std::vector<TCase> cases{
-      {{stText}, 8, false,
+      {{stText}, 8, false, "standard,AB 12,0.125,0.250,0.875,-3.500,4.750,-123456",
        [](TVectSymbol& s) {
          auto& t = s.Text();
          t.pFontName = "standard";
@@ -585,27 +587,27 @@ TEST(VectSymbolTextRecord, EveryTypeReadsBackFieldByFieldAndACutRecordLeavesTheD
          t.txAnchorXY = {-3.5, 4.75};
          t.txVersion = -123456;
        }},
-      {{stPoint}, 3, true, [](TVectSymbol& s) { s.Point() = {{1.5, -2.25}, 0.625}; }},
-      {{stSqrLine, stExtendSqrLine, stRndLine, stRectLine}, 5, true,
+      {{stPoint}, 3, true, "1.500,-2.250,0.625", [](TVectSymbol& s) { s.Point() = {{1.5, -2.25}, 0.625}; }},
+      {{stSqrLine, stExtendSqrLine, stRndLine, stRectLine}, 5, true, "-1.500,0.250,5.125,1.750,0.375",
        [](TVectSymbol& s) { s.Line() = {{-1.5, 0.25}, {5.125, 1.75}, 0.375}; }},
-      {{stArc}, 8, false, [](TVectSymbol& s) { s.Arc() = {{1.5, 0.5}, {0.5, 1.5}, {0.25, 0.125}, oCW, leShape}; }},
-      {{stNSidePolygon, stNSideStar}, 5, false, [](TVectSymbol& s) { s.NSide() = {{1.25, -1.5}, 2.5, 1.125, 255}; }},
-      {{stDiamond, stRect, stRndRect}, 5, false, [](TVectSymbol& s) { s.Rect() = {{1.25, 1.5}, 2.25, 1.75, 0.125}; }},
-      {{stSqrDonut, stRndDonut}, 4, false, [](TVectSymbol& s) { s.Donut() = {{-1.25, 1.5}, 2.5, 1.25}; }},
-      {{stEllipse, stOval}, 4, true, [](TVectSymbol& s) { s.Ellipse() = {{1.75, -1.5}, 2.5, 1.25}; }},
-      {{stFreeHand, stPoints, stPolyLine, stPolygon, stBSPolyline, stBSPolygon}, 3, false,
+      {{stArc}, 8, false, "1.500,0.500,0.500,1.500,0.250,0.125,1,3", [](TVectSymbol& s) { s.Arc() = {{1.5, 0.5}, {0.5, 1.5}, {0.25, 0.125}, oCW, leShape}; }},
+      {{stNSidePolygon, stNSideStar}, 5, false, "1.250,-1.500,2.500,1.125,255,", [](TVectSymbol& s) { s.NSide() = {{1.25, -1.5}, 2.5, 1.125, 255}; }},
+      {{stDiamond, stRect, stRndRect}, 5, false, "1.250,1.500,2.250,1.750,0.125", [](TVectSymbol& s) { s.Rect() = {{1.25, 1.5}, 2.25, 1.75, 0.125}; }},
+      {{stSqrDonut, stRndDonut}, 4, false, "-1.250,1.500,2.500,1.250", [](TVectSymbol& s) { s.Donut() = {{-1.25, 1.5}, 2.5, 1.25}; }},
+      {{stEllipse, stOval}, 4, true, "1.750,-1.500,2.500,1.250", [](TVectSymbol& s) { s.Ellipse() = {{1.75, -1.5}, 2.5, 1.25}; }},
+      {{stFreeHand, stPoints, stPolyLine, stPolygon, stBSPolyline, stBSPolygon}, 3, false, "3,0.500,-0.250",
        [](TVectSymbol& s) {
          for (int i = 0; i < 3; ++i) TM2dManager::Add_VecPointList(s.PointList().Points, i + 0.5, -i - 0.25);
        }},
-      {{stBSpline}, 6, true, [](TVectSymbol& s) { s.BSpline() = {{0.5, 0.25}, {2.5, -0.75}, {1.125, 1.375}}; }},
-      {{stBzCurve}, 8, true,
+      {{stBSpline}, 6, true, "0.500,0.250,2.500,-0.750,1.125,1.375", [](TVectSymbol& s) { s.BSpline() = {{0.5, 0.25}, {2.5, -0.75}, {1.125, 1.375}}; }},
+      {{stBzCurve}, 8, true, "0.500,-0.250,3.500,0.750,1.125,1.625,2.875,-1.375",
        [](TVectSymbol& s) {
          s.BzCurve().bcXY1 = {0.5, -0.25};
          s.BzCurve().bcXY2 = {3.5, 0.75};
          s.BzCurve().bcCP1 = {1.125, 1.625};
          s.BzCurve().bcCP2 = {2.875, -1.375};
        }},
-      {{stBarCode}, 9, false,
+      {{stBarCode}, 9, false, "standard,12345,22,0.125,0.750,1.500,-2.500,19,-9",
        [](TVectSymbol& s) {
          auto& b = s.BarCode();
          b.PBrFontName = "standard";
@@ -617,25 +619,25 @@ TEST(VectSymbolTextRecord, EveryTypeReadsBackFieldByFieldAndACutRecordLeavesTheD
          b.brOptions = {boFullAscii, boHasChecksum, boAdditionTextOnTop};
          b.brReserved = -9;
        }},
-      {{stNurbPolyLine, stNurbPolygon}, 3, false,
+      {{stNurbPolyLine, stNurbPolygon}, 3, false, "2,1.250,-2.500",
        [](TVectSymbol& s) {
          TM2dManager::Add_TNurbControlPointList(s.Nurbs().NurbCtrlPoints, 1.25, -2.5, 0.5);
          TM2dManager::Add_TNurbControlPointList(s.Nurbs().NurbCtrlPoints, 3.5, 4.25, 2);
        }},
-      {{stOdbRndRect, stOdbChamfRect}, 6, true,
+      {{stOdbRndRect, stOdbChamfRect}, 6, true, "1.250,-1.500,2.500,1.750,0.125,10",
        [](TVectSymbol& s) { s.OdbRect() = {{1.25, -1.5}, 2.5, 1.75, 0.125, TCorners::FromBits(0b1010)}; }},
-      {{stOdbOctagon, stOdbHHexagon, stOdbVHexagon}, 5, true,
+      {{stOdbOctagon, stOdbHHexagon, stOdbVHexagon}, 5, true, "-1.250,1.500,2.500,1.750,0.375",
        [](TVectSymbol& s) { s.OdbSide() = {{-1.25, 1.5}, 2.5, 1.75, 0.375}; }},
-      {{stOdbButterfly, stOdbSqrButterfly}, 3, true, [](TVectSymbol& s) { s.OdbButterfly() = {{1.5, 2.25}, 2.125}; }},
-      {{stOdbTriangle}, 4, true, [](TVectSymbol& s) { s.OdbTriangle() = {{1.5, -1.25}, 2.25, 1.125}; }},
-      {{stOdbHalfOval}, 4, true, [](TVectSymbol& s) { s.OdbHalfOval() = {{-1.5, 1.25}, 2.75, 1.625}; }},
+      {{stOdbButterfly, stOdbSqrButterfly}, 3, true, "1.500,2.250,2.125", [](TVectSymbol& s) { s.OdbButterfly() = {{1.5, 2.25}, 2.125}; }},
+      {{stOdbTriangle}, 4, true, "1.500,-1.250,2.250,1.125", [](TVectSymbol& s) { s.OdbTriangle() = {{1.5, -1.25}, 2.25, 1.125}; }},
+      {{stOdbHalfOval}, 4, true, "-1.500,1.250,2.750,1.625", [](TVectSymbol& s) { s.OdbHalfOval() = {{-1.5, 1.25}, 2.75, 1.625}; }},
       {{stOdbRndThermalRnd, stOdbRndThermalSqr, stOdbSqrThermal, stOdbSqrThermalOpen, stOdbSqrRndThermal,
         stOdbRectThermal, stOdbRectThermalOpen},
-       7, true, thermal},
+       7, true, "1.250,-2.500,3.125,1.750,5,0.375,22.500", thermal},
       {{stOdbRndSqrThermal, stOdbRndSqrThermalOpen, stOdbRndRectThermal, stOdbRndRectThermalOpen, stOdbOvalThermal,
         stOdbOvalThermalOpen},
-       9, true, thermal},
-      {{stOdbMoire}, 8, true,
+       9, true, "1.250,-2.500,3.125,1.750,5,0.375,22.500,0.250,6", thermal},
+      {{stOdbMoire}, 8, true, "1.250,-1.750,2.500,0.125,0.250,3,0.625,2.750",
        [](TVectSymbol& s) {
          auto& m = s.OdbMoire();
          m.odbMorCXY = {1.25, -1.75};
@@ -646,8 +648,9 @@ TEST(VectSymbolTextRecord, EveryTypeReadsBackFieldByFieldAndACutRecordLeavesTheD
          m.odbMorCrossHairThickness = 0.625;
          m.odbMorCrossHairLength = 2.75;
        }},
-      {{stOdbDrillHole}, 6, true, [](TVectSymbol& s) { s.OdbDrillHole() = {{1.5, -1.25}, 0.5, plVia, 0.125, 0.25}; }},
+      {{stOdbDrillHole}, 6, true, "1.500,-1.250,0.500,2,0.125,0.250", [](TVectSymbol& s) { s.OdbDrillHole() = {{1.5, -1.25}, 0.5, plVia, 0.125, 0.25}; }},
       {{stOdbSqrRndDonut, stOdbRndSqrDonut, stOdbRectDonut, stOdbRndRectDonut, stOdbOvalDonut}, 7, true,
+       "1.250,1.500,2.500,1.250,0.125,0.375,9",
        [](TVectSymbol& s) { s.OdbDonut() = {{1.25, 1.5}, 2.5, 1.25, 0.125, 0.375, TCorners::FromBits(0b1001)}; }},
   };
   for (const TCase& c : cases) {
@@ -660,6 +663,7 @@ TEST(VectSymbolTextRecord, EveryTypeReadsBackFieldByFieldAndACutRecordLeavesTheD
       s.srDeg = -45.5;
       std::string rec;
       ASSERT_TRUE(VM::TVectSymbolToString(s, rec, 3, nullptr));
+      EXPECT_EQ(rec, std::to_string(static_cast<int>(type)) + ",pad,1,0.375,-45.500," + c.typePart);
       EXPECT_EQ(TypeFieldCount(rec), c.typeFields) << rec;
       TVectSymbol back;
       ASSERT_TRUE(VM::StringToTVectSymbol(rec, back)) << rec;
