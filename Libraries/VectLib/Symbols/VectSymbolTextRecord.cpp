@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <limits>
 #include <stdexcept>
+#include <tuple>
 
 #include "Format.h"
 #include "M2dManager.h"
@@ -153,9 +154,12 @@ std::string BlankEmptyFields(const std::string& aText) {
   return out;
 }
 
+// Writes the fields of a type part one after another, each after a comma
+// (the header ends with one).
 class TRecordWriter {
  public:
-  TRecordWriter(std::string& aOut, int aDec) : FOut(aOut), FDec(aDec) {}
+  TRecordWriter(std::string& aOut, int aDec, std::vector<std::string>* aExtras)
+      : FOut(aOut), FDec(aDec), FExtras(aExtras) {}
   void R(double v) { Sep(); FOut += Format("%.*f", FDec, v); }
   void I(int64_t v) { Sep(); FOut += Format("%lld", static_cast<long long>(v)); }
   void S(const std::optional<std::string>& s) {
@@ -163,25 +167,35 @@ class TRecordWriter {
     FOut += s ? QuotedText(*s) : TVectManager::PStringToString(s, true);
   }
   void P(const TFPoint& p) { R(p.X); R(p.Y); }
-  // A comma after the last field, as the list counts and side counts have.
-  void Trailing() { FOut += ','; }
+  // A comma after the field just written, as the side count and the list
+  // counts have; a field that follows needs no other.
+  void Trailing() {
+    FOut += ',';
+    FFirst = true;
+  }
+  int Decimals() const { return FDec; }
+  // Where the caller takes every point of a list, one line each; none when
+  // the record is to carry the first point only.
+  std::vector<std::string>* Extras() const { return FExtras; }
 
  private:
-  // The header ends with a comma; each later field after the first is
-  // preceded by one.
   void Sep() {
     if (FFirst) FFirst = false; else FOut += ',';
   }
   std::string& FOut;
   int FDec;
+  std::vector<std::string>* FExtras;
   bool FFirst = true;
 };
 
+// Reads the fields of a type part one after another; a bad field throws
+// TFieldError.
 class TRecordReader {
  public:
   explicit TRecordReader(const std::vector<std::string>& aFields) : FFields(aFields) {}
   double R() { return ReadReal(Next()); }
   int32_t I(int64_t aMin, int64_t aMax) { return ReadInt(Next(), aMin, aMax); }
+  // Both coordinates are read before the point is handed out.
   TFPoint P() {
     TFPoint p;
     p.X = R();
@@ -201,6 +215,328 @@ constexpr int64_t kIntMax = std::numeric_limits<int32_t>::max();
 constexpr int64_t kIntMin = std::numeric_limits<int32_t>::min();
 constexpr int64_t kCornersMax = (1 << 4) - 1;
 constexpr int64_t kBarOptionsMax = (1 << 5) - 1;
+
+// ---------------------------------------------------------------- field kinds
+//
+// A field of a type part names the payload member it carries; its kind says
+// how the writer writes it and how the reader reads it back. kFields is the
+// number of record fields the reader needs for it.
+
+// A real, at the record's decimals; a float member is widened for writing
+// and narrowed on reading.
+template <class P, class M>
+struct TRealField {
+  static constexpr std::size_t kFields = 1;
+  M P::*Member;
+  void Write(TRecordWriter& w, const P& p) const { w.R(static_cast<double>(p.*Member)); }
+  void Read(TRecordReader& r, P& p) const { p.*Member = static_cast<M>(r.R()); }
+};
+
+// An integer (a number or an enumeration value) that reads back only
+// within [Min, Max].
+template <class P, class M>
+struct TIntField {
+  static constexpr std::size_t kFields = 1;
+  M P::*Member;
+  int64_t Min, Max;
+  void Write(TRecordWriter& w, const P& p) const { w.I(static_cast<int64_t>(p.*Member)); }
+  void Read(TRecordReader& r, P& p) const { p.*Member = static_cast<M>(r.I(Min, Max)); }
+};
+
+// A set of flags as the integer of its bits, at most Max.
+template <class P, class M>
+struct TBitsField {
+  static constexpr std::size_t kFields = 1;
+  M P::*Member;
+  int64_t Max;
+  void Write(TRecordWriter& w, const P& p) const { w.I(static_cast<int64_t>((p.*Member).Bits())); }
+  void Read(TRecordReader& r, P& p) const { p.*Member = M::FromBits(static_cast<uint64_t>(r.I(0, Max))); }
+};
+
+// A text that may be none (see the head of this file).
+template <class P>
+struct TTextField {
+  static constexpr std::size_t kFields = 1;
+  std::optional<std::string> P::*Member;
+  void Write(TRecordWriter& w, const P& p) const { w.S(p.*Member); }
+  void Read(TRecordReader& r, P& p) const { p.*Member = r.S(); }
+};
+
+// A point: X, then Y.
+template <class P>
+struct TPointField {
+  static constexpr std::size_t kFields = 2;
+  TFPoint P::*Member;
+  void Write(TRecordWriter& w, const P& p) const { w.P(p.*Member); }
+  void Read(TRecordReader& r, P& p) const { p.*Member = r.P(); }
+};
+
+// A comma after the field before it, closing the record.
+struct TEndComma {
+  static constexpr std::size_t kFields = 0;
+  template <class P>
+  void Write(TRecordWriter& w, const P&) const { w.Trailing(); }
+  template <class P>
+  void Read(TRecordReader&, P&) const {}
+};
+
+// The number of entries of a list whose entries the record does not carry;
+// not read back.
+template <class P, class L>
+struct TCountField {
+  static constexpr std::size_t kFields = 0;
+  L P::*Member;
+  void Write(TRecordWriter& w, const P& p) const { w.I(static_cast<int64_t>((p.*Member).Count())); }
+  void Read(TRecordReader&, P&) const {}
+};
+
+// The two lists of points a record carries: the points of a point list and
+// the control points of a Nurbs curve.
+const TFPoint& FirstXY(const lumitra::TVecPointList& aList) { return aList.head()->XY; }
+const TFPoint& FirstXY(const lumitra::TNurbControlPointList& aList) { return aList.head()->nbCtrlXY; }
+void ToLines(const lumitra::TVecPointList& aList, int aDec, std::vector<std::string>* aLines) {
+  TVectManager::TVecPointsToStrings(aList.head(), aDec, aLines);
+}
+void ToLines(const lumitra::TNurbControlPointList& aList, int aDec, std::vector<std::string>* aLines) {
+  TVectManager::TNurbControlPointsToStrings(aList.head(), aDec, aLines);
+}
+void AddPoint(lumitra::TVecPointList& aList, const TFPoint& p) { TM2dManager::Add_VecPointList(aList, p.X, p.Y); }
+// The record carries no weight; 1 is the weight of a plain (non-rational)
+// control point.
+void AddPoint(lumitra::TNurbControlPointList& aList, const TFPoint& p) {
+  TM2dManager::Add_TNurbControlPointList(aList, p.X, p.Y, 1.0);
+}
+
+// A list of points (never empty when written): its count and a comma, then
+// every point as a line of the extras when the caller takes them, else the
+// first point. Read back, the count is checked but not kept, and the one
+// point becomes the list.
+template <class P, class L>
+struct TPointListField {
+  static constexpr std::size_t kFields = 3;
+  L P::*Member;
+  void Write(TRecordWriter& w, const P& p) const {
+    const L& list = p.*Member;
+    w.I(static_cast<int64_t>(list.Count()));
+    w.Trailing();
+    if (w.Extras())
+      ToLines(list, w.Decimals(), w.Extras());
+    else
+      w.P(FirstXY(list));
+  }
+  void Read(TRecordReader& r, P& p) const {
+    r.I(0, kIntMax);
+    const TFPoint first = r.P();
+    AddPoint(p.*Member, first);
+  }
+};
+
+template <class P, class M>
+constexpr TRealField<P, M> Real(M P::*m) { return {m}; }
+template <class P, class M>
+constexpr TIntField<P, M> Int(M P::*m, int64_t aMin, int64_t aMax) { return {m, aMin, aMax}; }
+template <class P, class M>
+constexpr TBitsField<P, M> Bits(M P::*m, int64_t aMax) { return {m, aMax}; }
+template <class P>
+constexpr TTextField<P> Text(std::optional<std::string> P::*m) { return {m}; }
+template <class P>
+constexpr TPointField<P> Point(TFPoint P::*m) { return {m}; }
+template <class P, class L>
+constexpr TCountField<P, L> Count(L P::*m) { return {m}; }
+template <class P, class L>
+constexpr TPointListField<P, L> PointList(L P::*m) { return {m}; }
+
+// The record fields the reader needs for a field list.
+template <class... F>
+constexpr std::size_t NeededFields(const std::tuple<F...>&) {
+  return (F::kFields + ... + std::size_t{0});
+}
+
+// ---------------------------------------------------------------- field lists
+//
+// The type part of each family's record, field by field in record order.
+
+using namespace lumitra;
+
+constexpr auto kTextFields =
+    std::tuple{Text(&TSymbText::pFontName),     Text(&TSymbText::pText),
+               Real(&TSymbText::chrWidth),      Real(&TSymbText::chrHeight),
+               Real(&TSymbText::chrWFactor),    Point(&TSymbText::txAnchorXY),
+               Int(&TSymbText::txVersion, kIntMin, kIntMax)};
+constexpr auto kPointFields = std::tuple{Point(&TSymbPoint::ptXY), Real(&TSymbPoint::ptRad)};
+constexpr auto kLineFields =
+    std::tuple{Point(&TSymbLine::lineSXY), Point(&TSymbLine::lineEXY), Real(&TSymbLine::lineHeight)};
+constexpr auto kArcFields =
+    std::tuple{Point(&TSymbArc::arcStart), Point(&TSymbArc::arcEnd), Point(&TSymbArc::arcCenter),
+               Int(&TSymbArc::arcOrient, oCCW, oCW), Int(&TSymbArc::arcEndType, leRound, leShape)};
+constexpr auto kNSideFields =
+    std::tuple{Point(&TSymbNSide::npCXY), Real(&TSymbNSide::npRad), Real(&TSymbNSide::npInnRad),
+               Int(&TSymbNSide::npSideNum, 0, kByteMax), TEndComma{}};
+constexpr auto kRectFields = std::tuple{Point(&TSymbRect::rectCXY), Real(&TSymbRect::rectRadX),
+                                        Real(&TSymbRect::rectRadY), Real(&TSymbRect::rectCornerRad)};
+constexpr auto kDonutFields =
+    std::tuple{Point(&TSymbDonut::donutCXY), Real(&TSymbDonut::donutOutRad), Real(&TSymbDonut::donutInnRad)};
+constexpr auto kEllipseFields = std::tuple{Point(&TSymbEllipse::ellipseCXY), Real(&TSymbEllipse::ellipseRadX),
+                                           Real(&TSymbEllipse::ellipseRadY)};
+constexpr auto kPointListFields = std::tuple{PointList(&TSymbPointList::Points)};
+constexpr auto kBSplineFields =
+    std::tuple{Point(&TSymbBSpline::bsXY1), Point(&TSymbBSpline::bsXY2), Point(&TSymbBSpline::bsCP)};
+constexpr auto kBzCurveFields = std::tuple{Point(&TSymbBzCurve::bcXY1), Point(&TSymbBzCurve::bcXY2),
+                                           Point(&TSymbBzCurve::bcCP1), Point(&TSymbBzCurve::bcCP2)};
+constexpr auto kBezierListFields = std::tuple{Count(&TSymbBezierList::BzPoints)};
+constexpr auto kMixListFields = std::tuple{Count(&TSymbMixList::MixPoly)};
+constexpr auto kGroupFields = std::tuple{Count(&TSymbGroup::SymbolGrp)};
+constexpr auto kBarCodeFields =
+    std::tuple{Text(&TSymbBarCode::PBrFontName),
+               Text(&TSymbBarCode::PBrAdditionText),
+               Int(&TSymbBarCode::brCodeType, bcCode_2_5_interleaved, bcCodeEAN128C),
+               Real(&TSymbBarCode::brWidth),
+               Real(&TSymbBarCode::brHeight),
+               Point(&TSymbBarCode::brAnchorXY),
+               Bits(&TSymbBarCode::brOptions, kBarOptionsMax),
+               Int(&TSymbBarCode::brReserved, kIntMin, kIntMax)};
+constexpr auto kNurbsFields = std::tuple{PointList(&TSymbNurbs::NurbCtrlPoints)};
+constexpr auto kOdbRectFields =
+    std::tuple{Point(&TSymbOdbRect::odbRectCXY), Real(&TSymbOdbRect::odbRectRadX), Real(&TSymbOdbRect::odbRectRadY),
+               Real(&TSymbOdbRect::odbRectCornerRad), Bits(&TSymbOdbRect::odbRectCorners, kCornersMax)};
+constexpr auto kOdbSideFields = std::tuple{Point(&TSymbOdbSide::odbSideCXY), Real(&TSymbOdbSide::odbSideWidth),
+                                           Real(&TSymbOdbSide::odbSideHeight), Real(&TSymbOdbSide::odbSideRad)};
+constexpr auto kOdbButterflyFields =
+    std::tuple{Point(&TSymbOdbButterfly::odbBfrCXY), Real(&TSymbOdbButterfly::odbBfrDia)};
+constexpr auto kOdbTriangleFields = std::tuple{
+    Point(&TSymbOdbTriangle::odbTriCXY), Real(&TSymbOdbTriangle::odbTriBaseW), Real(&TSymbOdbTriangle::odbTriHeight)};
+constexpr auto kOdbHalfOvalFields =
+    std::tuple{Point(&TSymbOdbHalfOval::odbHlfOvalCXY), Real(&TSymbOdbHalfOval::odbHlfOvalWidth),
+               Real(&TSymbOdbHalfOval::odbHlfOvalHeight)};
+constexpr auto kOdbThermalFields =
+    std::tuple{Point(&TSymbOdbThermal::odbThmlCXY),     Real(&TSymbOdbThermal::odbThmlOutDiaW),
+               Real(&TSymbOdbThermal::odbThmlInnDiaH),  Int(&TSymbOdbThermal::odbThmlSpokeNum, 0, kByteMax),
+               Real(&TSymbOdbThermal::odbThmlSpokeGap), Real(&TSymbOdbThermal::odbThmlSpokeAngle)};
+// The thermals from stOdbRndSqrThermal on have corners as well.
+constexpr auto kOdbCornerThermalFields =
+    std::tuple_cat(kOdbThermalFields, std::tuple{Real(&TSymbOdbThermal::odbThmlCornerRad),
+                                                 Bits(&TSymbOdbThermal::odbThmlCorners, kCornersMax)});
+constexpr auto kOdbMoireFields =
+    std::tuple{Point(&TSymbOdbMoire::odbMorCXY),
+               Real(&TSymbOdbMoire::odbMorOutDiaW),
+               Real(&TSymbOdbMoire::odbMorRingThickness),
+               Real(&TSymbOdbMoire::odbMorRingGap),
+               Int(&TSymbOdbMoire::odbMorRingNum, 0, kByteMax),
+               Real(&TSymbOdbMoire::odbMorCrossHairThickness),
+               Real(&TSymbOdbMoire::odbMorCrossHairLength)};
+constexpr auto kOdbDrillHoleFields =
+    std::tuple{Point(&TSymbOdbDrillHole::odbHoleCXY), Real(&TSymbOdbDrillHole::odbHoleDia),
+               Int(&TSymbOdbDrillHole::odbHolePlating, plPlated, plVia), Real(&TSymbOdbDrillHole::odbHolePosTol),
+               Real(&TSymbOdbDrillHole::odbHoleNegTol)};
+constexpr auto kOdbDonutFields =
+    std::tuple{Point(&TSymbOdbDonut::odbDonutCXY),      Real(&TSymbOdbDonut::odbDonutOutWDia),
+               Real(&TSymbOdbDonut::odbDonutInnHDia),   Real(&TSymbOdbDonut::odbDonutLineW),
+               Real(&TSymbOdbDonut::odbDonutCornerRad), Bits(&TSymbOdbDonut::odbDonutCorners, kCornersMax)};
+
+// What follows the header in a type's record.
+enum class TTypePart {
+  Fields,          // the header and the type's field list
+  LayerReference,  // the record is the name of the referenced symbol layer alone, without header
+  NoRecord         // the type has no record
+};
+
+// The one choice of a field list: calls aVisit(fields, payload) with the
+// field list of aSymbol's type and a function handing out its family payload
+// (a const one for writing), so that the payload is touched only when fields
+// are written or read.
+template <class S, class V>
+TTypePart VisitTypePart(S& aSymbol, V&& aVisit) {
+  using F = TVectSymbolFamily;
+  switch (aSymbol.Family()) {
+    case F::Text:
+      aVisit(kTextFields, [&]() -> auto& { return aSymbol.Text(); });
+      break;
+    case F::Point:
+      aVisit(kPointFields, [&]() -> auto& { return aSymbol.Point(); });
+      break;
+    case F::Line:
+      aVisit(kLineFields, [&]() -> auto& { return aSymbol.Line(); });
+      break;
+    case F::BzCurve:
+      aVisit(kBzCurveFields, [&]() -> auto& { return aSymbol.BzCurve(); });
+      break;
+    case F::BSpline:
+      aVisit(kBSplineFields, [&]() -> auto& { return aSymbol.BSpline(); });
+      break;
+    case F::Arc:
+      aVisit(kArcFields, [&]() -> auto& { return aSymbol.Arc(); });
+      break;
+    case F::Rect:
+      aVisit(kRectFields, [&]() -> auto& { return aSymbol.Rect(); });
+      break;
+    case F::NSide:
+      aVisit(kNSideFields, [&]() -> auto& { return aSymbol.NSide(); });
+      break;
+    case F::Donut:
+      aVisit(kDonutFields, [&]() -> auto& { return aSymbol.Donut(); });
+      break;
+    case F::Ellipse:
+      aVisit(kEllipseFields, [&]() -> auto& { return aSymbol.Ellipse(); });
+      break;
+    case F::PointList:
+      aVisit(kPointListFields, [&]() -> auto& { return aSymbol.PointList(); });
+      break;
+    case F::BezierList:
+      aVisit(kBezierListFields, [&]() -> auto& { return aSymbol.BezierList(); });
+      break;
+    case F::MixList:
+      aVisit(kMixListFields, [&]() -> auto& { return aSymbol.MixList(); });
+      break;
+    case F::Group:
+      aVisit(kGroupFields, [&]() -> auto& { return aSymbol.Group(); });
+      break;
+    case F::OutSymbolLayer:
+      return TTypePart::LayerReference;
+    case F::BarCode:
+      aVisit(kBarCodeFields, [&]() -> auto& { return aSymbol.BarCode(); });
+      break;
+    case F::Nurbs:
+      aVisit(kNurbsFields, [&]() -> auto& { return aSymbol.Nurbs(); });
+      break;
+    case F::Bitmap:
+      return TTypePart::NoRecord;
+    case F::OdbRect:
+      aVisit(kOdbRectFields, [&]() -> auto& { return aSymbol.OdbRect(); });
+      break;
+    case F::OdbSide:
+      aVisit(kOdbSideFields, [&]() -> auto& { return aSymbol.OdbSide(); });
+      break;
+    case F::OdbButterfly:
+      aVisit(kOdbButterflyFields, [&]() -> auto& { return aSymbol.OdbButterfly(); });
+      break;
+    case F::OdbTriangle:
+      aVisit(kOdbTriangleFields, [&]() -> auto& { return aSymbol.OdbTriangle(); });
+      break;
+    case F::OdbHalfOval:
+      aVisit(kOdbHalfOvalFields, [&]() -> auto& { return aSymbol.OdbHalfOval(); });
+      break;
+    case F::OdbThermal:
+      if (aSymbol.srSymbTp >= stOdbRndSqrThermal)
+        aVisit(kOdbCornerThermalFields, [&]() -> auto& { return aSymbol.OdbThermal(); });
+      else
+        aVisit(kOdbThermalFields, [&]() -> auto& { return aSymbol.OdbThermal(); });
+      break;
+    case F::OdbMoire:
+      aVisit(kOdbMoireFields, [&]() -> auto& { return aSymbol.OdbMoire(); });
+      break;
+    case F::OdbDrillHole:
+      aVisit(kOdbDrillHoleFields, [&]() -> auto& { return aSymbol.OdbDrillHole(); });
+      break;
+    case F::OdbDonut:
+      aVisit(kOdbDonutFields, [&]() -> auto& { return aSymbol.OdbDonut(); });
+      break;
+    case F::None:
+      // stDummy1's record is the header alone; stNone and the reserved
+      // values have none.
+      return aSymbol.srSymbTp == stDummy1 ? TTypePart::Fields : TTypePart::NoRecord;
+  }
+  return TTypePart::Fields;
+}
 
 }  // namespace
 
@@ -241,264 +577,32 @@ bool TVectManager::TVectSymbolToString(const TVectSymbol& aSymbol, std::string& 
   if (sExtras) sExtras->clear();
   if (aSymbol.srSymbTp == stNone || TVectQueryer::IsEmpty_TVectSymbol(aSymbol)) return false;
   const int d = aNumDecimal;
-  const std::string name = aSymbol.srName && !aSymbol.srName->empty() ? QuotedText(*aSymbol.srName) : std::string(" ");
-  const std::string header = Format("%d,%s,%d,%.*f,%.*f,", static_cast<int>(aSymbol.srSymbTp), name.c_str(),
-                                    static_cast<int>(aSymbol.srIslandHole), d, aSymbol.srLineWidth, d, aSymbol.srDeg);
   std::string body;
-  TRecordWriter w(body, d);
-  bool writeHeader = true;
-  switch (aSymbol.srSymbTp) {
-    case stText: {
-      const auto& t = aSymbol.Text();
-      w.S(t.pFontName);
-      w.S(t.pText);
-      w.R(t.chrWidth);
-      w.R(t.chrHeight);
-      w.R(t.chrWFactor);
-      w.P(t.txAnchorXY);
-      w.I(t.txVersion);
-      break;
-    }
-    case stPoint:
-      w.P(aSymbol.Point().ptXY);
-      w.R(aSymbol.Point().ptRad);
-      break;
-    case stSqrLine:
-    case stExtendSqrLine:
-    case stRndLine:
-    case stRectLine:
-      w.P(aSymbol.Line().lineSXY);
-      w.P(aSymbol.Line().lineEXY);
-      w.R(aSymbol.Line().lineHeight);
-      break;
-    case stArc: {
-      const auto& a = aSymbol.Arc();
-      w.P(a.arcStart);
-      w.P(a.arcEnd);
-      w.P(a.arcCenter);
-      w.I(a.arcOrient);
-      w.I(a.arcEndType);
-      break;
-    }
-    case stNSidePolygon:
-    case stNSideStar: {
-      const auto& n = aSymbol.NSide();
-      w.P(n.npCXY);
-      w.R(n.npRad);
-      w.R(n.npInnRad);
-      w.I(n.npSideNum);
-      w.Trailing();
-      break;
-    }
-    case stDiamond:
-    case stRect:
-    case stRndRect: {
-      const auto& r = aSymbol.Rect();
-      w.P(r.rectCXY);
-      w.R(r.rectRadX);
-      w.R(r.rectRadY);
-      w.R(r.rectCornerRad);
-      break;
-    }
-    case stSqrDonut:
-    case stRndDonut:
-      w.P(aSymbol.Donut().donutCXY);
-      w.R(aSymbol.Donut().donutOutRad);
-      w.R(aSymbol.Donut().donutInnRad);
-      break;
-    case stEllipse:
-    case stOval:
-      w.P(aSymbol.Ellipse().ellipseCXY);
-      w.R(aSymbol.Ellipse().ellipseRadX);
-      w.R(aSymbol.Ellipse().ellipseRadY);
-      break;
-    case stFreeHand:
-    case stPoints:
-    case stPolyLine:
-    case stPolygon:
-    case stBSPolyline:
-    case stBSPolygon: {
-      const auto& pts = aSymbol.PointList().Points;
-      w.I(static_cast<int64_t>(pts.Count()));
-      w.Trailing();
-      if (sExtras)
-        TVecPointsToStrings(pts.head(), d, sExtras);
-      else
-        body += Format("%.*f,%.*f", d, pts.head()->XY.X, d, pts.head()->XY.Y);
-      break;
-    }
-    case stBSpline:
-      w.P(aSymbol.BSpline().bsXY1);
-      w.P(aSymbol.BSpline().bsXY2);
-      w.P(aSymbol.BSpline().bsCP);
-      break;
-    case stBzCurve:
-      w.P(aSymbol.BzCurve().bcXY1);
-      w.P(aSymbol.BzCurve().bcXY2);
-      w.P(aSymbol.BzCurve().bcCP1);
-      w.P(aSymbol.BzCurve().bcCP2);
-      break;
-    case stBezierPolyLine:
-    case stBezierPolygon:
-      w.I(static_cast<int64_t>(aSymbol.BezierList().BzPoints.Count()));
-      break;
-    case stMixPolyLine:
-    case stMixPolygon:
-      w.I(static_cast<int64_t>(aSymbol.MixList().MixPoly.Count()));
-      break;
-    case stIslandHoleSurface:
-    case stSymbolGroup:
-      w.I(static_cast<int64_t>(aSymbol.Group().SymbolGrp.Count()));
-      break;
-    case stDummy1:
-      break;
-    case stOutSymbolLayer: {
+  TRecordWriter w(body, d, sExtras);
+  const TTypePart part = VisitTypePart(aSymbol, [&](const auto& aFields, const auto& aPayload) {
+    const auto& payload = aPayload();
+    std::apply([&](const auto&... f) { (f.Write(w, payload), ...); }, aFields);
+  });
+  switch (part) {
+    case TTypePart::NoRecord:
+      return false;
+    case TTypePart::LayerReference: {
       // The reference by layer name stands for the whole record.
-      writeHeader = false;
       const auto& o = aSymbol.OutSymbolLayer();
       if (o.pOutSymbolLayers && o.OutSymbolLayerIndex >= 0 &&
           static_cast<std::size_t>(o.OutSymbolLayerIndex) < o.pOutSymbolLayers->size())
-        body = Format("OutSymbLayer [ %s ]", (*o.pOutSymbolLayers)[o.OutSymbolLayerIndex].LyrName.c_str());
+        sSymbol = Format("OutSymbLayer [ %s ]", (*o.pOutSymbolLayers)[o.OutSymbolLayerIndex].LyrName.c_str());
       break;
     }
-    case stBarCode: {
-      const auto& b = aSymbol.BarCode();
-      w.S(b.PBrFontName);
-      w.S(b.PBrAdditionText);
-      w.I(b.brCodeType);
-      w.R(b.brWidth);
-      w.R(b.brHeight);
-      w.P(b.brAnchorXY);
-      w.I(static_cast<int64_t>(b.brOptions.Bits()));
-      w.I(b.brReserved);
+    case TTypePart::Fields: {
+      const std::string name =
+          aSymbol.srName && !aSymbol.srName->empty() ? QuotedText(*aSymbol.srName) : std::string(" ");
+      sSymbol = Format("%d,%s,%d,%.*f,%.*f,", static_cast<int>(aSymbol.srSymbTp), name.c_str(),
+                       static_cast<int>(aSymbol.srIslandHole), d, aSymbol.srLineWidth, d, aSymbol.srDeg) +
+                body;
       break;
     }
-    case stNurbPolyLine:
-    case stNurbPolygon: {
-      const auto& pts = aSymbol.Nurbs().NurbCtrlPoints;
-      w.I(static_cast<int64_t>(pts.Count()));
-      w.Trailing();
-      if (sExtras)
-        TNurbControlPointsToStrings(pts.head(), d, sExtras);
-      else
-        body += Format("%.*f,%.*f", d, pts.head()->nbCtrlXY.X, d, pts.head()->nbCtrlXY.Y);
-      break;
-    }
-    case stOdbRndRect:
-    case stOdbChamfRect: {
-      const auto& r = aSymbol.OdbRect();
-      w.P(r.odbRectCXY);
-      w.R(r.odbRectRadX);
-      w.R(r.odbRectRadY);
-      w.R(r.odbRectCornerRad);
-      w.I(static_cast<int64_t>(r.odbRectCorners.Bits()));
-      break;
-    }
-    case stOdbOctagon:
-    case stOdbHHexagon:
-    case stOdbVHexagon: {
-      const auto& s = aSymbol.OdbSide();
-      w.P(s.odbSideCXY);
-      w.R(s.odbSideWidth);
-      w.R(s.odbSideHeight);
-      w.R(s.odbSideRad);
-      break;
-    }
-    case stOdbButterfly:
-    case stOdbSqrButterfly:
-      w.P(aSymbol.OdbButterfly().odbBfrCXY);
-      w.R(aSymbol.OdbButterfly().odbBfrDia);
-      break;
-    case stOdbTriangle:
-      w.P(aSymbol.OdbTriangle().odbTriCXY);
-      w.R(aSymbol.OdbTriangle().odbTriBaseW);
-      w.R(aSymbol.OdbTriangle().odbTriHeight);
-      break;
-    case stOdbHalfOval:
-      w.P(aSymbol.OdbHalfOval().odbHlfOvalCXY);
-      w.R(aSymbol.OdbHalfOval().odbHlfOvalWidth);
-      w.R(aSymbol.OdbHalfOval().odbHlfOvalHeight);
-      break;
-    case stOdbRndThermalRnd:
-    case stOdbRndThermalSqr:
-    case stOdbSqrThermal:
-    case stOdbSqrThermalOpen:
-    case stOdbSqrRndThermal:
-    case stOdbRectThermal:
-    case stOdbRectThermalOpen:
-    case stOdbRndSqrThermal:
-    case stOdbRndSqrThermalOpen:
-    case stOdbRndRectThermal:
-    case stOdbRndRectThermalOpen:
-    case stOdbOvalThermal:
-    case stOdbOvalThermalOpen: {
-      const auto& t = aSymbol.OdbThermal();
-      w.P(t.odbThmlCXY);
-      w.R(t.odbThmlOutDiaW);
-      w.R(t.odbThmlInnDiaH);
-      w.I(t.odbThmlSpokeNum);
-      w.R(t.odbThmlSpokeGap);
-      w.R(t.odbThmlSpokeAngle);
-      if (aSymbol.srSymbTp >= stOdbRndSqrThermal) {
-        w.R(t.odbThmlCornerRad);
-        w.I(static_cast<int64_t>(t.odbThmlCorners.Bits()));
-      }
-      break;
-    }
-    case stOdbMoire: {
-      const auto& m = aSymbol.OdbMoire();
-      w.P(m.odbMorCXY);
-      w.R(m.odbMorOutDiaW);
-      w.R(m.odbMorRingThickness);
-      w.R(m.odbMorRingGap);
-      w.I(m.odbMorRingNum);
-      w.R(m.odbMorCrossHairThickness);
-      w.R(m.odbMorCrossHairLength);
-      break;
-    }
-    case stOdbDrillHole: {
-      const auto& h = aSymbol.OdbDrillHole();
-      w.P(h.odbHoleCXY);
-      w.R(h.odbHoleDia);
-      w.I(h.odbHolePlating);
-      w.R(h.odbHolePosTol);
-      w.R(h.odbHoleNegTol);
-      break;
-    }
-    case stOdbSqrRndDonut:
-    case stOdbRndSqrDonut:
-    case stOdbRectDonut:
-    case stOdbRndRectDonut:
-    case stOdbOvalDonut: {
-      const auto& o = aSymbol.OdbDonut();
-      w.P(o.odbDonutCXY);
-      w.R(o.odbDonutOutWDia);
-      w.R(o.odbDonutInnHDia);
-      w.R(o.odbDonutLineW);
-      w.R(o.odbDonutCornerRad);
-      w.I(static_cast<int64_t>(o.odbDonutCorners.Bits()));
-      break;
-    }
-    case stNone:
-    case stBitmap:
-    case stReservedStart:
-    case stReserved07:
-    case stReserved08:
-    case stReserved09:
-    case stReserved10:
-    case stReserved11:
-    case stReserved12:
-    case stReserved13:
-    case stReserved14:
-    case stReserved15:
-    case stReserved16:
-    case stReserved17:
-    case stReserved18:
-    case stReserved19:
-    case stReservedFinal:
-      return false;
   }
-  sSymbol = writeHeader ? header + body : body;
   return !sSymbol.empty();
 }
 
@@ -522,271 +626,16 @@ bool TVectManager::StringToTVectSymbol(const std::string& sSymbol, TVectSymbol& 
     if (fields.size() > 3) aSymbol.srLineWidth = ReadReal(fields[3]);
     if (fields.size() > 4) aSymbol.srDeg = ReadReal(fields[4]);
     const std::vector<std::string> rest(fields.begin() + std::min<std::size_t>(5, fields.size()), fields.end());
-    TRecordReader r(rest);
-    const std::size_t n = rest.size();
-    switch (type) {
-      case stText:
-        if (n >= 8) {
-          auto& t = aSymbol.Text();
-          t.pFontName = r.S();
-          t.pText = r.S();
-          t.chrWidth = r.R();
-          t.chrHeight = r.R();
-          t.chrWFactor = r.R();
-          t.txAnchorXY = r.P();
-          t.txVersion = r.I(kIntMin, kIntMax);
-        }
-        break;
-      case stPoint:
-        if (n >= 3) {
-          aSymbol.Point().ptXY = r.P();
-          aSymbol.Point().ptRad = r.R();
-        }
-        break;
-      case stSqrLine:
-      case stExtendSqrLine:
-      case stRndLine:
-      case stRectLine:
-        if (n >= 5) {
-          auto& l = aSymbol.Line();
-          l.lineSXY = r.P();
-          l.lineEXY = r.P();
-          l.lineHeight = r.R();
-        }
-        break;
-      case stArc:
-        if (n >= 8) {
-          auto& a = aSymbol.Arc();
-          a.arcStart = r.P();
-          a.arcEnd = r.P();
-          a.arcCenter = r.P();
-          a.arcOrient = static_cast<TRotateOrient>(r.I(oCCW, oCW));
-          a.arcEndType = static_cast<TLineEndType>(r.I(leRound, leShape));
-        }
-        break;
-      case stNSidePolygon:
-      case stNSideStar:
-        if (n >= 5) {
-          auto& p = aSymbol.NSide();
-          p.npCXY = r.P();
-          p.npRad = r.R();
-          p.npInnRad = r.R();
-          p.npSideNum = static_cast<uint8_t>(r.I(0, kByteMax));
-        }
-        break;
-      case stDiamond:
-      case stRect:
-      case stRndRect:
-        if (n >= 5) {
-          auto& q = aSymbol.Rect();
-          q.rectCXY = r.P();
-          q.rectRadX = r.R();
-          q.rectRadY = r.R();
-          q.rectCornerRad = r.R();
-        }
-        break;
-      case stSqrDonut:
-      case stRndDonut:
-        if (n >= 4) {
-          aSymbol.Donut().donutCXY = r.P();
-          aSymbol.Donut().donutOutRad = r.R();
-          aSymbol.Donut().donutInnRad = r.R();
-        }
-        break;
-      case stEllipse:
-      case stOval:
-        if (n >= 4) {
-          aSymbol.Ellipse().ellipseCXY = r.P();
-          aSymbol.Ellipse().ellipseRadX = r.R();
-          aSymbol.Ellipse().ellipseRadY = r.R();
-        }
-        break;
-      case stFreeHand:
-      case stPoints:
-      case stPolyLine:
-      case stPolygon:
-      case stBSPolyline:
-      case stBSPolygon:
-        if (n >= 3) {
-          r.I(0, kIntMax);  // the count is checked, not kept
-          const TFPoint p = r.P();
-          TM2dManager::Add_VecPointList(aSymbol.PointList().Points, p.X, p.Y);
-        }
-        break;
-      case stBSpline:
-        if (n >= 6) {
-          aSymbol.BSpline().bsXY1 = r.P();
-          aSymbol.BSpline().bsXY2 = r.P();
-          aSymbol.BSpline().bsCP = r.P();
-        }
-        break;
-      case stBzCurve:
-        if (n >= 8) {
-          aSymbol.BzCurve().bcXY1 = r.P();
-          aSymbol.BzCurve().bcXY2 = r.P();
-          aSymbol.BzCurve().bcCP1 = r.P();
-          aSymbol.BzCurve().bcCP2 = r.P();
-        }
-        break;
-      case stBarCode:
-        if (n >= 9) {
-          auto& b = aSymbol.BarCode();
-          b.PBrFontName = r.S();
-          b.PBrAdditionText = r.S();
-          b.brCodeType = static_cast<TBarCodeType>(r.I(bcCode_2_5_interleaved, bcCodeEAN128C));
-          b.brWidth = r.R();
-          b.brHeight = r.R();
-          b.brAnchorXY = r.P();
-          b.brOptions = TBarCodeOptions::FromBits(static_cast<uint64_t>(r.I(0, kBarOptionsMax)));
-          b.brReserved = r.I(kIntMin, kIntMax);
-        }
-        break;
-      case stNurbPolyLine:
-      case stNurbPolygon:
-        if (n >= 3) {
-          r.I(0, kIntMax);
-          const TFPoint p = r.P();
-          // The record carries no weight; 1 is the weight of a plain
-          // (non-rational) control point.
-          TM2dManager::Add_TNurbControlPointList(aSymbol.Nurbs().NurbCtrlPoints, p.X, p.Y, 1.0);
-        }
-        break;
-      case stOdbRndRect:
-      case stOdbChamfRect:
-        if (n >= 6) {
-          auto& o = aSymbol.OdbRect();
-          o.odbRectCXY = r.P();
-          o.odbRectRadX = r.R();
-          o.odbRectRadY = r.R();
-          o.odbRectCornerRad = r.R();
-          o.odbRectCorners = TCorners::FromBits(static_cast<uint64_t>(r.I(0, kCornersMax)));
-        }
-        break;
-      case stOdbOctagon:
-      case stOdbHHexagon:
-      case stOdbVHexagon:
-        if (n >= 5) {
-          auto& s = aSymbol.OdbSide();
-          s.odbSideCXY = r.P();
-          s.odbSideWidth = r.R();
-          s.odbSideHeight = r.R();
-          s.odbSideRad = r.R();
-        }
-        break;
-      case stOdbButterfly:
-      case stOdbSqrButterfly:
-        if (n >= 3) {
-          aSymbol.OdbButterfly().odbBfrCXY = r.P();
-          aSymbol.OdbButterfly().odbBfrDia = r.R();
-        }
-        break;
-      case stOdbTriangle:
-        if (n >= 4) {
-          aSymbol.OdbTriangle().odbTriCXY = r.P();
-          aSymbol.OdbTriangle().odbTriBaseW = r.R();
-          aSymbol.OdbTriangle().odbTriHeight = r.R();
-        }
-        break;
-      case stOdbHalfOval:
-        if (n >= 4) {
-          aSymbol.OdbHalfOval().odbHlfOvalCXY = r.P();
-          aSymbol.OdbHalfOval().odbHlfOvalWidth = r.R();
-          aSymbol.OdbHalfOval().odbHlfOvalHeight = r.R();
-        }
-        break;
-      case stOdbRndThermalRnd:
-      case stOdbRndThermalSqr:
-      case stOdbSqrThermal:
-      case stOdbSqrThermalOpen:
-      case stOdbSqrRndThermal:
-      case stOdbRectThermal:
-      case stOdbRectThermalOpen:
-      case stOdbRndSqrThermal:
-      case stOdbRndSqrThermalOpen:
-      case stOdbRndRectThermal:
-      case stOdbRndRectThermalOpen:
-      case stOdbOvalThermal:
-      case stOdbOvalThermalOpen: {
-        const bool withCorners = type >= stOdbRndSqrThermal;
-        if (n >= (withCorners ? 9u : 7u)) {
-          auto& t = aSymbol.OdbThermal();
-          t.odbThmlCXY = r.P();
-          t.odbThmlOutDiaW = r.R();
-          t.odbThmlInnDiaH = r.R();
-          t.odbThmlSpokeNum = static_cast<uint8_t>(r.I(0, kByteMax));
-          t.odbThmlSpokeGap = r.R();
-          t.odbThmlSpokeAngle = static_cast<float>(r.R());
-          if (withCorners) {
-            t.odbThmlCornerRad = r.R();
-            t.odbThmlCorners = TCorners::FromBits(static_cast<uint64_t>(r.I(0, kCornersMax)));
-          }
-        }
-        break;
-      }
-      case stOdbMoire:
-        if (n >= 8) {
-          auto& m = aSymbol.OdbMoire();
-          m.odbMorCXY = r.P();
-          m.odbMorOutDiaW = r.R();
-          m.odbMorRingThickness = r.R();
-          m.odbMorRingGap = r.R();
-          m.odbMorRingNum = static_cast<uint8_t>(r.I(0, kByteMax));
-          m.odbMorCrossHairThickness = r.R();
-          m.odbMorCrossHairLength = r.R();
-        }
-        break;
-      case stOdbDrillHole:
-        if (n >= 6) {
-          auto& h = aSymbol.OdbDrillHole();
-          h.odbHoleCXY = r.P();
-          h.odbHoleDia = r.R();
-          h.odbHolePlating = static_cast<TOdbPlating>(r.I(plPlated, plVia));
-          h.odbHolePosTol = r.R();
-          h.odbHoleNegTol = r.R();
-        }
-        break;
-      case stOdbSqrRndDonut:
-      case stOdbRndSqrDonut:
-      case stOdbRectDonut:
-      case stOdbRndRectDonut:
-      case stOdbOvalDonut:
-        if (n >= 7) {
-          auto& o = aSymbol.OdbDonut();
-          o.odbDonutCXY = r.P();
-          o.odbDonutOutWDia = r.R();
-          o.odbDonutInnHDia = r.R();
-          o.odbDonutLineW = r.R();
-          o.odbDonutCornerRad = r.R();
-          o.odbDonutCorners = TCorners::FromBits(static_cast<uint64_t>(r.I(0, kCornersMax)));
-        }
-        break;
-      case stNone:
-      case stBezierPolyLine:
-      case stBezierPolygon:
-      case stMixPolyLine:
-      case stMixPolygon:
-      case stIslandHoleSurface:
-      case stSymbolGroup:
-      case stDummy1:
-      case stOutSymbolLayer:
-      case stBitmap:
-      case stReservedStart:
-      case stReserved07:
-      case stReserved08:
-      case stReserved09:
-      case stReserved10:
-      case stReserved11:
-      case stReserved12:
-      case stReserved13:
-      case stReserved14:
-      case stReserved15:
-      case stReserved16:
-      case stReserved17:
-      case stReserved18:
-      case stReserved19:
-      case stReservedFinal:
-        break;
-    }
+    VisitTypePart(aSymbol, [&](const auto& aFields, const auto& aPayload) {
+      // The type part is read only when every field it needs is there, and
+      // only where there is something to read (the counts of lists the
+      // record does not carry are not); else it stays as created.
+      const std::size_t needed = NeededFields(aFields);
+      if (needed == 0 || rest.size() < needed) return;
+      TRecordReader r(rest);
+      auto& payload = aPayload();
+      std::apply([&](const auto&... f) { (f.Read(r, payload), ...); }, aFields);
+    });
     TVectQueryer::GetMinMax_TVectSymbol01(aSymbol, uInch, nullptr, nullptr, nullptr);
   } catch (const TFieldError&) {
     // A bad number stops the reading; the symbol keeps what was read.

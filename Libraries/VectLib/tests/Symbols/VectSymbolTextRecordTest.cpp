@@ -553,9 +553,9 @@ std::size_t TypeFieldCount(std::string aRecord) {
 // Every type whose record has a type part: the record holds every field it
 // carries in its place (each set to a value of its own that 3 decimals keep
 // exactly), they all read back, the record has exactly the fields the
-// reader needs, and the record one field short
-// of them leaves the whole type part at the created defaults, the header
-// still read; the answer is then that of the default symbol.
+// reader needs, and the record one field short of them leaves the whole
+// type part at the created defaults, the header still read; the answer is
+// then that of the default symbol.
 TEST(VectSymbolTextRecord, EveryTypeReadsBackFieldByFieldAndACutRecordLeavesTheDefaults) {
   struct TCase {
     std::vector<TVectSymbolType> types;
