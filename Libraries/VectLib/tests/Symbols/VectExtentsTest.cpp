@@ -476,6 +476,11 @@ std::vector<TTurnCase> TurnCases() {
     v.XY = p;
     polygon.PointList().Points.Add(v);
   }
+  TVectSymbol group = Make(stSymbolGroup);
+  VM::Add_TVectSymbolList(group.Group().SymbolGrp, Thermal(stOdbRndThermalRnd, 2, 1, 4, 0.2, 0, 0, 0, 10));
+  TVectSymbol oval = Ellipse(stOval, 1, 0.3, 30);
+  oval.Ellipse().ellipseCXY = P(1.5, 0.5);
+  VM::Add_TVectSymbolList(group.Group().SymbolGrp, oval);
   return {
       {"ellipse 2x1 turned 45", Ellipse(stEllipse, 1, 0.5, 45)},
       {"ellipse turned 30, placed at 45 mirrored", Ellipse(stEllipse, 1, 0.5, 30), 45, true},
@@ -503,6 +508,7 @@ std::vector<TTurnCase> TurnCases() {
       {"bar code turned 20", BarCode(false, 20)},
       {"bar code with its text placed at 30 mirrored", BarCode(true, 0), 30, true},
       {"bitmap turned 30, placed at 45 mirrored", Picture(30), 45, true},
+      {"group of a thermal and an oval placed at 30 mirrored", group, 30, true},
   };
 }
 
@@ -568,6 +574,185 @@ TEST(VectExtentsTest, ShapeBoxesAreTheBoxesOfTheirOutlinesTurnedOnce) {
                                          nullptr, nullptr));
     ExpectBox(layer, got.MinX, got.MinY, got.MaxX, got.MaxY);
   }
+}
+
+// Every point of the layer's outlines where the layer puts them: each
+// shape's decoded outline at its place and through its own placement, each
+// stroke's decoded outline, each block at every step-and-repeat placement
+// and grid copy. A reference to a symbol layer stands for that layer's
+// points, expanded likewise.
+std::vector<TFPoint> ExpandedLayer(TVectLayer& lyr) {
+  std::vector<TFPoint> out;
+  for (TLayerBlock& blk : lyr.LyrBlocks) {
+    std::vector<TFPoint> block;
+    for (TBooleanLayer& bl : blk.lbBooleanLayers)
+      for (TVectObject& o : bl.BLyrObjects) {
+        TVectSymbol& S = lyr.LyrVectSymbols[static_cast<std::size_t>(o.objVectSymbId)];
+        std::vector<TFPoint> pts;
+        if (o.ObjType == otLine) {
+          pts = DecodedPoints(Stroke(stRndLine, o.Line().oLineSXY, o.Line().oLineEXY, 2 * S.Point().ptRad));
+        } else {
+          if (S.srSymbTp == stOutSymbolLayer) {
+            const lumitra::TSymbOutSymbolLayer& ref = S.OutSymbolLayer();
+            pts = ExpandedLayer((*ref.pOutSymbolLayers)[static_cast<std::size_t>(ref.OutSymbolLayerIndex)]);
+          } else {
+            pts = DecodedPoints(S);
+          }
+          TStepRepeat own = o.objStepRepeat;
+          own.srDatumnXY = o.Shape().oCXY;
+          pts = Placed(pts, own, o.Shape().oCXY);
+        }
+        block.insert(block.end(), pts.begin(), pts.end());
+      }
+    if (blk.lbStepRepeats.empty()) out.insert(out.end(), block.begin(), block.end());
+    for (const TStepRepeat& sr : blk.lbStepRepeats)
+      for (int i = 0; i < sr.srNX; ++i)
+        for (int j = 0; j < sr.srNY; ++j)
+          for (const TFPoint& p : Placed(block, sr)) out.push_back(P(p.X + i * sr.srDX, p.Y + j * sr.srDY));
+  }
+  return out;
+}
+
+// A block of a turned ellipse, a thermal on an object turned by 20 degrees
+// and a line stroked with a round aperture.
+TVectLayer TurnedBlockLayer() {
+  TVectLayer lyr;
+  TVectSymbol round = Make(stPoint);
+  round.Point().ptRad = 0.15;
+  lyr.LyrVectSymbols = {Ellipse(stEllipse, 1, 0.4, 20), Thermal(stOdbRndThermalRnd, 1.5, 1, 4, 0.2, 45, 0, 0, 0),
+                        round};
+  AddShape(lyr, 0, 2, 1);
+  AddShape(lyr, 1, -1, 0.5);
+  lyr.LyrBlocks[0].lbBooleanLayers[0].BLyrObjects.tail()->objStepRepeat.srCcwRotDeg = 20;
+  TVectObject line;
+  line.ObjType = otLine;
+  line.Line().oLineSXY = P(0, 0);
+  line.Line().oLineEXY = P(1.5, -1);
+  TVectObject* last = nullptr;
+  EXPECT_TRUE(VM::Add_TVectObject02(lyr, 2, line, last, nullptr, true, nullptr));
+  return lyr;
+}
+
+TStepRepeat Placement(TFPoint datum, double deg, bool mirror, TFPoint shift, int nx = 1, int ny = 1, double dx = 0,
+                      double dy = 0) {
+  TStepRepeat sr = IdentityStepRepeat;
+  sr.srDatumnXY = datum;
+  sr.srCcwRotDeg = deg;
+  TM2dStepRepeater::SetMirrorFlag(sr, mirror);
+  sr.srShiftXY = shift;
+  sr.srNX = nx;
+  sr.srNY = ny;
+  sr.srDX = dx;
+  sr.srDY = dy;
+  return sr;
+}
+
+TEST(VectExtentsTest, TurnedBlockPlacementsAreMeasuredThroughTheirContents) {
+  struct TCase {
+    const char* Name;
+    TDynStepRepeats Placements;
+  };
+  const TCase cases[] = {
+      {"one placement turned 30", {Placement(P(0.5, 0), 30, false, P(5, 1))}},
+      {"a grid of 2 x 3 turned 30 and mirrored", {Placement(P(0.5, 0), 30, true, P(5, 1), 2, 3, 4, 2.5)}},
+      {"three placements, two at one turn",
+       {Placement(P(0.5, 0), 30, false, P(5, 1)), Placement(P(0, 0), 30, true, P(-3, 0)),
+        Placement(P(1, 1), 30, false, P(0, 10), 2, 1, 3, 0)}},
+      {"a quarter turn and a turn of 60", {Placement(P(0, 0), 90, false, P(0, 0)), Placement(P(2, 0), 60, false, P(4, -4))}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TVectLayer lyr = TurnedBlockLayer();
+    const TBox unplaced = BoxOf(ExpandedLayer(lyr));
+    lyr.LyrBlocks[0].lbStepRepeats = c.Placements;
+    const TBox want = BoxOf(ExpandedLayer(lyr));
+    TBox got;
+    ASSERT_TRUE(
+        VQ::GetMinMax_TVectLayer(lyr, got.MinX, got.MinY, got.MaxX, got.MaxY, uInch, nullptr, nullptr, nullptr, nullptr));
+    ExpectBox(got, want.MinX, want.MinY, want.MaxX, want.MaxY, 2.5e-3);
+    // The block keeps the box of its objects where they stand.
+    const TFRect& own = lyr.LyrBlocks[0].lbMinMax;
+    ExpectBox(TBox{own.Left, own.Bottom, own.Right, own.Top}, unplaced.MinX, unplaced.MinY, unplaced.MaxX,
+              unplaced.MaxY, 2.5e-3);
+  }
+
+  // Nested: the host places a reference to a symbol layer turned by 25 and
+  // mirrored; that layer places a reference to the block's layer turned by
+  // 40, whose block repeats at its own turns.
+  TDynVectLayers symbolLayers(2);
+  symbolLayers[0] = TurnedBlockLayer();
+  symbolLayers[0].LyrBlocks[0].lbStepRepeats = cases[2].Placements;
+  TVectSymbol inner = Make(stOutSymbolLayer, "blocks");
+  inner.OutSymbolLayer().pOutSymbolLayers = &symbolLayers;
+  inner.OutSymbolLayer().OutSymbolLayerIndex = 0;
+  symbolLayers[1].LyrVectSymbols = {inner, Ellipse(stOval, 0.8, 0.2, 0)};
+  AddShape(symbolLayers[1], 0, 1, 2);
+  symbolLayers[1].LyrBlocks[0].lbBooleanLayers[0].BLyrObjects.tail()->objStepRepeat.srCcwRotDeg = 40;
+  AddShape(symbolLayers[1], 1, -2, 0);
+  TVectLayer host;
+  TVectSymbol outer = Make(stOutSymbolLayer, "panel");
+  outer.OutSymbolLayer().pOutSymbolLayers = &symbolLayers;
+  outer.OutSymbolLayer().OutSymbolLayerIndex = 1;
+  host.LyrVectSymbols = {outer};
+  AddShape(host, 0, 10, -3);
+  TStepRepeat& place = host.LyrBlocks[0].lbBooleanLayers[0].BLyrObjects.tail()->objStepRepeat;
+  place.srCcwRotDeg = 25;
+  TM2dStepRepeater::SetMirrorFlag(place, true);
+  const TBox want = BoxOf(ExpandedLayer(host));
+  TBox got;
+  ASSERT_TRUE(
+      VQ::GetMinMax_TVectLayer(host, got.MinX, got.MinY, got.MaxX, got.MaxY, uInch, nullptr, nullptr, nullptr, nullptr));
+  ExpectBox(got, want.MinX, want.MinY, want.MaxX, want.MaxY, 2.5e-3);
+}
+
+// The points of layer aLyr of step aStep with its child steps, each child's
+// points placed as the step places them: through the placement, less the
+// child's datum, at every grid copy.
+std::vector<TFPoint> ExpandedStep(TVectCam& cam, int32_t aStep, int32_t aLyr) {
+  TVectStep& step = cam.CamSteps[static_cast<std::size_t>(aStep)];
+  std::vector<TFPoint> out = ExpandedLayer(step.StepLayers[static_cast<std::size_t>(aLyr)]);
+  for (const TChildStepRepeat& child : step.StepChildSteps) {
+    int32_t id = -1;
+    EXPECT_TRUE(VQ::Exists_Step(cam, child.srChildStepName, id));
+    const std::vector<TFPoint> inner = ExpandedStep(cam, id, aLyr);
+    const TFPoint datum = cam.CamSteps[static_cast<std::size_t>(id)].StepDatumnXY;
+    for (const TStepRepeat& sr : child.srStepRepeats)
+      for (int i = 0; i < sr.srNX; ++i)
+        for (int j = 0; j < sr.srNY; ++j)
+          for (const TFPoint& p : Placed(inner, sr))
+            out.push_back(P(p.X - datum.X + i * sr.srDX, p.Y - datum.Y + j * sr.srDY));
+  }
+  return out;
+}
+
+TEST(VectExtentsTest, ChildStepsAtTurnedPlacementsAreMeasuredThroughTheirContents) {
+  // Panel places Board twice in a column pair, turned by 30 and mirrored;
+  // Board holds the block layer and places Via turned by 15 in two columns.
+  TVectCam cam;
+  cam.CamName = "job";
+  for (const char* name : {"Panel", "Board", "Via"}) {
+    TVectStep& s = cam.CamSteps.emplace_back();
+    s.StepName = name;
+  }
+  cam.CamSteps[0].StepLayers.emplace_back();
+  cam.CamSteps[1].StepLayers.push_back(TurnedBlockLayer());
+  cam.CamSteps[1].StepDatumnXY = P(1, 1);
+  TVectLayer& via = cam.CamSteps[2].StepLayers.emplace_back();
+  via.LyrVectSymbols = {Thermal(stOdbRndThermalRnd, 0.6, 0.4, 4, 0.1, 45, 0, 0, 0)};
+  AddShape(via, 0, 0.3, 0.2);
+  cam.CamSteps[2].StepDatumnXY = P(-0.5, 0);
+  cam.CamSteps[1].StepChildSteps.push_back({"via", "Board", {Placement(P(0, 0), 15, false, P(3, -2), 2, 1, 1.5, 0)}});
+  cam.CamSteps[0].StepChildSteps.push_back(
+      {"board", "Panel", {Placement(P(0.5, 0), 30, true, P(10, 0), 2, 1, 20, 0), Placement(P(0, 0), 30, false, P(0, 12))}});
+
+  const TBox want = BoxOf(ExpandedStep(cam, 0, 0));
+  TBox got;
+  ASSERT_TRUE(VQ::GetMinMax_TVectStep(cam, 0, 0, got.MinX, got.MinY, got.MaxX, got.MaxY, nullptr));
+  ExpectBox(got, want.MinX, want.MinY, want.MaxX, want.MaxY, 2.5e-3);
+  // Each step keeps its own box where it stands.
+  const TBox board = BoxOf(ExpandedStep(cam, 1, 0));
+  EXPECT_NEAR(cam.CamSteps[1].StepMinMax.Left, board.MinX, 2.5e-3);
+  EXPECT_NEAR(cam.CamSteps[1].StepMinMax.Top, board.MaxY, 2.5e-3);
 }
 
 // Panel (step 0) places Board (step 1) turned by 90 degrees, mirrored and in
