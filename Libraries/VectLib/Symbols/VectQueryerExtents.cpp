@@ -3,7 +3,12 @@
 // outline trees. The boxes are for display, fitting and file headers. The
 // box of a shape is the box of its outline turned once (by its own turn and
 // a turning placement together), grown by half its pen; curves are measured
-// by their control points or a coarse flattening.
+// by their control points or a coarse flattening. Shapes without a cheap
+// closed form (the ODB++ standard shapes, texts, bar codes) are measured by
+// their decoded outline: the extreme points of an ODB++ shape are kept per
+// shape, so it is decoded once. A turning placement of a block, a step or a
+// symbol layer measures what it holds through the turn (once per turn), so
+// nothing is boxed twice.
 //
 // Most queries also store their result in the record they measured
 // (srMinMax, lbMinMax, LyrMinMax, StepMinMax, R2VMinMax, ofMinMax).
@@ -292,8 +297,27 @@ std::vector<double> OdbShapeKey(const TVectSymbol& S, TValueUnit aDataUnit, cons
            s.odbDonutCornerRad, corners(s.odbDonutCorners)});
       break;
     }
-    default:
-      break;
+    case F::None:
+    case F::Text:
+    case F::Point:
+    case F::Line:
+    case F::BzCurve:
+    case F::BSpline:
+    case F::Arc:
+    case F::Rect:
+    case F::NSide:
+    case F::Donut:
+    case F::Ellipse:
+    case F::PointList:
+    case F::BezierList:
+    case F::MixList:
+    case F::Group:
+    case F::OutSymbolLayer:
+    case F::BarCode:
+    case F::Nurbs:
+    case F::Bitmap:
+    case F::OdbDrillHole:
+      break;  // measured otherwise
   }
   return key;
 }
