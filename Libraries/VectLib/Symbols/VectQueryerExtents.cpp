@@ -24,11 +24,13 @@
 // reference symbol on the way down to it fails, and such a symbol
 // contributes nothing to what holds it.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "M2dGVariable.h"
@@ -239,17 +241,18 @@ bool DecodedPoints(TVectSymbol& aSymbol, TValueUnit aDataUnit, const TVectCam* P
 
 // What an ODB++ standard shape's outline depends on: type, unit, the
 // flattening, its turn and its sizes.
-std::vector<double> OdbShapeKey(const TVectSymbol& S, TValueUnit aDataUnit, const TM2dShapeDecoder& aShape) {
+using TOdbShapeKey = std::array<double, 15>;
+
+TOdbShapeKey OdbShapeKey(const TVectSymbol& S, TValueUnit aDataUnit, const TM2dShapeDecoder& aShape) {
   auto corners = [](const TCorners& c) {
     double bits = 0.0;
     for (const TCorner k : {cnUpperRight, cnUpperLeft, cnLowerLeft, cnLowerRight})
       if (c.Contains(k)) bits += static_cast<double>(1 << static_cast<int>(k));
     return bits;
   };
-  std::vector<double> key{static_cast<double>(S.srSymbTp), static_cast<double>(aDataUnit),
-                          aShape.MinCircleSegmentHeightMil(), static_cast<double>(aShape.MinCircleSegmentCount()),
-                          S.srDeg};
-  auto add = [&key](std::initializer_list<double> v) { key.insert(key.end(), v); };
+  TOdbShapeKey key{static_cast<double>(S.srSymbTp), static_cast<double>(aDataUnit),
+                   aShape.MinCircleSegmentHeightMil(), static_cast<double>(aShape.MinCircleSegmentCount()), S.srDeg};
+  auto add = [&key](std::initializer_list<double> v) { std::copy(v.begin(), v.end(), key.begin() + 5); };
   switch (S.Family()) {
     case F::OdbRect: {
       const lumitra::TSymbOdbRect& r = S.OdbRect();
@@ -327,10 +330,10 @@ std::vector<double> OdbShapeKey(const TVectSymbol& S, TValueUnit aDataUnit, cons
 // layers and queries is decoded once; the store is emptied when it grows
 // past a few thousand shapes. Empty when the shape decodes to nothing.
 const std::vector<TFPoint>& OdbOutlineHull(TVectSymbol& S, TValueUnit aDataUnit) {
-  static thread_local std::map<std::vector<double>, std::vector<TFPoint>> known;
+  static thread_local std::map<TOdbShapeKey, std::vector<TFPoint>> known;
   constexpr std::size_t MostKept = 4096;
   lumitra::TServiceRef<TM2dShapeDecoder> shape;
-  std::vector<double> key = OdbShapeKey(S, aDataUnit, *shape);
+  TOdbShapeKey key = OdbShapeKey(S, aDataUnit, *shape);
   if (const auto it = known.find(key); it != known.end()) return it->second;
   if (known.size() >= MostKept) known.clear();
   std::vector<TFPoint> points;
@@ -489,16 +492,51 @@ bool StrokeBox(const TVectObject& aObj, const TVectSymbol& S, TValueUnit aDataUn
                                              pActStep, pActLayer);
 }
 
+// The boxes of symbols through the linear parts of maps, kept for one block
+// query: the objects of one symbol at one turn share one measure, each
+// moved to its place.
+class TSymbolTurnBoxes {
+ public:
+  TSymbolTurnBoxes(TValueUnit aDataUnit, const TVectCam* PHostCam, const int32_t* pActStep, const int32_t* pActLayer)
+      : FUnit(aDataUnit), FCam(PHostCam), FStep(pActStep), FLayer(pActLayer) {}
+
+  // The box of S through M.
+  TBox Through(TVectSymbol& S, const TMap& M) {
+    const TKey key{&S, M.A, M.B, M.C, M.D};
+    auto it = FDone.find(key);
+    if (it == FDone.end()) {
+      TBox b;
+      SymbolBox(S, FUnit, FCam, FStep, FLayer, M.Linear(), b);
+      it = FDone.emplace(key, b).first;
+    }
+    TBox b = it->second;
+    if (b.Found()) b.Move(M.E, M.F);
+    return b;
+  }
+
+ private:
+  using TKey = std::tuple<const TVectSymbol*, double, double, double, double>;
+  TValueUnit FUnit;
+  const TVectCam* FCam;
+  const int32_t* FStep;
+  const int32_t* FLayer;
+  std::map<TKey, TBox> FDone;
+};
+
 // The box of a shape object placed at oCXY and through its own
 // step-and-repeat; aSymbolBox is the box of its symbol S where it stands.
 // A placement that keeps boxes axis-parallel maps that box; one that turns
-// measures the symbol's outline through the placement.
+// measures the symbol's outline through the placement (through aTurns when
+// given).
 TBox PlacedShapeBox(const TVectObject& aObj, TVectSymbol& S, const TBox& aSymbolBox, TValueUnit aDataUnit,
-                    const TVectCam* PHostCam, const int32_t* pActStep, const int32_t* pActLayer) {
+                    const TVectCam* PHostCam, const int32_t* pActStep, const int32_t* pActLayer,
+                    TSymbolTurnBoxes* aTurns) {
   const TMap place = ObjectMap(aObj);
   TBox b;
   if (place.KeepsBoxes())
     UniteBox(b, place, aSymbolBox);
+  else if (aTurns)
+    b = aTurns->Through(S, place);
   else
     SymbolBox(S, aDataUnit, PHostCam, pActStep, pActLayer, place, b);
   return b;
@@ -779,12 +817,12 @@ void ForMeasuredObjects(TDynVectSymbols& aSymbols, TLayerBlock& aBlock, const in
 TBox BlockBoxThrough(TDynVectSymbols& aSymbols, TLayerBlock& aBlock, TValueUnit aDataUnit, const TVectCam* PHostCam,
                      const int32_t* pActStep, const int32_t* pActLayer, const int32_t* pAtNet, const TMap& M) {
   TBox box;
+  TSymbolTurnBoxes turns(aDataUnit, PHostCam, pActStep, pActLayer);
   ForMeasuredObjects(aSymbols, aBlock, pAtNet, [&](const TVectObject& obj, TVectSymbol& S) {
     TBox ob;
     switch (obj.ObjType) {
       case otShape:
-        if (!S.srStates.Contains(ssHide))
-          SymbolBox(S, aDataUnit, PHostCam, pActStep, pActLayer, M.After(ObjectMap(obj)), ob);
+        if (!S.srStates.Contains(ssHide)) ob = turns.Through(S, M.After(ObjectMap(obj)));
         break;
       case otLine:
       case otArc: {
@@ -1141,7 +1179,7 @@ bool TVectQueryer::GetMinMax_TVectObject(const TVectObject& aObj, TDynVectSymbol
       case otShape: {
         TBox sb;
         if (GetMinMax_TVectSymbol(S, sb.MinX, sb.MinY, sb.MaxX, sb.MaxY, aDataUnit, PHostCam, pActStep, pActLayer))
-          box.Unite(PlacedShapeBox(aObj, S, sb, aDataUnit, PHostCam, pActStep, pActLayer));
+          box.Unite(PlacedShapeBox(aObj, S, sb, aDataUnit, PHostCam, pActStep, pActLayer, nullptr));
         break;
       }
       case otLine:
@@ -1164,13 +1202,14 @@ bool TVectQueryer::GetMinMax_TLayerBlock(TDynVectSymbols& aLyrSymbols, TLayerBlo
   TBox box;
   box.Out(aMinX, aMinY, aMaxX, aMaxY);
   const TDummyReset marks(aLyrSymbols);
+  TSymbolTurnBoxes turns(aDataUnit, PHostCam, pActStep, pActLayer);
   ForMeasuredObjects(aLyrSymbols, aLyrBlock, pAtNet, [&](const TVectObject& obj, TVectSymbol& S) {
     switch (obj.ObjType) {
       case otShape: {
         TBox sb;
         if (!CachedSymbolBox(S, aDataUnit, PHostCam, pActStep, pActLayer, sb)) break;
         if (S.srStates.Contains(ssHide)) break;
-        box.Unite(PlacedShapeBox(obj, S, sb, aDataUnit, PHostCam, pActStep, pActLayer));
+        box.Unite(PlacedShapeBox(obj, S, sb, aDataUnit, PHostCam, pActStep, pActLayer, &turns));
         break;
       }
       case otLine:
