@@ -177,9 +177,14 @@ TMap ObjectMap(const TVectObject& aObj) {
 
 // The convex hull of the points (monotone chain): the extreme points of an
 // outline in every direction, so the box of its image under any turn or
-// mirror is the box of the hull's image.
+// mirror is the box of the hull's image. Points that are no numbers (from
+// sizes that are none) are left out.
 std::vector<TFPoint> ConvexHull(std::vector<TFPoint> p) {
-  std::sort(p.begin(), p.end(), [](const TFPoint& a, const TFPoint& b) { return a.X < b.X || (a.X == b.X && a.Y < b.Y); });
+  p.erase(std::remove_if(p.begin(), p.end(),
+                         [](const TFPoint& a) { return !std::isfinite(a.X) || !std::isfinite(a.Y); }),
+          p.end());
+  std::sort(p.begin(), p.end(),
+            [](const TFPoint& a, const TFPoint& b) { return a.X < b.X || (a.X == b.X && a.Y < b.Y); });
   p.erase(std::unique(p.begin(), p.end(), [](const TFPoint& a, const TFPoint& b) { return a.X == b.X && a.Y == b.Y; }),
           p.end());
   if (p.size() < 3) return p;
