@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "M2dGVariable.h"
+#include "M2dShapeDecoder.h"
 #include "M2dStepRepeater.h"
 #include "VectManager.h"
 #include "VectQueryer.h"
@@ -574,6 +576,56 @@ TEST(VectExtentsTest, ShapeBoxesAreTheBoxesOfTheirOutlinesTurnedOnce) {
                                          nullptr, nullptr));
     ExpectBox(layer, got.MinX, got.MinY, got.MaxX, got.MaxY);
   }
+}
+
+TEST(VectExtentsTest, ShapesChangedAfterMeasuringAreMeasuredAnew) {
+  // A pad's outline is decoded once and kept; a pad of other sizes, turn or
+  // flattening is another outline.
+  lumitra::TServiceRef<TM2dShapeDecoder> shape;
+  const double height = shape->MinCircleSegmentHeightMil();
+  struct TStep {
+    const char* Name;
+    std::function<void(TVectSymbol&)> Change;
+  };
+  const TStep steps[] = {
+      {"as made", [](TVectSymbol&) {}},
+      {"wider", [](TVectSymbol& s) { s.OdbThermal().odbThmlOutDiaW = 3; }},
+      {"turned", [](TVectSymbol& s) { s.srDeg = 45; }},
+      {"gaps turned", [](TVectSymbol& s) { s.OdbThermal().odbThmlSpokeAngle = 0.0f; }},
+      {"moved", [](TVectSymbol& s) { s.OdbThermal().odbThmlCXY = P(1, -1); }},
+      {"coarser flattening", [&](TVectSymbol&) { shape->SetMinCircleSegmentHeightMil(20.0); }},
+  };
+  TVectSymbol pad = Thermal(stOdbRndThermalRnd, 2, 1, 4, 0.2, 45, 0, 0, 0);
+  for (const TStep& step : steps) {
+    SCOPED_TRACE(step.Name);
+    step.Change(pad);
+    const TBox want = BoxOf(DecodedPoints(pad));
+    ExpectBox(SymbolBox(pad), want.MinX, want.MinY, want.MaxX, want.MaxY);
+  }
+  shape->SetMinCircleSegmentHeightMil(height);
+}
+
+TEST(VectExtentsTest, MeasuringByTheDecoderKeepsTheSharedBufferAndTheUnit) {
+  // A caller may hold points in the shared buffer while it asks for boxes,
+  // and the decoder's unit is the caller's.
+  lumitra::TServiceRef<TM2dShapeDecoder> shape;
+  const TValueUnit unit = shape->DataUnit();
+  shape->SetDataUnit(uMM);
+  TConstFPoints& shared = SharedFPoints();
+  for (int i = 0; i < 4; ++i) shared[i] = P(100 + i, -100 - i);
+  std::vector<TVectSymbol> symbols = {Thermal(stOdbRndRectThermal, 3, 2, 4, 0.1, 0, 0.25, 0.5, 35),
+                                      StrokeText("AB", 30), BarCode(true, 20)};
+  for (TVectSymbol& s : symbols) {
+    bool found = false;
+    SymbolBox(s, uInch, nullptr, &found);
+    EXPECT_TRUE(found);
+  }
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(shared[i].X, 100 + i);
+    EXPECT_EQ(shared[i].Y, -100 - i);
+  }
+  EXPECT_EQ(shape->DataUnit(), uMM);
+  shape->SetDataUnit(unit);
 }
 
 // Every point of the layer's outlines where the layer puts them: each
