@@ -3,7 +3,12 @@
 // outline trees. The boxes are for display, fitting and file headers. The
 // box of a shape is the box of its outline turned once (by its own turn and
 // a turning placement together), grown by half its pen; curves are measured
-// by their control points or a coarse flattening.
+// by their control points or a coarse flattening. Shapes without a cheap
+// closed form (the ODB++ standard shapes, texts, bar codes) are measured by
+// their decoded outline: the extreme points of an ODB++ shape are kept per
+// shape, so it is decoded once. A turning placement of a block, a step or a
+// symbol layer measures what it holds through the turn (once per turn), so
+// nothing is boxed twice.
 //
 // Most queries also store their result in the record they measured
 // (srMinMax, lbMinMax, LyrMinMax, StepMinMax, R2VMinMax, ofMinMax).
@@ -19,22 +24,24 @@
 // reference symbol on the way down to it fails, and such a symbol
 // contributes nothing to what holds it.
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "M2dGVariable.h"
 #include "M2dManager.h"
 #include "M2dQueryer.h"
 #include "M2dShapeDecoder.h"
-#include "M2dStepRepeater.h"
 #include "M2dUnitSwitcher.h"
 #include "ScopeRestore.h"
-#include "VectBarCodeManager.h"
-#include "VectFontManager.h"
 #include "VectManager.h"
 #include "VectQueryer.h"
+#include "VectShapeDecoder.h"
 #include "VectSymbolFields.h"
 #include "VectSymbolLayerWalk.h"
 
@@ -114,6 +121,17 @@ struct TMap {
     return TMap{A * i.A + B * i.C, A * i.B + B * i.D, C * i.A + D * i.C,
                 C * i.B + D * i.D, A * i.E + B * i.F + E, C * i.E + D * i.F + F};
   }
+  // The map without its move.
+  TMap Linear() const { return TMap{A, B, C, D, 0.0, 0.0}; }
+  // True when the map takes an axis-parallel box to an axis-parallel box
+  // (no turn but by quarter turns), so that the box of a mapped box is the
+  // box of the mapped outline.
+  bool KeepsBoxes() const {
+    constexpr double t = 1e-12;
+    return (std::abs(B) <= t && std::abs(C) <= t) || (std::abs(A) <= t && std::abs(D) <= t);
+  }
+  bool operator==(const TMap&) const = default;
+  static TMap Move(double dx, double dy) { return TMap{1.0, 0.0, 0.0, 1.0, dx, dy}; }
   // The counter-clockwise turn by aDeg about c; none for 0.
   static TMap Turn(double aDeg, const TFPoint& c) {
     if (Q::IsEqual_Double(aDeg, 0.0)) return TMap{};
@@ -121,7 +139,218 @@ struct TMap {
     const double cs = std::cos(a), sn = std::sin(a);
     return TMap{cs, -sn, sn, cs, c.X - cs * c.X + sn * c.Y, c.Y - sn * c.X - cs * c.Y};
   }
+  // A step-and-repeat placement as the step repeater applies it to a point:
+  // the offset from the datum turned counter-clockwise (a turn whose cosine
+  // is within the tolerance of 1 is none), its X negated when the placement
+  // mirrors, then the datum and the shift added. Counts and pitches are not
+  // part of it.
+  static TMap Placement(const TStepRepeat& sr) {
+    double c = 1.0, s = 0.0;
+    if (!Q::IsEqual_Double(sr.srCcwRotDeg, 0.0)) {
+      const double a = TM2dManager::DegreeToRadian(sr.srCcwRotDeg);
+      if (!Q::IsEqual_Double(std::cos(a), 1.0)) {
+        c = std::cos(a);
+        s = std::sin(a);
+      }
+    }
+    const double m = sr.srMirrorX ? -1.0 : 1.0;
+    TMap P{m * c, -m * s, s, c, 0.0, 0.0};
+    const TFPoint& d = sr.srDatumnXY;
+    P.E = d.X + sr.srShiftXY.X - (P.A * d.X + P.B * d.Y);
+    P.F = d.Y + sr.srShiftXY.Y - (P.C * d.X + P.D * d.Y);
+    return P;
+  }
 };
+
+// Where a shape object puts its symbol's points: moved to oCXY, then
+// through its own placement about oCXY (counts and pitches not applied).
+TMap ObjectMap(const TVectObject& aObj) {
+  const TFPoint& at = aObj.Shape().oCXY;
+  const TMap move = TMap::Move(at.X, at.Y);
+  if (Q::IsEmpty_TStepRepeat(aObj.objStepRepeat)) return move;
+  TStepRepeat sr = aObj.objStepRepeat;
+  sr.srDatumnXY = at;
+  return TMap::Placement(sr).After(move);
+}
+
+// ---------------------------------------------------------------- decoded outlines
+
+// The convex hull of the points (monotone chain): the extreme points of an
+// outline in every direction, so the box of its image under any turn or
+// mirror is the box of the hull's image. Points that are no numbers (from
+// sizes that are none) are left out.
+std::vector<TFPoint> ConvexHull(std::vector<TFPoint> p) {
+  p.erase(std::remove_if(p.begin(), p.end(),
+                         [](const TFPoint& a) { return !std::isfinite(a.X) || !std::isfinite(a.Y); }),
+          p.end());
+  std::sort(p.begin(), p.end(),
+            [](const TFPoint& a, const TFPoint& b) { return a.X < b.X || (a.X == b.X && a.Y < b.Y); });
+  p.erase(std::unique(p.begin(), p.end(), [](const TFPoint& a, const TFPoint& b) { return a.X == b.X && a.Y == b.Y; }),
+          p.end());
+  if (p.size() < 3) return p;
+  auto cross = [](const TFPoint& o, const TFPoint& a, const TFPoint& b) {
+    return (a.X - o.X) * (b.Y - o.Y) - (a.Y - o.Y) * (b.X - o.X);
+  };
+  std::vector<TFPoint> h(2 * p.size());
+  std::size_t k = 0;
+  for (const TFPoint& q : p) {
+    while (k >= 2 && cross(h[k - 2], h[k - 1], q) <= 0.0) --k;
+    h[k++] = q;
+  }
+  for (std::size_t i = p.size() - 1, lower = k + 1; i-- > 0;) {
+    while (k >= lower && cross(h[k - 2], h[k - 1], p[i]) <= 0.0) --k;
+    h[k++] = p[i];
+  }
+  h.resize(k - 1);
+  return h;
+}
+
+// The points of the symbol's decoded outline (the shape decoder's, as the
+// writers and painters draw it), with aUnite the pieces united first (for
+// shapes whose holes cut into their edge). The decode goes into a buffer of
+// its own, so that a measure leaves the shared point buffer to its caller;
+// the kernel decoder's data unit is given back. False when nothing was
+// decoded.
+bool DecodedPoints(TVectSymbol& aSymbol, TValueUnit aDataUnit, const TVectCam* PHostCam, const int32_t* pActStep,
+                   const int32_t* pActLayer, bool aUnite, std::vector<TFPoint>& aPoints) {
+  aPoints.clear();
+  static thread_local std::unique_ptr<TConstFPoints> own;
+  static thread_local bool busy = false;
+  std::unique_ptr<TConstFPoints> nested;
+  TConstFPoints* buffer = nullptr;
+  if (busy) {
+    nested = std::make_unique<TConstFPoints>();
+    buffer = nested.get();
+  } else {
+    if (!own) own = std::make_unique<TConstFPoints>();
+    buffer = own.get();
+  }
+  const bool wasBusy = busy;
+  busy = true;
+  lumitra::TServiceRef<TM2dShapeDecoder> shape;
+  const TValueUnit unit = shape->DataUnit();
+  const lumitra::TScopeExit restore([&] {
+    busy = wasBusy;
+    shape->SetDataUnit(unit);
+  });
+  TDynIslandHoles flags;
+  TDynIntegers starts;
+  int32_t n = 0;
+  bool negative = false;
+  if (!TVectShapeDecoder::TVectSymbolToPolygons_PolyLines(aSymbol, aDataUnit, *buffer, flags, starts, n, negative,
+                                                          false, aUnite, PHostCam, pActStep, pActLayer, true, 0))
+    return false;
+  aPoints.assign(buffer->data(), buffer->data() + std::max<int32_t>(n, 0));
+  return !aPoints.empty();
+}
+
+// What an ODB++ standard shape's outline depends on: type, unit, the
+// flattening, its turn and its sizes.
+using TOdbShapeKey = std::array<double, 15>;
+
+TOdbShapeKey OdbShapeKey(const TVectSymbol& S, TValueUnit aDataUnit, const TM2dShapeDecoder& aShape) {
+  auto corners = [](const TCorners& c) {
+    double bits = 0.0;
+    for (const TCorner k : {cnUpperRight, cnUpperLeft, cnLowerLeft, cnLowerRight})
+      if (c.Contains(k)) bits += static_cast<double>(1 << static_cast<int>(k));
+    return bits;
+  };
+  TOdbShapeKey key{static_cast<double>(S.srSymbTp), static_cast<double>(aDataUnit),
+                   aShape.MinCircleSegmentHeightMil(), static_cast<double>(aShape.MinCircleSegmentCount()), S.srDeg};
+  auto add = [&key](std::initializer_list<double> v) { std::copy(v.begin(), v.end(), key.begin() + 5); };
+  switch (S.Family()) {
+    case F::OdbRect: {
+      const lumitra::TSymbOdbRect& r = S.OdbRect();
+      add({r.odbRectCXY.X, r.odbRectCXY.Y, r.odbRectRadX, r.odbRectRadY, r.odbRectCornerRad,
+           corners(r.odbRectCorners)});
+      break;
+    }
+    case F::OdbSide: {
+      const lumitra::TSymbOdbSide& s = S.OdbSide();
+      add({s.odbSideCXY.X, s.odbSideCXY.Y, s.odbSideWidth, s.odbSideHeight, s.odbSideRad});
+      break;
+    }
+    case F::OdbButterfly: {
+      const lumitra::TSymbOdbButterfly& s = S.OdbButterfly();
+      add({s.odbBfrCXY.X, s.odbBfrCXY.Y, s.odbBfrDia});
+      break;
+    }
+    case F::OdbTriangle: {
+      const lumitra::TSymbOdbTriangle& s = S.OdbTriangle();
+      add({s.odbTriCXY.X, s.odbTriCXY.Y, s.odbTriBaseW, s.odbTriHeight});
+      break;
+    }
+    case F::OdbHalfOval: {
+      const lumitra::TSymbOdbHalfOval& s = S.OdbHalfOval();
+      add({s.odbHlfOvalCXY.X, s.odbHlfOvalCXY.Y, s.odbHlfOvalWidth, s.odbHlfOvalHeight});
+      break;
+    }
+    case F::OdbThermal: {
+      const lumitra::TSymbOdbThermal& s = S.OdbThermal();
+      add({s.odbThmlCXY.X, s.odbThmlCXY.Y, s.odbThmlOutDiaW, s.odbThmlInnDiaH,
+           static_cast<double>(s.odbThmlSpokeNum), s.odbThmlSpokeGap, s.odbThmlSpokeAirGapLnW,
+           static_cast<double>(s.odbThmlSpokeAngle), s.odbThmlCornerRad, corners(s.odbThmlCorners)});
+      break;
+    }
+    case F::OdbMoire: {
+      const lumitra::TSymbOdbMoire& s = S.OdbMoire();
+      add({s.odbMorCXY.X, s.odbMorCXY.Y, s.odbMorOutDiaW, s.odbMorRingThickness, s.odbMorRingGap,
+           static_cast<double>(s.odbMorRingNum), s.odbMorCrossHairThickness, s.odbMorCrossHairLength,
+           static_cast<double>(s.odbMorCrossHairEndType)});
+      break;
+    }
+    case F::OdbDonut: {
+      const lumitra::TSymbOdbDonut& s = S.OdbDonut();
+      add({s.odbDonutCXY.X, s.odbDonutCXY.Y, s.odbDonutOutWDia, s.odbDonutInnHDia, s.odbDonutLineW,
+           s.odbDonutCornerRad, corners(s.odbDonutCorners)});
+      break;
+    }
+    case F::None:
+    case F::Text:
+    case F::Point:
+    case F::Line:
+    case F::BzCurve:
+    case F::BSpline:
+    case F::Arc:
+    case F::Rect:
+    case F::NSide:
+    case F::Donut:
+    case F::Ellipse:
+    case F::PointList:
+    case F::BezierList:
+    case F::MixList:
+    case F::Group:
+    case F::OutSymbolLayer:
+    case F::BarCode:
+    case F::Nurbs:
+    case F::Bitmap:
+    case F::OdbDrillHole:
+      break;  // measured otherwise
+  }
+  return key;
+}
+
+// The extreme points of an ODB++ standard shape's decoded outline (its own
+// turn included). They are kept per shape, so a pad used by many objects,
+// layers and queries is decoded once; the store is emptied when it grows
+// past a few thousand shapes. Empty when the shape decodes to nothing.
+const std::vector<TFPoint>& OdbOutlineHull(TVectSymbol& S, TValueUnit aDataUnit) {
+  static thread_local std::map<TOdbShapeKey, std::vector<TFPoint>> known;
+  constexpr std::size_t MostKept = 4096;
+  lumitra::TServiceRef<TM2dShapeDecoder> shape;
+  TOdbShapeKey key = OdbShapeKey(S, aDataUnit, *shape);
+  if (const auto it = known.find(key); it != known.end()) return it->second;
+  if (known.size() >= MostKept) known.clear();
+  std::vector<TFPoint> points;
+  // A thermal's gaps are holes cut into its edge: only the united outline
+  // shows where they take the edge away.
+  DecodedPoints(S, aDataUnit, nullptr, nullptr, nullptr, S.Family() == F::OdbThermal, points);
+  return known.emplace(std::move(key), ConvexHull(std::move(points))).first->second;
+}
+
+void UniteMappedPoints(TBox& b, const TMap& M, const std::vector<TFPoint>& aPoints) {
+  for (const TFPoint& p : aPoints) b.Unite(M(p));
+}
 
 // The image of the ellipse about c with half axes hx (along x) and hy
 // (along y); a circle when they are equal.
@@ -219,24 +448,24 @@ void UniteCurves(TBox& b, const TMap& M, const lumitra::TLineCurveList& aList) {
 
 bool SymbolBox(TVectSymbol& aSymbol, TValueUnit aDataUnit, const TVectCam* PHostCam, const int32_t* pActStep,
                const int32_t* pActLayer, const TMap& M, TBox& aBox);
+void LayerBox(TVectLayer& aLayer, TValueUnit aDataUnit, const TVectCam* PHostCam, const int32_t* pActStep,
+              const int32_t* pActLayer, const int32_t* pAtNet, const TMap& M, bool aStore, TBox& aBox);
 
 // The second size unless it is 0, then the first.
 double SecondOr(double aFirst, double aSecond) { return Q::IsEqual_Double(aSecond, 0.0) ? aFirst : aSecond; }
 
 // Unites the copies of box P on the placement's grid: i = 0 .. nx - 1 along X
 // by dx, j = 0 .. ny - 1 along Y by dy; nothing when a count is below 1.
-void UniteGrid(TBox& aBox, const TBox& P, int32_t nx, int32_t ny, double dx, double dy) {
-  if (nx < 1 || ny < 1) return;
+// The grid is laid out along the axes of the frame that L (a map without
+// move) takes into the frame of P.
+void UniteGrid(TBox& aBox, const TBox& P, int32_t nx, int32_t ny, double dx, double dy, const TMap& L = TMap{}) {
+  if (nx < 1 || ny < 1 || !P.Found()) return;
   const double spanX = (nx - 1) * dx;
   const double spanY = (ny - 1) * dy;
-  aBox.Unite(P.MinX + std::min(0.0, spanX), P.MinY + std::min(0.0, spanY), P.MaxX + std::max(0.0, spanX),
-             P.MaxY + std::max(0.0, spanY));
-}
-
-TBox PlacedBox(const TBox& aBox, const TStepRepeat& aStepRepeat) {
-  double c = 1.0;
-  double s = 0.0;
-  return TBox::Of(TM2dStepRepeater::GetStepRepeatMinMax(aBox.Rect(), aStepRepeat, c, s));
+  const double ax = L.A * spanX, ay = L.C * spanX;  // the last column
+  const double bx = L.B * spanY, by = L.D * spanY;  // the last row
+  aBox.Unite(P.MinX + std::min({0.0, ax, bx, ax + bx}), P.MinY + std::min({0.0, ay, by, ay + by}),
+             P.MaxX + std::max({0.0, ax, bx, ax + bx}), P.MaxY + std::max({0.0, ay, by, ay + by}));
 }
 
 // The stroke a line or arc object draws with its aperture S, as a symbol.
@@ -268,30 +497,53 @@ bool StrokeBox(const TVectObject& aObj, const TVectSymbol& S, TValueUnit aDataUn
                                              pActStep, pActLayer);
 }
 
-// The box of a shape object placed at oCXY and through its own
-// step-and-repeat; aSymbolBox is the box of its symbol S where it stands.
-// A placement that only moves or mirrors moves or mirrors that box; one
-// that turns measures the symbol's outline through the placement.
-TBox PlacedShapeBox(const TVectObject& aObj, TVectSymbol& S, const TBox& aSymbolBox, TValueUnit aDataUnit,
-                    const TVectCam* PHostCam, const int32_t* pActStep, const int32_t* pActLayer) {
-  const TStepRepeat& own = aObj.objStepRepeat;
-  const TFPoint& at = aObj.Shape().oCXY;
-  if (!Q::IsEmpty_TStepRepeat(own) && !Q::IsEqual_Double(own.srCcwRotDeg, 0.0)) {
-    const double a = TM2dManager::DegreeToRadian(own.srCcwRotDeg);
-    const double c = std::cos(a), s = std::sin(a);
-    const double m = own.srMirrorX ? -1.0 : 1.0;
-    const TMap placement{m * c, -m * s, s, c, at.X + own.srShiftXY.X, at.Y + own.srShiftXY.Y};
-    TBox b;
-    SymbolBox(S, aDataUnit, PHostCam, pActStep, pActLayer, placement, b);
+// The boxes of symbols through the linear parts of maps, kept for one block
+// query: the objects of one symbol at one turn share one measure, each
+// moved to its place.
+class TSymbolTurnBoxes {
+ public:
+  TSymbolTurnBoxes(TValueUnit aDataUnit, const TVectCam* PHostCam, const int32_t* pActStep, const int32_t* pActLayer)
+      : FUnit(aDataUnit), FCam(PHostCam), FStep(pActStep), FLayer(pActLayer) {}
+
+  // The box of S through M.
+  TBox Through(TVectSymbol& S, const TMap& M) {
+    const TKey key{&S, M.A, M.B, M.C, M.D};
+    auto it = FDone.find(key);
+    if (it == FDone.end()) {
+      TBox b;
+      SymbolBox(S, FUnit, FCam, FStep, FLayer, M.Linear(), b);
+      it = FDone.emplace(key, b).first;
+    }
+    TBox b = it->second;
+    if (b.Found()) b.Move(M.E, M.F);
     return b;
   }
-  TBox b = aSymbolBox;
-  b.Move(at.X, at.Y);
-  if (!Q::IsEmpty_TStepRepeat(own)) {
-    TStepRepeat sr = own;
-    sr.srDatumnXY = at;
-    b = PlacedBox(b, sr);
-  }
+
+ private:
+  using TKey = std::tuple<const TVectSymbol*, double, double, double, double>;
+  TValueUnit FUnit;
+  const TVectCam* FCam;
+  const int32_t* FStep;
+  const int32_t* FLayer;
+  std::map<TKey, TBox> FDone;
+};
+
+// The box of a shape object placed at oCXY and through its own
+// step-and-repeat; aSymbolBox is the box of its symbol S where it stands.
+// A placement that keeps boxes axis-parallel maps that box; one that turns
+// measures the symbol's outline through the placement (through aTurns when
+// given).
+TBox PlacedShapeBox(const TVectObject& aObj, TVectSymbol& S, const TBox& aSymbolBox, TValueUnit aDataUnit,
+                    const TVectCam* PHostCam, const int32_t* pActStep, const int32_t* pActLayer,
+                    TSymbolTurnBoxes* aTurns) {
+  const TMap place = ObjectMap(aObj);
+  TBox b;
+  if (place.KeepsBoxes())
+    UniteBox(b, place, aSymbolBox);
+  else if (aTurns)
+    b = aTurns->Through(S, place);
+  else
+    SymbolBox(S, aDataUnit, PHostCam, pActStep, pActLayer, place, b);
   return b;
 }
 
@@ -309,6 +561,19 @@ bool TypeBox(TVectSymbol& aSymbol, TValueUnit aDataUnit, const TVectCam* PHostCa
     case F::Text: {
       const lumitra::TSymbText& t = aSymbol.Text();
       if (!t.pText) break;
+      // The text as the decoder draws it, from a copy: drawing links the
+      // font and sets the pen the strokes are drawn with, on the copy only.
+      TVectSymbol drawn = aSymbol;
+      std::vector<TFPoint> points;
+      if (DecodedPoints(drawn, aDataUnit, PHostCam, pActStep, pActLayer, false, points)) {
+        UniteMappedPoints(b, M, points);
+        b.Grow(drawn.srLineWidth / 2.0);
+        aPen = true;
+        break;
+      }
+      if (t.txFontSource == fsTrueTypeFont) break;
+      // A stroke-font text whose font is not at hand: its character cells,
+      // grown by half the character height.
       std::string text = *t.pText;
       if (t.txFontSource == fsOdbFont && t.pFontName && text.find("$$") != std::string::npos) {
         std::string expanded = text;
@@ -316,45 +581,19 @@ bool TypeBox(TVectSymbol& aSymbol, TValueUnit aDataUnit, const TVectCam* PHostCa
         text = expanded;
       }
       const double e = t.chrHeight / 2.0;
-      TBox tb;
-      if (t.txFontSource == fsTrueTypeFont) {
-        lumitra::TServiceRef<TVectFontManager> fonts;
-        TVectSymbol outline;
-        TBox ob;
-        if (fonts->CreateTextOutline_TVectSymbol(t.pFontName ? *t.pFontName : std::string("Arial"), t.txAnchorXY,
-                                                 t.chrHeight, text, aDataUnit, outline) &&
-            TVectQueryer::GetMinMax_TVectSymbol(outline, ob.MinX, ob.MinY, ob.MaxX, ob.MaxY, uInch, nullptr, nullptr,
-                                                nullptr)) {
-          ob.Grow(e);
-          tb = ob;
-        }
-      } else {
-        const double n = static_cast<double>(text.size());
-        tb = TBox{t.txAnchorXY.X - e, t.txAnchorXY.Y - e, t.txAnchorXY.X + n * t.chrWidth + e,
-                  t.txAnchorXY.Y + t.chrHeight + e};
-      }
+      const double n = static_cast<double>(text.size());
+      const TBox tb{t.txAnchorXY.X - e, t.txAnchorXY.Y - e, t.txAnchorXY.X + n * t.chrWidth + e,
+                    t.txAnchorXY.Y + t.chrHeight + e};
       UniteBox(b, turned(t.txAnchorXY), tb);
       break;
     }
     case F::BarCode: {
-      const lumitra::TSymbBarCode& bc = aSymbol.BarCode();
-      if (!bc.PBrFontName || !bc.PBrAdditionText) break;
-      double n = 0.008;
-      TM2dUnitSwitcher::UnitSwitchFromA2B(0.008, uInch, aDataUnit, n);
-      double W = 0.0;
-      int32_t bars = 0;
-      lumitra::TServiceRef<TVectBarCodeManager> barCodes;
-      barCodes->GetBarCode_BarWidths(*bc.PBrAdditionText, bc.brCodeType, n, SharedDoubles(), bars,
-                                     bc.brOptions.Contains(boHasChecksum), bc.brOptions.Contains(boInvertedBackground),
-                                     &W);
-      W += static_cast<double>(bc.PBrAdditionText->size() + 1) * n;
-      const double e = bc.brHeight / 2.0;
-      const TFPoint& a = bc.brAnchorXY;
-      const double minX = a.X + 10.0 * n - e;
-      const double maxX = minX + W + e;
-      TBox bb = bc.brOptions.Contains(boAdditionTextOnTop) ? TBox{minX, a.Y - e, maxX, a.Y + 1.5 * bc.brHeight + e}
-                                                           : TBox{minX, a.Y, maxX, a.Y + bc.brHeight + e};
-      UniteBox(b, turned(a), bb);
+      // The bars, and the readable text when its font is linked, as the
+      // decoder draws them; decoded from a copy, which takes the font link.
+      TVectSymbol drawn = aSymbol;
+      std::vector<TFPoint> points;
+      if (DecodedPoints(drawn, aDataUnit, PHostCam, pActStep, pActLayer, false, points))
+        UniteMappedPoints(b, M, points);
       break;
     }
     case F::Point:
@@ -469,9 +708,15 @@ bool TypeBox(TVectSymbol& aSymbol, TValueUnit aDataUnit, const TVectCam* PHostCa
       if (!entry.Layer()) break;
       TVectLayer& lyr = *entry.Layer();
       TBox lb;
-      if (TVectQueryer::GetMinMax_TVectLayer(lyr, lb.MinX, lb.MinY, lb.MaxX, lb.MaxY, aDataUnit, PHostCam, nullptr,
-                                             nullptr, nullptr))
-        UniteBox(b, M, lb);
+      if (M.KeepsBoxes()) {
+        if (TVectQueryer::GetMinMax_TVectLayer(lyr, lb.MinX, lb.MinY, lb.MaxX, lb.MaxY, aDataUnit, PHostCam, nullptr,
+                                               nullptr, nullptr))
+          UniteBox(b, M, lb);
+      } else {
+        // Turned: the layer's contents measured through the turn.
+        LayerBox(lyr, aDataUnit, PHostCam, nullptr, nullptr, nullptr, M, false, lb);
+        b.Unite(lb);
+      }
       if (cycles.Met()) return false;
       break;
     }
@@ -490,65 +735,20 @@ bool TypeBox(TVectSymbol& aSymbol, TValueUnit aDataUnit, const TVectCam* PHostCa
       UniteCorners(b, turned(bm.bmpCenter), bm.bmpCenter, hx, hy);
       break;
     }
-    case F::OdbRect: {
-      const lumitra::TSymbOdbRect& r = aSymbol.OdbRect();
-      UniteCorners(b, turned(r.odbRectCXY), r.odbRectCXY, r.odbRectRadX, SecondOr(r.odbRectRadX, r.odbRectRadY));
+    case F::OdbRect:
+    case F::OdbSide:
+    case F::OdbButterfly:
+    case F::OdbTriangle:
+    case F::OdbHalfOval:
+    case F::OdbThermal:
+    case F::OdbMoire:
+    case F::OdbDonut:
+      // The standard shapes by the extreme points of their decoded outline.
+      UniteMappedPoints(b, M, OdbOutlineHull(aSymbol, aDataUnit));
       break;
-    }
-    case F::OdbSide: {
-      const lumitra::TSymbOdbSide& s = aSymbol.OdbSide();
-      UniteCorners(b, turned(s.odbSideCXY), s.odbSideCXY, s.odbSideWidth / 2.0, s.odbSideHeight / 2.0);
-      break;
-    }
-    case F::OdbButterfly: {
-      const lumitra::TSymbOdbButterfly& s = aSymbol.OdbButterfly();
-      UniteCorners(b, turned(s.odbBfrCXY), s.odbBfrCXY, s.odbBfrDia / 2.0, s.odbBfrDia / 2.0);
-      break;
-    }
-    case F::OdbTriangle: {
-      const lumitra::TSymbOdbTriangle& s = aSymbol.OdbTriangle();
-      UniteCorners(b, turned(s.odbTriCXY), s.odbTriCXY, s.odbTriBaseW / 2.0, s.odbTriHeight / 2.0);
-      break;
-    }
-    case F::OdbHalfOval: {
-      const lumitra::TSymbOdbHalfOval& s = aSymbol.OdbHalfOval();
-      UniteCorners(b, turned(s.odbHlfOvalCXY), s.odbHlfOvalCXY, s.odbHlfOvalWidth / 2.0, s.odbHlfOvalHeight / 2.0);
-      break;
-    }
-    case F::OdbThermal: {
-      const lumitra::TSymbOdbThermal& s = aSymbol.OdbThermal();
-      const double m = std::max(s.odbThmlOutDiaW / 2.0, s.odbThmlInnDiaH / 2.0);
-      // The square and rectangular thermals with round corners and the oval
-      // ones turn with srDeg; the others are measured unturned.
-      const bool rotated = aSymbol.srSymbTp >= stOdbRndSqrThermal && aSymbol.srSymbTp <= stOdbOvalThermalOpen;
-      UniteCorners(b, rotated ? turned(s.odbThmlCXY) : M, s.odbThmlCXY, m, m);
-      break;
-    }
-    case F::OdbMoire: {
-      const lumitra::TSymbOdbMoire& s = aSymbol.OdbMoire();
-      TBox mb{s.odbMorCXY.X - s.odbMorOutDiaW / 2.0, s.odbMorCXY.Y - s.odbMorOutDiaW / 2.0,
-              s.odbMorCXY.X + s.odbMorOutDiaW / 2.0, s.odbMorCXY.Y + s.odbMorOutDiaW / 2.0};
-      const double c = (s.odbMorCrossHairEndType == leRound || s.odbMorCrossHairEndType == leSqrExtend)
-                           ? s.odbMorCrossHairThickness / 2.0
-                           : 0.0;
-      const double g = (s.odbMorCrossHairLength - (mb.MaxX - mb.MinX)) / 2.0 + c;
-      if (g > lumitra::EqualTolerance) mb.Grow(g);
-      UniteBox(b, M, mb);
-      break;
-    }
     case F::OdbDrillHole: {
       const lumitra::TSymbOdbDrillHole& s = aSymbol.OdbDrillHole();
       UniteEllipse(b, M, s.odbHoleCXY, s.odbHoleDia / 2.0, s.odbHoleDia / 2.0);
-      break;
-    }
-    case F::OdbDonut: {
-      const lumitra::TSymbOdbDonut& s = aSymbol.OdbDonut();
-      if (aSymbol.srSymbTp == stOdbSqrRndDonut || aSymbol.srSymbTp == stOdbRndSqrDonut) {
-        const double m = std::max(s.odbDonutOutWDia / 2.0, s.odbDonutInnHDia / 2.0);
-        UniteCorners(b, turned(s.odbDonutCXY), s.odbDonutCXY, m, m);
-      } else {
-        UniteCorners(b, turned(s.odbDonutCXY), s.odbDonutCXY, s.odbDonutOutWDia / 2.0, s.odbDonutInnHDia / 2.0);
-      }
       break;
     }
     case F::None:
@@ -601,6 +801,113 @@ class TDummyReset {
   }
   TDynVectSymbols& FSymbols;
 };
+
+// Calls aVisit(object, symbol) for every object a block query measures:
+// neither hidden nor deleted, of the net asked for, with a symbol in the
+// table.
+template <class TVisit>
+void ForMeasuredObjects(TDynVectSymbols& aSymbols, TLayerBlock& aBlock, const int32_t* pAtNet, TVisit aVisit) {
+  for (const TBooleanLayer& bl : aBlock.lbBooleanLayers)
+    for (const TVectObject& obj : bl.BLyrObjects) {
+      if (obj.objStates.Contains(ssHide) || obj.objStates.Contains(ssDel)) continue;
+      if (pAtNet && obj.objExtInfo.oeNet != *pAtNet) continue;
+      if (!InRange(obj.objVectSymbId, aSymbols.size())) continue;
+      aVisit(obj, aSymbols[static_cast<std::size_t>(obj.objVectSymbId)]);
+    }
+}
+
+// The box of a block's objects through M (a turning placement of the block
+// or of what holds it): every shape's outline and every stroke measured
+// through the one map. Stores nothing.
+TBox BlockBoxThrough(TDynVectSymbols& aSymbols, TLayerBlock& aBlock, TValueUnit aDataUnit, const TVectCam* PHostCam,
+                     const int32_t* pActStep, const int32_t* pActLayer, const int32_t* pAtNet, const TMap& M) {
+  TBox box;
+  TSymbolTurnBoxes turns(aDataUnit, PHostCam, pActStep, pActLayer);
+  ForMeasuredObjects(aSymbols, aBlock, pAtNet, [&](const TVectObject& obj, TVectSymbol& S) {
+    TBox ob;
+    switch (obj.ObjType) {
+      case otShape:
+        if (!S.srStates.Contains(ssHide)) ob = turns.Through(S, M.After(ObjectMap(obj)));
+        break;
+      case otLine:
+      case otArc: {
+        TVectSymbol stroke = StrokeOf(obj, S);
+        SymbolBox(stroke, aDataUnit, PHostCam, pActStep, pActLayer, M, ob);
+        break;
+      }
+    }
+    if (ob.Found()) box.Unite(ob);
+  });
+  return box;
+}
+
+// The boxes of one thing (a block, a step) through the turning maps it is
+// placed with, kept by the map's linear part: a thing placed many times at
+// one turn is measured through it once, and each placement moves that box.
+template <class TKey>
+class TTurnedBoxes {
+ public:
+  template <class TMeasure>
+  TBox Placed(const TKey& aKey, const TMap& P, TMeasure aMeasure) {
+    const TMap L = P.Linear();
+    auto it = std::find_if(FDone.begin(), FDone.end(), [&](const TEntry& e) { return e.Key == aKey && e.Turn == L; });
+    if (it == FDone.end()) {
+      FDone.push_back(TEntry{aKey, L, aMeasure(L)});
+      it = FDone.end() - 1;
+    }
+    TBox b = it->Box;
+    if (b.Found()) b.Move(P.E, P.F);
+    return b;
+  }
+
+ private:
+  struct TEntry {
+    TKey Key;
+    TMap Turn;
+    TBox Box;
+  };
+  std::vector<TEntry> FDone;
+};
+
+// The box of a layer's blocks through M, each block at its step-and-repeat
+// placements (the pitches along the layer's axes). A placement that keeps
+// boxes axis-parallel maps the block's box; a turning one measures the
+// block's objects through it. With aStore (M the identity) every block's
+// box is stored in its lbMinMax.
+void LayerBox(TVectLayer& aLayer, TValueUnit aDataUnit, const TVectCam* PHostCam, const int32_t* pActStep,
+              const int32_t* pActLayer, const int32_t* pAtNet, const TMap& M, bool aStore, TBox& aBox) {
+  aBox = TBox{};
+  for (TLayerBlock& blk : aLayer.LyrBlocks) {
+    if (aStore) blk.lbMinMax = ZeroFRect;
+    TBox bb;
+    TVectQueryer::GetMinMax_TLayerBlock(aLayer.LyrVectSymbols, blk, bb.MinX, bb.MinY, bb.MaxX, bb.MaxY, aDataUnit,
+                                        PHostCam, pActStep, pActLayer, pAtNet);
+    if (!(bb.MaxX > bb.MinX || bb.MaxY > bb.MinY)) continue;
+    if (aStore) blk.lbMinMax = bb.Rect();
+    TTurnedBoxes<int> turned;
+    auto placed = [&](const TMap& P) {
+      if (!P.KeepsBoxes())
+        return turned.Placed(0, P, [&](const TMap& L) {
+          return BlockBoxThrough(aLayer.LyrVectSymbols, blk, aDataUnit, PHostCam, pActStep, pActLayer, pAtNet, L);
+        });
+      TBox pb;
+      UniteBox(pb, P, bb);
+      return pb;
+    };
+    if (blk.lbStepRepeats.empty()) {
+      aBox.Unite(placed(M));
+      continue;
+    }
+    for (const TStepRepeat& sr : blk.lbStepRepeats) {
+      const TBox p = placed(M.After(TMap::Placement(sr)));
+      if (!p.Found()) continue;
+      if (sr.srNX <= 1 && sr.srNY <= 1)
+        aBox.Unite(p);
+      else
+        UniteGrid(aBox, p, sr.srNX, sr.srNY, sr.srDX, sr.srDY, M.Linear());
+    }
+  }
+}
 
 // The child-step walk of the one-layer step query. Steps already measured
 // in this query are remembered, so a step placed through many entries is
@@ -656,12 +963,7 @@ class TStepBoxWalker {
       const bool found = Measure(childID, cb);
       if (FFailed) break;
       if (!found) continue;
-      const TFPoint datum = FCam.CamSteps[static_cast<std::size_t>(childID)].StepDatumnXY;
-      for (const TStepRepeat& sr : child.srStepRepeats) {
-        TBox p = PlacedBox(cb, sr);
-        p.Move(-datum.X, -datum.Y);
-        UniteGrid(aBox, p, sr.srNX, sr.srNY, sr.srDX, sr.srDY);
-      }
+      UnitePlacedChild(child, childID, cb, TMap{}, aBox);
     }
     FPath.pop_back();
     if (FFailed) {
@@ -673,12 +975,57 @@ class TStepBoxWalker {
   }
 
  private:
+  // Unites the copies of child step aChildID (its box where it stands:
+  // aChildBox) at the entry's placements, all through M: each placement
+  // (less the child's datum) that keeps boxes axis-parallel maps the box, a
+  // turning one measures the child's contents through it.
+  void UnitePlacedChild(const TChildStepRepeat& aEntry, int32_t aChildID, const TBox& aChildBox, const TMap& M,
+                        TBox& aBox) {
+    const TFPoint datum = FCam.CamSteps[static_cast<std::size_t>(aChildID)].StepDatumnXY;
+    for (const TStepRepeat& sr : aEntry.srStepRepeats) {
+      const TMap P = M.After(TMap::Move(-datum.X, -datum.Y).After(TMap::Placement(sr)));
+      TBox p;
+      if (P.KeepsBoxes())
+        UniteBox(p, P, aChildBox);
+      else
+        p = FTurned.Placed(aChildID, P, [&](const TMap& L) { return Through(aChildID, L); });
+      UniteGrid(aBox, p, sr.srNX, sr.srNY, sr.srDX, sr.srDY, M.Linear());
+    }
+  }
+
+  // Step aStp's profile, layer FLyr and child steps through M, for a step
+  // whose own measure succeeded (so its children are measured and free of
+  // cycles). Stores nothing.
+  TBox Through(int32_t aStp, const TMap& M) {
+    TBox box;
+    TVectStep& step = FCam.CamSteps[static_cast<std::size_t>(aStp)];
+    if (!InRange(FLyr, step.StepLayers.size())) return box;
+    if (!FAtNet) UniteCurves(box, M, step.StepProfile);
+    if (!TVectQueryer::IsEmpty_TVectLayer02(FCam, aStp, FLyr, false)) {
+      TVectLayer& lyr = step.StepLayers[static_cast<std::size_t>(FLyr)];
+      const int32_t stp = aStp;
+      const int32_t layer = FLyr;
+      TBox lb;
+      LayerBox(lyr, lyr.LyrDataUnit, &FCam, &stp, &layer, FAtNet, M, false, lb);
+      box.Unite(lb);
+    }
+    for (const TChildStepRepeat& child : step.StepChildSteps) {
+      int32_t childID = -1;
+      if (!TVectQueryer::Exists_Step(FCam, child.srChildStepName, childID)) continue;
+      TBox cb;
+      if (!Measure(childID, cb)) continue;
+      UnitePlacedChild(child, childID, cb, M, box);
+    }
+    return box;
+  }
+
   TVectCam& FCam;
   int32_t FLyr;
   const int32_t* FAtNet;
   std::vector<std::optional<std::pair<bool, TBox>>> FDone;
   std::vector<int32_t> FPath;
   bool FFailed = false;
+  TTurnedBoxes<int32_t> FTurned;
 };
 
 // The union of GetMinMax_TVectStep over the chosen layers of a step; all
@@ -837,7 +1184,7 @@ bool TVectQueryer::GetMinMax_TVectObject(const TVectObject& aObj, TDynVectSymbol
       case otShape: {
         TBox sb;
         if (GetMinMax_TVectSymbol(S, sb.MinX, sb.MinY, sb.MaxX, sb.MaxY, aDataUnit, PHostCam, pActStep, pActLayer))
-          box.Unite(PlacedShapeBox(aObj, S, sb, aDataUnit, PHostCam, pActStep, pActLayer));
+          box.Unite(PlacedShapeBox(aObj, S, sb, aDataUnit, PHostCam, pActStep, pActLayer, nullptr));
         break;
       }
       case otLine:
@@ -860,28 +1207,24 @@ bool TVectQueryer::GetMinMax_TLayerBlock(TDynVectSymbols& aLyrSymbols, TLayerBlo
   TBox box;
   box.Out(aMinX, aMinY, aMaxX, aMaxY);
   const TDummyReset marks(aLyrSymbols);
-  for (const TBooleanLayer& bl : aLyrBlock.lbBooleanLayers)
-    for (const TVectObject& obj : bl.BLyrObjects) {
-      if (obj.objStates.Contains(ssHide) || obj.objStates.Contains(ssDel)) continue;
-      if (pAtNet && obj.objExtInfo.oeNet != *pAtNet) continue;
-      if (!InRange(obj.objVectSymbId, aLyrSymbols.size())) continue;
-      TVectSymbol& S = aLyrSymbols[static_cast<std::size_t>(obj.objVectSymbId)];
-      switch (obj.ObjType) {
-        case otShape: {
-          TBox sb;
-          if (!CachedSymbolBox(S, aDataUnit, PHostCam, pActStep, pActLayer, sb)) break;
-          if (S.srStates.Contains(ssHide)) break;
-          box.Unite(PlacedShapeBox(obj, S, sb, aDataUnit, PHostCam, pActStep, pActLayer));
-          break;
-        }
-        case otLine:
-        case otArc: {
-          TBox sb;
-          if (StrokeBox(obj, S, aDataUnit, PHostCam, pActStep, pActLayer, sb)) box.Unite(sb);
-          break;
-        }
+  TSymbolTurnBoxes turns(aDataUnit, PHostCam, pActStep, pActLayer);
+  ForMeasuredObjects(aLyrSymbols, aLyrBlock, pAtNet, [&](const TVectObject& obj, TVectSymbol& S) {
+    switch (obj.ObjType) {
+      case otShape: {
+        TBox sb;
+        if (!CachedSymbolBox(S, aDataUnit, PHostCam, pActStep, pActLayer, sb)) break;
+        if (S.srStates.Contains(ssHide)) break;
+        box.Unite(PlacedShapeBox(obj, S, sb, aDataUnit, PHostCam, pActStep, pActLayer, &turns));
+        break;
+      }
+      case otLine:
+      case otArc: {
+        TBox sb;
+        if (StrokeBox(obj, S, aDataUnit, PHostCam, pActStep, pActLayer, sb)) box.Unite(sb);
+        break;
       }
     }
+  });
   if (!box.Found()) return false;
   box.Out(aMinX, aMinY, aMaxX, aMaxY);
   return true;
@@ -891,25 +1234,7 @@ bool TVectQueryer::GetMinMax_TVectLayer(TVectLayer& aVectLayer, double& aMinX, d
                                         double& aMaxY, TValueUnit aDataUnit, const TVectCam* PHostCam,
                                         const int32_t* pActStep, const int32_t* pActLayer, const int32_t* pAtNet) {
   TBox box;
-  for (TLayerBlock& blk : aVectLayer.LyrBlocks) {
-    blk.lbMinMax = ZeroFRect;
-    TBox bb;
-    GetMinMax_TLayerBlock(aVectLayer.LyrVectSymbols, blk, bb.MinX, bb.MinY, bb.MaxX, bb.MaxY, aDataUnit, PHostCam,
-                          pActStep, pActLayer, pAtNet);
-    if (!(bb.MaxX > bb.MinX || bb.MaxY > bb.MinY)) continue;
-    blk.lbMinMax = bb.Rect();
-    if (blk.lbStepRepeats.empty()) {
-      box.Unite(bb);
-      continue;
-    }
-    for (const TStepRepeat& sr : blk.lbStepRepeats) {
-      const TBox p = PlacedBox(bb, sr);
-      if (sr.srNX <= 1 && sr.srNY <= 1)
-        box.Unite(p);
-      else
-        UniteGrid(box, p, sr.srNX, sr.srNY, sr.srDX, sr.srDY);
-    }
-  }
+  LayerBox(aVectLayer, aDataUnit, PHostCam, pActStep, pActLayer, pAtNet, TMap{}, true, box);
   const bool found = Finish(box, aMinX, aMinY, aMaxX, aMaxY);
   aVectLayer.LyrMinMax = TFRect{aMinX, aMaxY, aMaxX, aMinY};
   return found;

@@ -2,11 +2,13 @@
 // the entities of objects, child steps and the job changes of a write.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "WriterTestSupport.h"
+#include "M2dGVariable.h"
 #include "M2dManager.h"
 #include "VectDXFManager.h"
 #include "VectManager.h"
@@ -56,6 +58,43 @@ class DxfWriterTest : public ::testing::Test {
     return s;
   }
 };
+
+TEST_F(DxfWriterTest, HeaderExtentsAreTheBoxOfTheTurnedOutline) {
+  // A rounded ODB++ rectangle turned by 30 degrees, flashed at (2, 1): the
+  // header's extents are the box of its outline, not of its turned box.
+  TVectLayer& l = NewLayer(cam, 0, "Top", vtGerber274X, uInch);
+  TVectSymbol pad;
+  TVectManager::Create_TVectSymbol(pad, "rr", stOdbRndRect, 0);
+  pad.OdbRect().odbRectRadX = 1.0;
+  pad.OdbRect().odbRectRadY = 0.5;
+  pad.OdbRect().odbRectCornerRad = 0.4;
+  pad.OdbRect().odbRectCorners = TCorners::All();
+  pad.srDeg = 30;
+  TLayerBuilder b(l);
+  b.Add(b.AddSymbol(pad), ShapeAt(2, 1));
+  TConstFPoints& pts = SharedFPoints();
+  TDynIslandHoles flags;
+  TDynIntegers starts;
+  int32_t n = 0;
+  bool holes = false;
+  ASSERT_TRUE(TVectShapeDecoder::TVectSymbolToPolygons_PolyLines(pad, uInch, pts, flags, starts, n, holes, false, false,
+                                                                 nullptr, nullptr, nullptr, false, 0));
+  double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
+  for (int32_t i = 0; i < n; ++i) {
+    minX = std::min(minX, pts[i].X + 2), minY = std::min(minY, pts[i].Y + 1);
+    maxX = std::max(maxX, pts[i].X + 2), maxY = std::max(maxY, pts[i].Y + 1);
+  }
+  ASSERT_TRUE(Save("turned.dxf"));
+  const std::vector<std::string> header = Section(ReadLines(dir.File("turned.dxf")), "HEADER");
+  const int at = Find(header, "$EXTMIN");
+  ASSERT_GT(at, 0);
+  ASSERT_EQ(header[static_cast<std::size_t>(at) + 8], "$EXTMAX");
+  const auto value = [&](int k) { return std::stod(header[static_cast<std::size_t>(at + k)]); };
+  EXPECT_NEAR(value(2), minX, 2.5e-3);
+  EXPECT_NEAR(value(4), minY, 2.5e-3);
+  EXPECT_NEAR(value(10), maxX, 2.5e-3);
+  EXPECT_NEAR(value(12), maxY, 2.5e-3);
+}
 
 TEST_F(DxfWriterTest, FixedSectionsAndTheEndOfFile) {
   cam.CamName = "Job";

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "M2dGVariable.h"
+#include "M2dShapeDecoder.h"
 #include "M2dStepRepeater.h"
 #include "VectManager.h"
 #include "VectQueryer.h"
@@ -141,6 +143,25 @@ TEST(VectExtentsTest, SymbolBoxesByType) {
   EXPECT_DOUBLE_EQ(none.srMinMax.Left, 0.0);
 }
 
+// The box of a stroke-font text as the decoder draws it: its centre lines,
+// grown by half the pen the decoder draws them with.
+TBox DecodedTextBox(TVectSymbol aText) {
+  TConstFPoints& buf = SharedFPoints();
+  TDynIslandHoles flags;
+  TDynIntegers starts;
+  int32_t n = 0;
+  bool negative = false;
+  EXPECT_TRUE(TVectShapeDecoder::TVectSymbolToPolygons_PolyLines(aText, uInch, buf, flags, starts, n, negative, false,
+                                                                 false, nullptr, nullptr, nullptr, false, 0));
+  TBox b{1e300, 1e300, -1e300, -1e300};
+  for (int32_t i = 0; i < n; ++i) {
+    b.MinX = std::min(b.MinX, buf[i].X), b.MinY = std::min(b.MinY, buf[i].Y);
+    b.MaxX = std::max(b.MaxX, buf[i].X), b.MaxY = std::max(b.MaxY, buf[i].Y);
+  }
+  const double h = aText.srLineWidth / 2.0;
+  return TBox{b.MinX - h, b.MinY - h, b.MaxX + h, b.MaxY + h};
+}
+
 TEST(VectExtentsTest, TextInTheDefaultFontFollowsTheFontSizes) {
   lumitra::TServiceRef<TVectManager> manager;
   TVectCam cam;
@@ -165,10 +186,23 @@ TEST(VectExtentsTest, TextInTheDefaultFontFollowsTheFontSizes) {
   ExpectBox(SymbolBox(text), 1 - h - e, 2 - e, 1 + e, 2 + 2 * w + e);
   text.srDeg = 0;
 
-  // A dynamic text is measured with what it expands to.
+  // Without its font at hand a text is measured by its character cells, a
+  // dynamic one as written.
   text.Text().pText = "$$JOB";
-  ExpectBox(SymbolBox(text, uInch, &cam), 1 - e, 2 - e, 1 + 7 * w + e, 2 + h + e);
-  ExpectBox(SymbolBox(text), 1 - e, 2 - e, 1 + 5 * w + e, 2 + h + e);  // no job: as written
+  ExpectBox(SymbolBox(text), 1 - e, 2 - e, 1 + 5 * w + e, 2 + h + e);
+  // With the job the font is found and the text is measured as drawn: the
+  // strokes of what it expands to ("PANEL-7"), grown by half the pen they
+  // are drawn with, inside the cells of its seven characters.
+  text.Text().chrWFactor = 1.0;
+  const TBox drawn = SymbolBox(text, uInch, &cam);
+  TVectSymbol expanded = text;
+  expanded.Text().pText = "PANEL-7";
+  expanded.Text().pOdbFont = &cam.CamFonts[0];
+  const TBox want = DecodedTextBox(expanded);
+  ExpectBox(drawn, want.MinX, want.MinY, want.MaxX, want.MaxY);
+  EXPECT_GT(drawn.MaxX - drawn.MinX, 6 * w);
+  EXPECT_LT(drawn.MaxX, 1 + 7 * w + e);
+  EXPECT_EQ(text.Text().pOdbFont, nullptr) << "measuring links no font";
 }
 
 TEST(VectExtentsTest, ObjectsBlocksAndLayers) {
@@ -230,6 +264,9 @@ struct TTurnCase {
   TVectSymbol Symbol;
   double PlaceDeg = 0.0;
   bool Mirror = false;
+  // The decoder gives centre lines, drawn with the pen it leaves in the
+  // symbol's line width (stroke-font texts).
+  bool CentreLines = false;
 };
 
 TVectSymbol Ellipse(TVectSymbolType aType, double rx, double ry, double deg) {
@@ -264,6 +301,168 @@ TVectSymbol QuarterArc(double w) {
   return s;
 }
 
+TVectSymbol OdbRect(TVectSymbolType aType, double rx, double ry, double corner, TCorners corners, double deg) {
+  TVectSymbol s = Make(aType);
+  s.OdbRect().odbRectRadX = rx;
+  s.OdbRect().odbRectRadY = ry;
+  s.OdbRect().odbRectCornerRad = corner;
+  s.OdbRect().odbRectCorners = corners;
+  s.srDeg = deg;
+  return s;
+}
+
+TVectSymbol OdbSide(TVectSymbolType aType, double w, double h, double rad, double deg) {
+  TVectSymbol s = Make(aType);
+  s.OdbSide().odbSideWidth = w;
+  s.OdbSide().odbSideHeight = h;
+  s.OdbSide().odbSideRad = rad;
+  s.srDeg = deg;
+  return s;
+}
+
+TVectSymbol OdbDonut(TVectSymbolType aType, double out, double inn, double lineW, double corner, double deg) {
+  TVectSymbol s = Make(aType);
+  s.OdbDonut().odbDonutOutWDia = out;
+  s.OdbDonut().odbDonutInnHDia = inn;
+  s.OdbDonut().odbDonutLineW = lineW;
+  s.OdbDonut().odbDonutCornerRad = corner;
+  s.OdbDonut().odbDonutCorners = TCorners::All();
+  s.srDeg = deg;
+  return s;
+}
+
+TVectSymbol Thermal(TVectSymbolType aType, double w, double h, int spokes, double gap, float angle, double lineW,
+                    double corner, double deg) {
+  TVectSymbol s = Make(aType);
+  lumitra::TSymbOdbThermal& t = s.OdbThermal();
+  t.odbThmlOutDiaW = w;
+  t.odbThmlInnDiaH = h;
+  t.odbThmlSpokeNum = static_cast<uint8_t>(spokes);
+  t.odbThmlSpokeGap = gap;
+  t.odbThmlSpokeAngle = angle;
+  t.odbThmlSpokeAirGapLnW = lineW;
+  t.odbThmlCornerRad = corner;
+  t.odbThmlCorners = TCorners::All();
+  s.srDeg = deg;
+  return s;
+}
+
+// The built-in stroke font, in a job that lives as long as the tests.
+TOdbCamFont* DefaultFont() {
+  static TVectCam* cam = [] {
+    auto* c = new TVectCam;
+    lumitra::TServiceRef<TVectManager> manager;
+    manager->AddDefaultFont(*c, uInch);
+    return c;
+  }();
+  return &cam->CamFonts[0];
+}
+
+TVectSymbol StrokeText(const char* aText, double deg) {
+  TVectSymbol s = Make(stText);
+  lumitra::TSymbText& t = s.Text();
+  t.pText = aText;
+  t.pFontName = "Default";
+  t.pOdbFont = DefaultFont();
+  t.txFontSource = fsOdbFont;
+  t.chrWidth = 0.3;
+  t.chrHeight = 0.4;
+  t.chrWFactor = 1.0;
+  t.txAnchorXY = P(0.5, -0.2);
+  s.srDeg = deg;
+  return s;
+}
+
+TVectSymbol BarCode(bool aReadable, double deg) {
+  TVectSymbol s = Make(stBarCode);
+  lumitra::TSymbBarCode& b = s.BarCode();
+  b.PBrAdditionText = "1234";
+  b.brCodeType = bcCode39;
+  b.brHeight = 0.5;
+  b.brAnchorXY = P(-0.3, 0.2);
+  b.PBrFontName = "Default";
+  if (aReadable) b.pBrOdbFont = DefaultFont();  // unlinked: the bars alone
+  s.srDeg = deg;
+  return s;
+}
+
+TVectSymbol Picture(double deg) {
+  TVectSymbol s = Make(stBitmap);
+  s.Bitmap().bmpBitmap = std::make_unique<TBitmap>(40, 30, pf8bit);
+  s.Bitmap().bmpMmPerPixel = 0.5;
+  s.Bitmap().bmpCenter = P(0.2, 0.1);
+  s.srDeg = deg;
+  return s;
+}
+
+std::vector<TTurnCase> OdbTurnCases() {
+  TVectSymbol butterfly = Make(stOdbButterfly);
+  butterfly.OdbButterfly().odbBfrDia = 2;
+  TVectSymbol sqrButterfly = Make(stOdbSqrButterfly);
+  sqrButterfly.OdbButterfly().odbBfrDia = 2;
+  TVectSymbol triangle = Make(stOdbTriangle);
+  triangle.OdbTriangle().odbTriBaseW = 2;
+  triangle.OdbTriangle().odbTriHeight = 1;
+  TVectSymbol halfOval = Make(stOdbHalfOval);
+  halfOval.OdbHalfOval().odbHlfOvalWidth = 3;
+  halfOval.OdbHalfOval().odbHlfOvalHeight = 1;
+  TVectSymbol moire = Make(stOdbMoire);
+  lumitra::TSymbOdbMoire& mo = moire.OdbMoire();
+  mo.odbMorOutDiaW = 2.0;
+  mo.odbMorRingThickness = 0.1;
+  mo.odbMorRingGap = 0.2;
+  mo.odbMorRingNum = 2;
+  mo.odbMorCrossHairThickness = 0.05;
+  mo.odbMorCrossHairLength = 2.4;
+  mo.odbMorCrossHairEndType = leSqrFlat;
+  TVectSymbol hole = Make(stOdbDrillHole);
+  hole.OdbDrillHole().odbHoleDia = 1.2;
+  const TCorners two{cnUpperRight, cnLowerLeft};
+  return {
+      {"ODB rounded rectangle turned 30", OdbRect(stOdbRndRect, 1, 0.5, 0.3, TCorners::All(), 30)},
+      {"ODB rectangle with two round corners placed at 45 mirrored", OdbRect(stOdbRndRect, 1, 0.5, 0.3, two, 0), 45,
+       true},
+      {"ODB chamfered rectangle turned 20", OdbRect(stOdbChamfRect, 1, 0.5, 0.2, TCorners::All(), 20)},
+      {"ODB octagon placed at 30", OdbSide(stOdbOctagon, 2, 1.5, 0.4, 0), 30},
+      {"ODB octagon turned 10, placed at 25 mirrored", OdbSide(stOdbOctagon, 2, 1.5, 0.4, 10), 25, true},
+      {"ODB horizontal hexagon turned 15", OdbSide(stOdbHHexagon, 2, 1, 0.4, 15)},
+      {"ODB vertical hexagon placed at 50", OdbSide(stOdbVHexagon, 1, 2, 0.4, 0), 50},
+      {"ODB butterfly turned 30", Turned(butterfly, 30)},
+      {"ODB butterfly placed at 60 mirrored", butterfly, 60, true},
+      {"ODB square butterfly turned 20", Turned(sqrButterfly, 20)},
+      {"ODB triangle turned 30", Turned(triangle, 30)},
+      {"ODB triangle placed at 45 mirrored", triangle, 45, true},
+      {"ODB half oval turned 40", Turned(halfOval, 40)},
+      {"ODB half oval placed at 135 mirrored", halfOval, 135, true},
+      {"ODB moire placed at 30", moire, 30},
+      {"ODB moire turned 20", Turned(moire, 20)},
+      {"ODB drill hole placed at 45", hole, 45},
+      {"ODB square donut with round hole turned 30", OdbDonut(stOdbSqrRndDonut, 2, 1.2, 0, 0, 30)},
+      {"ODB rounded square donut turned 30", OdbDonut(stOdbRndSqrDonut, 2, 1.2, 0, 0.3, 30)},
+      {"ODB rectangular donut placed at 20", OdbDonut(stOdbRectDonut, 3, 2, 0.3, 0, 0), 20},
+      {"ODB rounded rectangular donut turned 25", OdbDonut(stOdbRndRectDonut, 3, 2, 0.3, 0.4, 25)},
+      {"ODB oval donut placed at 35 mirrored", OdbDonut(stOdbOvalDonut, 3, 1.2, 0.2, 0, 0), 35, true},
+      {"round thermal, round gaps, placed at 45", Thermal(stOdbRndThermalRnd, 2, 1, 4, 0.2, 0, 0, 0, 0), 45},
+      {"round thermal, square gaps, turned 30",
+       Thermal(stOdbRndThermalSqr, 2, 1, 4, 0.2, 0, 0, 0, 30)},
+      {"square thermal turned 20", Thermal(stOdbSqrThermal, 2, 1, 4, 0.2, 45, 0, 0, 20)},
+      {"open square thermal placed at 30 mirrored", Thermal(stOdbSqrThermalOpen, 2, 1, 4, 0.2, 0, 0, 0, 0), 30,
+       true},
+      {"square thermal, round hole, placed at 45", Thermal(stOdbSqrRndThermal, 2, 1, 4, 0.2, 45, 0, 0, 0), 45},
+      {"rectangular thermal turned 30", Thermal(stOdbRectThermal, 3, 2, 4, 0.2, 0, 0.25, 0, 30)},
+      {"open rectangular thermal placed at 20", Thermal(stOdbRectThermalOpen, 3, 2, 4, 0.2, 45, 0.25, 0, 0), 20},
+      {"rounded square thermal turned 30", Thermal(stOdbRndSqrThermal, 2, 1, 4, 0.1, 45, 0, 0.3, 30)},
+      {"open rounded square thermal placed at 15 mirrored",
+       Thermal(stOdbRndSqrThermalOpen, 2, 1, 4, 0.1, 45, 0, 0.3, 0), 15, true},
+      {"rounded rectangular thermal turned 35", Thermal(stOdbRndRectThermal, 3, 2, 4, 0.1, 0, 0.25, 0.5, 35)},
+      {"open rounded rectangular thermal placed at 60",
+       Thermal(stOdbRndRectThermalOpen, 3, 2, 4, 0.1, 0, 0.25, 0.5, 0), 60},
+      {"oval thermal turned 30", Thermal(stOdbOvalThermal, 3, 1, 4, 0.2, 0, 0.2, 0, 30)},
+      {"open oval thermal placed at 40 mirrored", Thermal(stOdbOvalThermalOpen, 3, 1, 4, 0.2, 0, 0.2, 0, 0), 40,
+       true},
+  };
+}
+
 std::vector<TTurnCase> TurnCases() {
   TVectSymbol rndRect = Rect(1, 0.5);
   rndRect.srSymbTp = stRndRect;
@@ -279,6 +478,11 @@ std::vector<TTurnCase> TurnCases() {
     v.XY = p;
     polygon.PointList().Points.Add(v);
   }
+  TVectSymbol group = Make(stSymbolGroup);
+  VM::Add_TVectSymbolList(group.Group().SymbolGrp, Thermal(stOdbRndThermalRnd, 2, 1, 4, 0.2, 0, 0, 0, 10));
+  TVectSymbol oval = Ellipse(stOval, 1, 0.3, 30);
+  oval.Ellipse().ellipseCXY = P(1.5, 0.5);
+  VM::Add_TVectSymbolList(group.Group().SymbolGrp, oval);
   return {
       {"ellipse 2x1 turned 45", Ellipse(stEllipse, 1, 0.5, 45)},
       {"ellipse turned 30, placed at 45 mirrored", Ellipse(stEllipse, 1, 0.5, 30), 45, true},
@@ -301,11 +505,19 @@ std::vector<TTurnCase> TurnCases() {
       {"rectangle-pen stroke", Stroke(stRectLine, P(0, 0), P(2, 1), 0.4, 0.2)},
       {"rectangle-pen stroke placed at 30", Stroke(stRectLine, P(0, 0), P(2, 1), 0.4, 0.2), 30},
       {"polygon placed at 45 mirrored", polygon, 45, true},
+      {"text turned 30", StrokeText("L7-Q", 30), 0, false, true},
+      {"text placed at 45 mirrored", StrokeText("L7-Q", 0), 45, true, true},
+      {"bar code turned 20", BarCode(false, 20)},
+      {"bar code with its text placed at 30 mirrored", BarCode(true, 0), 30, true},
+      {"bitmap turned 30, placed at 45 mirrored", Picture(30), 45, true},
+      {"group of a thermal and an oval placed at 30 mirrored", group, 30, true},
   };
 }
 
-// The box of the decoded outline of aSymbol placed by aPlace.
-TBox DecodedBox(TVectSymbol aSymbol, const TStepRepeat& aPlace, const TFPoint& aAt) {
+// The points of the decoded (and united) outline of aSymbol; *pPen, when
+// given, receives the line width the decoder leaves in it (the pen of the
+// centre lines of a stroke-font text).
+std::vector<TFPoint> DecodedPoints(TVectSymbol aSymbol, double* pPen = nullptr) {
   TConstFPoints& buf = SharedFPoints();
   TDynIslandHoles flags;
   TDynIntegers starts;
@@ -313,24 +525,41 @@ TBox DecodedBox(TVectSymbol aSymbol, const TStepRepeat& aPlace, const TFPoint& a
   bool negative = false;
   EXPECT_TRUE(TVectShapeDecoder::TVectSymbolToPolygons_PolyLines(aSymbol, uInch, buf, flags, starts, n, negative,
                                                                  false, true, nullptr, nullptr, nullptr, false, 0));
+  if (pPen) *pPen = aSymbol.srLineWidth;
+  return std::vector<TFPoint>(buf.data(), buf.data() + n);
+}
+
+TBox BoxOf(const std::vector<TFPoint>& aPoints) {
   TBox b{1e300, 1e300, -1e300, -1e300};
-  for (int32_t i = 0; i < n; ++i) {
-    const TFPoint p = TM2dStepRepeater::GetStepRepeatXY1(P(buf[i].X + aAt.X, buf[i].Y + aAt.Y), aPlace);
+  for (const TFPoint& p : aPoints) {
     b.MinX = std::min(b.MinX, p.X), b.MinY = std::min(b.MinY, p.Y);
     b.MaxX = std::max(b.MaxX, p.X), b.MaxY = std::max(b.MaxY, p.Y);
   }
   return b;
 }
 
+// The points moved by aAt, then placed by aPlace.
+std::vector<TFPoint> Placed(std::vector<TFPoint> aPoints, const TStepRepeat& aPlace, const TFPoint& aAt = P(0, 0)) {
+  for (TFPoint& p : aPoints) p = TM2dStepRepeater::GetStepRepeatXY1(P(p.X + aAt.X, p.Y + aAt.Y), aPlace);
+  return aPoints;
+}
+
 TEST(VectExtentsTest, ShapeBoxesAreTheBoxesOfTheirOutlinesTurnedOnce) {
   const TFPoint at = P(3, -2);
-  for (TTurnCase& c : TurnCases()) {
+  std::vector<TTurnCase> cases = TurnCases();
+  for (TTurnCase& c : OdbTurnCases()) cases.push_back(std::move(c));
+  for (TTurnCase& c : cases) {
     SCOPED_TRACE(c.Name);
     TStepRepeat place = IdentityStepRepeat;
     place.srDatumnXY = at;
     place.srCcwRotDeg = c.PlaceDeg;
     TM2dStepRepeater::SetMirrorFlag(place, c.Mirror);
-    const TBox want = DecodedBox(c.Symbol, place, at);
+    double pen = 0.0;
+    TBox want = BoxOf(Placed(DecodedPoints(c.Symbol, &pen), place, at));
+    if (c.CentreLines) {
+      ASSERT_GT(pen, 0.0);
+      want = TBox{want.MinX - pen / 2, want.MinY - pen / 2, want.MaxX + pen / 2, want.MaxY + pen / 2};
+    }
 
     TVectLayer lyr;
     lyr.LyrVectSymbols = {c.Symbol};
@@ -347,6 +576,235 @@ TEST(VectExtentsTest, ShapeBoxesAreTheBoxesOfTheirOutlinesTurnedOnce) {
                                          nullptr, nullptr));
     ExpectBox(layer, got.MinX, got.MinY, got.MaxX, got.MaxY);
   }
+}
+
+TEST(VectExtentsTest, ShapesChangedAfterMeasuringAreMeasuredAnew) {
+  // A pad's outline is decoded once and kept; a pad of other sizes, turn or
+  // flattening is another outline.
+  lumitra::TServiceRef<TM2dShapeDecoder> shape;
+  const double height = shape->MinCircleSegmentHeightMil();
+  struct TStep {
+    const char* Name;
+    std::function<void(TVectSymbol&)> Change;
+  };
+  const TStep steps[] = {
+      {"as made", [](TVectSymbol&) {}},
+      {"wider", [](TVectSymbol& s) { s.OdbThermal().odbThmlOutDiaW = 3; }},
+      {"turned", [](TVectSymbol& s) { s.srDeg = 45; }},
+      {"gaps turned", [](TVectSymbol& s) { s.OdbThermal().odbThmlSpokeAngle = 0.0f; }},
+      {"moved", [](TVectSymbol& s) { s.OdbThermal().odbThmlCXY = P(1, -1); }},
+      {"coarser flattening", [&](TVectSymbol&) { shape->SetMinCircleSegmentHeightMil(20.0); }},
+  };
+  TVectSymbol pad = Thermal(stOdbRndThermalRnd, 2, 1, 4, 0.2, 45, 0, 0, 0);
+  for (const TStep& step : steps) {
+    SCOPED_TRACE(step.Name);
+    step.Change(pad);
+    const TBox want = BoxOf(DecodedPoints(pad));
+    ExpectBox(SymbolBox(pad), want.MinX, want.MinY, want.MaxX, want.MaxY);
+  }
+  shape->SetMinCircleSegmentHeightMil(height);
+}
+
+TEST(VectExtentsTest, MeasuringByTheDecoderKeepsTheSharedBufferAndTheUnit) {
+  // A caller may hold points in the shared buffer while it asks for boxes,
+  // and the decoder's unit is the caller's.
+  lumitra::TServiceRef<TM2dShapeDecoder> shape;
+  const TValueUnit unit = shape->DataUnit();
+  shape->SetDataUnit(uMM);
+  TConstFPoints& shared = SharedFPoints();
+  for (int i = 0; i < 4; ++i) shared[i] = P(100 + i, -100 - i);
+  std::vector<TVectSymbol> symbols = {Thermal(stOdbRndRectThermal, 3, 2, 4, 0.1, 0, 0.25, 0.5, 35),
+                                      StrokeText("AB", 30), BarCode(true, 20)};
+  for (TVectSymbol& s : symbols) {
+    bool found = false;
+    SymbolBox(s, uInch, nullptr, &found);
+    EXPECT_TRUE(found);
+  }
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(shared[i].X, 100 + i);
+    EXPECT_EQ(shared[i].Y, -100 - i);
+  }
+  EXPECT_EQ(shape->DataUnit(), uMM);
+  shape->SetDataUnit(unit);
+}
+
+// Every point of the layer's outlines where the layer puts them: each
+// shape's decoded outline at its place and through its own placement, each
+// stroke's decoded outline, each block at every step-and-repeat placement
+// and grid copy. A reference to a symbol layer stands for that layer's
+// points, expanded likewise.
+std::vector<TFPoint> ExpandedLayer(TVectLayer& lyr) {
+  std::vector<TFPoint> out;
+  for (TLayerBlock& blk : lyr.LyrBlocks) {
+    std::vector<TFPoint> block;
+    for (TBooleanLayer& bl : blk.lbBooleanLayers)
+      for (TVectObject& o : bl.BLyrObjects) {
+        TVectSymbol& S = lyr.LyrVectSymbols[static_cast<std::size_t>(o.objVectSymbId)];
+        std::vector<TFPoint> pts;
+        if (o.ObjType == otLine) {
+          pts = DecodedPoints(Stroke(stRndLine, o.Line().oLineSXY, o.Line().oLineEXY, 2 * S.Point().ptRad));
+        } else {
+          if (S.srSymbTp == stOutSymbolLayer) {
+            const lumitra::TSymbOutSymbolLayer& ref = S.OutSymbolLayer();
+            pts = ExpandedLayer((*ref.pOutSymbolLayers)[static_cast<std::size_t>(ref.OutSymbolLayerIndex)]);
+          } else {
+            pts = DecodedPoints(S);
+          }
+          TStepRepeat own = o.objStepRepeat;
+          own.srDatumnXY = o.Shape().oCXY;
+          pts = Placed(pts, own, o.Shape().oCXY);
+        }
+        block.insert(block.end(), pts.begin(), pts.end());
+      }
+    if (blk.lbStepRepeats.empty()) out.insert(out.end(), block.begin(), block.end());
+    for (const TStepRepeat& sr : blk.lbStepRepeats)
+      for (int i = 0; i < sr.srNX; ++i)
+        for (int j = 0; j < sr.srNY; ++j)
+          for (const TFPoint& p : Placed(block, sr)) out.push_back(P(p.X + i * sr.srDX, p.Y + j * sr.srDY));
+  }
+  return out;
+}
+
+// A block of a turned ellipse, a thermal on an object turned by 20 degrees
+// and a line stroked with a round aperture.
+TVectLayer TurnedBlockLayer() {
+  TVectLayer lyr;
+  TVectSymbol round = Make(stPoint);
+  round.Point().ptRad = 0.15;
+  lyr.LyrVectSymbols = {Ellipse(stEllipse, 1, 0.4, 20), Thermal(stOdbRndThermalRnd, 1.5, 1, 4, 0.2, 45, 0, 0, 0),
+                        round};
+  AddShape(lyr, 0, 2, 1);
+  AddShape(lyr, 1, -1, 0.5);
+  lyr.LyrBlocks[0].lbBooleanLayers[0].BLyrObjects.tail()->objStepRepeat.srCcwRotDeg = 20;
+  TVectObject line;
+  line.ObjType = otLine;
+  line.Line().oLineSXY = P(0, 0);
+  line.Line().oLineEXY = P(1.5, -1);
+  TVectObject* last = nullptr;
+  EXPECT_TRUE(VM::Add_TVectObject02(lyr, 2, line, last, nullptr, true, nullptr));
+  return lyr;
+}
+
+TStepRepeat Placement(TFPoint datum, double deg, bool mirror, TFPoint shift, int nx = 1, int ny = 1, double dx = 0,
+                      double dy = 0) {
+  TStepRepeat sr = IdentityStepRepeat;
+  sr.srDatumnXY = datum;
+  sr.srCcwRotDeg = deg;
+  TM2dStepRepeater::SetMirrorFlag(sr, mirror);
+  sr.srShiftXY = shift;
+  sr.srNX = nx;
+  sr.srNY = ny;
+  sr.srDX = dx;
+  sr.srDY = dy;
+  return sr;
+}
+
+TEST(VectExtentsTest, TurnedBlockPlacementsAreMeasuredThroughTheirContents) {
+  struct TCase {
+    const char* Name;
+    TDynStepRepeats Placements;
+  };
+  const TCase cases[] = {
+      {"one placement turned 30", {Placement(P(0.5, 0), 30, false, P(5, 1))}},
+      {"a grid of 2 x 3 turned 30 and mirrored", {Placement(P(0.5, 0), 30, true, P(5, 1), 2, 3, 4, 2.5)}},
+      {"three placements, two at one turn",
+       {Placement(P(0.5, 0), 30, false, P(5, 1)), Placement(P(0, 0), 30, true, P(-3, 0)),
+        Placement(P(1, 1), 30, false, P(0, 10), 2, 1, 3, 0)}},
+      {"a quarter turn and a turn of 60", {Placement(P(0, 0), 90, false, P(0, 0)), Placement(P(2, 0), 60, false, P(4, -4))}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TVectLayer lyr = TurnedBlockLayer();
+    const TBox unplaced = BoxOf(ExpandedLayer(lyr));
+    lyr.LyrBlocks[0].lbStepRepeats = c.Placements;
+    const TBox want = BoxOf(ExpandedLayer(lyr));
+    TBox got;
+    ASSERT_TRUE(
+        VQ::GetMinMax_TVectLayer(lyr, got.MinX, got.MinY, got.MaxX, got.MaxY, uInch, nullptr, nullptr, nullptr, nullptr));
+    ExpectBox(got, want.MinX, want.MinY, want.MaxX, want.MaxY, 2.5e-3);
+    // The block keeps the box of its objects where they stand.
+    const TFRect& own = lyr.LyrBlocks[0].lbMinMax;
+    ExpectBox(TBox{own.Left, own.Bottom, own.Right, own.Top}, unplaced.MinX, unplaced.MinY, unplaced.MaxX,
+              unplaced.MaxY, 2.5e-3);
+  }
+
+  // Nested: the host places a reference to a symbol layer turned by 25 and
+  // mirrored; that layer places a reference to the block's layer turned by
+  // 40, whose block repeats at its own turns.
+  TDynVectLayers symbolLayers(2);
+  symbolLayers[0] = TurnedBlockLayer();
+  symbolLayers[0].LyrBlocks[0].lbStepRepeats = cases[2].Placements;
+  TVectSymbol inner = Make(stOutSymbolLayer, "blocks");
+  inner.OutSymbolLayer().pOutSymbolLayers = &symbolLayers;
+  inner.OutSymbolLayer().OutSymbolLayerIndex = 0;
+  symbolLayers[1].LyrVectSymbols = {inner, Ellipse(stOval, 0.8, 0.2, 0)};
+  AddShape(symbolLayers[1], 0, 1, 2);
+  symbolLayers[1].LyrBlocks[0].lbBooleanLayers[0].BLyrObjects.tail()->objStepRepeat.srCcwRotDeg = 40;
+  AddShape(symbolLayers[1], 1, -2, 0);
+  TVectLayer host;
+  TVectSymbol outer = Make(stOutSymbolLayer, "panel");
+  outer.OutSymbolLayer().pOutSymbolLayers = &symbolLayers;
+  outer.OutSymbolLayer().OutSymbolLayerIndex = 1;
+  host.LyrVectSymbols = {outer};
+  AddShape(host, 0, 10, -3);
+  TStepRepeat& place = host.LyrBlocks[0].lbBooleanLayers[0].BLyrObjects.tail()->objStepRepeat;
+  place.srCcwRotDeg = 25;
+  TM2dStepRepeater::SetMirrorFlag(place, true);
+  const TBox want = BoxOf(ExpandedLayer(host));
+  TBox got;
+  ASSERT_TRUE(
+      VQ::GetMinMax_TVectLayer(host, got.MinX, got.MinY, got.MaxX, got.MaxY, uInch, nullptr, nullptr, nullptr, nullptr));
+  ExpectBox(got, want.MinX, want.MinY, want.MaxX, want.MaxY, 2.5e-3);
+}
+
+// The points of layer aLyr of step aStep with its child steps, each child's
+// points placed as the step places them: through the placement, less the
+// child's datum, at every grid copy.
+std::vector<TFPoint> ExpandedStep(TVectCam& cam, int32_t aStep, int32_t aLyr) {
+  TVectStep& step = cam.CamSteps[static_cast<std::size_t>(aStep)];
+  std::vector<TFPoint> out = ExpandedLayer(step.StepLayers[static_cast<std::size_t>(aLyr)]);
+  for (const TChildStepRepeat& child : step.StepChildSteps) {
+    int32_t id = -1;
+    EXPECT_TRUE(VQ::Exists_Step(cam, child.srChildStepName, id));
+    const std::vector<TFPoint> inner = ExpandedStep(cam, id, aLyr);
+    const TFPoint datum = cam.CamSteps[static_cast<std::size_t>(id)].StepDatumnXY;
+    for (const TStepRepeat& sr : child.srStepRepeats)
+      for (int i = 0; i < sr.srNX; ++i)
+        for (int j = 0; j < sr.srNY; ++j)
+          for (const TFPoint& p : Placed(inner, sr))
+            out.push_back(P(p.X - datum.X + i * sr.srDX, p.Y - datum.Y + j * sr.srDY));
+  }
+  return out;
+}
+
+TEST(VectExtentsTest, ChildStepsAtTurnedPlacementsAreMeasuredThroughTheirContents) {
+  // Panel places Board twice in a column pair, turned by 30 and mirrored;
+  // Board holds the block layer and places Via turned by 15 in two columns.
+  TVectCam cam;
+  cam.CamName = "job";
+  for (const char* name : {"Panel", "Board", "Via"}) {
+    TVectStep& s = cam.CamSteps.emplace_back();
+    s.StepName = name;
+  }
+  cam.CamSteps[0].StepLayers.emplace_back();
+  cam.CamSteps[1].StepLayers.push_back(TurnedBlockLayer());
+  cam.CamSteps[1].StepDatumnXY = P(1, 1);
+  TVectLayer& via = cam.CamSteps[2].StepLayers.emplace_back();
+  via.LyrVectSymbols = {Thermal(stOdbRndThermalRnd, 0.6, 0.4, 4, 0.1, 45, 0, 0, 0)};
+  AddShape(via, 0, 0.3, 0.2);
+  cam.CamSteps[2].StepDatumnXY = P(-0.5, 0);
+  cam.CamSteps[1].StepChildSteps.push_back({"via", "Board", {Placement(P(0, 0), 15, false, P(3, -2), 2, 1, 1.5, 0)}});
+  cam.CamSteps[0].StepChildSteps.push_back(
+      {"board", "Panel", {Placement(P(0.5, 0), 30, true, P(10, 0), 2, 1, 20, 0), Placement(P(0, 0), 30, false, P(0, 12))}});
+
+  const TBox want = BoxOf(ExpandedStep(cam, 0, 0));
+  TBox got;
+  ASSERT_TRUE(VQ::GetMinMax_TVectStep(cam, 0, 0, got.MinX, got.MinY, got.MaxX, got.MaxY, nullptr));
+  ExpectBox(got, want.MinX, want.MinY, want.MaxX, want.MaxY, 2.5e-3);
+  // Each step keeps its own box where it stands.
+  const TBox board = BoxOf(ExpandedStep(cam, 1, 0));
+  EXPECT_NEAR(cam.CamSteps[1].StepMinMax.Left, board.MinX, 2.5e-3);
+  EXPECT_NEAR(cam.CamSteps[1].StepMinMax.Top, board.MaxY, 2.5e-3);
 }
 
 // Panel (step 0) places Board (step 1) turned by 90 degrees, mirrored and in

@@ -519,11 +519,18 @@ TEST_F(TrueTypeTextTest, DecoderTurnsTheTextAboutItsAnchor) {
     EXPECT_NEAR(pts[static_cast<std::ptrdiff_t>(i)].Y, -1 + (flat[i].X - 5), 1e-9);
   }
 
-  // The box query measures the outline.
+  // The box query measures the outline: the box of the decoded glyphs, no
+  // margin around them.
   TBox b;
   s.srDeg = 0;
   ASSERT_TRUE(TVectQueryer::GetMinMax_TVectSymbol(s, b.MinX, b.MinY, b.MaxX, b.MaxY, uMM, nullptr, nullptr, nullptr));
-  EXPECT_GT(b.MaxX - b.MinX, 2.0 + 3.0);  // three glyphs of about 1.5 beside the margins
+  TBox want;
+  for (const TFPoint& p : flat) want.Add(p);
+  EXPECT_NEAR(b.MinX, want.MinX, 1e-9);
+  EXPECT_NEAR(b.MinY, want.MinY, 1e-9);
+  EXPECT_NEAR(b.MaxX, want.MaxX, 1e-9);
+  EXPECT_NEAR(b.MaxY, want.MaxY, 1e-9);
+  EXPECT_GT(b.MaxX - b.MinX, 3.0);  // three glyphs of about 1.5, less their side bearings
 }
 
 }  // namespace
