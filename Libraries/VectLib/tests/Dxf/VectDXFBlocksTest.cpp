@@ -397,9 +397,11 @@ TEST_F(DxfBlocksTest, InsertsInsideBlocksAreReadOrLogged) {
 
 // The outline points the model draws a flash with: its symbol scaled in its
 // own axes about its origin (a missing factor is 1), decoded, placed by the
-// flash's own placement and then by its block's placement.
-std::vector<TFPoint> ModelOutline(TVectCam& cam, const TVectObject& obj, const TStepRepeat* block) {
-  TVectLayer& layer = cam.CamSteps[0].StepLayers[0];
+// flash's own placement and then by its block's placement (layer 0 of
+// aStep).
+std::vector<TFPoint> ModelOutline(TVectCam& cam, const TVectObject& obj, const TStepRepeat* block,
+                                  int32_t aStep = 0) {
+  TVectLayer& layer = cam.CamSteps[static_cast<std::size_t>(aStep)].StepLayers[0];
   TVectSymbol s;
   TVectManager::Assign_TVectSymbol(s, layer.LyrVectSymbols.at(static_cast<std::size_t>(obj.objVectSymbId)),
                                    std::string(), false);
@@ -411,7 +413,7 @@ std::vector<TFPoint> ModelOutline(TVectCam& cam, const TVectObject& obj, const T
   TDynIslandHoles flags;
   int32_t n = 0;
   bool holes = false;
-  const int32_t step = 0, lyr = 0;
+  const int32_t step = aStep, lyr = 0;
   EXPECT_TRUE(TVectShapeDecoder::TVectSymbolToPolygons_PolyLines(s, layer.LyrDataUnit, buffer, flags, starts, n,
                                                                  holes, false, false, &cam, &step, &lyr, true, 0));
   TVectSymbol unused;
@@ -480,6 +482,53 @@ TEST_F(DxfBlocksTest, FlashesDrawWhereTheModelDrawsThemUnderEveryTurnMirrorAndSc
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const std::vector<TFPoint> want = ModelOutline(cam, flashes[i], cases[i].block ? &*cases[i].block : nullptr);
     ExpectSamePointSets(read.Points[i], want, 1e-5, cases[i].name);
+  }
+}
+
+// A child step placed turned and mirrored: its flashes, scaled unequally,
+// turned, and groups of groups among them, are drawn where the model draws
+// them.
+TEST_F(DxfBlocksTest, FlashesOfAChildStepDrawWhereTheModelDrawsThem) {
+  const TVectSymbol triangle = Polygon({{0, 0}, {2, 0}, {0, 1}, {0, 0}});
+  struct TCase {
+    const char* name;
+    TStepRepeat child;  // the child step's placement
+    TVectSymbol symbol;
+    TStepRepeat own;
+    TFPoint scale;
+  };
+  const std::vector<TCase> cases = {
+      {"child turned, flash scaled", Placement(10, 0, 90.0), triangle, {}, {2.0, 0.5}},
+      {"child mirrored, flash turned and scaled", Placement(10, 0, 0.0, true), triangle, Placement(0, 0, 30.0),
+       {2.0, 0.5}},
+      {"child turned and mirrored, turned symbol", Placement(0, 10, 30.0, true), Rect(1.0, 0.5, 30.0),
+       Placement(0, 0, 45.0), {0.5, 2.0}},
+      {"child turned, nested group scaled", Placement(5, 5, 60.0),
+       Group({Group({triangle}, "inner"), Rect(0.5, 0.25)}, "outer"), Placement(0, 0, 30.0), {2.0, 0.5}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TVectCam job;
+    TVectLayer& parent = NewLayer(job, 0, "L", vtNewCreated);
+    parent.LyrBlocks.emplace_back();
+    TVectLayer& child = NewLayer(job, 1, "L");
+    TLayerBuilder cb(child);
+    const int32_t id = cb.AddSymbol(c.symbol);
+    TVectObject flash = ShapeAt(1.0, 2.0, c.own);
+    flash.Shape().oScaleXY = c.scale;
+    flash.objVectSymbId = id;
+    cb.Add(id, flash);
+    TChildStepRepeat rep;
+    rep.srChildStepName = job.CamSteps[1].StepName;
+    rep.srParentStepName = job.CamSteps[0].StepName;
+    rep.srStepRepeats.push_back(c.child);
+    job.CamSteps[0].StepChildSteps.push_back(rep);
+    const std::string fn = dir.File("child.dxf");
+    ASSERT_TRUE(dxf->SaveDXF_TVectCam(fn, job, 0, 0, true, nullptr));
+    TEzdxfExpanded read;
+    ASSERT_TRUE(ExpandWithEzdxf(fn, dir, read));
+    ASSERT_EQ(read.Points.size(), 1u);
+    ExpectSamePointSets(read.Points[0], ModelOutline(job, flash, &c.child, 1), 1e-5, c.name);
   }
 }
 
