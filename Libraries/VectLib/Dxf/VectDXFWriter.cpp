@@ -19,11 +19,16 @@
 // vertices with their width and open or closed, stroke-font texts as TEXT,
 // convex polygons of three or four corners as SOLIDs, other shapes as
 // outlines), so that nothing without area is lost to a union of outlines.
-// A group inside a group is a block of its own, inserted where it lies (at
-// the origin, unturned and unscaled: its members hold their place in the
-// outer group), so a drawing of blocks that insert blocks keeps its
-// nesting. The nested blocks are written one after another from a queue,
-// not by recursion, so that a deep nesting costs no stack.
+// A group inside a group is a block of its own, so a drawing of blocks that
+// insert blocks keeps its nesting. A member that is a moved copy of a group
+// of the symbol table under the same name (as the reader makes of an
+// INSERT inside a block) inserts that group's block, moved; any other is
+// written as a block of its own inserted where it lies (at the origin,
+// unturned and unscaled: its members hold their place in the outer group).
+// A copy is smaller than the group that holds it, so the blocks cannot
+// insert each other in a circle. The nested blocks are written one after
+// another from a queue, not by recursion, so that a deep nesting costs no
+// stack.
 //
 // The placement variants of a symbol are collected by the same walk that
 // writes the INSERTs, so every INSERT names a block the file holds, block
@@ -168,6 +173,11 @@ class TDxfWriter {
  private:
   // ---- text
   void Line(const std::string& s) {
+    if (FCapture) {
+      *FCapture += s;
+      *FCapture += '\n';
+      return;
+    }
     if (std::fputs(s.c_str(), FFile) < 0 || std::fputs("\r\n", FFile) < 0) throw TDxfWriteError("write");
   }
   void Group(int32_t aCode, const std::string& aValue) {
@@ -213,10 +223,26 @@ class TDxfWriter {
   static TFPoint Place(const TFPoint& p, const TStepRepeat* aP) {
     return aP ? TM2dStepRepeater::GetStepRepeatXY1(p, *aP) : p;
   }
-  void AddVariant(int32_t aStep, int32_t aSymbolIndex, const TVariant& aVariant);
+  // False when the variant was there already.
+  bool AddVariant(int32_t aStep, int32_t aSymbolIndex, const TVariant& aVariant);
+  // Adds the variants of the table groups that nested members of the
+  // collected variants are copies of, until none is new.
+  void CollectSharedVariants();
   // One BLOCK of aSymbol under aP named aName, and after it the blocks of
-  // the groups it holds.
-  void WriteBlockTree(TVectSymbol& aSymbol, int32_t aStep, const TStepRepeat* aP, const std::string& aName);
+  // the groups it holds; aShare: members that are copies of table groups
+  // insert those groups' blocks (aSymbol is a table symbol, unscaled).
+  void WriteBlockTree(TVectSymbol& aSymbol, int32_t aStep, const TStepRepeat* aP, const std::string& aName,
+                      bool aShare);
+  // The group of aStep's table that aMember is a moved copy of (same name,
+  // same members), and the move; Index -1 when there is none.
+  struct TShared {
+    int32_t Index = -1;
+    TFPoint Offset;
+  };
+  const TShared& SharedTarget(int32_t aStep, TVectSymbol& aMember);
+  // The entities aSymbol is written as, unplaced, groups inside it
+  // included (the text that would go to the file).
+  std::string EntitiesText(TVectSymbol& aSymbol, int32_t aStep);
 
   // ---- geometry
   void WriteDxfSymbolGeometry(TVectSymbol& aSymbol, int32_t aStep, int32_t aLyr, const TStepRepeat* aP);
@@ -260,6 +286,14 @@ class TDxfWriter {
   std::vector<TNestedBlock>* FNestedBlocks = nullptr;
   std::string FNestedPrefix;
   int32_t FNestedCount = 0;
+  // The step whose table nested members are looked up in while a block is
+  // written (-1: none), and the answers by member.
+  int32_t FShareStep = -1;
+  std::map<const TVectSymbol*, TShared> FShared;
+  // The visible groups of a step's table by name.
+  std::map<int32_t, std::multimap<std::string, int32_t>> FGroupsByName;
+  // Where the text goes instead of the file while EntitiesText runs.
+  std::string* FCapture = nullptr;
 };
 
 template <class Fn>
@@ -346,8 +380,96 @@ int32_t TDxfWriter::VariantIndex(int32_t aStep, int32_t aSymbolIndex, const TVar
   return -1;
 }
 
-void TDxfWriter::AddVariant(int32_t aStep, int32_t aSymbolIndex, const TVariant& aVariant) {
-  if (VariantIndex(aStep, aSymbolIndex, aVariant) < 0) FVariants[{aStep, aSymbolIndex}].push_back(aVariant);
+bool TDxfWriter::AddVariant(int32_t aStep, int32_t aSymbolIndex, const TVariant& aVariant) {
+  if (VariantIndex(aStep, aSymbolIndex, aVariant) >= 0) return false;
+  FVariants[{aStep, aSymbolIndex}].push_back(aVariant);
+  return true;
+}
+
+std::string TDxfWriter::EntitiesText(TVectSymbol& aSymbol, int32_t aStep) {
+  std::string text;
+  struct TRestore {
+    TDxfWriter& W;
+    std::vector<TNestedBlock>* Nested;
+    int32_t Step;
+    std::string* Capture;
+    ~TRestore() {
+      W.FNestedBlocks = Nested;
+      W.FShareStep = Step;
+      W.FCapture = Capture;
+    }
+  } restore{*this, FNestedBlocks, FShareStep, FCapture};
+  FNestedBlocks = nullptr;
+  FShareStep = -1;
+  FCapture = &text;
+  WriteDxfSymbolGeometry(aSymbol, aStep, FLyr, nullptr);
+  return text;
+}
+
+const TDxfWriter::TShared& TDxfWriter::SharedTarget(int32_t aStep, TVectSymbol& aMember) {
+  const auto [it, added] = FShared.try_emplace(&aMember);
+  if (!added) return it->second;
+  if (!aMember.srName || aMember.srName->empty() || !LayerExists(FCam, aStep, FLyr)) return it->second;
+  const TDynVectSymbols& symbols = LayerAt(FCam, aStep, FLyr).LyrVectSymbols;
+  const auto [named, first] = FGroupsByName.try_emplace(aStep);
+  if (first)
+    for (std::size_t j = 0; j < symbols.size(); ++j) {
+      const TVectSymbol& t = symbols[j];
+      if (t.srSymbTp == stSymbolGroup && !t.srStates.Contains(ssHide) && t.srName)
+        named->second.emplace(*t.srName, static_cast<int32_t>(j));
+    }
+  std::string own;
+  const auto [from, to] = named->second.equal_range(*aMember.srName);
+  for (auto k = from; k != to; ++k) {
+    const int32_t j = k->second;
+    const TVectSymbol& t = symbols[static_cast<std::size_t>(j)];
+    if (&t == &aMember) continue;
+    TFPoint at, from;
+    if (!TVectQueryer::GetAnchorXY_TVectSymbol(aMember, at, nullptr) ||
+        !TVectQueryer::GetAnchorXY_TVectSymbol(t, from, nullptr))
+      continue;
+    const TFPoint d{at.X - from.X, at.Y - from.Y};
+    // A copy is what it draws: the same entities, moved.
+    TVectSymbol moved;
+    TVectManager::Assign_TVectSymbol(moved, t, std::string(), false);
+    TVectEditor::Shift_TVectSymbol(moved, d.X, d.Y);
+    if (own.empty()) own = EntitiesText(aMember, aStep);
+    if (!own.empty() && EntitiesText(moved, aStep) == own) {
+      it->second = {j, d};
+      break;
+    }
+  }
+  return it->second;
+}
+
+void TDxfWriter::CollectSharedVariants() {
+  struct TWork {
+    int32_t Step, Index;
+    TVariant Variant;
+  };
+  std::vector<TWork> work;
+  for (const auto& [key, list] : FVariants)
+    for (const TVariant& v : list)
+      if (Q::IsEqual_TFPoint(v.Scale, {1.0, 1.0})) work.push_back({key.first, key.second, v});
+  while (!work.empty()) {
+    const TWork w = work.back();
+    work.pop_back();
+    std::vector<TVectSymbol*> groups{&LayerAt(FCam, w.Step, FLyr).LyrVectSymbols[static_cast<std::size_t>(w.Index)]};
+    while (!groups.empty()) {
+      TVectSymbol* g = groups.back();
+      groups.pop_back();
+      if (g->srSymbTp != stSymbolGroup) continue;
+      for (TVectSymbol& m : g->Group().SymbolGrp) {
+        if (m.srSymbTp != stSymbolGroup || m.srStates.Contains(ssHide)) continue;
+        const TShared& shared = SharedTarget(w.Step, m);
+        if (shared.Index < 0) {
+          groups.push_back(&m);
+          continue;
+        }
+        if (AddVariant(w.Step, shared.Index, w.Variant)) work.push_back({w.Step, shared.Index, w.Variant});
+      }
+    }
+  }
 }
 
 std::string TDxfWriter::VariantBlockName(const TVectSymbol& aSymbol, int32_t aStep, int32_t aSymbolIndex,
@@ -373,6 +495,8 @@ void TDxfWriter::ClearExtensions() {
 void TDxfWriter::CollectDxfPlacementVariants() {
   ClearExtensions();
   FVariants.clear();
+  FShared.clear();
+  FGroupsByName.clear();
   auto collect = [&](int32_t aStep, const TStepRepeat* aChild) {
     ForEachWrittenObject(aStep, aChild, [&](const TVectObject& obj, TVectSymbol* sym, const TStepRepeat* P) {
       if (!sym) return;
@@ -384,6 +508,7 @@ void TDxfWriter::CollectDxfPlacementVariants() {
   };
   for (const TExpandStepRepeat& c : Childs) collect(c.exStepID, &c.exStepRepeat);
   collect(FStep, nullptr);
+  CollectSharedVariants();
 }
 
 // ---------------------------------------------------------------- fixed sections
@@ -890,6 +1015,20 @@ void TDxfWriter::WriteDxfSymbolGeometry(TVectSymbol& aSymbol, int32_t aStep, int
       // are being written.
       for (TVectSymbol& member : aSymbol.Group().SymbolGrp) {
         if (member.srStates.Contains(ssHide)) continue;
+        if (member.srSymbTp == stSymbolGroup && FNestedBlocks && FShareStep >= 0) {
+          const TShared& shared = SharedTarget(FShareStep, member);
+          if (shared.Index >= 0) {
+            const TVectSymbol& target = LayerAt(FCam, FShareStep, FLyr).LyrVectSymbols[static_cast<std::size_t>(
+                shared.Index)];
+            TVariant v;
+            if (aP) v.Turn = *aP;
+            Group(0, "INSERT");
+            Group(8, "0");
+            Group(2, VariantBlockName(target, FShareStep, shared.Index, v));
+            XY(Place(shared.Offset, aP), 10);
+            continue;
+          }
+        }
         if (member.srSymbTp == stSymbolGroup && FNestedBlocks) {
           std::string base = member.srName && !member.srName->empty() ? *member.srName : std::string("Symb");
           if (base.size() > 10) base.resize(10);
@@ -962,7 +1101,9 @@ void TDxfWriter::WriteBlocksOfLayer(int32_t aStep) {
   const auto count = static_cast<int32_t>(symbols.size());
   for (int32_t i = 0; i < count; ++i) {
     TVectSymbol& sym = symbols[static_cast<std::size_t>(i)];
-    if (!SymbolVisible(sym)) continue;
+    // A symbol no object uses may be a group that other groups hold copies
+    // of: it has variants then.
+    if (sym.srStates.Contains(ssHide)) continue;
     if (FMgr.FOnRunningProgress && i % BlockProgressStride == 0)
       FMgr.FOnRunningProgress(Format("%s Block(%d/%d)...", MessageVerbs[1], i + 1, count),
                               static_cast<uint8_t>(std::lrint(std::nearbyint(100.0 * i / count)) + 1), nullptr);
@@ -971,7 +1112,7 @@ void TDxfWriter::WriteBlocksOfLayer(int32_t aStep) {
     for (const TVariant& v : it->second) {
       const std::string name = VariantBlockName(sym, aStep, i, v);
       if (Q::IsEqual_TFPoint(v.Scale, {1.0, 1.0})) {
-        WriteBlockTree(sym, aStep, &v.Turn, name);
+        WriteBlockTree(sym, aStep, &v.Turn, name, true);
         continue;
       }
       // The symbol scaled as the model scales a flash: in its own axes,
@@ -979,21 +1120,26 @@ void TDxfWriter::WriteBlocksOfLayer(int32_t aStep) {
       TVectSymbol scaled;
       TVectManager::Assign_TVectSymbol(scaled, sym, std::string(), false);
       TVectEditor::Scale_TVectSymbol(scaled, v.Scale.X, v.Scale.Y, &ZeroFPoint, true);
-      WriteBlockTree(scaled, aStep, &v.Turn, name);
+      WriteBlockTree(scaled, aStep, &v.Turn, name, false);
     }
   }
 }
 
 void TDxfWriter::WriteBlockTree(TVectSymbol& aSymbol, int32_t aStep, const TStepRepeat* aP,
-                                const std::string& aName) {
+                                const std::string& aName, bool aShare) {
   std::vector<TNestedBlock> queue;
   FNestedBlocks = &queue;
   FNestedPrefix = aName;
   FNestedCount = 0;
+  FShareStep = aShare ? aStep : -1;
   struct TReset {
     std::vector<TNestedBlock>*& Target;
-    ~TReset() { Target = nullptr; }
-  } reset{FNestedBlocks};
+    int32_t& Step;
+    ~TReset() {
+      Target = nullptr;
+      Step = -1;
+    }
+  } reset{FNestedBlocks, FShareStep};
   auto block = [&](TVectSymbol& aBody, const std::string& aBlockName) {
     Group(0, "BLOCK");
     Group(2, aBlockName);

@@ -553,22 +553,33 @@ TEST_F(DxfBlocksTest, GroupsInsideGroupsAreBlocksThatInsertBlocks) {
     }
     return s;
   };
+  auto renamed = [](TVectSymbol s, const std::string& aName) {
+    s.srName = aName;
+    return s;
+  };
+  TVectSymbol moved = chain(0);
+  TVectEditor::Shift_TVectSymbol(moved, 3.0, 4.0);
   struct TCase {
     const char* name;
     TVectSymbol symbol;
-    int depth;  // blocks below the flashed one
+    TStepRepeat own;
+    int depth;                 // blocks below the flashed one
+    std::vector<int32_t> shares;  // the cases whose symbol's blocks it inserts
   };
   const std::vector<TCase> cases = {
-      {"flat group", chain(0), 0},
-      {"one level", chain(1), 1},
-      {"two levels beside a member", Group({chain(1), Square(5, 5, 6, 6), chain(0)}, "two"), 2},
-      {"forty levels", chain(40), 40},
+      {"flat group", chain(0), Placement(0, 0, 30.0), 0, {}},
+      {"one level, a copy of the flat group", chain(1), Placement(0, 0, 30.0), 1, {0}},
+      {"two levels beside a member", Group({chain(1), Square(5, 5, 6, 6), chain(0)}, "two"), Placement(0, 0, 30.0),
+       2, {1, 0}},
+      {"a moved copy, flashed turned and mirrored", Group({moved}, "moved"), Placement(0, 0, 90.0, true), 1, {0}},
+      {"a copy under another name", Group({renamed(chain(0), "other")}, "renamed"), Placement(0, 0, 30.0), 1, {}},
+      {"forty levels", chain(40), Placement(0, 0, 30.0), 40, {}},
   };
   TLayerBuilder b(Layer());
   std::vector<TVectObject> flashes;
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const int32_t id = b.AddSymbol(cases[i].symbol);
-    TVectObject flash = ShapeAt(100.0 * static_cast<double>(i), 0.0, Placement(0, 0, 30.0));
+    TVectObject flash = ShapeAt(100.0 * static_cast<double>(i), 0.0, cases[i].own);
     flash.objVectSymbId = id;
     b.Add(id, flash);
     flashes.push_back(flash);
@@ -581,6 +592,20 @@ TEST_F(DxfBlocksTest, GroupsInsideGroupsAreBlocksThatInsertBlocks) {
   for (std::size_t i = 0; i < cases.size(); ++i) {
     EXPECT_EQ(NestingDepth(read, read.InsertNames[i]), cases[i].depth) << cases[i].name;
     ExpectSamePointSets(read.Points[i], ModelOutline(cam, flashes[i], nullptr), 1e-5, cases[i].name);
+    // A copy of a group of the table inserts that group's block, under the
+    // flash's turn; any other nested group has a block of its own.
+    const std::vector<std::string>& nests = read.Nests[read.InsertNames[i]];
+    for (int32_t j : cases[i].shares) {
+      const std::string shared =
+          lumitra::DxfBlockName(cases[static_cast<std::size_t>(j)].symbol, 0, 0, &cases[i].own, j);
+      EXPECT_NE(std::find(nests.begin(), nests.end(), shared), nests.end())
+          << cases[i].name << ": " << shared << " in " << ::testing::PrintToString(nests);
+    }
+    if (cases[i].shares.empty()) {
+      for (const std::string& n : nests)
+        EXPECT_EQ(std::find(read.InsertNames.begin(), read.InsertNames.end(), n), read.InsertNames.end())
+            << cases[i].name << ": " << n;
+    }
   }
 
   // Read back by our reader: the same groups, nested as deep, with the same
@@ -611,8 +636,9 @@ TEST_F(DxfBlocksTest, GroupsInsideGroupsAreBlocksThatInsertBlocks) {
 }
 
 // blocks.dxf read and written again keeps its nesting: the block that
-// inserts a block inserts a block of the same name, and every INSERT
-// expands into the same points in ezdxf.
+// inserts a block inserts the block that block was written as (the one its
+// own INSERT names), and every INSERT expands into the same points in
+// ezdxf.
 TEST_F(DxfBlocksTest, AReadDrawingWrittenAgainKeepsItsNesting) {
   const std::string original = DxfData + "blocks.dxf";
   TEzdxfExpanded want;
@@ -632,10 +658,10 @@ TEST_F(DxfBlocksTest, AReadDrawingWrittenAgainKeepsItsNesting) {
     ASSERT_EQ(written.size(), inner.size()) << what;
     for (std::size_t k = 0; k < inner.size(); ++k) {
       ++nestedSeen;
-      const std::string tail = "_" + inner[k].substr(0, 10);
-      EXPECT_TRUE(written[k].size() > tail.size() &&
-                  written[k].compare(written[k].size() - tail.size(), tail.size(), tail) == 0)
-          << what << ": " << written[k];
+      // The block the inner block became: the one its own INSERT names.
+      const auto own = std::find(want.InsertNames.begin(), want.InsertNames.end(), inner[k]);
+      ASSERT_NE(own, want.InsertNames.end()) << what;
+      EXPECT_EQ(written[k], got.InsertNames[static_cast<std::size_t>(own - want.InsertNames.begin())]) << what;
     }
   }
   EXPECT_EQ(nestedSeen, 1);
