@@ -25,8 +25,9 @@
 // INSERT inside a block) inserts that group's block, moved; any other is
 // written as a block of its own inserted where it lies (at the origin,
 // unturned and unscaled: its members hold their place in the outer group).
-// A copy is smaller than the group that holds it, so the blocks cannot
-// insert each other in a circle. The nested blocks are written one after
+// A copy has as many members, at every depth, as the group it copies and
+// fewer than the group that holds it, so every block inserts only smaller
+// blocks and none leads back to itself. The nested blocks are written one after
 // another from a queue, not by recursion, so that a deep nesting costs no
 // stack.
 //
@@ -118,6 +119,20 @@ bool HoldsSymbolLayer(const TVectSymbol& s) {
   for (const TVectSymbol& m : s.Group().SymbolGrp)
     if (HoldsSymbolLayer(m)) return true;
   return false;
+}
+
+// The symbols of a symbol's tree, itself and every member at every depth.
+std::size_t NodeCount(const TVectSymbol& s) {
+  std::size_t n = 0;
+  std::vector<const TVectSymbol*> open{&s};
+  while (!open.empty()) {
+    const TVectSymbol* x = open.back();
+    open.pop_back();
+    ++n;
+    if (x->srSymbTp == stSymbolGroup)
+      for (const TVectSymbol& m : x->Group().SymbolGrp) open.push_back(&m);
+  }
+  return n;
 }
 
 bool SymbolVisible(const TVectSymbol& s) { return s.srStates.Contains(ssUsed) && !s.srStates.Contains(ssHide); }
@@ -411,19 +426,23 @@ const TDxfWriter::TShared& TDxfWriter::SharedTarget(int32_t aStep, TVectSymbol& 
   if (!added) return it->second;
   if (!aMember.srName || aMember.srName->empty() || !LayerExists(FCam, aStep, FLyr)) return it->second;
   const TDynVectSymbols& symbols = LayerAt(FCam, aStep, FLyr).LyrVectSymbols;
-  const auto [named, first] = FGroupsByName.try_emplace(aStep);
-  if (first)
+  const auto [named, fresh] = FGroupsByName.try_emplace(aStep);
+  if (fresh)
     for (std::size_t j = 0; j < symbols.size(); ++j) {
       const TVectSymbol& t = symbols[j];
       if (t.srSymbTp == stSymbolGroup && !t.srStates.Contains(ssHide) && t.srName)
         named->second.emplace(*t.srName, static_cast<int32_t>(j));
     }
   std::string own;
-  const auto [from, to] = named->second.equal_range(*aMember.srName);
-  for (auto k = from; k != to; ++k) {
+  const std::size_t nodes = NodeCount(aMember);
+  const auto [first, last] = named->second.equal_range(*aMember.srName);
+  for (auto k = first; k != last; ++k) {
     const int32_t j = k->second;
     const TVectSymbol& t = symbols[static_cast<std::size_t>(j)];
-    if (&t == &aMember) continue;
+    // Only a tree of the member's own size: a group that holds the member
+    // (one that holds nothing else draws the same) is larger, so a block
+    // never inserts a block that leads back to it.
+    if (NodeCount(t) != nodes) continue;
     TFPoint at, from;
     if (!TVectQueryer::GetAnchorXY_TVectSymbol(aMember, at, nullptr) ||
         !TVectQueryer::GetAnchorXY_TVectSymbol(t, from, nullptr))

@@ -574,6 +574,8 @@ TEST_F(DxfBlocksTest, GroupsInsideGroupsAreBlocksThatInsertBlocks) {
       {"a moved copy, flashed turned and mirrored", Group({moved}, "moved"), Placement(0, 0, 90.0, true), 1, {0}},
       {"a copy under another name", Group({renamed(chain(0), "other")}, "renamed"), Placement(0, 0, 30.0), 1, {}},
       {"forty levels", chain(40), Placement(0, 0, 30.0), 40, {}},
+      {"a group holding only a group of its own name", Group({Group({Square(0, 0, 1, 1)}, "self")}, "self"),
+       Placement(0, 0, 30.0), 1, {}},
   };
   TLayerBuilder b(Layer());
   std::vector<TVectObject> flashes;
