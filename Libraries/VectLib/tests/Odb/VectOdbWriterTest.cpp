@@ -1204,6 +1204,36 @@ TEST_F(OdbWriterTest, AJobReadBackAndWrittenAgainWritesTheSameFeaturesFile) {
   }
 }
 
+// The fixture job (its top layer names ".objextinfo" and other attributes)
+// written, read back and written again: every features file, of layers and
+// of user symbols, is the same the second time and names ".objextinfo"
+// once.
+TEST_F(OdbWriterTest, TheFixtureJobWrittenTwiceWritesTheSameFeaturesFiles) {
+  TVectCam first = LoadAll(*odb, FixtureJob);
+  ASSERT_TRUE(odb->SaveOdbData(Tmp.File("once"), first, true, nullptr, nullptr));
+  TVectCam second = LoadAll(*odb, Tmp.File("once"));
+  ASSERT_TRUE(odb->SaveOdbData(Tmp.File("twice"), second, true, nullptr, nullptr));
+  const auto featureFiles = [](const std::string& aJob) {
+    std::vector<std::string> out;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(aJob))
+      if (e.path().filename() == "features") out.push_back(fs::relative(e.path(), aJob).string());
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  const std::vector<std::string> files = featureFiles(Tmp.File("once"));
+  ASSERT_FALSE(files.empty());
+  EXPECT_EQ(featureFiles(Tmp.File("twice")), files);
+  for (const std::string& rel : files) {
+    const std::string again = Tmp.File("twice") + "/" + rel;
+    EXPECT_EQ(ReadText(again), ReadText(Tmp.File("once") + "/" + rel)) << rel;
+    const std::vector<std::string> lines = writer_test::ReadLines(again);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.find(" .objextinfo") != std::string::npos; }),
+              1)
+        << rel;
+  }
+}
+
 TEST_F(OdbWriterTest, TheArchiveHoldsTheJobUnderItsOwnNameAndTheTemporaryFolderGoes) {
   TVectCam cam = BuildJob();
   std::vector<std::string> progress;
