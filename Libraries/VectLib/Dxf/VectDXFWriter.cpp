@@ -111,8 +111,8 @@ TFPoint FlashScale(const TVectObject& aObj) {
   return {sx, sy};
 }
 
-// The symbol reaches into a symbol layer (itself or a member): scaling a
-// copy of it would scale the job's shared layer.
+// The symbol reaches into a symbol layer (itself or a member): scaling or
+// moving a copy of it would scale or move the job's shared layer.
 bool HoldsSymbolLayer(const TVectSymbol& s) {
   if (s.srSymbTp == stOutSymbolLayer) return true;
   if (s.srSymbTp != stSymbolGroup) return false;
@@ -443,6 +443,8 @@ const TDxfWriter::TShared& TDxfWriter::SharedTarget(int32_t aStep, TVectSymbol& 
     // (one that holds nothing else draws the same) is larger, so a block
     // never inserts a block that leads back to it.
     if (NodeCount(t) != nodes) continue;
+    // Moving a copy of a symbol-layer reference would move the job's layer.
+    if (HoldsSymbolLayer(t)) continue;
     TFPoint at, from;
     if (!TVectQueryer::GetAnchorXY_TVectSymbol(aMember, at, nullptr) ||
         !TVectQueryer::GetAnchorXY_TVectSymbol(t, from, nullptr))
