@@ -208,7 +208,11 @@ int32_t DxfInsUnitsCode(TValueUnit aOutputUnit);
 // The writer's block name of a symbol (srName or "Symb", cut to 10
 // characters) with step, layer and symbol index, and for a placement that
 // turns or mirrors "_R<tenths of a degree>Mx<0 or -1>"; every ".", "+" and
-// "-" becomes "_".
+// "-" becomes "_". The writer adds "_S<n>" for the n-th block variant of
+// a symbol that holds an unequal flash scale. A group inside a block's
+// group that is a moved copy of a table group of its name inserts that
+// group's block; any other is named "<block name>_N<n>_<member name, cut
+// to 10 characters>".
 std::string DxfBlockName(const TVectSymbol& aSymbol, int32_t aStep, int32_t aLyr, const TStepRepeat* aPlacement,
                          int32_t aSymbolIndex);
 

@@ -4,15 +4,32 @@
 //
 // Every symbol that visible objects use becomes one BLOCK per distinct turn
 // and mirror under which it is drawn; flashes become INSERTs of those
-// blocks (with the flash's scale), round strokes LINEs with their width,
-// other strokes closed POLYLINE outlines, arcs ARCs. Everything lies on
-// layer "0".
+// blocks, round strokes LINEs with their width, other strokes closed
+// POLYLINE outlines, arcs ARCs. Everything lies on layer "0".
+//
+// A flash's scale acts on the symbol in its own axes, before its turn and
+// mirror, and the way the model scales a symbol (sizes, widths, its own
+// turn kept) is no linear map for every kind. An INSERT scales the turned
+// block instead, so only an equal scale goes into the INSERT; an unequal
+// one is written into a block variant of its own that holds the symbol
+// scaled as the model scales it, inserted unscaled.
 //
 // A block holds its symbol entity by entity: a group's members each as the
-// entity of their kind (lines, arcs, circles, paths as POLYLINEs of bulged
+// entity of its kind (lines, arcs, circles, paths as POLYLINEs of bulged
 // vertices with their width and open or closed, stroke-font texts as TEXT,
 // convex polygons of three or four corners as SOLIDs, other shapes as
 // outlines), so that nothing without area is lost to a union of outlines.
+// A group inside a group is a block of its own, so a drawing of blocks that
+// insert blocks keeps its nesting. A member that is a moved copy of a group
+// of the symbol table under the same name (as the reader makes of an
+// INSERT inside a block) inserts that group's block, moved; any other is
+// written as a block of its own inserted where it lies (at the origin,
+// unturned and unscaled: its members hold their place in the outer group).
+// A copy has as many members, at every depth, as the group it copies and
+// fewer than the group that holds it, so every block inserts only smaller
+// blocks and none leads back to itself. The nested blocks are written one after
+// another from a queue, not by recursion, so that a deep nesting costs no
+// stack.
 //
 // The placement variants of a symbol are collected by the same walk that
 // writes the INSERTs, so every INSERT names a block the file holds, block
@@ -45,6 +62,7 @@
 #include "ProgramPaths.h"
 #include "UserInteraction.h"
 #include "VectDXFManager.h"
+#include "VectEditor.h"
 #include "VectManager.h"
 #include "VectQueryer.h"
 #include "VectSymbolFields.h"
@@ -81,6 +99,41 @@ const char* UnitName(TValueUnit aUnit) {
 }
 
 bool Turns(const TStepRepeat& s) { return !Q::IsEqual_Double(s.srCcwRotDeg, 0.0) || s.srMirrorX; }
+
+// The scale a flash draws its symbol with, as the model takes it: a missing
+// factor is 1, and a scale with a negative factor is not applied.
+TFPoint FlashScale(const TVectObject& aObj) {
+  if (aObj.ObjType != otShape) return {1.0, 1.0};
+  const TFPoint scale = aObj.Shape().oScaleXY;
+  const double sx = Q::IsEqual_Double(scale.X, 0.0) ? 1.0 : scale.X;
+  const double sy = Q::IsEqual_Double(scale.Y, 0.0) ? 1.0 : scale.Y;
+  if (sx < 0.0 || sy < 0.0) return {1.0, 1.0};
+  return {sx, sy};
+}
+
+// The symbol reaches into a symbol layer (itself or a member): scaling or
+// moving a copy of it would scale or move the job's shared layer.
+bool HoldsSymbolLayer(const TVectSymbol& s) {
+  if (s.srSymbTp == stOutSymbolLayer) return true;
+  if (s.srSymbTp != stSymbolGroup) return false;
+  for (const TVectSymbol& m : s.Group().SymbolGrp)
+    if (HoldsSymbolLayer(m)) return true;
+  return false;
+}
+
+// The symbols of a symbol's tree, itself and every member at every depth.
+std::size_t NodeCount(const TVectSymbol& s) {
+  std::size_t n = 0;
+  std::vector<const TVectSymbol*> open{&s};
+  while (!open.empty()) {
+    const TVectSymbol* x = open.back();
+    open.pop_back();
+    ++n;
+    if (x->srSymbTp == stSymbolGroup)
+      for (const TVectSymbol& m : x->Group().SymbolGrp) open.push_back(&m);
+  }
+  return n;
+}
 
 bool SymbolVisible(const TVectSymbol& s) { return s.srStates.Contains(ssUsed) && !s.srStates.Contains(ssHide); }
 
@@ -135,6 +188,11 @@ class TDxfWriter {
  private:
   // ---- text
   void Line(const std::string& s) {
+    if (FCapture) {
+      *FCapture += s;
+      *FCapture += '\n';
+      return;
+    }
     if (std::fputs(s.c_str(), FFile) < 0 || std::fputs("\r\n", FFile) < 0) throw TDxfWriteError("write");
   }
   void Group(int32_t aCode, const std::string& aValue) {
@@ -163,10 +221,43 @@ class TDxfWriter {
   // and the insertion point.
   static void InsertPlacement(const TVectObject& aObj, const TFPoint& aQ, const TStepRepeat* aP,
                               std::optional<TStepRepeat>& aNamePlacement, TFPoint& aInsertXY);
+  // One block of a symbol: the turn and mirror it is written under, and the
+  // scale written into it ({1, 1}: none; the INSERT carries an equal one).
+  struct TVariant {
+    TStepRepeat Turn;
+    TFPoint Scale{1.0, 1.0};
+  };
+  // The block variant a flash of aSymbol under aPlacement draws.
+  static TVariant VariantOf(const TVectObject& aObj, const TVectSymbol& aSymbol,
+                            const std::optional<TStepRepeat>& aPlacement);
+  // The block name of a variant of symbol aSymbolIndex of aStep.
+  std::string VariantBlockName(const TVectSymbol& aSymbol, int32_t aStep, int32_t aSymbolIndex,
+                               const TVariant& aVariant) const;
+  // The position of aVariant in its symbol's list; -1 when it is not there.
+  int32_t VariantIndex(int32_t aStep, int32_t aSymbolIndex, const TVariant& aVariant) const;
   static TFPoint Place(const TFPoint& p, const TStepRepeat* aP) {
     return aP ? TM2dStepRepeater::GetStepRepeatXY1(p, *aP) : p;
   }
-  void AddVariant(int32_t aStep, int32_t aSymbolIndex, const std::optional<TStepRepeat>& aPlacement);
+  // False when the variant was there already.
+  bool AddVariant(int32_t aStep, int32_t aSymbolIndex, const TVariant& aVariant);
+  // Adds the variants of the table groups that nested members of the
+  // collected variants are copies of, until none is new.
+  void CollectSharedVariants();
+  // One BLOCK of aSymbol under aP named aName, and after it the blocks of
+  // the groups it holds; aShare: members that are copies of table groups
+  // insert those groups' blocks (aSymbol is a table symbol, unscaled).
+  void WriteBlockTree(TVectSymbol& aSymbol, int32_t aStep, const TStepRepeat* aP, const std::string& aName,
+                      bool aShare);
+  // The group of aStep's table that aMember is a moved copy of (same name,
+  // same members), and the move; Index -1 when there is none.
+  struct TShared {
+    int32_t Index = -1;
+    TFPoint Offset;
+  };
+  const TShared& SharedTarget(int32_t aStep, TVectSymbol& aMember);
+  // The entities aSymbol is written as, unplaced, groups inside it
+  // included (the text that would go to the file).
+  std::string EntitiesText(TVectSymbol& aSymbol, int32_t aStep);
 
   // ---- geometry
   void WriteDxfSymbolGeometry(TVectSymbol& aSymbol, int32_t aStep, int32_t aLyr, const TStepRepeat* aP);
@@ -200,7 +291,24 @@ class TDxfWriter {
   std::FILE* FFile;
   // The variant lists, by step and symbol index, in order of first
   // appearance; identity placements stand for "no placement".
-  std::map<std::pair<int32_t, int32_t>, std::vector<TStepRepeat>> FVariants;
+  std::map<std::pair<int32_t, int32_t>, std::vector<TVariant>> FVariants;
+  // While a block's body is written: the groups inside it that become blocks
+  // of their own (the member and its block name), written after it.
+  struct TNestedBlock {
+    TVectSymbol* Member;
+    std::string Name;
+  };
+  std::vector<TNestedBlock>* FNestedBlocks = nullptr;
+  std::string FNestedPrefix;
+  int32_t FNestedCount = 0;
+  // The step whose table nested members are looked up in while a block is
+  // written (-1: none), and the answers by member.
+  int32_t FShareStep = -1;
+  std::map<const TVectSymbol*, TShared> FShared;
+  // The visible groups of a step's table by name.
+  std::map<int32_t, std::multimap<std::string, int32_t>> FGroupsByName;
+  // Where the text goes instead of the file while EntitiesText runs.
+  std::string* FCapture = nullptr;
 };
 
 template <class Fn>
@@ -265,14 +373,135 @@ void TDxfWriter::InsertPlacement(const TVectObject& aObj, const TFPoint& aQ, con
   }
 }
 
-void TDxfWriter::AddVariant(int32_t aStep, int32_t aSymbolIndex, const std::optional<TStepRepeat>& aPlacement) {
-  TStepRepeat v = aPlacement ? *aPlacement : TStepRepeat{};
-  v.srDatumnXY = ZeroFPoint;
-  v.srShiftXY = ZeroFPoint;
-  std::vector<TStepRepeat>& list = FVariants[{aStep, aSymbolIndex}];
-  for (const TStepRepeat& have : list)
-    if (Q::IsEqual_TStepRepeat(have, v)) return;
-  list.push_back(v);
+TDxfWriter::TVariant TDxfWriter::VariantOf(const TVectObject& aObj, const TVectSymbol& aSymbol,
+                                           const std::optional<TStepRepeat>& aPlacement) {
+  TVariant v;
+  if (aPlacement) v.Turn = *aPlacement;
+  v.Turn.srDatumnXY = ZeroFPoint;
+  v.Turn.srShiftXY = ZeroFPoint;
+  const TFPoint scale = FlashScale(aObj);
+  if (!Q::IsEqual_Double(scale.X, scale.Y) && !HoldsSymbolLayer(aSymbol)) v.Scale = scale;
+  return v;
+}
+
+int32_t TDxfWriter::VariantIndex(int32_t aStep, int32_t aSymbolIndex, const TVariant& aVariant) const {
+  const auto it = FVariants.find({aStep, aSymbolIndex});
+  if (it == FVariants.end()) return -1;
+  for (std::size_t k = 0; k < it->second.size(); ++k) {
+    const TVariant& have = it->second[k];
+    if (Q::IsEqual_TStepRepeat(have.Turn, aVariant.Turn) && Q::IsEqual_TFPoint(have.Scale, aVariant.Scale))
+      return static_cast<int32_t>(k);
+  }
+  return -1;
+}
+
+bool TDxfWriter::AddVariant(int32_t aStep, int32_t aSymbolIndex, const TVariant& aVariant) {
+  if (VariantIndex(aStep, aSymbolIndex, aVariant) >= 0) return false;
+  FVariants[{aStep, aSymbolIndex}].push_back(aVariant);
+  return true;
+}
+
+std::string TDxfWriter::EntitiesText(TVectSymbol& aSymbol, int32_t aStep) {
+  std::string text;
+  struct TRestore {
+    TDxfWriter& W;
+    std::vector<TNestedBlock>* Nested;
+    int32_t Step;
+    std::string* Capture;
+    ~TRestore() {
+      W.FNestedBlocks = Nested;
+      W.FShareStep = Step;
+      W.FCapture = Capture;
+    }
+  } restore{*this, FNestedBlocks, FShareStep, FCapture};
+  FNestedBlocks = nullptr;
+  FShareStep = -1;
+  FCapture = &text;
+  WriteDxfSymbolGeometry(aSymbol, aStep, FLyr, nullptr);
+  return text;
+}
+
+const TDxfWriter::TShared& TDxfWriter::SharedTarget(int32_t aStep, TVectSymbol& aMember) {
+  const auto [it, added] = FShared.try_emplace(&aMember);
+  if (!added) return it->second;
+  if (!aMember.srName || aMember.srName->empty() || !LayerExists(FCam, aStep, FLyr)) return it->second;
+  const TDynVectSymbols& symbols = LayerAt(FCam, aStep, FLyr).LyrVectSymbols;
+  const auto [named, fresh] = FGroupsByName.try_emplace(aStep);
+  if (fresh)
+    for (std::size_t j = 0; j < symbols.size(); ++j) {
+      const TVectSymbol& t = symbols[j];
+      if (t.srSymbTp == stSymbolGroup && !t.srStates.Contains(ssHide) && t.srName)
+        named->second.emplace(*t.srName, static_cast<int32_t>(j));
+    }
+  std::string own;
+  const std::size_t nodes = NodeCount(aMember);
+  const auto [first, last] = named->second.equal_range(*aMember.srName);
+  for (auto k = first; k != last; ++k) {
+    const int32_t j = k->second;
+    const TVectSymbol& t = symbols[static_cast<std::size_t>(j)];
+    // Only a tree of the member's own size: a group that holds the member
+    // (one that holds nothing else draws the same) is larger, so a block
+    // never inserts a block that leads back to it.
+    if (NodeCount(t) != nodes) continue;
+    // Moving a copy of a symbol-layer reference would move the job's layer.
+    if (HoldsSymbolLayer(t)) continue;
+    TFPoint at, from;
+    if (!TVectQueryer::GetAnchorXY_TVectSymbol(aMember, at, nullptr) ||
+        !TVectQueryer::GetAnchorXY_TVectSymbol(t, from, nullptr))
+      continue;
+    const TFPoint d{at.X - from.X, at.Y - from.Y};
+    // A copy is what it draws: the same entities, moved.
+    TVectSymbol moved;
+    TVectManager::Assign_TVectSymbol(moved, t, std::string(), false);
+    TVectEditor::Shift_TVectSymbol(moved, d.X, d.Y);
+    if (own.empty()) own = EntitiesText(aMember, aStep);
+    if (!own.empty() && EntitiesText(moved, aStep) == own) {
+      it->second = {j, d};
+      break;
+    }
+  }
+  return it->second;
+}
+
+void TDxfWriter::CollectSharedVariants() {
+  struct TWork {
+    int32_t Step, Index;
+    TVariant Variant;
+  };
+  std::vector<TWork> work;
+  for (const auto& [key, list] : FVariants)
+    for (const TVariant& v : list)
+      if (Q::IsEqual_TFPoint(v.Scale, {1.0, 1.0})) work.push_back({key.first, key.second, v});
+  while (!work.empty()) {
+    const TWork w = work.back();
+    work.pop_back();
+    std::vector<TVectSymbol*> groups{&LayerAt(FCam, w.Step, FLyr).LyrVectSymbols[static_cast<std::size_t>(w.Index)]};
+    while (!groups.empty()) {
+      TVectSymbol* g = groups.back();
+      groups.pop_back();
+      if (g->srSymbTp != stSymbolGroup) continue;
+      for (TVectSymbol& m : g->Group().SymbolGrp) {
+        if (m.srSymbTp != stSymbolGroup || m.srStates.Contains(ssHide)) continue;
+        const TShared& shared = SharedTarget(w.Step, m);
+        if (shared.Index < 0) {
+          groups.push_back(&m);
+          continue;
+        }
+        if (AddVariant(w.Step, shared.Index, w.Variant)) work.push_back({w.Step, shared.Index, w.Variant});
+      }
+    }
+  }
+}
+
+std::string TDxfWriter::VariantBlockName(const TVectSymbol& aSymbol, int32_t aStep, int32_t aSymbolIndex,
+                                         const TVariant& aVariant) const {
+  // The name comes from the variant as collected, so that turns that are
+  // equal within the tolerance name one block.
+  const int32_t k = VariantIndex(aStep, aSymbolIndex, aVariant);
+  const TVariant& v = k >= 0 ? FVariants.at({aStep, aSymbolIndex})[static_cast<std::size_t>(k)] : aVariant;
+  std::string name = DxfBlockName(aSymbol, aStep, FLyr, &v.Turn, aSymbolIndex);
+  if (!Q::IsEqual_TFPoint(v.Scale, {1.0, 1.0})) name += Format("_S%d", k + 1);
+  return name;
 }
 
 void TDxfWriter::ClearExtensions() {
@@ -287,17 +516,20 @@ void TDxfWriter::ClearExtensions() {
 void TDxfWriter::CollectDxfPlacementVariants() {
   ClearExtensions();
   FVariants.clear();
+  FShared.clear();
+  FGroupsByName.clear();
   auto collect = [&](int32_t aStep, const TStepRepeat* aChild) {
     ForEachWrittenObject(aStep, aChild, [&](const TVectObject& obj, TVectSymbol* sym, const TStepRepeat* P) {
       if (!sym) return;
       std::optional<TStepRepeat> named;
       TFPoint insertXY;
       InsertPlacement(obj, ZeroFPoint, P, named, insertXY);
-      AddVariant(aStep, obj.objVectSymbId, named);
+      AddVariant(aStep, obj.objVectSymbId, VariantOf(obj, *sym, named));
     });
   };
   for (const TExpandStepRepeat& c : Childs) collect(c.exStepID, &c.exStepRepeat);
   collect(FStep, nullptr);
+  CollectSharedVariants();
 }
 
 // ---------------------------------------------------------------- fixed sections
@@ -800,14 +1032,53 @@ void TDxfWriter::WriteDxfSymbolGeometry(TVectSymbol& aSymbol, int32_t aStep, int
     case stSymbolGroup:
       // A group is its members, each the entity of its kind: united into
       // outlines, whatever has no area (lines, arcs, open paths, texts)
-      // would vanish.
-      for (TVectSymbol& member : aSymbol.Group().SymbolGrp)
-        if (!member.srStates.Contains(ssHide)) WriteDxfSymbolGeometry(member, aStep, aLyr, aP);
+      // would vanish. A group member is a block of its own where blocks
+      // are being written.
+      for (TVectSymbol& member : aSymbol.Group().SymbolGrp) {
+        if (member.srStates.Contains(ssHide)) continue;
+        if (member.srSymbTp == stSymbolGroup && FNestedBlocks && FShareStep >= 0) {
+          const TShared& shared = SharedTarget(FShareStep, member);
+          if (shared.Index >= 0) {
+            const TVectSymbol& target = LayerAt(FCam, FShareStep, FLyr).LyrVectSymbols[static_cast<std::size_t>(
+                shared.Index)];
+            TVariant v;
+            if (aP) v.Turn = *aP;
+            Group(0, "INSERT");
+            Group(8, "0");
+            Group(2, VariantBlockName(target, FShareStep, shared.Index, v));
+            XY(Place(shared.Offset, aP), 10);
+            continue;
+          }
+        }
+        if (member.srSymbTp == stSymbolGroup && FNestedBlocks) {
+          std::string base = member.srName && !member.srName->empty() ? *member.srName : std::string("Symb");
+          if (base.size() > 10) base.resize(10);
+          std::string name = Format("%s_N%d_%s", FNestedPrefix.c_str(), ++FNestedCount, base.c_str());
+          for (char& c : name)
+            if (c == '.' || c == '+' || c == '-' || c == ' ') c = '_';
+          FNestedBlocks->push_back({&member, name});
+          Group(0, "INSERT");
+          Group(8, "0");
+          Group(2, name);
+          XY(ZeroFPoint, 10);
+          continue;
+        }
+        WriteDxfSymbolGeometry(member, aStep, aLyr, aP);
+      }
       return;
     case stOutSymbolLayer: {
       const TSymbolLayerEntry entry(aSymbol.OutSymbolLayer());
       if (!entry.Layer()) return;
       TVectLayer& symLayer = *entry.Layer();
+      // The objects of a symbol layer are drawn into this block as the
+      // entities of their symbols (copies made here, gone after the block).
+      std::vector<TNestedBlock>* const nested = FNestedBlocks;
+      FNestedBlocks = nullptr;
+      struct TRestore {
+        std::vector<TNestedBlock>*& Target;
+        std::vector<TNestedBlock>* Value;
+        ~TRestore() { Target = Value; }
+      } restore{FNestedBlocks, nested};
       for (TLayerBlock& block : symLayer.LyrBlocks)
         for (TBooleanLayer& bl : block.lbBooleanLayers)
           for (const TVectObject& obj : bl.BLyrObjects) {
@@ -851,21 +1122,61 @@ void TDxfWriter::WriteBlocksOfLayer(int32_t aStep) {
   const auto count = static_cast<int32_t>(symbols.size());
   for (int32_t i = 0; i < count; ++i) {
     TVectSymbol& sym = symbols[static_cast<std::size_t>(i)];
-    if (!SymbolVisible(sym)) continue;
+    // A symbol no object uses may be a group that other groups hold copies
+    // of: it has variants then.
+    if (sym.srStates.Contains(ssHide)) continue;
     if (FMgr.FOnRunningProgress && i % BlockProgressStride == 0)
       FMgr.FOnRunningProgress(Format("%s Block(%d/%d)...", MessageVerbs[1], i + 1, count),
                               static_cast<uint8_t>(std::lrint(std::nearbyint(100.0 * i / count)) + 1), nullptr);
     const auto it = FVariants.find({aStep, i});
     if (it == FVariants.end()) continue;
-    for (const TStepRepeat& v : it->second) {
-      Group(0, "BLOCK");
-      Group(2, DxfBlockName(sym, aStep, FLyr, &v, i));
-      Int(70, 0);
-      Len(10, 0.0);
-      Len(20, 0.0);
-      WriteDxfSymbolGeometry(sym, aStep, FLyr, &v);
-      Group(0, "ENDBLK");
+    for (const TVariant& v : it->second) {
+      const std::string name = VariantBlockName(sym, aStep, i, v);
+      if (Q::IsEqual_TFPoint(v.Scale, {1.0, 1.0})) {
+        WriteBlockTree(sym, aStep, &v.Turn, name, true);
+        continue;
+      }
+      // The symbol scaled as the model scales a flash: in its own axes,
+      // about its origin, widths with it.
+      TVectSymbol scaled;
+      TVectManager::Assign_TVectSymbol(scaled, sym, std::string(), false);
+      TVectEditor::Scale_TVectSymbol(scaled, v.Scale.X, v.Scale.Y, &ZeroFPoint, true);
+      WriteBlockTree(scaled, aStep, &v.Turn, name, false);
     }
+  }
+}
+
+void TDxfWriter::WriteBlockTree(TVectSymbol& aSymbol, int32_t aStep, const TStepRepeat* aP,
+                                const std::string& aName, bool aShare) {
+  std::vector<TNestedBlock> queue;
+  FNestedBlocks = &queue;
+  FNestedPrefix = aName;
+  FNestedCount = 0;
+  FShareStep = aShare ? aStep : -1;
+  struct TReset {
+    std::vector<TNestedBlock>*& Target;
+    int32_t& Step;
+    ~TReset() {
+      Target = nullptr;
+      Step = -1;
+    }
+  } reset{FNestedBlocks, FShareStep};
+  auto block = [&](TVectSymbol& aBody, const std::string& aBlockName) {
+    Group(0, "BLOCK");
+    Group(2, aBlockName);
+    Int(70, 0);
+    Len(10, 0.0);
+    Len(20, 0.0);
+    WriteDxfSymbolGeometry(aBody, aStep, FLyr, aP);
+    Group(0, "ENDBLK");
+  };
+  block(aSymbol, aName);
+  // Each nested group is written once, after the block that inserts it; its
+  // own nested groups join the queue.
+  for (std::size_t k = 0; k < queue.size(); ++k) {
+    TVectSymbol* const member = queue[k].Member;
+    const std::string name = queue[k].Name;
+    block(*member, name);
   }
 }
 
@@ -886,18 +1197,18 @@ void TDxfWriter::WriteObject(const TVectObject& aObj, TVectSymbol& aSymbol, int3
     std::optional<TStepRepeat> named;
     TFPoint at;
     InsertPlacement(aObj, aQ, aP, named, at);
+    const TVariant variant = VariantOf(aObj, aSymbol, named);
     Group(0, "INSERT");
     Group(8, "0");
-    Group(2, DxfBlockName(aSymbol, aStep, FLyr, named ? &*named : nullptr, aSymbolIndex));
+    Group(2, VariantBlockName(aSymbol, aStep, aSymbolIndex, variant));
     XY(at, 10);
-    // A flash's scale (0 stands for 1); its turn and mirror are in the block.
-    if (aObj.ObjType != otShape) return;
-    const TFPoint scale = aObj.Shape().oScaleXY;
-    const double sx = Q::IsEqual_Double(scale.X, 0.0) ? 1.0 : scale.X;
-    const double sy = Q::IsEqual_Double(scale.Y, 0.0) ? 1.0 : scale.Y;
-    if (Q::IsEqual_Double(sx, 1.0) && Q::IsEqual_Double(sy, 1.0)) return;
-    Real(41, sx);
-    Real(42, sy);
+    // The turn and mirror are in the block, and so is an unequal scale; an
+    // equal one commutes with them and is the INSERT's.
+    if (!Q::IsEqual_TFPoint(variant.Scale, {1.0, 1.0})) return;
+    const TFPoint scale = FlashScale(aObj);
+    if (Q::IsEqual_Double(scale.X, 1.0) && Q::IsEqual_Double(scale.Y, 1.0)) return;
+    Real(41, scale.X);
+    Real(42, scale.Y);
   };
   switch (aObj.ObjType) {
     case otShape:

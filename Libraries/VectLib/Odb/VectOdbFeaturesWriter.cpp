@@ -2,8 +2,12 @@
 // per-object extension file "objextinfos".
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
+#include <string>
+#include <utility>
 
 #include "FileUtil.h"
 #include "Format.h"
@@ -68,9 +72,12 @@ namespace lumitra::odb {
 // The state of one features file being written.
 class TOdbFeaturesWriter {
  public:
+  // aAttrNumbers: the number each of the layer's attribute numbers is
+  // written under (a number not in it is written as it is).
   TOdbFeaturesWriter(TOdbTextWriter& aOut, TVectLayer& aLayer, const TVectCam* aCam, int32_t aStep, int32_t aLyr,
-                     int32_t aObjExtInfoAttr)
-      : W(aOut), FLayer(aLayer), FCam(aCam), FStep(aStep), FLyr(aLyr), FObjExtInfoAttr(aObjExtInfoAttr) {}
+                     int32_t aObjExtInfoAttr, std::map<int32_t, int32_t> aAttrNumbers)
+      : W(aOut), FLayer(aLayer), FCam(aCam), FStep(aStep), FLyr(aLyr), FObjExtInfoAttr(aObjExtInfoAttr),
+        FAttrNumbers(std::move(aAttrNumbers)) {}
 
   void WriteOdbLayerFeatures();
 
@@ -114,6 +121,7 @@ class TOdbFeaturesWriter {
   int32_t FStep;
   int32_t FLyr;
   int32_t FObjExtInfoAttr;
+  std::map<int32_t, int32_t> FAttrNumbers;
   std::optional<TStepRepeat> FPass;
   // The symbol geometry's placement of the shape being written: moved to
   // the placed centre and turned and mirrored as the object is.
@@ -183,8 +191,9 @@ std::string TOdbFeaturesWriter::OdbFeatureAttributesText(const TVectObject& aObj
   };
   for (const TFeatureAttribute& a : aObj.objFeatureAttributes) {
     if (a.faLyrAttrNamesIndex < 0) continue;
-    append(a.faValueIndex < 0 ? lumitra::Format("%d", a.faLyrAttrNamesIndex)
-                              : lumitra::Format("%d=%d", a.faLyrAttrNamesIndex, a.faValueIndex));
+    const auto written = FAttrNumbers.find(a.faLyrAttrNamesIndex);
+    const int32_t no = written == FAttrNumbers.end() ? a.faLyrAttrNamesIndex : written->second;
+    append(a.faValueIndex < 0 ? lumitra::Format("%d", no) : lumitra::Format("%d=%d", no, a.faValueIndex));
   }
   if (aObj.objDummy >= 0) append(lumitra::Format("%d=%d", FObjExtInfoAttr, aObj.objDummy));
   return s;
@@ -501,19 +510,39 @@ void TVectOdbManager::WriteOdbFeaturesFile(const std::string& fn, TVectLayer& aL
   }
 
   w.Lines({"", "#", "#Feature attribute names", "#"});
-  int32_t k = 0;
+  // Every name is written once, under the number it was read with; a name
+  // that comes again (".objextinfo" of a job read back included) is taken
+  // as its first entry, and a number given to two names moves the second
+  // to a free number. The objects' attributes follow the numbers written.
+  int32_t next = 0;
+  for (const TAttributeName& a : aLayer.LyrAttributeNames) next = std::max(next, a.anSequence + 1);
+  std::map<int32_t, int32_t> numbers;
+  std::map<std::string, int32_t> byName;
+  std::set<int32_t> used;
   for (const TAttributeName& a : aLayer.LyrAttributeNames) {
-    w.Line(lumitra::Format("@%d %s", a.anSequence, a.anName.c_str()));
-    k = std::max(k, a.anSequence + 1);
+    const std::string key = lumitra::LowerCaseAscii(a.anName);
+    if (const auto have = byName.find(key); have != byName.end()) {
+      numbers.emplace(a.anSequence, have->second);
+      continue;
+    }
+    const int32_t no = a.anSequence >= 0 && used.insert(a.anSequence).second ? a.anSequence : next++;
+    used.insert(no);
+    byName.emplace(key, no);
+    numbers.emplace(a.anSequence, no);
+    w.Line(lumitra::Format("@%d %s", no, a.anName.c_str()));
   }
-  w.Line(lumitra::Format("@%d %s", k, ".objextinfo"));
+  int32_t objExtInfo = next;
+  if (const auto have = byName.find(".objextinfo"); have != byName.end())
+    objExtInfo = have->second;
+  else
+    w.Line(lumitra::Format("@%d %s", objExtInfo, ".objextinfo"));
   w.Lines({"", "#", "#Feature attribute text strings", "#"});
   for (const TAttributeText& t : aLayer.LyrAttributeTexts)
     w.Line(lumitra::Format("&%d %s", t.atSequence, t.atText.c_str()));
   w.Lines({"", "#", "#Layer features", "#"});
 
   const TVectCam* cam = aStep >= 0 ? FSaveCam : nullptr;
-  odb::TOdbFeaturesWriter features(w, aLayer, cam, aStep, aLyr, k);
+  odb::TOdbFeaturesWriter features(w, aLayer, cam, aStep, aLyr, objExtInfo, std::move(numbers));
   features.WriteOdbLayerFeatures();
   w.Close();
 }

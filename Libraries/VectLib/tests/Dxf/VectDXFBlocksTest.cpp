@@ -12,15 +12,21 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "WriterTestSupport.h"
+#include "M2dGVariable.h"
 #include "M2dManager.h"
+#include "M2dStepRepeater.h"
+#include "VectEditor.h"
 #include "Process.h"
 #include "VectDXFManager.h"
 #include "VectManager.h"
+#include "VectQueryer.h"
 #include "VectShapeDecoder.h"
 #include "VectSymbolCreator.h"
 
@@ -45,10 +51,11 @@ std::string EzdxfPython() {
   return lumitra::FindProgram("python3");
 }
 
-// ezdxf's reading of every INSERT of a drawing; false (with a test failure)
-// when ezdxf cannot be run or cannot read the file.
-bool ReadWithEzdxf(const std::string& dxfFile, const TTempFolder& temp, std::vector<TEzdxfInsert>& out) {
-  out.clear();
+// The report lines of one of the ezdxf scripts on a drawing; false (with a
+// test failure) when ezdxf cannot be run or cannot read the file.
+bool RunEzdxf(const std::string& aScript, const std::string& dxfFile, const TTempFolder& temp,
+              std::vector<std::string>& aLines) {
+  aLines.clear();
   const std::string python = EzdxfPython();
   if (python.empty()) {
     ADD_FAILURE() << "python3 is not installed (./setup.sh --deps installs python3-ezdxf)";
@@ -59,7 +66,7 @@ bool ReadWithEzdxf(const std::string& dxfFile, const TTempFolder& temp, std::vec
   lumitra::TProcessOptions options;
   options.OutputFile = temp.File("ezdxf.log");
   lumitra::TProcess p;
-  if (!p.Start(python, {DxfData + "ezdxf_inserts.py", dxfFile, report}, options)) {
+  if (!p.Start(python, {DxfData + aScript, dxfFile, report}, options)) {
     ADD_FAILURE() << "python did not start";
     return false;
   }
@@ -75,13 +82,24 @@ bool ReadWithEzdxf(const std::string& dxfFile, const TTempFolder& temp, std::vec
   }
   std::string line;
   while (std::getline(in, line)) {
-    std::istringstream s(line);
-    std::string word;
-    s >> word;
-    if (word == "error") {
+    if (line.rfind("error", 0) == 0) {
       ADD_FAILURE() << "ezdxf: " << line;
       return false;
     }
+    aLines.push_back(line);
+  }
+  return true;
+}
+
+// ezdxf's reading of every INSERT of a drawing (ezdxf_inserts.py).
+bool ReadWithEzdxf(const std::string& dxfFile, const TTempFolder& temp, std::vector<TEzdxfInsert>& out) {
+  out.clear();
+  std::vector<std::string> lines;
+  if (!RunEzdxf("ezdxf_inserts.py", dxfFile, temp, lines)) return false;
+  for (const std::string& line : lines) {
+    std::istringstream s(line);
+    std::string word;
+    s >> word;
     if (word == "insert") {
       TEzdxfInsert i;
       s >> i.At.X >> i.At.Y >> i.Scale.X >> i.Scale.Y >> i.Min.X >> i.Min.Y >> i.Max.X >> i.Max.Y;
@@ -91,6 +109,55 @@ bool ReadWithEzdxf(const std::string& dxfFile, const TTempFolder& temp, std::vec
     }
   }
   return true;
+}
+
+// What ezdxf draws of a drawing (ezdxf_expand.py): every model-space INSERT
+// expanded, nested references included, as corner points in the world, and
+// the blocks each block inserts.
+struct TEzdxfExpanded {
+  std::vector<std::string> InsertNames;
+  std::vector<std::vector<TFPoint>> Points;  // per INSERT
+  std::map<std::string, std::vector<std::string>> Nests;
+};
+
+bool ExpandWithEzdxf(const std::string& dxfFile, const TTempFolder& temp, TEzdxfExpanded& out) {
+  out = {};
+  std::vector<std::string> lines;
+  if (!RunEzdxf("ezdxf_expand.py", dxfFile, temp, lines)) return false;
+  std::string block;
+  for (const std::string& line : lines) {
+    std::istringstream s(line);
+    std::string word, name;
+    s >> word;
+    if (word == "insert") {
+      s >> name;
+      out.InsertNames.push_back(name);
+      out.Points.emplace_back();
+    } else if (word == "point" && !out.Points.empty()) {
+      TFPoint p;
+      s >> p.X >> p.Y;
+      out.Points.back().push_back(p);
+    } else if (word == "block") {
+      s >> block;
+      out.Nests[block];
+    } else if (word == "nests") {
+      s >> name;
+      out.Nests[block].push_back(name);
+    }
+  }
+  return true;
+}
+
+// Every point of a lies within tol of a point of b and the other way round.
+void ExpectSamePointSets(const std::vector<TFPoint>& a, const std::vector<TFPoint>& b, double tol,
+                         const std::string& what) {
+  EXPECT_FALSE(a.empty()) << what;
+  auto near = [&](const TFPoint& p, const std::vector<TFPoint>& set) {
+    return std::any_of(set.begin(), set.end(),
+                       [&](const TFPoint& q) { return std::hypot(p.X - q.X, p.Y - q.Y) <= tol; });
+  };
+  for (const TFPoint& p : a) EXPECT_TRUE(near(p, b)) << what << ": (" << p.X << ", " << p.Y << ") drawn by one only";
+  for (const TFPoint& p : b) EXPECT_TRUE(near(p, a)) << what << ": (" << p.X << ", " << p.Y << ") drawn by one only";
 }
 
 void ExpectNear(const TFPoint& got, const TFPoint& want, double tol, const std::string& what) {
@@ -325,6 +392,310 @@ TEST_F(DxfBlocksTest, InsertsInsideBlocksAreReadOrLogged) {
       EXPECT_TRUE(Logged(c.logLine)) << c.name << ::testing::PrintToString(log);
       EXPECT_TRUE(Logged("   Skipped INSERT: 1")) << c.name;
     }
+  }
+}
+
+// The outline points the model draws a flash with: its symbol scaled in its
+// own axes about its origin (a missing factor is 1), decoded, placed by the
+// flash's own placement and then by its block's placement (layer 0 of
+// aStep).
+std::vector<TFPoint> ModelOutline(TVectCam& cam, const TVectObject& obj, const TStepRepeat* block,
+                                  int32_t aStep = 0) {
+  TVectLayer& layer = cam.CamSteps[static_cast<std::size_t>(aStep)].StepLayers[0];
+  TVectSymbol s;
+  TVectManager::Assign_TVectSymbol(s, layer.LyrVectSymbols.at(static_cast<std::size_t>(obj.objVectSymbId)),
+                                   std::string(), false);
+  const TFPoint scale = obj.Shape().oScaleXY;
+  const TFPoint origin{0.0, 0.0};
+  TVectEditor::Scale_TVectSymbol(s, scale.X == 0.0 ? 1.0 : scale.X, scale.Y == 0.0 ? 1.0 : scale.Y, &origin, true);
+  TConstFPoints& buffer = SharedFPoints();
+  TDynIntegers& starts = SharedPolygonStartIDs();
+  TDynIslandHoles flags;
+  int32_t n = 0;
+  bool holes = false;
+  const int32_t step = aStep, lyr = 0;
+  EXPECT_TRUE(TVectShapeDecoder::TVectSymbolToPolygons_PolyLines(s, layer.LyrDataUnit, buffer, flags, starts, n,
+                                                                 holes, false, false, &cam, &step, &lyr, true, 0));
+  TVectSymbol unused;
+  TStepRepeat own;
+  TVectManager::TVectobjectToTVectSymbol(obj, layer.LyrVectSymbols, unused, own);
+  std::vector<TFPoint> out;
+  for (int32_t i = 0; i < n; ++i) {
+    TFPoint p = TM2dStepRepeater::GetStepRepeatXY1(buffer[static_cast<std::size_t>(i)], own);
+    if (block) p = TM2dStepRepeater::GetStepRepeatXY1(p, *block);
+    out.push_back(p);
+  }
+  return out;
+}
+
+// Flashes under every combination of the symbol's own turn, the flash's
+// turn and mirror, an equal or unequal scale, a group inside a group and a
+// turning or mirroring block placement: ezdxf expands each INSERT into the
+// outline points the model draws.
+TEST_F(DxfBlocksTest, FlashesDrawWhereTheModelDrawsThemUnderEveryTurnMirrorAndScale) {
+  const TVectSymbol triangle = Polygon({{0, 0}, {2, 0}, {0, 1}, {0, 0}});
+  TVectSymbol nested = Group({Group({triangle}, "inner"), Rect(0.5, 0.25)}, "outer");
+  struct TCase {
+    const char* name;
+    TVectSymbol symbol;
+    TStepRepeat own;              // the flash's turn and mirror
+    TFPoint scale;                // 0: none
+    std::optional<TStepRepeat> block;  // the block's placement
+  };
+  const std::vector<TCase> cases = {
+      {"unequal scale", Rect(1.0, 0.5), {}, {2.0, 0.5}, std::nullopt},
+      {"unequal scale, turned", Rect(1.0, 0.5), Placement(0, 0, 30.0), {2.0, 0.5}, std::nullopt},
+      {"unequal scale, quarter turn", triangle, Placement(0, 0, 90.0), {2.0, 0.5}, std::nullopt},
+      {"unequal scale, mirrored", triangle, Placement(0, 0, 0.0, true), {2.0, 0.5}, std::nullopt},
+      {"unequal scale, turned and mirrored", triangle, Placement(0, 0, 30.0, true), {0.5, 2.0}, std::nullopt},
+      {"turned symbol, unequal scale", Rect(1.0, 0.5, 30.0), {}, {2.0, 0.5}, std::nullopt},
+      {"turned symbol, turned flash, unequal scale", Rect(1.0, 0.5, 30.0), Placement(0, 0, 45.0), {2.0, 0.5},
+       std::nullopt},
+      {"turned symbol, mirrored flash, equal scale", Rect(1.0, 0.5, 30.0), Placement(0, 0, 0.0, true),
+       {1.5, 1.5}, std::nullopt},
+      {"equal scale, turned", triangle, Placement(0, 0, 30.0), {1.5, 1.5}, std::nullopt},
+      {"one factor missing, turned", triangle, Placement(0, 0, 30.0), {0.0, 2.0}, std::nullopt},
+      {"nested group, unequal scale, turned", nested, Placement(0, 0, 30.0), {2.0, 0.5}, std::nullopt},
+      {"block placement turns and mirrors, unequal scale", triangle, Placement(0, 0, 30.0), {2.0, 0.5},
+       Placement(3, 4, 90.0, true)},
+      {"nested group in a turned block placement", nested, {}, {1.5, 1.5}, Placement(0, 0, 60.0)},
+      {"nested group, mirrored block, unequal scale", nested, Placement(0, 0, 45.0), {0.5, 2.0},
+       Placement(1, 1, 0.0, true)},
+  };
+  TLayerBuilder b(Layer());
+  std::vector<TVectObject> flashes;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    if (i > 0) b.NewBlock();
+    if (cases[i].block) b.Block().lbStepRepeats.push_back(*cases[i].block);
+    const int32_t id = b.AddSymbol(cases[i].symbol);
+    TVectObject flash = ShapeAt(10.0 * static_cast<double>(i), 5.0, cases[i].own);
+    flash.Shape().oScaleXY = cases[i].scale;
+    flash.objVectSymbId = id;
+    b.Add(id, flash);
+    flashes.push_back(flash);
+  }
+  const std::string fn = dir.File("scaled.dxf");
+  ASSERT_TRUE(dxf->SaveDXF_TVectCam(fn, cam, 0, 0, false, nullptr));
+  TEzdxfExpanded read;
+  ASSERT_TRUE(ExpandWithEzdxf(fn, dir, read));
+  ASSERT_EQ(read.Points.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const std::vector<TFPoint> want = ModelOutline(cam, flashes[i], cases[i].block ? &*cases[i].block : nullptr);
+    ExpectSamePointSets(read.Points[i], want, 1e-5, cases[i].name);
+  }
+}
+
+// A child step placed turned and mirrored: its flashes, scaled unequally,
+// turned, and groups of groups among them, are drawn where the model draws
+// them.
+TEST_F(DxfBlocksTest, FlashesOfAChildStepDrawWhereTheModelDrawsThem) {
+  const TVectSymbol triangle = Polygon({{0, 0}, {2, 0}, {0, 1}, {0, 0}});
+  struct TCase {
+    const char* name;
+    TStepRepeat child;  // the child step's placement
+    TVectSymbol symbol;
+    TStepRepeat own;
+    TFPoint scale;
+  };
+  const std::vector<TCase> cases = {
+      {"child turned, flash scaled", Placement(10, 0, 90.0), triangle, {}, {2.0, 0.5}},
+      {"child mirrored, flash turned and scaled", Placement(10, 0, 0.0, true), triangle, Placement(0, 0, 30.0),
+       {2.0, 0.5}},
+      {"child turned and mirrored, turned symbol", Placement(0, 10, 30.0, true), Rect(1.0, 0.5, 30.0),
+       Placement(0, 0, 45.0), {0.5, 2.0}},
+      {"child turned, nested group scaled", Placement(5, 5, 60.0),
+       Group({Group({triangle}, "inner"), Rect(0.5, 0.25)}, "outer"), Placement(0, 0, 30.0), {2.0, 0.5}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TVectCam job;
+    TVectLayer& parent = NewLayer(job, 0, "L", vtNewCreated);
+    parent.LyrBlocks.emplace_back();
+    TVectLayer& child = NewLayer(job, 1, "L");
+    TLayerBuilder cb(child);
+    const int32_t id = cb.AddSymbol(c.symbol);
+    TVectObject flash = ShapeAt(1.0, 2.0, c.own);
+    flash.Shape().oScaleXY = c.scale;
+    flash.objVectSymbId = id;
+    cb.Add(id, flash);
+    TChildStepRepeat rep;
+    rep.srChildStepName = job.CamSteps[1].StepName;
+    rep.srParentStepName = job.CamSteps[0].StepName;
+    rep.srStepRepeats.push_back(c.child);
+    job.CamSteps[0].StepChildSteps.push_back(rep);
+    const std::string fn = dir.File("child.dxf");
+    ASSERT_TRUE(dxf->SaveDXF_TVectCam(fn, job, 0, 0, true, nullptr));
+    TEzdxfExpanded read;
+    ASSERT_TRUE(ExpandWithEzdxf(fn, dir, read));
+    ASSERT_EQ(read.Points.size(), 1u);
+    ExpectSamePointSets(read.Points[0], ModelOutline(job, flash, &c.child, 1), 1e-5, c.name);
+  }
+}
+
+// The depth of the nesting below a block, as ezdxf reads it.
+int NestingDepth(const TEzdxfExpanded& e, const std::string& block, int guard = 0) {
+  const auto it = e.Nests.find(block);
+  if (it == e.Nests.end() || guard > 1000) return 0;
+  int depth = 0;
+  for (const std::string& inner : it->second) depth = std::max(depth, 1 + NestingDepth(e, inner, guard + 1));
+  return depth;
+}
+
+// A group of groups is written as blocks that insert blocks, as deep as it
+// is nested: ezdxf finds the nesting and draws the outlines the model
+// draws, and our reader reads the file back into the same groups.
+TEST_F(DxfBlocksTest, GroupsInsideGroupsAreBlocksThatInsertBlocks) {
+  auto chain = [](int aDepth) {
+    TVectSymbol s = Group({Square(0, 0, 1, 1)}, "level0");
+    for (int d = 1; d <= aDepth; ++d) {
+      TVectSymbol leaf = Square(d, 0, d + 1, 1);
+      s = Group({s, leaf}, "level" + std::to_string(d));
+    }
+    return s;
+  };
+  auto renamed = [](TVectSymbol s, const std::string& aName) {
+    s.srName = aName;
+    return s;
+  };
+  TVectSymbol moved = chain(0);
+  TVectEditor::Shift_TVectSymbol(moved, 3.0, 4.0);
+  struct TCase {
+    const char* name;
+    TVectSymbol symbol;
+    TStepRepeat own;
+    int depth;                 // blocks below the flashed one
+    std::vector<int32_t> shares;  // the cases whose symbol's blocks it inserts
+  };
+  const std::vector<TCase> cases = {
+      {"flat group", chain(0), Placement(0, 0, 30.0), 0, {}},
+      {"one level, a copy of the flat group", chain(1), Placement(0, 0, 30.0), 1, {0}},
+      {"two levels beside a member", Group({chain(1), Square(5, 5, 6, 6), chain(0)}, "two"), Placement(0, 0, 30.0),
+       2, {1, 0}},
+      {"a moved copy, flashed turned and mirrored", Group({moved}, "moved"), Placement(0, 0, 90.0, true), 1, {0}},
+      {"a copy under another name", Group({renamed(chain(0), "other")}, "renamed"), Placement(0, 0, 30.0), 1, {}},
+      {"forty levels", chain(40), Placement(0, 0, 30.0), 40, {}},
+      {"a group holding only a group of its own name", Group({Group({Square(0, 0, 1, 1)}, "self")}, "self"),
+       Placement(0, 0, 30.0), 1, {}},
+  };
+  TLayerBuilder b(Layer());
+  std::vector<TVectObject> flashes;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const int32_t id = b.AddSymbol(cases[i].symbol);
+    TVectObject flash = ShapeAt(100.0 * static_cast<double>(i), 0.0, cases[i].own);
+    flash.objVectSymbId = id;
+    b.Add(id, flash);
+    flashes.push_back(flash);
+  }
+  const std::string fn = dir.File("nested.dxf");
+  ASSERT_TRUE(dxf->SaveDXF_TVectCam(fn, cam, 0, 0, false, nullptr));
+  TEzdxfExpanded read;
+  ASSERT_TRUE(ExpandWithEzdxf(fn, dir, read));
+  ASSERT_EQ(read.Points.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(NestingDepth(read, read.InsertNames[i]), cases[i].depth) << cases[i].name;
+    ExpectSamePointSets(read.Points[i], ModelOutline(cam, flashes[i], nullptr), 1e-5, cases[i].name);
+    // A copy of a group of the table inserts that group's block, under the
+    // flash's turn; any other nested group has a block of its own.
+    const std::vector<std::string>& nests = read.Nests[read.InsertNames[i]];
+    for (int32_t j : cases[i].shares) {
+      const std::string shared =
+          lumitra::DxfBlockName(cases[static_cast<std::size_t>(j)].symbol, 0, 0, &cases[i].own, j);
+      EXPECT_NE(std::find(nests.begin(), nests.end(), shared), nests.end())
+          << cases[i].name << ": " << shared << " in " << ::testing::PrintToString(nests);
+    }
+    if (cases[i].shares.empty()) {
+      for (const std::string& n : nests)
+        EXPECT_EQ(std::find(read.InsertNames.begin(), read.InsertNames.end(), n), read.InsertNames.end())
+            << cases[i].name << ": " << n;
+    }
+  }
+
+  // Read back by our reader: the same groups, nested as deep, with the same
+  // extents.
+  TVectCam back;
+  NewLayer(back, 0, "L");
+  ASSERT_TRUE(dxf->LoadDXF_TVectLayer(fn, back, 0, 0, uInch, nullptr, ccASCII));
+  std::function<int(const TVectSymbol&)> depth = [&](const TVectSymbol& s) {
+    int d = 0;
+    if (s.srSymbTp == stSymbolGroup)
+      for (const TVectSymbol& m : s.Group().SymbolGrp)
+        if (m.srSymbTp == stSymbolGroup) d = std::max(d, 1 + depth(m));
+    return d;
+  };
+  std::vector<const TVectObject*> objs;
+  for (TLayerBlock& lb : back.CamSteps[0].StepLayers[0].LyrBlocks)
+    for (TBooleanLayer& bl : lb.lbBooleanLayers)
+      for (const TVectObject& o : bl.BLyrObjects) objs.push_back(&o);
+  ASSERT_EQ(objs.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    TVectSymbol& got = back.CamSteps[0].StepLayers[0].LyrVectSymbols.at(static_cast<std::size_t>(objs[i]->objVectSymbId));
+    // The flash's turn is in its block: the read group holds the turned
+    // outlines.
+    EXPECT_EQ(depth(got), cases[i].depth) << cases[i].name;
+    std::vector<TFPoint> gotPoints = ModelOutline(back, *objs[i], nullptr);
+    ExpectSamePointSets(gotPoints, ModelOutline(cam, flashes[i], nullptr), 1e-5, cases[i].name);
+  }
+}
+
+// blocks.dxf read and written again keeps its nesting: the block that
+// inserts a block inserts the block that block was written as (the one its
+// own INSERT names), and every INSERT expands into the same points in
+// ezdxf.
+TEST_F(DxfBlocksTest, AReadDrawingWrittenAgainKeepsItsNesting) {
+  const std::string original = DxfData + "blocks.dxf";
+  TEzdxfExpanded want;
+  ASSERT_TRUE(ExpandWithEzdxf(original, dir, want));
+  ASSERT_TRUE(dxf->LoadDXF_TVectLayer(original, cam, 0, 0, uInch, nullptr, ccASCII));
+  const std::string fn = dir.File("again.dxf");
+  ASSERT_TRUE(dxf->SaveDXF_TVectCam(fn, cam, 0, 0, false, nullptr));
+  TEzdxfExpanded got;
+  ASSERT_TRUE(ExpandWithEzdxf(fn, dir, got));
+  ASSERT_EQ(got.InsertNames.size(), want.InsertNames.size());
+  int nestedSeen = 0;
+  for (std::size_t i = 0; i < want.InsertNames.size(); ++i) {
+    const std::string what = "INSERT " + std::to_string(i) + " of " + want.InsertNames[i];
+    ExpectSamePointSets(got.Points[i], want.Points[i], 1e-5, what);
+    const std::vector<std::string>& inner = want.Nests[want.InsertNames[i]];
+    const std::vector<std::string>& written = got.Nests[got.InsertNames[i]];
+    ASSERT_EQ(written.size(), inner.size()) << what;
+    for (std::size_t k = 0; k < inner.size(); ++k) {
+      ++nestedSeen;
+      // The block the inner block became: the one its own INSERT names.
+      const auto own = std::find(want.InsertNames.begin(), want.InsertNames.end(), inner[k]);
+      ASSERT_NE(own, want.InsertNames.end()) << what;
+      EXPECT_EQ(written[k], got.InsertNames[static_cast<std::size_t>(own - want.InsertNames.begin())]) << what;
+    }
+  }
+  EXPECT_EQ(nestedSeen, 1);
+
+  // Read again by our reader: the same objects.
+  TVectCam again;
+  NewLayer(again, 0, "L");
+  ASSERT_TRUE(dxf->LoadDXF_TVectLayer(fn, again, 0, 0, uInch, nullptr, ccASCII));
+  auto objects = [](TVectCam& c) {
+    std::vector<const TVectObject*> out;
+    for (TLayerBlock& lb : c.CamSteps[0].StepLayers[0].LyrBlocks)
+      for (TBooleanLayer& bl : lb.lbBooleanLayers)
+        for (const TVectObject& o : bl.BLyrObjects) out.push_back(&o);
+    return out;
+  };
+  const std::vector<const TVectObject*> a = objects(cam), b = objects(again);
+  ASSERT_EQ(b.size(), a.size());
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const std::string what = "object " + std::to_string(i);
+    ASSERT_EQ(b[i]->ObjType, a[i]->ObjType) << what;
+    if (a[i]->ObjType != otShape) continue;
+    TVectSymbol& sa = cam.CamSteps[0].StepLayers[0].LyrVectSymbols.at(static_cast<std::size_t>(a[i]->objVectSymbId));
+    TVectSymbol& sb = again.CamSteps[0].StepLayers[0].LyrVectSymbols.at(static_cast<std::size_t>(b[i]->objVectSymbId));
+    EXPECT_EQ(sb.srSymbTp, sa.srSymbTp) << what;
+    // Placed where it was drawn (a turn may have gone into the symbol).
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0, u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+    ASSERT_TRUE(TVectQueryer::GetMinMax_TVectObject(*a[i], cam.CamSteps[0].StepLayers[0].LyrVectSymbols, x0, y0, x1,
+                                                    y1, uInch, &cam, nullptr, nullptr));
+    ASSERT_TRUE(TVectQueryer::GetMinMax_TVectObject(*b[i], again.CamSteps[0].StepLayers[0].LyrVectSymbols, u0, v0,
+                                                    u1, v1, uInch, &again, nullptr, nullptr));
+    ExpectNear({u0, v0}, {x0, y0}, 1e-5, what);
+    ExpectNear({u1, v1}, {x1, y1}, 1e-5, what);
   }
 }
 

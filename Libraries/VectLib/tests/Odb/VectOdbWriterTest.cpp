@@ -1118,6 +1118,122 @@ TEST_F(OdbWriterTest, TheFixtureJobWrittenBackReadsTheSame) {
   EXPECT_EQ(second.CamMisc.mscAttrList.size(), first.CamMisc.mscAttrList.size());
 }
 
+// A job written, read back and written again gives the same features file:
+// every attribute name once (the ".objextinfo" name read with the job
+// included), each object's attributes naming the same attributes as before,
+// and nets and scales kept through the extension file.
+TEST_F(OdbWriterTest, AJobReadBackAndWrittenAgainWritesTheSameFeaturesFile) {
+  struct TCase {
+    const char* Name;
+    std::vector<TAttributeName> Names;  // the layer's attribute names
+    std::vector<TFeatureAttribute> Attrs;  // the pad's attributes
+  };
+  const std::vector<TCase> cases = {
+      {"no attribute names", {}, {}},
+      {"names numbered with gaps", {{2, ".smd"}, {5, ".string"}}, {{2, -1}, {5, 0}}},
+      {"the extension name already in the layer", {{0, ".objextinfo"}, {1, ".smd"}}, {{1, -1}}},
+      {"a name given twice", {{1, ".smd"}, {3, ".smd"}, {4, ".string"}}, {{3, -1}, {4, 0}}},
+      {"one number given to two names", {{1, ".smd"}, {1, ".string"}}, {{1, -1}}},
+  };
+  const std::string features = "/steps/pcb/layers/top/features";
+  // The attribute names an object's attributes name, through its layer.
+  const auto attrNames = [](const TVectLayer& aLayer) {
+    std::vector<std::string> out;
+    for (const TVectObject* o : Objects(aLayer))
+      for (const TFeatureAttribute& a : o->objFeatureAttributes) {
+        std::string name = "?";
+        for (const TAttributeName& n : aLayer.LyrAttributeNames)
+          if (n.anSequence == a.faLyrAttrNamesIndex) {
+            name = n.anName;
+            break;
+          }
+        out.push_back(lumitra::Format("%s=%d", name.c_str(), a.faValueIndex));
+      }
+    return out;
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TVectObject pad = Pad(0, 1, 2);
+    pad.objExtInfo.oeNet = 3;
+    pad.Shape().oScaleXY = {2.0, 1.5};
+    pad.objFeatureAttributes = c.Attrs;
+    TVectCam cam;
+    cam.CamSteps.resize(1);
+    cam.CamSteps[0].StepName = "pcb";
+    cam.CamSteps[0].StepLayers.push_back(MakeLayer("top", {Circle(0.01)}, {pad, LineObj(0, {0, 0}, {1, 0})}));
+    cam.CamSteps[0].StepLayers[0].LyrAttributeNames = c.Names;
+    cam.CamSteps[0].StepLayers[0].LyrAttributeTexts.push_back({0, "x"});
+    // The first of the names a number is given to is the one it names.
+    std::vector<std::string> want;
+    for (const TFeatureAttribute& a : c.Attrs) {
+      const auto n = std::find_if(c.Names.begin(), c.Names.end(),
+                                  [&](const TAttributeName& x) { return x.anSequence == a.faLyrAttrNamesIndex; });
+      want.push_back(lumitra::Format("%s=%d", n->anName.c_str(), a.faValueIndex));
+    }
+
+    const std::string first = Tmp.File(std::string("first-") + std::to_string(&c - cases.data()));
+    const std::string second = Tmp.File(std::string("second-") + std::to_string(&c - cases.data()));
+    ASSERT_TRUE(odb->SaveOdbData(first, cam, true, nullptr, nullptr));
+    TVectCam back = LoadAll(*odb, first);
+    ASSERT_EQ(back.CamSteps.size(), 1u);
+    ASSERT_EQ(back.CamSteps[0].StepLayers.size(), 1u);
+    EXPECT_EQ(attrNames(back.CamSteps[0].StepLayers[0]), want);
+    ASSERT_TRUE(odb->SaveOdbData(second, back, true, nullptr, nullptr));
+    EXPECT_EQ(ReadText(second + features), ReadText(first + features));
+    EXPECT_EQ(ReadText(second + "/steps/pcb/layers/top/objextinfos"),
+              ReadText(first + "/steps/pcb/layers/top/objextinfos"));
+
+    // Each name is written once, and the extension name is there.
+    std::vector<std::string> names;
+    for (const std::string& l : writer_test::ReadLines(second + features))
+      if (!l.empty() && l[0] == '@') names.push_back(l.substr(l.find(' ') + 1));
+    std::vector<std::string> unique = names;
+    std::sort(unique.begin(), unique.end());
+    EXPECT_EQ(std::adjacent_find(unique.begin(), unique.end()), unique.end()) << ::testing::PrintToString(names);
+    EXPECT_NE(std::find(names.begin(), names.end(), ".objextinfo"), names.end());
+
+    TVectCam again = LoadAll(*odb, second);
+    ASSERT_EQ(again.CamSteps.size(), 1u);
+    const TVectLayer& layer = again.CamSteps[0].StepLayers.at(0);
+    EXPECT_EQ(attrNames(layer), want);
+    const std::vector<const TVectObject*> objs = Objects(layer);
+    ASSERT_EQ(objs.size(), 2u);
+    EXPECT_EQ(objs[0]->objExtInfo.oeNet, 3);
+    EXPECT_NEAR(objs[0]->Shape().oScaleXY.X, 2.0, Eps);
+    EXPECT_NEAR(objs[0]->Shape().oScaleXY.Y, 1.5, Eps);
+  }
+}
+
+// The fixture job (its top layer names ".objextinfo" and other attributes)
+// written, read back and written again: every features file, of layers and
+// of user symbols, is the same the second time and names ".objextinfo"
+// once.
+TEST_F(OdbWriterTest, TheFixtureJobWrittenTwiceWritesTheSameFeaturesFiles) {
+  TVectCam first = LoadAll(*odb, FixtureJob);
+  ASSERT_TRUE(odb->SaveOdbData(Tmp.File("once"), first, true, nullptr, nullptr));
+  TVectCam second = LoadAll(*odb, Tmp.File("once"));
+  ASSERT_TRUE(odb->SaveOdbData(Tmp.File("twice"), second, true, nullptr, nullptr));
+  const auto featureFiles = [](const std::string& aJob) {
+    std::vector<std::string> out;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(aJob))
+      if (e.path().filename() == "features") out.push_back(fs::relative(e.path(), aJob).string());
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  const std::vector<std::string> files = featureFiles(Tmp.File("once"));
+  ASSERT_FALSE(files.empty());
+  EXPECT_EQ(featureFiles(Tmp.File("twice")), files);
+  for (const std::string& rel : files) {
+    const std::string again = Tmp.File("twice") + "/" + rel;
+    EXPECT_EQ(ReadText(again), ReadText(Tmp.File("once") + "/" + rel)) << rel;
+    const std::vector<std::string> lines = writer_test::ReadLines(again);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.find(" .objextinfo") != std::string::npos; }),
+              1)
+        << rel;
+  }
+}
+
 TEST_F(OdbWriterTest, TheArchiveHoldsTheJobUnderItsOwnNameAndTheTemporaryFolderGoes) {
   TVectCam cam = BuildJob();
   std::vector<std::string> progress;

@@ -1,0 +1,75 @@
+"""What ezdxf draws of every INSERT in a DXF file's model space, expanded,
+and which blocks insert which.
+
+Usage: ezdxf_expand.py DRAWING.dxf REPORT.txt
+
+For each INSERT of the model space, in file order, REPORT.txt gets
+    insert NAME
+followed by one line per corner point of the entities ezdxf expands the
+reference into, nested references expanded too, in world coordinates:
+    point X Y
+(the vertices of poly-lines, the corners of solids, the ends of lines, the
+centres of circles, arcs and ellipses, the insertion points of texts). Then, for every block of the drawing:
+    block NAME
+and one line per INSERT inside it:
+    nests NAME
+A file ezdxf cannot read writes "error" and the reason.
+"""
+import sys
+import traceback
+
+import ezdxf
+
+
+def expanded(entity, depth=0):
+    if depth > 64:
+        raise RuntimeError("blocks nested deeper than 64")
+    for e in entity.virtual_entities():
+        if e.dxftype() == "INSERT":
+            yield from expanded(e, depth + 1)
+        else:
+            yield e
+
+
+def corners(e):
+    kind = e.dxftype()
+    if kind == "POLYLINE":
+        ocs = e.ocs()
+        return [ocs.to_wcs(v.dxf.location) for v in e.vertices]
+    if kind == "LWPOLYLINE":
+        return list(e.vertices_in_wcs())
+    if kind in ("SOLID", "TRACE", "3DFACE"):
+        return list(e.wcs_vertices())
+    if kind == "LINE":
+        return [e.dxf.start, e.dxf.end]
+    if kind in ("CIRCLE", "ARC"):
+        return [e.ocs().to_wcs(e.dxf.center)]
+    if kind == "TEXT":
+        return [e.ocs().to_wcs(e.dxf.insert)]
+    if kind == "ELLIPSE":
+        return [e.dxf.center]
+    return []
+
+
+def main():
+    drawing, report = sys.argv[1], sys.argv[2]
+    lines = []
+    try:
+        doc = ezdxf.readfile(drawing)
+        for ins in doc.modelspace().query("INSERT"):
+            lines.append("insert %s" % ins.dxf.name)
+            for e in expanded(ins):
+                lines += ["point %.9f %.9f" % (p.x, p.y) for p in corners(e)]
+        for block in doc.blocks:
+            if block.name.startswith("*"):
+                continue
+            lines.append("block %s" % block.name)
+            lines += ["nests %s" % e.dxf.name for e in block if e.dxftype() == "INSERT"]
+    except Exception as error:  # the report says why ezdxf gave up
+        where = " < ".join("%s:%d" % (f.name, f.lineno) for f in reversed(traceback.extract_tb(error.__traceback__)))
+        lines = ["error %s (%s)" % (error, where)]
+    with open(report, "w") as f:
+        f.write("\n".join(lines) + "\n")
+
+
+main()
