@@ -34,31 +34,32 @@ bool TSharedLibrary::Load(const std::function<const char*(const TLookup&)>& aFil
   if (FTriedAt != generation) {
     FTriedAt = generation;
     FLoaded = false;
-    FError.clear();
     std::string file = FName;
     {
       THookState& hooks = Hooks();
       std::lock_guard<std::mutex> hookLock(hooks.Mutex);
       if (auto it = hooks.Files.find(FName); it != hooks.Files.end()) file = it->second;
     }
+    std::string error;
     if (void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL)) {
       const TLookup lookup = [handle](const char* aFunction) { return dlsym(handle, aFunction); };
       if (const char* missing = aFill(lookup))
-        FError = "cannot use " + file + " for " + FUse + ": it has no " + missing;
+        error = "cannot use " + file + " for " + FUse + ": it has no " + missing;
       else
         FLoaded = true;
       // A library without the functions is left mapped: dlclose would run
       // its destructors while nothing is known of what it started.
     } else {
       const char* why = dlerror();
-      FError = "cannot load " + file + " for " + FUse + (why ? std::string(": ") + why : std::string());
+      error = "cannot load " + file + " for " + FUse + (why ? std::string(": ") + why : std::string());
     }
+    std::snprintf(FError, sizeof FError, "%s", error.c_str());
     if (FLoaded) {
       THookState& hooks = Hooks();
       std::lock_guard<std::mutex> hookLock(hooks.Mutex);
       hooks.Loaded.insert(FName);
     } else {
-      std::fprintf(stderr, "lumitra: %s\n", FError.c_str());
+      std::fprintf(stderr, "lumitra: %s\n", FError);
     }
   }
   if (!FLoaded) aError = FError;

@@ -50,7 +50,9 @@ class TSharedLibrary {
   std::mutex FMutex;
   unsigned FTriedAt = 0;  // the hook generation of the last attempt; 0 never
   bool FLoaded = false;
-  std::string FError;
+  // Why the last attempt failed. A plain array, so that a table is made
+  // before any code runs (constinit), whatever the order of start-up.
+  char FError[512] = {};
 };
 
 // The table of one library, filled on the first Get.
