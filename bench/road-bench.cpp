@@ -3,12 +3,15 @@
 // flashes, merge, Gerber write), printing the time of each stage and the
 // peak resident memory. A developer's tool for bench/run_road_bench.py; it
 // is not installed.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <malloc.h>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
-#include <fstream>
 #include <string>
 
 #include "ApplicationUnits.h"
@@ -21,19 +24,34 @@ namespace {
 
 using TClock = std::chrono::steady_clock;
 
-// A size line of /proc/self/status ("VmHWM:" the peak resident set so far,
-// "VmRSS:" the resident set now), in KiB.
-long StatusKiB(const char* aKey) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  const std::string key = aKey;
-  while (std::getline(in, line))
-    if (line.rfind(key, 0) == 0) return std::stol(line.substr(key.size()));
-  return 0;
+// The peak resident set so far ("VmHWM:") and the resident set now
+// ("VmRSS:") from one read of /proc/self/status, in KiB. Read with plain
+// system calls: a stream per stage (and the locale it builds) was a good
+// part of what the bench itself added to a small picture's run.
+struct TResident {
+  long PeakKiB = 0;
+  long NowKiB = 0;
+};
+
+TResident Resident() {
+  TResident r;
+  char text[4096];
+  const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return r;
+  const ssize_t n = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  if (n <= 0) return r;
+  text[n] = '\0';
+  const auto field = [&text](const char* aKey) {
+    const char* at = std::strstr(text, aKey);
+    return at ? std::strtol(at + std::strlen(aKey), nullptr, 10) : 0L;
+  };
+  r.PeakKiB = field("\nVmHWM:");
+  r.NowKiB = field("\nVmRSS:");
+  return r;
 }
 
-long PeakRssKiB() { return StatusKiB("VmHWM:"); }
-long RssKiB() { return StatusKiB("VmRSS:"); }
+long PeakRssKiB() { return Resident().PeakKiB; }
 
 // Bytes the allocator has handed out and not yet taken back: what the road
 // holds at a stage, whatever the allocator keeps cached for reuse. Asking
@@ -69,9 +87,10 @@ int Run(const std::string& aPicture, const std::string& aGerber) {
   const bool ok = lumitra::ConvertPictureToGerber(bmp, lumitra::RoadThreshold, aPicture, aGerber,
                                                   [&mark](const char* aStage) {
                                                     const TClock::time_point t = TClock::now();
+                                                    const TResident mem = Resident();
                                                     std::printf("stage %-10s %9.3f s  peak %8.1f MiB  now %8.1f MiB  heap %8.1f MiB\n",
-                                                                aStage, Seconds(mark, t), PeakRssKiB() / 1024.0,
-                                                                RssKiB() / 1024.0, HeapMiB());
+                                                                aStage, Seconds(mark, t), mem.PeakKiB / 1024.0,
+                                                                mem.NowKiB / 1024.0, HeapMiB());
                                                     std::fflush(stdout);
                                                     mark = t;
                                                   });

@@ -75,9 +75,10 @@ void FillQuickTrigTables() { Tables().Fill(); }
 namespace lumitra {
 
 void StartM2dGVariable() {
-  // The tables are filled once a process: filling them again gives the same
-  // values and costs a thousand extended-precision function calls.
-  Tables();
+  // The quick trigonometry tables are filled once a process, by their first
+  // reader (a thousand extended-precision function calls that a run
+  // without rotated shapes never needs): the values are the same whenever
+  // they are computed.
   SharedPolygonStartIDs().assign(1, 0);
 }
 

@@ -13,15 +13,33 @@
 
 #include "PictureCodecUtil.h"
 #include "PictureFormats.h"
+#include "SharedLibrary.h"
 
 namespace lumitra {
 namespace {
 
+// giflib, loaded on the first GIF picture read or written.
+#define LUMITRA_GIF_FUNCTIONS(F) \
+  F(DGifOpenFileName) F(DGifCloseFile) F(DGifGetRecordType) \
+  F(DGifGetExtension) F(DGifGetExtensionNext) F(DGifExtensionToGCB) \
+  F(DGifGetImageDesc) F(DGifGetLine) F(GifErrorString) \
+  F(GifMakeMapObject) F(GifFreeMapObject) F(EGifOpenFileName) \
+  F(EGifPutScreenDesc) F(EGifPutImageDesc) F(EGifPutLine) \
+  F(EGifCloseFile)
+LUMITRA_LIBRARY_TABLE(TGifFunctions, LUMITRA_GIF_FUNCTIONS);
+constinit TLibraryTable<TGifFunctions> gGifLibrary(LUMITRA_GIF_LIBRARY, "GIF pictures");
+
+// The table inside the codec, which runs only after UseGif succeeded.
+const TGifFunctions& GifLib() { return gGifLibrary.Functions(); }
+
+// False with the reason in aError when the library cannot be loaded.
+bool UseGif(std::string& aError) { return gGifLibrary.Get(aError) != nullptr; }
+
 class TGifIn {
  public:
-  explicit TGifIn(const std::string& aFileName) { FGif = DGifOpenFileName(aFileName.c_str(), &FError); }
+  explicit TGifIn(const std::string& aFileName) { FGif = GifLib().DGifOpenFileName(aFileName.c_str(), &FError); }
   ~TGifIn() {
-    if (FGif) DGifCloseFile(FGif, &FError);
+    if (FGif) GifLib().DGifCloseFile(FGif, &FError);
   }
   TGifIn(const TGifIn&) = delete;
   TGifIn& operator=(const TGifIn&) = delete;
@@ -34,7 +52,7 @@ class TGifIn {
 };
 
 std::string GifMessage(int aError) {
-  const char* s = GifErrorString(aError);
+  const char* s = GifLib().GifErrorString(aError);
   return s ? std::string(s) : std::string("cannot read the GIF data");
 }
 
@@ -43,7 +61,7 @@ std::string GifMessage(int aError) {
 constexpr double kLzwPixelsPerByte = 4096.0 * 8.0 / 9.0;
 
 struct TMapDeleter {
-  void operator()(ColorMapObject* m) const { GifFreeMapObject(m); }
+  void operator()(ColorMapObject* m) const { GifLib().GifFreeMapObject(m); }
 };
 
 bool ReadGif(const std::string& aFileName, TBitmap& aBmp, const TPictureProgress& aProgress, std::string& aError) {
@@ -57,7 +75,7 @@ bool ReadGif(const std::string& aFileName, TBitmap& aBmp, const TPictureProgress
   int transparent = NO_TRANSPARENT_COLOR;
   while (true) {
     GifRecordType type;
-    if (DGifGetRecordType(gif, &type) == GIF_ERROR) {
+    if (GifLib().DGifGetRecordType(gif, &type) == GIF_ERROR) {
       aError = GifMessage(gif->Error);
       return false;
     }
@@ -68,18 +86,18 @@ bool ReadGif(const std::string& aFileName, TBitmap& aBmp, const TPictureProgress
     if (type == EXTENSION_RECORD_TYPE) {
       int code = 0;
       GifByteType* ext = nullptr;
-      if (DGifGetExtension(gif, &code, &ext) == GIF_ERROR) {
+      if (GifLib().DGifGetExtension(gif, &code, &ext) == GIF_ERROR) {
         aError = GifMessage(gif->Error);
         return false;
       }
       // The last graphic control block before the image rules it.
       if (code == GRAPHICS_EXT_FUNC_CODE && ext) {
         GraphicsControlBlock gcb{};
-        transparent = ext[0] >= 4 && DGifExtensionToGCB(ext[0], ext + 1, &gcb) == GIF_OK ? gcb.TransparentColor
+        transparent = ext[0] >= 4 && GifLib().DGifExtensionToGCB(ext[0], ext + 1, &gcb) == GIF_OK ? gcb.TransparentColor
                                                                                             : NO_TRANSPARENT_COLOR;
       }
       while (ext) {
-        if (DGifGetExtensionNext(gif, &ext) == GIF_ERROR) {
+        if (GifLib().DGifGetExtensionNext(gif, &ext) == GIF_ERROR) {
           aError = GifMessage(gif->Error);
           return false;
         }
@@ -88,7 +106,7 @@ bool ReadGif(const std::string& aFileName, TBitmap& aBmp, const TPictureProgress
     }
     if (type != IMAGE_DESC_RECORD_TYPE) continue;
 
-    if (DGifGetImageDesc(gif) == GIF_ERROR) {
+    if (GifLib().DGifGetImageDesc(gif) == GIF_ERROR) {
       aError = GifMessage(gif->Error);
       return false;
     }
@@ -139,7 +157,7 @@ bool ReadGif(const std::string& aFileName, TBitmap& aBmp, const TPictureProgress
     }
     TRowProgress progress(aProgress, "GIF", desc.Height);
     for (std::size_t i = 0; i < rows.size(); ++i) {
-      if (DGifGetLine(gif, line.data(), desc.Width) == GIF_ERROR) {
+      if (GifLib().DGifGetLine(gif, line.data(), desc.Width) == GIF_ERROR) {
         aError = GifMessage(gif->Error);
         return false;
       }
@@ -154,6 +172,7 @@ bool ReadGif(const std::string& aFileName, TBitmap& aBmp, const TPictureProgress
 }  // namespace
 
 bool ReadGifFile(const std::string& aFileName, TBitmap& aBmp, const TPictureProgress& aProgress, std::string& aError) {
+  if (!UseGif(aError)) return false;
   return GuardedPictureRead(aError, [&] { return ReadGif(aFileName, aBmp, aProgress, aError); });
 }
 
@@ -163,6 +182,7 @@ bool WriteGifFile(const std::string& aFileName, const TBitmap& aBmp, const TPict
     aError = "the picture is empty";
     return false;
   }
+  if (!UseGif(aError)) return false;
   if (aBmp.Width() > 65535 || aBmp.Height() > 65535) {
     aError = "the picture is too large for a GIF file";
     return false;
@@ -205,21 +225,21 @@ bool WriteGifFile(const std::string& aFileName, const TBitmap& aBmp, const TPict
       for (int i = 216; i < 256; ++i) colors[i] = {0, 0, 0};
     }
   }
-  std::unique_ptr<ColorMapObject, TMapDeleter> map(GifMakeMapObject(256, colors));
+  std::unique_ptr<ColorMapObject, TMapDeleter> map(GifLib().GifMakeMapObject(256, colors));
   if (!map) {
     aError = "out of memory";
     return false;
   }
 
   int error = 0;
-  GifFileType* gif = EGifOpenFileName(aFileName.c_str(), false, &error);
+  GifFileType* gif = GifLib().EGifOpenFileName(aFileName.c_str(), false, &error);
   if (!gif) {
     aError = GifMessage(error);
     return false;
   }
   TRemoveUnlessKept guard(aFileName);
-  bool ok = EGifPutScreenDesc(gif, w, h, 8, 0, map.get()) != GIF_ERROR &&
-            EGifPutImageDesc(gif, 0, 0, w, h, false, nullptr) != GIF_ERROR;
+  bool ok = GifLib().EGifPutScreenDesc(gif, w, h, 8, 0, map.get()) != GIF_ERROR &&
+            GifLib().EGifPutImageDesc(gif, 0, 0, w, h, false, nullptr) != GIF_ERROR;
   std::vector<GifPixelType> line(static_cast<std::size_t>(w));
   TRowProgress progress(aProgress, "GIF", h);
   for (int y = 0; ok && y < h; ++y) {
@@ -252,12 +272,12 @@ bool WriteGifFile(const std::string& aFileName, const TBitmap& aBmp, const TPict
         }
       }
     }
-    ok = EGifPutLine(gif, line.data(), w) != GIF_ERROR;
+    ok = GifLib().EGifPutLine(gif, line.data(), w) != GIF_ERROR;
     progress.Step(y + 1);
   }
   if (!ok) error = gif->Error;
   int closeError = 0;
-  if (EGifCloseFile(gif, &closeError) == GIF_ERROR && ok) {
+  if (GifLib().EGifCloseFile(gif, &closeError) == GIF_ERROR && ok) {
     ok = false;
     error = closeError;
   }

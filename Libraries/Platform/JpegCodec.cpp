@@ -20,9 +20,27 @@
 
 #include "PictureCodecUtil.h"
 #include "PictureFormats.h"
+#include "SharedLibrary.h"
 
 namespace lumitra {
 namespace {
+
+// libjpeg, loaded on the first JPEG picture read or written.
+#define LUMITRA_JPEG_FUNCTIONS(F) \
+  F(jpeg_std_error) F(jpeg_CreateDecompress) F(jpeg_CreateCompress) \
+  F(jpeg_destroy_decompress) F(jpeg_destroy_compress) F(jpeg_stdio_src) \
+  F(jpeg_stdio_dest) F(jpeg_save_markers) F(jpeg_read_header) \
+  F(jpeg_start_decompress) F(jpeg_read_scanlines) F(jpeg_finish_decompress) \
+  F(jpeg_set_defaults) F(jpeg_set_quality) F(jpeg_start_compress) \
+  F(jpeg_write_scanlines) F(jpeg_finish_compress)
+LUMITRA_LIBRARY_TABLE(TJpegFunctions, LUMITRA_JPEG_FUNCTIONS);
+constinit TLibraryTable<TJpegFunctions> gJpegLibrary(LUMITRA_JPEG_LIBRARY, "JPEG pictures");
+
+// The table inside the codec, which runs only after UseJpeg succeeded.
+const TJpegFunctions& JpegLib() { return gJpegLibrary.Functions(); }
+
+// False with the reason in aError when the library cannot be loaded.
+bool UseJpeg(std::string& aError) { return gJpegLibrary.Get(aError) != nullptr; }
 
 struct TJpegError {
   jpeg_error_mgr Mgr;
@@ -112,15 +130,15 @@ struct TJpegReadState {
 
 bool DecodeJpeg(TJpegReadState& st) {
   if (setjmp(st.Error.Jump)) {
-    if (st.Created) jpeg_destroy_decompress(&st.Info);
+    if (st.Created) JpegLib().jpeg_destroy_decompress(&st.Info);
     st.Created = false;
     return false;
   }
-  jpeg_create_decompress(&st.Info);
+  JpegLib().jpeg_CreateDecompress(&st.Info, JPEG_LIB_VERSION, sizeof(jpeg_decompress_struct));
   st.Created = true;
-  jpeg_stdio_src(&st.Info, st.File);
-  jpeg_save_markers(&st.Info, JPEG_APP0 + 1, 0xFFFF);
-  jpeg_read_header(&st.Info, TRUE);
+  JpegLib().jpeg_stdio_src(&st.Info, st.File);
+  JpegLib().jpeg_save_markers(&st.Info, JPEG_APP0 + 1, 0xFFFF);
+  JpegLib().jpeg_read_header(&st.Info, TRUE);
   for (jpeg_saved_marker_ptr m = st.Info.marker_list; m; m = m->next)
     if (m->marker == JPEG_APP0 + 1 && m->data) {
       st.Orientation = ExifOrientation(m->data, m->data_length);
@@ -134,7 +152,7 @@ bool DecodeJpeg(TJpegReadState& st) {
       !CheckPictureSize(st.Info.image_width, st.Info.image_height, st.Info.num_components == 1 ? pf8bit : pf24bit,
                         coefficientBytes, *st.SizeError)) {
     st.TooBig = true;
-    jpeg_destroy_decompress(&st.Info);
+    JpegLib().jpeg_destroy_decompress(&st.Info);
     st.Created = false;
     return false;
   }
@@ -153,12 +171,12 @@ bool DecodeJpeg(TJpegReadState& st) {
       st.Info.out_color_space = JCS_EXT_BGR;
       break;
   }
-  jpeg_start_decompress(&st.Info);
+  JpegLib().jpeg_start_decompress(&st.Info);
   const JDIMENSION w = st.Info.output_width, h = st.Info.output_height;
   // The size is checked before any pixel memory is taken.
   if (!CheckPictureSize(w, h, pf, 0.0, *st.SizeError)) {
     st.TooBig = true;
-    jpeg_destroy_decompress(&st.Info);
+    JpegLib().jpeg_destroy_decompress(&st.Info);
     st.Created = false;
     return false;
   }
@@ -171,7 +189,7 @@ bool DecodeJpeg(TJpegReadState& st) {
     const JDIMENSION y = st.Info.output_scanline;
     std::uint8_t* row = st.Bmp->ScanLine(static_cast<int>(y));
     JSAMPROW target = st.Cmyk ? st.CmykRow : row;
-    if (jpeg_read_scanlines(&st.Info, &target, 1) != 1) break;
+    if (JpegLib().jpeg_read_scanlines(&st.Info, &target, 1) != 1) break;
     if (st.Cmyk) {
       // Adobe writes CMYK JPEGs inverted: each sample is 255 - ink.
       const std::uint8_t* s = st.CmykRow;
@@ -184,8 +202,8 @@ bool DecodeJpeg(TJpegReadState& st) {
     }
     ReportRow(st.Progress, st.LastPercent, static_cast<std::int64_t>(y) + 1, h);
   }
-  jpeg_finish_decompress(&st.Info);
-  jpeg_destroy_decompress(&st.Info);
+  JpegLib().jpeg_finish_decompress(&st.Info);
+  JpegLib().jpeg_destroy_decompress(&st.Info);
   st.Created = false;
   return true;
 }
@@ -203,28 +221,28 @@ struct TJpegWriteState {
 
 bool EncodeJpeg(TJpegWriteState& st) {
   if (setjmp(st.Error.Jump)) {
-    if (st.Created) jpeg_destroy_compress(&st.Info);
+    if (st.Created) JpegLib().jpeg_destroy_compress(&st.Info);
     st.Created = false;
     return false;
   }
-  jpeg_create_compress(&st.Info);
+  JpegLib().jpeg_CreateCompress(&st.Info, JPEG_LIB_VERSION, sizeof(jpeg_compress_struct));
   st.Created = true;
-  jpeg_stdio_dest(&st.Info, st.File);
+  JpegLib().jpeg_stdio_dest(&st.Info, st.File);
   st.Info.image_width = static_cast<JDIMENSION>(st.Bmp->Width());
   st.Info.image_height = static_cast<JDIMENSION>(st.Bmp->Height());
   const bool bgrx = st.Bmp->PixelFormat() == pf32bit;
   st.Info.input_components = bgrx ? 4 : 3;
   st.Info.in_color_space = bgrx ? JCS_EXT_BGRX : JCS_EXT_BGR;
-  jpeg_set_defaults(&st.Info);
-  jpeg_set_quality(&st.Info, st.Quality, TRUE);
-  jpeg_start_compress(&st.Info, TRUE);
+  JpegLib().jpeg_set_defaults(&st.Info);
+  JpegLib().jpeg_set_quality(&st.Info, st.Quality, TRUE);
+  JpegLib().jpeg_start_compress(&st.Info, TRUE);
   while (st.Info.next_scanline < st.Info.image_height) {
     JSAMPROW row = const_cast<std::uint8_t*>(st.Bmp->ScanLine(static_cast<int>(st.Info.next_scanline)));
-    jpeg_write_scanlines(&st.Info, &row, 1);
+    JpegLib().jpeg_write_scanlines(&st.Info, &row, 1);
     ReportRow(st.Progress, st.LastPercent, st.Info.next_scanline, st.Info.image_height);
   }
-  jpeg_finish_compress(&st.Info);
-  jpeg_destroy_compress(&st.Info);
+  JpegLib().jpeg_finish_compress(&st.Info);
+  JpegLib().jpeg_destroy_compress(&st.Info);
   st.Created = false;
   return true;
 }
@@ -238,7 +256,7 @@ bool ReadJpeg(const std::string& aFileName, TBitmap& aBmp, const TPictureProgres
   TBitmap bmp;
   std::vector<std::uint8_t> cmyk;
   auto st = std::make_unique<TJpegReadState>();
-  st->Info.err = jpeg_std_error(&st->Error.Mgr);
+  st->Info.err = JpegLib().jpeg_std_error(&st->Error.Mgr);
   st->Error.Mgr.error_exit = JpegErrorExit;
   st->Error.Mgr.output_message = JpegOutputMessage;
   st->Error.Mgr.emit_message = JpegEmitMessage;
@@ -253,7 +271,7 @@ bool ReadJpeg(const std::string& aFileName, TBitmap& aBmp, const TPictureProgres
   try {
     decoded = DecodeJpeg(*st);
   } catch (...) {
-    if (st->Created) jpeg_destroy_decompress(&st->Info);
+    if (st->Created) JpegLib().jpeg_destroy_decompress(&st->Info);
     throw;
   }
   if (!decoded) {
@@ -268,6 +286,7 @@ bool ReadJpeg(const std::string& aFileName, TBitmap& aBmp, const TPictureProgres
 }  // namespace
 
 bool ReadJpegFile(const std::string& aFileName, TBitmap& aBmp, const TPictureProgress& aProgress, std::string& aError) {
+  if (!UseJpeg(aError)) return false;
   return GuardedPictureRead(aError, [&] { return ReadJpeg(aFileName, aBmp, aProgress, aError); });
 }
 
@@ -277,6 +296,7 @@ bool WriteJpegFile(const std::string& aFileName, const TBitmap& aBmp, const TPic
     aError = "the picture is empty";
     return false;
   }
+  if (!UseJpeg(aError)) return false;
   const TBitmap* src = &aBmp;
   TBitmap copy;
   if (aBmp.PixelFormat() != pf24bit && aBmp.PixelFormat() != pf32bit) {
@@ -291,7 +311,7 @@ bool WriteJpegFile(const std::string& aFileName, const TBitmap& aBmp, const TPic
   }
   TRemoveUnlessKept guard(aFileName);
   auto st = std::make_unique<TJpegWriteState>();
-  st->Info.err = jpeg_std_error(&st->Error.Mgr);
+  st->Info.err = JpegLib().jpeg_std_error(&st->Error.Mgr);
   st->Error.Mgr.error_exit = JpegErrorExit;
   st->Error.Mgr.output_message = JpegOutputMessage;
   st->Error.Message[0] = '\0';
@@ -303,7 +323,7 @@ bool WriteJpegFile(const std::string& aFileName, const TBitmap& aBmp, const TPic
   try {
     encoded = EncodeJpeg(*st);
   } catch (...) {
-    if (st->Created) jpeg_destroy_compress(&st->Info);
+    if (st->Created) JpegLib().jpeg_destroy_compress(&st->Info);
     throw;
   }
   const bool closed = file.Close();

@@ -11,15 +11,39 @@
 #include <png.h>
 
 #include <algorithm>
+#include <csetjmp>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "PictureCodecUtil.h"
 #include "PictureFormats.h"
+#include "SharedLibrary.h"
 
 namespace lumitra {
 namespace {
+
+// libpng, loaded on the first PNG picture read or written.
+#define LUMITRA_PNG_FUNCTIONS(F) \
+  F(png_create_read_struct) F(png_create_info_struct) F(png_destroy_read_struct) \
+  F(png_set_longjmp_fn) F(png_longjmp) F(png_get_error_ptr) \
+  F(png_set_user_limits) F(png_set_chunk_cache_max) F(png_set_chunk_malloc_max) \
+  F(png_set_keep_unknown_chunks) F(png_init_io) F(png_read_info) \
+  F(png_get_image_width) F(png_get_image_height) F(png_get_color_type) \
+  F(png_get_bit_depth) F(png_get_channels) F(png_get_valid) \
+  F(png_set_scale_16) F(png_get_PLTE) F(png_get_tRNS) \
+  F(png_set_packing) F(png_set_expand_gray_1_2_4_to_8) F(png_set_expand) \
+  F(png_set_gray_to_rgb) F(png_set_bgr) F(png_set_interlace_handling) \
+  F(png_read_update_info) F(png_get_rowbytes) F(png_read_row) \
+  F(png_image_free) F(png_image_write_to_file)
+LUMITRA_LIBRARY_TABLE(TPngFunctions, LUMITRA_PNG_FUNCTIONS);
+constinit TLibraryTable<TPngFunctions> gPngLibrary(LUMITRA_PNG_LIBRARY, "PNG pictures");
+
+// The table inside the codec, which runs only after UsePng succeeded.
+const TPngFunctions& PngLib() { return gPngLibrary.Functions(); }
+
+// False with the reason in aError when libpng cannot be loaded.
+bool UsePng(std::string& aError) { return gPngLibrary.Get(aError) != nullptr; }
 
 // Deflate's largest ratio: decoded bytes one byte of compressed data makes.
 constexpr double kDeflateBytesPerByte = 1032.0;
@@ -54,14 +78,14 @@ struct TPngReadState {
   TPngReadState(const TPngReadState&) = delete;
   TPngReadState& operator=(const TPngReadState&) = delete;
   ~TPngReadState() {
-    if (Png) png_destroy_read_struct(&Png, Info ? &Info : nullptr, nullptr);
+    if (Png) PngLib().png_destroy_read_struct(&Png, Info ? &Info : nullptr, nullptr);
   }
 };
 
 void PngReadError(png_structp aPng, png_const_charp aMessage) {
-  auto* st = static_cast<TPngReadState*>(png_get_error_ptr(aPng));
+  auto* st = static_cast<TPngReadState*>(PngLib().png_get_error_ptr(aPng));
   if (st && !st->Message[0]) std::snprintf(st->Message, sizeof st->Message, "%s", aMessage ? aMessage : "");
-  png_longjmp(aPng, 1);
+  PngLib().png_longjmp(aPng, 1);
 }
 
 void PngReadWarning(png_structp, png_const_charp) {}
@@ -69,62 +93,62 @@ void PngReadWarning(png_structp, png_const_charp) {}
 // Reads the header and sets the transforms that give one byte a sample:
 // palette indexes, gray, B G R, or B G R A.
 bool ReadPngHeader(TPngReadState& st) {
-  st.Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &st, PngReadError, PngReadWarning);
+  st.Png = PngLib().png_create_read_struct(PNG_LIBPNG_VER_STRING, &st, PngReadError, PngReadWarning);
   if (!st.Png) return false;
-  st.Info = png_create_info_struct(st.Png);
+  st.Info = PngLib().png_create_info_struct(st.Png);
   if (!st.Info) return false;
-  if (setjmp(png_jmpbuf(st.Png))) return false;
-  png_set_user_limits(st.Png, kMaxWidth, kMaxHeight);
-  png_set_chunk_cache_max(st.Png, kChunkCacheMax);
-  png_set_chunk_malloc_max(st.Png, kChunkMallocMax);
-  png_set_keep_unknown_chunks(st.Png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
-  png_init_io(st.Png, st.File);
-  png_read_info(st.Png, st.Info);
-  st.Width = png_get_image_width(st.Png, st.Info);
-  st.Height = png_get_image_height(st.Png, st.Info);
-  st.ColorType = png_get_color_type(st.Png, st.Info);
-  const int bitDepth = png_get_bit_depth(st.Png, st.Info);
-  st.FileBitsPerPixel = bitDepth * png_get_channels(st.Png, st.Info);
-  const bool trns = png_get_valid(st.Png, st.Info, PNG_INFO_tRNS) != 0;
+  if (setjmp(*PngLib().png_set_longjmp_fn(st.Png, longjmp, sizeof(jmp_buf)))) return false;
+  PngLib().png_set_user_limits(st.Png, kMaxWidth, kMaxHeight);
+  PngLib().png_set_chunk_cache_max(st.Png, kChunkCacheMax);
+  PngLib().png_set_chunk_malloc_max(st.Png, kChunkMallocMax);
+  PngLib().png_set_keep_unknown_chunks(st.Png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+  PngLib().png_init_io(st.Png, st.File);
+  PngLib().png_read_info(st.Png, st.Info);
+  st.Width = PngLib().png_get_image_width(st.Png, st.Info);
+  st.Height = PngLib().png_get_image_height(st.Png, st.Info);
+  st.ColorType = PngLib().png_get_color_type(st.Png, st.Info);
+  const int bitDepth = PngLib().png_get_bit_depth(st.Png, st.Info);
+  st.FileBitsPerPixel = bitDepth * PngLib().png_get_channels(st.Png, st.Info);
+  const bool trns = PngLib().png_get_valid(st.Png, st.Info, PNG_INFO_tRNS) != 0;
   st.Alpha = (st.ColorType & PNG_COLOR_MASK_ALPHA) != 0 || trns;
 
-  if (bitDepth == 16) png_set_scale_16(st.Png);
+  if (bitDepth == 16) PngLib().png_set_scale_16(st.Png);
   if (st.ColorType == PNG_COLOR_TYPE_PALETTE) {
     // Indexes stay indexes; the table has no alpha, so the entries tRNS
     // makes transparent are laid on white there.
     png_colorp palette = nullptr;
     int count = 0;
-    if (png_get_PLTE(st.Png, st.Info, &palette, &count) && palette) {
+    if (PngLib().png_get_PLTE(st.Png, st.Info, &palette, &count) && palette) {
       st.PaletteCount = std::min(count, 256);
       std::memcpy(st.Palette, palette, sizeof(png_color) * static_cast<std::size_t>(st.PaletteCount));
     }
     std::memset(st.PaletteAlpha, 255, sizeof st.PaletteAlpha);
     png_bytep alpha = nullptr;
     int alphaCount = 0;
-    if (trns && png_get_tRNS(st.Png, st.Info, &alpha, &alphaCount, nullptr) && alpha)
+    if (trns && PngLib().png_get_tRNS(st.Png, st.Info, &alpha, &alphaCount, nullptr) && alpha)
       std::memcpy(st.PaletteAlpha, alpha, static_cast<std::size_t>(std::clamp(alphaCount, 0, 256)));
-    png_set_packing(st.Png);
+    PngLib().png_set_packing(st.Png);
   } else if (st.ColorType == PNG_COLOR_TYPE_GRAY && !trns) {
-    png_set_expand_gray_1_2_4_to_8(st.Png);
+    PngLib().png_set_expand_gray_1_2_4_to_8(st.Png);
   } else {
-    png_set_expand(st.Png);  // low gray depths to 8 bits, tRNS to alpha
-    if (!(st.ColorType & PNG_COLOR_MASK_COLOR)) png_set_gray_to_rgb(st.Png);
-    png_set_bgr(st.Png);
+    PngLib().png_set_expand(st.Png);  // low gray depths to 8 bits, tRNS to alpha
+    if (!(st.ColorType & PNG_COLOR_MASK_COLOR)) PngLib().png_set_gray_to_rgb(st.Png);
+    PngLib().png_set_bgr(st.Png);
   }
-  st.Passes = png_set_interlace_handling(st.Png);
-  png_read_update_info(st.Png, st.Info);
-  st.OutChannels = png_get_channels(st.Png, st.Info);
-  st.OutRowBytes = png_get_rowbytes(st.Png, st.Info);
-  return png_get_bit_depth(st.Png, st.Info) == 8;
+  st.Passes = PngLib().png_set_interlace_handling(st.Png);
+  PngLib().png_read_update_info(st.Png, st.Info);
+  st.OutChannels = PngLib().png_get_channels(st.Png, st.Info);
+  st.OutRowBytes = PngLib().png_get_rowbytes(st.Png, st.Info);
+  return PngLib().png_get_bit_depth(st.Png, st.Info) == 8;
 }
 
 // Reads every pass of every row into st.Rows.
 bool ReadPngRows(TPngReadState& st) {
-  if (setjmp(png_jmpbuf(st.Png))) return false;
+  if (setjmp(*PngLib().png_set_longjmp_fn(st.Png, longjmp, sizeof(jmp_buf)))) return false;
   const std::int64_t total = static_cast<std::int64_t>(st.Passes) * st.Height;
   for (int pass = 0; pass < st.Passes; ++pass) {
     for (png_uint_32 y = 0; y < st.Height; ++y) {
-      png_read_row(st.Png, st.Rows[y], nullptr);
+      PngLib().png_read_row(st.Png, st.Rows[y], nullptr);
       if (st.Progress && *st.Progress) {
         const int pct = static_cast<int>((static_cast<std::int64_t>(pass) * st.Height + y + 1) * 100 / total);
         if (pct >= st.LastPercent + 2 || (pct == 100 && st.LastPercent != 100)) {
@@ -198,7 +222,7 @@ class TPngImage {
     std::memset(&FImage, 0, sizeof FImage);
     FImage.version = PNG_IMAGE_VERSION;
   }
-  ~TPngImage() { png_image_free(&FImage); }
+  ~TPngImage() { PngLib().png_image_free(&FImage); }
   TPngImage(const TPngImage&) = delete;
   TPngImage& operator=(const TPngImage&) = delete;
   png_image* operator->() { return &FImage; }
@@ -211,6 +235,7 @@ class TPngImage {
 }  // namespace
 
 bool ReadPngFile(const std::string& aFileName, TBitmap& aBmp, const TPictureProgress& aProgress, std::string& aError) {
+  if (!UsePng(aError)) return false;
   return GuardedPictureRead(aError, [&] { return ReadPng(aFileName, aBmp, aProgress, aError); });
 }
 
@@ -220,6 +245,7 @@ bool WritePngFile(const std::string& aFileName, const TBitmap& aBmp, const TPict
     aError = "the picture is empty";
     return false;
   }
+  if (!UsePng(aError)) return false;
   // Formats libpng does not take as they stand are written from a copy.
   const TBitmap* src = &aBmp;
   TBitmap copy;
@@ -257,7 +283,7 @@ bool WritePngFile(const std::string& aFileName, const TBitmap& aBmp, const TPict
   if (aProgress) aProgress("PNG", 0);
   TRemoveUnlessKept guard(aFileName);
   const auto stride = -static_cast<png_int_32>(src->RowBytes());
-  if (!png_image_write_to_file(image.get(), aFileName.c_str(), 0, src->Scan0(), stride,
+  if (!PngLib().png_image_write_to_file(image.get(), aFileName.c_str(), 0, src->Scan0(), stride,
                                colormap.empty() ? nullptr : colormap.data())) {
     aError = image->message[0] ? std::string(image->message) : std::string("cannot write the PNG file");
     return false;

@@ -276,11 +276,36 @@ class TStoreLock {
   int FFd = -1;
 };
 
+}  // namespace
+
+// The store a TRegistryStoreHold keeps for its thread: locked, read once,
+// changed in memory, written back once.
+struct THeldRegistryStore {
+  uint32_t RootKey = 0;
+  std::string FileName;
+  std::unique_ptr<TStoreLock> Lock;
+  TRegNode Root;
+  bool Changed = false;
+};
+
+namespace {
+
+thread_local THeldRegistryStore* gHeld = nullptr;
+
+THeldRegistryStore* Held(uint32_t rootKey) { return gHeld && gHeld->RootKey == rootKey ? gHeld : nullptr; }
+
 // Runs `change` on the loaded store and writes it back when it reports a
-// change. False when the root has no store, the store cannot be read or
-// locked, or writing fails.
+// change (on the held store: in memory, written when the hold commits).
+// False when the root has no store, the store cannot be read or locked, or
+// writing fails. A change that answers false has changed nothing.
 template <class F>
 bool ModifyStore(uint32_t rootKey, F change) {
+  if (THeldRegistryStore* held = Held(rootKey)) {
+    bool changed = false;
+    if (!change(held->Root, changed)) return false;
+    held->Changed = held->Changed || changed;
+    return true;
+  }
   const std::string fileName = RegistryStoreFileName(rootKey);
   if (fileName.empty()) return false;
   TStoreLock lock(fileName);
@@ -292,11 +317,14 @@ bool ModifyStore(uint32_t rootKey, F change) {
   return !changed || SaveStore(fileName, root);
 }
 
-bool ReadStore(uint32_t rootKey, TRegNode& root) {
+// The store of a root: the held one, or the file's read into `aStorage`
+// (an unreadable store reads as empty); null when the root has no store.
+TRegNode* ReadStore(uint32_t rootKey, TRegNode& aStorage) {
+  if (THeldRegistryStore* held = Held(rootKey)) return &held->Root;
   const std::string fileName = RegistryStoreFileName(rootKey);
-  if (fileName.empty()) return false;
-  LoadStore(fileName, root);  // an unreadable store reads as empty
-  return true;
+  if (fileName.empty()) return nullptr;
+  LoadStore(fileName, aStorage);
+  return &aStorage;
 }
 
 std::string Int32Bytes(int32_t v) {
@@ -319,6 +347,31 @@ std::string RegistryStoreFileName(uint32_t root) {
   const std::string name = RegRootKeyName(root);
   if (name.empty()) return std::string();
   return UserConfigRoot() + "/Lumitra/Registry/" + name + ".reg";
+}
+
+TRegistryStoreHold::TRegistryStoreHold(uint32_t rootKey) {
+  if (gHeld) return;  // an outer hold keeps the store already
+  auto held = std::make_unique<THeldRegistryStore>();
+  held->RootKey = rootKey;
+  held->FileName = RegistryStoreFileName(rootKey);
+  if (held->FileName.empty()) return;
+  held->Lock = std::make_unique<TStoreLock>(held->FileName);
+  if (!held->Lock->Ok() || !LoadStore(held->FileName, held->Root)) return;
+  FHeld = held.release();
+  gHeld = FHeld;
+}
+
+bool TRegistryStoreHold::Commit() {
+  if (!FHeld || !FHeld->Changed) return true;
+  FHeld->Changed = false;
+  return SaveStore(FHeld->FileName, FHeld->Root);
+}
+
+TRegistryStoreHold::~TRegistryStoreHold() {
+  if (!FHeld) return;
+  Commit();
+  gHeld = nullptr;
+  delete FHeld;
 }
 
 TRegistry::TRegistry(uint32_t rootKey) : FRootKey(rootKey) {}
@@ -358,9 +411,10 @@ bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
       return true;
     });
   } else {
-    TRegNode root;
-    found = ReadStore(FRootKey, root) && Walk(&root, path) != nullptr;
-    if (found) storedNames(root);
+    TRegNode storage;
+    TRegNode* root = ReadStore(FRootKey, storage);
+    found = root && Walk(root, path) != nullptr;
+    if (found) storedNames(*root);
   }
   if (!found) return false;
   FCurrent = path;
@@ -384,8 +438,9 @@ void TRegistry::CloseKey() {
 std::string TRegistry::CurrentPath() const { return FOpen ? JoinPath(FCurrent) : std::string(); }
 
 bool TRegistry::KeyExists(const std::string& key) const {
-  TRegNode root;
-  return ReadStore(FRootKey, root) && Walk(&root, Resolve(key)) != nullptr;
+  TRegNode storage;
+  TRegNode* root = ReadStore(FRootKey, storage);
+  return root && Walk(root, Resolve(key)) != nullptr;
 }
 
 bool TRegistry::CreateKey(const std::string& key) {
@@ -424,18 +479,20 @@ bool TRegistry::DeleteKey(const std::string& key) {
 
 std::vector<std::string> TRegistry::GetKeyNames() const {
   std::vector<std::string> names;
-  TRegNode root;
-  if (!FOpen || !ReadStore(FRootKey, root)) return names;
-  if (const TRegNode* n = Walk(&root, FCurrent))
+  TRegNode storage;
+  TRegNode* root = FOpen ? ReadStore(FRootKey, storage) : nullptr;
+  if (!root) return names;
+  if (const TRegNode* n = Walk(root, FCurrent))
     for (const auto& k : n->Keys) names.push_back(k->Name);
   return names;
 }
 
 std::vector<std::string> TRegistry::GetValueNames() const {
   std::vector<std::string> names;
-  TRegNode root;
-  if (!FOpen || !ReadStore(FRootKey, root)) return names;
-  if (const TRegNode* n = Walk(&root, FCurrent))
+  TRegNode storage;
+  TRegNode* root = FOpen ? ReadStore(FRootKey, storage) : nullptr;
+  if (!root) return names;
+  if (const TRegNode* n = Walk(root, FCurrent))
     for (const auto& v : n->Values) names.push_back(v.Name);
   return names;
 }
@@ -444,9 +501,10 @@ bool TRegistry::HasSubKeys() const { return !GetKeyNames().empty(); }
 
 std::string TRegistry::RawData(const std::string& name, TRegDataType& type) const {
   type = TRegDataType::rdUnknown;
-  TRegNode root;
-  if (!FOpen || !ReadStore(FRootKey, root)) return std::string();
-  TRegNode* n = Walk(&root, FCurrent);
+  TRegNode storage;
+  TRegNode* root = FOpen ? ReadStore(FRootKey, storage) : nullptr;
+  if (!root) return std::string();
+  TRegNode* n = Walk(root, FCurrent);
   if (!n) return std::string();
   TRegValue* v = n->FindValue(name);
   if (!v) return std::string();

@@ -51,6 +51,29 @@ std::string RegRootKeyName(uint32_t root);
 // configuration); the performance and dynamic-data roots are not stores.
 std::string RegistryStoreFileName(uint32_t root);
 
+struct THeldRegistryStore;
+
+// Holds the store of one root for a group of reads and writes made on this
+// thread (the program's record written at exit reads and writes ten
+// values): the store is locked and read once, every TRegistry of that root
+// reads and changes the copy in memory, and Commit (or the end of the hold)
+// writes it back once when a write changed it. Other processes wait for the
+// lock meanwhile. A store that cannot be locked or read is not held: each
+// call then goes to the file as it does without a hold; so does a hold made
+// inside another.
+class TRegistryStoreHold {
+ public:
+  explicit TRegistryStoreHold(uint32_t rootKey);
+  ~TRegistryStoreHold();
+  TRegistryStoreHold(const TRegistryStoreHold&) = delete;
+  TRegistryStoreHold& operator=(const TRegistryStoreHold&) = delete;
+  // Writes the held store back when it changed; false when that fails.
+  bool Commit();
+
+ private:
+  THeldRegistryStore* FHeld = nullptr;  // the held store, when this hold keeps one
+};
+
 class TRegistry {
  public:
   explicit TRegistry(uint32_t rootKey = HKEY_CURRENT_USER);

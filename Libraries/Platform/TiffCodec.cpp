@@ -17,9 +17,27 @@
 
 #include "PictureCodecUtil.h"
 #include "PictureFormats.h"
+#include "SharedLibrary.h"
 
 namespace lumitra {
 namespace {
+
+// libtiff (and the codec libraries it needs), loaded on the first TIFF picture read.
+#define LUMITRA_TIFF_FUNCTIONS(F) \
+  F(TIFFOpenOptionsAlloc) F(TIFFOpenOptionsFree) F(TIFFOpenOptionsSetErrorHandlerExtR) \
+  F(TIFFOpenOptionsSetWarningHandlerExtR) F(TIFFOpenExt) F(TIFFClose) \
+  F(TIFFGetField) F(TIFFGetFieldDefaulted) F(TIFFIsTiled) \
+  F(TIFFScanlineSize) F(TIFFReadScanline) F(TIFFReadTile) \
+  F(TIFFRGBAImageOK) F(TIFFRGBAImageBegin) F(TIFFRGBAImageGet) \
+  F(TIFFRGBAImageEnd) F(TIFFTileRowSize64) F(TIFFTileSize64)
+LUMITRA_LIBRARY_TABLE(TTiffFunctions, LUMITRA_TIFF_FUNCTIONS);
+constinit TLibraryTable<TTiffFunctions> gTiffLibrary(LUMITRA_TIFF_LIBRARY, "TIFF pictures");
+
+// The table inside the codec, which runs only after UseTiff succeeded.
+const TTiffFunctions& TiffLib() { return gTiffLibrary.Functions(); }
+
+// False with the reason in aError when the library cannot be loaded.
+bool UseTiff(std::string& aError) { return gTiffLibrary.Get(aError) != nullptr; }
 
 int TiffErrorHandler(TIFF*, void* aUserData, const char* aModule, const char* aFmt, va_list aArgs) {
   auto* message = static_cast<std::string*>(aUserData);
@@ -39,16 +57,16 @@ int TiffWarningHandler(TIFF*, void*, const char*, const char*, va_list) { return
 class TTiffFile {
  public:
   TTiffFile(const std::string& aFileName, std::string* aMessage) {
-    TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
+    TIFFOpenOptions* opts = TiffLib().TIFFOpenOptionsAlloc();
     if (opts) {
-      TIFFOpenOptionsSetErrorHandlerExtR(opts, TiffErrorHandler, aMessage);
-      TIFFOpenOptionsSetWarningHandlerExtR(opts, TiffWarningHandler, nullptr);
-      FTiff = TIFFOpenExt(aFileName.c_str(), "r", opts);
-      TIFFOpenOptionsFree(opts);
+      TiffLib().TIFFOpenOptionsSetErrorHandlerExtR(opts, TiffErrorHandler, aMessage);
+      TiffLib().TIFFOpenOptionsSetWarningHandlerExtR(opts, TiffWarningHandler, nullptr);
+      FTiff = TiffLib().TIFFOpenExt(aFileName.c_str(), "r", opts);
+      TiffLib().TIFFOpenOptionsFree(opts);
     }
   }
   ~TTiffFile() {
-    if (FTiff) TIFFClose(FTiff);
+    if (FTiff) TiffLib().TIFFClose(FTiff);
   }
   TTiffFile(const TTiffFile&) = delete;
   TTiffFile& operator=(const TTiffFile&) = delete;
@@ -175,21 +193,21 @@ bool ReadRgbaImage(TIFF* tif, std::uint32_t w, std::uint32_t h, std::uint16_t aO
     return false;
   };
   std::uint32_t bandRows = h;
-  if (TIFFIsTiled(tif)) {
+  if (TiffLib().TIFFIsTiled(tif)) {
     std::uint32_t tw = 0;
-    TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw);
-    TIFFGetField(tif, TIFFTAG_TILELENGTH, &bandRows);
+    TiffLib().TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw);
+    TiffLib().TIFFGetField(tif, TIFFTAG_TILELENGTH, &bandRows);
     // Every tile is stored whole, so the data must hold one.
     if (tw == 0 || bandRows == 0) return failed();
     if (!CheckClaimedPixels(tw, bandRows, aDataPixels, aError)) return false;
   } else {
-    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &bandRows);
+    TiffLib().TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &bandRows);
   }
   bandRows = std::clamp<std::uint32_t>(bandRows, 1, h);
   if (!BitmapFitsInMemory(w, bandRows, pf32bit)) return failed();
   char emsg[1024] = "";
   TIFFRGBAImage img;
-  if (!TIFFRGBAImageBegin(&img, tif, 0, emsg)) {
+  if (!TiffLib().TIFFRGBAImageBegin(&img, tif, 0, emsg)) {
     aError = emsg[0] ? std::string(emsg) : std::string("unsupported TIFF layout");
     return false;
   }
@@ -202,7 +220,7 @@ bool ReadRgbaImage(TIFF* tif, std::uint32_t w, std::uint32_t h, std::uint16_t aO
     const std::uint32_t rows = std::min(bandRows, h - y0);
     img.row_offset = static_cast<int>(y0);
     img.col_offset = 0;
-    if (!TIFFRGBAImageGet(&img, raster.data(), w, rows)) {
+    if (!TiffLib().TIFFRGBAImageGet(&img, raster.data(), w, rows)) {
       ok = false;
       break;
     }
@@ -219,7 +237,7 @@ bool ReadRgbaImage(TIFF* tif, std::uint32_t w, std::uint32_t h, std::uint16_t aO
     }
     progress.Step(y0 + rows);
   }
-  TIFFRGBAImageEnd(&img);
+  TiffLib().TIFFRGBAImageEnd(&img);
   return ok || failed();
 }
 
@@ -230,10 +248,10 @@ class TTiffLines {
  public:
   TTiffLines(TIFF* aTif, std::uint32_t aWidth, int aBitsPerPixel)
       : FTif(aTif), FLineBytes((static_cast<std::size_t>(aWidth) * aBitsPerPixel + 7) / 8) {
-    FTiled = TIFFIsTiled(aTif) != 0;
+    FTiled = TiffLib().TIFFIsTiled(aTif) != 0;
     if (FTiled) {
-      TIFFGetField(aTif, TIFFTAG_TILEWIDTH, &FTileWidth);
-      TIFFGetField(aTif, TIFFTAG_TILELENGTH, &FTileHeight);
+      TiffLib().TIFFGetField(aTif, TIFFTAG_TILEWIDTH, &FTileWidth);
+      TiffLib().TIFFGetField(aTif, TIFFTAG_TILELENGTH, &FTileHeight);
       FTileBitsPerRow = static_cast<std::uint64_t>(FTileWidth) * static_cast<unsigned>(aBitsPerPixel);
       FTilesAcross = FTileWidth ? (aWidth + FTileWidth - 1) / FTileWidth : 0;
     }
@@ -242,7 +260,7 @@ class TTiffLines {
   // False with a reason when the layout cannot be read this way.
   bool Prepare(double aDataPixels, std::string& aError) {
     if (!FTiled) {
-      const tmsize_t lineSize = TIFFScanlineSize(FTif);
+      const tmsize_t lineSize = TiffLib().TIFFScanlineSize(FTif);
       if (lineSize <= 0 || static_cast<std::size_t>(lineSize) < FLineBytes) {
         aError = "invalid TIFF scan line size";
         return false;
@@ -252,7 +270,7 @@ class TTiffLines {
     }
     // A tile's rows must start on a byte, and every tile is stored whole.
     if (FTileWidth == 0 || FTileHeight == 0 || FTileBitsPerRow % 8 != 0 ||
-        TIFFTileRowSize64(FTif) != FTileBitsPerRow / 8) {
+        TiffLib().TIFFTileRowSize64(FTif) != FTileBitsPerRow / 8) {
       aError = "invalid TIFF tile size";
       return false;
     }
@@ -263,7 +281,7 @@ class TTiffLines {
       aError = "invalid TIFF tile size";
       return false;
     }
-    FTile.resize(static_cast<std::size_t>(TIFFTileSize64(FTif)));
+    FTile.resize(static_cast<std::size_t>(TiffLib().TIFFTileSize64(FTif)));
     FBand.resize(static_cast<std::size_t>(bandBytes) + 8);
     return true;
   }
@@ -274,7 +292,7 @@ class TTiffLines {
   const std::uint8_t* Line(std::uint32_t y, std::uint8_t* aRow, std::size_t aRowBytes) {
     if (!FTiled) {
       std::uint8_t* into = aRow && FLine.size() - 8 <= aRowBytes ? aRow : FLine.data();
-      return TIFFReadScanline(FTif, into, y, 0) < 0 ? nullptr : into;
+      return TiffLib().TIFFReadScanline(FTif, into, y, 0) < 0 ? nullptr : into;
     }
     const std::uint32_t band = y / FTileHeight;
     if (band != FBandRow) {
@@ -283,7 +301,7 @@ class TTiffLines {
       const std::size_t lineBytes = bandLine / FTileHeight;
       const std::size_t tileRow = static_cast<std::size_t>(FTileBitsPerRow / 8);
       for (std::uint32_t t = 0; t < FTilesAcross; ++t) {
-        if (TIFFReadTile(FTif, FTile.data(), t * FTileWidth, band * FTileHeight, 0, 0) < 0) return nullptr;
+        if (TiffLib().TIFFReadTile(FTif, FTile.data(), t * FTileWidth, band * FTileHeight, 0, 0) < 0) return nullptr;
         for (std::uint32_t r = 0; r < FTileHeight; ++r)
           std::memcpy(FBand.data() + r * lineBytes + t * tileRow, FTile.data() + r * tileRow, tileRow);
       }
@@ -314,21 +332,21 @@ bool ReadTiff(const std::string& aFileName, TBitmap& aBmp, const TPictureProgres
   std::uint32_t w = 0, h = 0;
   std::uint16_t bps = 1, spp = 1, planar = PLANARCONFIG_CONTIG, photometric = 0, compression = COMPRESSION_NONE;
   std::uint16_t sampleFormat = SAMPLEFORMAT_UINT, orientation = ORIENTATION_TOPLEFT;
-  if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h)) {
+  if (!TiffLib().TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) || !TiffLib().TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h)) {
     aError = "the TIFF file has no picture size";
     return false;
   }
-  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bps);
-  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
-  TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
-  TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
-  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &sampleFormat);
-  TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
-  if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric))
+  TiffLib().TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bps);
+  TiffLib().TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
+  TiffLib().TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+  TiffLib().TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+  TiffLib().TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &sampleFormat);
+  TiffLib().TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+  if (!TiffLib().TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric))
     photometric = spp >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
   std::uint16_t extraCount = 0;
   std::uint16_t* extraTypes = nullptr;
-  TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extraTypes);
+  TiffLib().TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extraTypes);
   const bool hasAlpha = extraCount > 0 && extraTypes &&
                         (extraTypes[0] == EXTRASAMPLE_ASSOCALPHA || extraTypes[0] == EXTRASAMPLE_UNASSALPHA);
   if (spp < 1 || spp > kMaxSamplesPerPixel) {
@@ -384,7 +402,7 @@ bool ReadTiff(const std::string& aFileName, TBitmap& aBmp, const TPictureProgres
 
   if (layout == kGeneric) {
     char emsg[1024] = "";
-    if (!TIFFRGBAImageOK(tif, emsg)) {
+    if (!TiffLib().TIFFRGBAImageOK(tif, emsg)) {
       aError = emsg[0] ? std::string(emsg) : std::string("unsupported TIFF layout");
       return false;
     }
@@ -412,7 +430,7 @@ bool ReadTiff(const std::string& aFileName, TBitmap& aBmp, const TPictureProgres
     bmp.SetColorTable(table.data(), 256);
   } else if (layout == kPalette) {
     std::uint16_t *r = nullptr, *g = nullptr, *b = nullptr;
-    if (!TIFFGetField(tif, TIFFTAG_COLORMAP, &r, &g, &b) || !r || !g || !b) {
+    if (!TiffLib().TIFFGetField(tif, TIFFTAG_COLORMAP, &r, &g, &b) || !r || !g || !b) {
       aError = "the palette TIFF has no colour map";
       return false;
     }
@@ -497,6 +515,7 @@ bool ReadTiff(const std::string& aFileName, TBitmap& aBmp, const TPictureProgres
 }  // namespace
 
 bool ReadTiffFile(const std::string& aFileName, TBitmap& aBmp, const TPictureProgress& aProgress, std::string& aError) {
+  if (!UseTiff(aError)) return false;
   return GuardedPictureRead(aError, [&] { return ReadTiff(aFileName, aBmp, aProgress, aError); });
 }
 

@@ -28,6 +28,7 @@
 
 using lumitra::TDateTime;
 using lumitra::TRegistry;
+using lumitra::TRegistryStoreHold;
 namespace fs = std::filesystem;
 
 namespace {
@@ -419,6 +420,8 @@ bool TWinFileManager::WriteRegExeInfo(const std::string& fullExefn, TRegExeInfo 
   aExeInfo.rVerMinor = b;
   aExeInfo.rVerRelease = c;
   aExeInfo.rVerBuild = d;
+  // One read and at most one write of the store for the whole record.
+  TRegistryStoreHold hold(HKEY_CURRENT_USER);
   TRegistry reg(HKEY_CURRENT_USER);
   if (!reg.OpenKey(RecordKey(fullExefn), true)) return false;
   TRegExeInfo stored;
@@ -437,7 +440,7 @@ bool TWinFileManager::WriteRegExeInfo(const std::string& fullExefn, TRegExeInfo 
   reg.WriteInteger("rVerMinor", aExeInfo.rVerMinor);
   reg.WriteInteger("rVerRelease", aExeInfo.rVerRelease);
   reg.WriteInteger("rVerBuild", aExeInfo.rVerBuild);
-  return true;
+  return hold.Commit();
 }
 
 bool TWinFileManager::NewerThanRegisteredVersion(const std::string& fullExefn) {

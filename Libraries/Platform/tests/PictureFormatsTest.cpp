@@ -19,6 +19,7 @@
 
 #include "PictureFormats.h"
 #include "PictureTestSupport.h"
+#include "SharedLibrary.h"
 
 namespace {
 
@@ -1088,6 +1089,53 @@ TEST_F(PictureFormatsTest, RareFormatsReadThroughGraphicsMagick) {
   WriteBytes(Path("huge.pbm"), Bytes(pbm.begin(), pbm.end()));
   WriteBytes(Path("junk.pcx"), Bytes{10, 5, 1, 8, 1, 2});
   for (const char* name : {"huge.pbm", "junk.pcx"}) ExpectRefused(name);
+}
+
+// Each codec library is loaded by the first picture of its kind. Pointed at
+// a file that does not exist, or at a library without the codec's
+// functions, the reader and the writer refuse with the reason (the
+// caller's bitmap untouched, no file left); pointed back, they work again.
+TEST_F(PictureFormatsTest, CodecLibrariesLoadOnFirstUseAndAMissingOneIsRefused) {
+  struct TCase {
+    const char* Name;
+    const char* Library;
+    bool Writes;
+  };
+  const TCase cases[] = {{"l.png", LUMITRA_PNG_LIBRARY, true},
+                         {"l.jpg", LUMITRA_JPEG_LIBRARY, true},
+                         {"l.gif", LUMITRA_GIF_LIBRARY, true},
+                         {"l.tif", LUMITRA_TIFF_LIBRARY, false}};
+  ASSERT_TRUE(WriteTiff(Path("l.tif"), TiffLayout{3, 2, 8, 3, PHOTOMETRIC_RGB},
+                        Bytes{255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255, 0, 0, 0, 10, 200, 30}));
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (c.Writes) {
+      ASSERT_TRUE(lumitra::SavePictureFile(Path(c.Name), Sample(pf24bit)));
+    }
+    for (const char* file : {"liblumitra-no-such-library.so.0", "libz.so.1"}) {
+      SCOPED_TRACE(file);
+      lumitra::SetSharedLibraryFile(c.Library, file);
+      ExpectRefused(c.Name);
+      EXPECT_NE(FLastError.find(file), std::string::npos) << FLastError;
+      EXPECT_FALSE(lumitra::SharedLibraryLoaded(c.Library));
+      if (c.Writes) {
+        std::string error;
+        EXPECT_FALSE(lumitra::SavePictureFile(Path(std::string("w") + c.Name), Sample(pf24bit), {}, &error));
+        EXPECT_NE(error.find(file), std::string::npos) << error;
+        EXPECT_FALSE(std::filesystem::exists(Path(std::string("w") + c.Name)));
+      }
+    }
+    lumitra::SetSharedLibraryFile(c.Library, "");
+    EXPECT_FALSE(lumitra::SharedLibraryLoaded(c.Library));
+    TBitmap bmp;
+    ASSERT_TRUE(Load(c.Name, bmp)) << FLastError;
+    EXPECT_TRUE(lumitra::SharedLibraryLoaded(c.Library));
+    EXPECT_EQ(bmp.Width(), 3);
+    EXPECT_EQ(bmp.Height(), 2);
+    if (c.Writes) {
+      EXPECT_TRUE(lumitra::SavePictureFile(Path(std::string("w") + c.Name), bmp));
+    }
+  }
 }
 
 TEST_F(PictureFormatsTest, GraphicsMagickModuleIsLoadedOnlyByTheFirstRareFormat) {

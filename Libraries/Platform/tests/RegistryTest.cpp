@@ -158,6 +158,71 @@ TEST_F(RegistryTest, AValueWrittenAsItStandsLeavesTheStoreFileAlone) {
   EXPECT_NE(storeText().find("other"), std::string::npos);
 }
 
+// A hold reads the store once and writes it once: the writes inside it are
+// read back from memory and reach the file at Commit (or the hold's end),
+// in one replacement of the file; a hold whose writes change nothing leaves
+// the file alone, another root is not held, and a store that cannot be read
+// is not held either (writes are refused and the file kept, as without one).
+TEST_F(RegistryTest, AHeldStoreIsReadOnceAndWrittenBackOnce) {
+  const fs::path store = FDir / "Lumitra/Registry/HKEY_CURRENT_USER.reg";
+  const auto inode = [&] {
+    struct stat st {};
+    EXPECT_EQ(::stat(store.c_str(), &st), 0);
+    return st.st_ino;
+  };
+  {
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("\\Software\\K", true));
+    reg.WriteInteger("n", 1);
+  }
+  const auto first = inode();
+  {
+    lumitra::TRegistryStoreHold hold(HKEY_CURRENT_USER);
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("\\Software\\K\\Sub", true));
+    reg.WriteInteger("n", 2);
+    reg.WriteString("s", "held");
+    TRegistry other;  // a second object of the same root sees the held store
+    ASSERT_TRUE(other.OpenKeyReadOnly("\\Software\\K\\Sub"));
+    EXPECT_EQ(other.ReadInteger("n"), 2);
+    EXPECT_EQ(other.ReadString("s"), "held");
+    EXPECT_EQ(ReadAll(store).find("held"), std::string::npos);  // not written yet
+    EXPECT_EQ(inode(), first);
+
+    TRegistry machine(HKEY_LOCAL_MACHINE);  // not held: written at once
+    ASSERT_TRUE(machine.OpenKey("\\M", true));
+    machine.WriteInteger("m", 7);
+    EXPECT_NE(ReadAll(FDir / "Lumitra/Registry/HKEY_LOCAL_MACHINE.reg").find("dword :m 7"), std::string::npos);
+
+    EXPECT_TRUE(hold.Commit());
+    EXPECT_NE(ReadAll(store).find("held"), std::string::npos);
+    reg.WriteString("s", "after the commit");
+  }
+  EXPECT_NE(ReadAll(store).find("after%20the%20commit"), std::string::npos) << ReadAll(store);
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKeyReadOnly("\\Software\\K"));
+  EXPECT_EQ(reg.ReadInteger("n"), 1);
+
+  const auto written = inode();
+  {
+    lumitra::TRegistryStoreHold hold(HKEY_CURRENT_USER);
+    TRegistry same;
+    ASSERT_TRUE(same.OpenKey("\\Software\\K", true));
+    same.WriteInteger("n", 1);
+    EXPECT_TRUE(hold.Commit());
+  }
+  EXPECT_EQ(inode(), written);
+
+  std::ofstream(store, std::ios::binary | std::ios::trunc) << "not a store\n";
+  {
+    lumitra::TRegistryStoreHold hold(HKEY_CURRENT_USER);
+    TRegistry broken;
+    EXPECT_FALSE(broken.OpenKey("\\New", true));
+    EXPECT_TRUE(hold.Commit());
+  }
+  EXPECT_EQ(ReadAll(store), "not a store\n");
+}
+
 TEST_F(RegistryTest, TypedReadsCheckTheKindOfValue) {
   TRegistry reg;
   ASSERT_TRUE(reg.OpenKey("\\T", true));

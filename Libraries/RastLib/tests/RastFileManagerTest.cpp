@@ -11,6 +11,7 @@
 
 #include "PictureFormats.h"
 #include "RastFileManager.h"
+#include "VectFontManager.h"
 
 namespace {
 
@@ -246,6 +247,49 @@ TEST_F(RastFileManagerTest, SavingByExtension) {
   FProgress.clear();
   EXPECT_FALSE(F->SaveRasterFile(Path("empty.bmp"), &empty));
   EXPECT_EQ(FProgress.back(), (std::pair<std::string, int>{"", 0}));
+}
+
+// The codec and font libraries are not mapped at start; each is mapped by
+// the first picture of its kind (or the first font looked up) and not
+// before. Runs in a process of its own: what earlier tests read would be
+// mapped already. (libtiff brings libjpeg, fontconfig brings FreeType.)
+TEST_F(RastFileManagerTest, CodecAndFontLibrariesAreMappedOnlyWhenFirstNeeded) {
+  const auto mapped = [](const std::string& aLibrary) {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line))
+      if (line.find("/" + aLibrary + ".so") != std::string::npos) return true;
+    return false;
+  };
+  const std::vector<std::string> libraries = {"libpng16", "libgif", "libjpeg", "libtiff", "libfontconfig", "libfreetype"};
+  for (const std::string& lib : libraries) ASSERT_FALSE(mapped(lib)) << lib << " is mapped before its first use";
+
+  TBitmap src(3, 2, pf24bit);
+  src.SetPixel(2, 1, RGB(10, 200, 30));
+  TBitmap bmp;
+  ASSERT_TRUE(F->SaveRasterFile(Path("a.bmp"), &src));
+  ASSERT_TRUE(F->LoadRasterFile(Path("a.bmp"), &bmp, true));
+  for (const std::string& lib : libraries) EXPECT_FALSE(mapped(lib)) << lib << " after a BMP";
+
+  // Each step maps the libraries of its kind, the later ones stay unmapped.
+  struct TStep {
+    std::string Picture;
+    std::size_t Maps;  // libraries[0, Maps) are mapped after it
+  };
+  const std::string tiff = std::string(LUMITRA_TEST_DATA) + "/pictures/tif-g4.tif";
+  for (const TStep& step : {TStep{"a.png", 1}, TStep{"a.gif", 2}, TStep{"a.jpg", 3}, TStep{tiff, 4}}) {
+    const bool fixture = step.Picture == tiff;
+    if (!fixture) ASSERT_TRUE(F->SaveRasterFile(Path(step.Picture), &src)) << step.Picture;
+    ASSERT_TRUE(F->LoadRasterFile(fixture ? tiff : Path(step.Picture), &bmp, true)) << step.Picture;
+    EXPECT_EQ(bmp.Width(), fixture ? 40 : 3) << step.Picture;
+    for (std::size_t i = 0; i < libraries.size(); ++i)
+      EXPECT_EQ(mapped(libraries[i]), i < step.Maps) << libraries[i] << " after " << step.Picture;
+  }
+
+  lumitra::TServiceRef<TVectFontManager> fonts;
+  EXPECT_TRUE(fonts->IsTrueTypeFont("Arial"));
+  EXPECT_TRUE(mapped("libfontconfig"));
+  EXPECT_TRUE(mapped("libfreetype"));
 }
 
 }  // namespace

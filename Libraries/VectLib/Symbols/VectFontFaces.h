@@ -8,15 +8,39 @@
 // that fontconfig binds to the name strongly, as "Liberation Sans" is bound
 // to "Arial". The weakly bound families after them are the general fallback
 // every name gets, which does not count.
+//
+// fontconfig and FreeType are loaded when the first font is looked up or
+// opened (SharedLibrary.h); without them no name counts as a TrueType face.
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "SharedLibrary.h"
+
 namespace lumitra {
+
+// The functions of the two libraries the font service uses.
+#define LUMITRA_FONTCONFIG_FUNCTIONS(F)                                                              \
+  F(FcInitLoadConfigAndFonts) F(FcConfigDestroy) F(FcConfigSubstitute) F(FcDefaultSubstitute)     \
+  F(FcFontMatch) F(FcFontList) F(FcFontSetDestroy) F(FcObjectSetBuild) F(FcObjectSetDestroy)      \
+  F(FcPatternCreate) F(FcPatternDestroy) F(FcPatternAddString) F(FcPatternGetBool)                \
+  F(FcPatternGetInteger) F(FcPatternGetString) F(FcPatternGetWithBinding) F(FcStrCmpIgnoreCase)
+LUMITRA_LIBRARY_TABLE(TFontconfigFunctions, LUMITRA_FONTCONFIG_FUNCTIONS);
+
+#define LUMITRA_FREETYPE_FUNCTIONS(F)                                                        \
+  F(FT_Init_FreeType) F(FT_Done_FreeType) F(FT_New_Face) F(FT_Done_Face) F(FT_Set_Char_Size) \
+  F(FT_Get_Char_Index) F(FT_Load_Glyph) F(FT_Outline_Decompose)
+LUMITRA_LIBRARY_TABLE(TFreeTypeFunctions, LUMITRA_FREETYPE_FUNCTIONS);
+
+// The tables as the last successful load left them: for calls on a
+// configuration or face that the font system made (so after the load).
+const TFontconfigFunctions& Fontconfig();
+const TFreeTypeFunctions& FreeType();
 
 struct TFontFace {
   std::string File;

@@ -17,15 +17,18 @@ namespace lumitra {
 
 namespace {
 
+constinit TLibraryTable<TFontconfigFunctions> gFontconfigLibrary(LUMITRA_FONTCONFIG_LIBRARY, "TrueType fonts");
+constinit TLibraryTable<TFreeTypeFunctions> gFreeTypeLibrary(LUMITRA_FREETYPE_LIBRARY, "TrueType fonts");
+
 // Owners of fontconfig's records.
 struct TPatternFree {
-  void operator()(FcPattern* p) const { FcPatternDestroy(p); }
+  void operator()(FcPattern* p) const { Fontconfig().FcPatternDestroy(p); }
 };
 struct TFontSetFree {
-  void operator()(FcFontSet* s) const { FcFontSetDestroy(s); }
+  void operator()(FcFontSet* s) const { Fontconfig().FcFontSetDestroy(s); }
 };
 struct TObjectSetFree {
-  void operator()(FcObjectSet* s) const { FcObjectSetDestroy(s); }
+  void operator()(FcObjectSet* s) const { Fontconfig().FcObjectSetDestroy(s); }
 };
 using TPattern = std::unique_ptr<FcPattern, TPatternFree>;
 
@@ -34,18 +37,21 @@ const char* Utf8(const FcChar8* s) { return reinterpret_cast<const char*>(s); }
 // Outline formats FreeType reads as scalable glyph contours.
 bool IsOutlineFormat(const FcPattern* aFont) {
   FcBool outline = FcFalse;
-  if (FcPatternGetBool(aFont, FC_OUTLINE, 0, &outline) != FcResultMatch || !outline) return false;
+  if (Fontconfig().FcPatternGetBool(aFont, FC_OUTLINE, 0, &outline) != FcResultMatch || !outline) return false;
   FcChar8* format = nullptr;
-  if (FcPatternGetString(aFont, FC_FONTFORMAT, 0, &format) != FcResultMatch) return false;
+  if (Fontconfig().FcPatternGetString(aFont, FC_FONTFORMAT, 0, &format) != FcResultMatch) return false;
   return std::strcmp(Utf8(format), "TrueType") == 0 || std::strcmp(Utf8(format), "CFF") == 0;
 }
 
 }  // namespace
 
+const TFontconfigFunctions& Fontconfig() { return gFontconfigLibrary.Functions(); }
+const TFreeTypeFunctions& FreeType() { return gFreeTypeLibrary.Functions(); }
+
 TFontSystem::~TFontSystem() {
-  if (FFace) FT_Done_Face(FFace);
-  if (FLibrary) FT_Done_FreeType(FLibrary);
-  if (FConfig) FcConfigDestroy(FConfig);
+  if (FFace) FreeType().FT_Done_Face(FFace);
+  if (FLibrary) FreeType().FT_Done_FreeType(FLibrary);
+  if (FConfig) Fontconfig().FcConfigDestroy(FConfig);
 }
 
 // A configuration of our own, so that everything fontconfig loads for it is
@@ -53,7 +59,8 @@ TFontSystem::~TFontSystem() {
 FcConfig* TFontSystem::Config() {
   if (!FConfigTried) {
     FConfigTried = true;
-    FConfig = FcInitLoadConfigAndFonts();
+    std::string error;  // logged by the loader
+    if (gFontconfigLibrary.Get(error)) FConfig = Fontconfig().FcInitLoadConfigAndFonts();
   }
   return FConfig;
 }
@@ -62,33 +69,33 @@ bool TFontSystem::ResolveTrueTypeFace(const std::string& aFontName, TFontFace& a
   FcConfig* config = Config();
   if (aFontName.empty() || !config) return false;
   const std::string name = Cp1252ToUtf8(aFontName);
-  TPattern pattern(FcPatternCreate());
+  TPattern pattern(Fontconfig().FcPatternCreate());
   if (!pattern) return false;
-  FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
-  if (!FcConfigSubstitute(config, pattern.get(), FcMatchPattern)) return false;
+  Fontconfig().FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+  if (!Fontconfig().FcConfigSubstitute(config, pattern.get(), FcMatchPattern)) return false;
   std::vector<std::string> accepted;
   for (int i = 0;; ++i) {
     FcValue value;
     FcValueBinding binding = FcValueBindingWeak;
-    if (FcPatternGetWithBinding(pattern.get(), FC_FAMILY, i, &value, &binding) != FcResultMatch) break;
+    if (Fontconfig().FcPatternGetWithBinding(pattern.get(), FC_FAMILY, i, &value, &binding) != FcResultMatch) break;
     if (value.type == FcTypeString && binding != FcValueBindingWeak) accepted.emplace_back(Utf8(value.u.s));
   }
-  FcDefaultSubstitute(pattern.get());
+  Fontconfig().FcDefaultSubstitute(pattern.get());
   FcResult result = FcResultNoMatch;
-  TPattern match(FcFontMatch(config, pattern.get(), &result));
+  TPattern match(Fontconfig().FcFontMatch(config, pattern.get(), &result));
   if (!match || result != FcResultMatch || !IsOutlineFormat(match.get())) return false;
   bool same = false;
   for (int i = 0; !same; ++i) {
     FcChar8* family = nullptr;
-    if (FcPatternGetString(match.get(), FC_FAMILY, i, &family) != FcResultMatch) break;
+    if (Fontconfig().FcPatternGetString(match.get(), FC_FAMILY, i, &family) != FcResultMatch) break;
     for (const std::string& a : accepted)
-      if (FcStrCmpIgnoreCase(family, reinterpret_cast<const FcChar8*>(a.c_str())) == 0) same = true;
+      if (Fontconfig().FcStrCmpIgnoreCase(family, reinterpret_cast<const FcChar8*>(a.c_str())) == 0) same = true;
   }
   if (!same) return false;
   FcChar8* file = nullptr;
-  if (FcPatternGetString(match.get(), FC_FILE, 0, &file) != FcResultMatch) return false;
+  if (Fontconfig().FcPatternGetString(match.get(), FC_FILE, 0, &file) != FcResultMatch) return false;
   int index = 0;
-  if (FcPatternGetInteger(match.get(), FC_INDEX, 0, &index) != FcResultMatch) index = 0;
+  if (Fontconfig().FcPatternGetInteger(match.get(), FC_INDEX, 0, &index) != FcResultMatch) index = 0;
   aFace.File = Utf8(file);
   aFace.Index = index;
   return true;
@@ -97,29 +104,31 @@ bool TFontSystem::ResolveTrueTypeFace(const std::string& aFontName, TFontFace& a
 std::vector<std::string> TFontSystem::FamilyNames() {
   std::vector<std::string> names;
   FcConfig* config = Config();
-  TPattern all(FcPatternCreate());
-  std::unique_ptr<FcObjectSet, TObjectSetFree> objects(FcObjectSetBuild(FC_FAMILY, nullptr));
-  if (!config || !all || !objects) return names;
-  std::unique_ptr<FcFontSet, TFontSetFree> set(FcFontList(config, all.get(), objects.get()));
+  if (!config) return names;
+  TPattern all(Fontconfig().FcPatternCreate());
+  std::unique_ptr<FcObjectSet, TObjectSetFree> objects(Fontconfig().FcObjectSetBuild(FC_FAMILY, nullptr));
+  if (!all || !objects) return names;
+  std::unique_ptr<FcFontSet, TFontSetFree> set(Fontconfig().FcFontList(config, all.get(), objects.get()));
   if (!set) return names;
   for (int f = 0; f < set->nfont; ++f)
     for (int i = 0;; ++i) {
       FcChar8* family = nullptr;
-      if (FcPatternGetString(set->fonts[f], FC_FAMILY, i, &family) != FcResultMatch) break;
+      if (Fontconfig().FcPatternGetString(set->fonts[f], FC_FAMILY, i, &family) != FcResultMatch) break;
       names.emplace_back(Utf8(family));
     }
   return names;
 }
 
 FT_Face TFontSystem::Open(const TFontFace& aFace) {
-  if (!FLibrary && FT_Init_FreeType(&FLibrary) != 0) {
+  std::string error;  // logged by the loader
+  if (!FLibrary && (!gFreeTypeLibrary.Get(error) || FreeType().FT_Init_FreeType(&FLibrary) != 0)) {
     FLibrary = nullptr;
     return nullptr;
   }
   if (FFace && FOpened.File == aFace.File && FOpened.Index == aFace.Index) return FFace;
-  if (FFace) FT_Done_Face(FFace);
+  if (FFace) FreeType().FT_Done_Face(FFace);
   FFace = nullptr;
-  if (FT_New_Face(FLibrary, aFace.File.c_str(), aFace.Index, &FFace) != 0) {
+  if (FreeType().FT_New_Face(FLibrary, aFace.File.c_str(), aFace.Index, &FFace) != 0) {
     FFace = nullptr;
     return nullptr;
   }

@@ -7,9 +7,6 @@
 // cell following the one before it. FreeType gives every contour as lines,
 // quadratic and cubic Beziers; a quadratic piece becomes the cubic that
 // draws exactly the same curve.
-#include <ft2build.h>
-#include FT_OUTLINE_H
-
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -118,7 +115,7 @@ bool ReadContours(FT_Outline& aOutline, std::vector<TContour>& aContours) {
   funcs.conic_to = &TOutlineReader::ConicTo;
   funcs.cubic_to = &TOutlineReader::CubicTo;
   TOutlineReader reader;
-  if (FT_Outline_Decompose(&aOutline, &funcs, &reader) != 0) return false;
+  if (lumitra::FreeType().FT_Outline_Decompose(&aOutline, &funcs, &reader) != 0) return false;
   aContours.clear();
   for (TContour& c : reader.Contours) {
     // The line FreeType draws back to the start closes the ring, which a
@@ -159,7 +156,7 @@ bool TVectFontManager::CreateTextOutline_TVectSymbol(std::string aFontName, cons
   GetContourRuleSwitches(aFontName, doubleByteReversed, singleByteReversed);
 
   FT_Face ft = face.File.empty() ? nullptr : Fonts().Open(face);
-  if (!ft || FT_Set_Char_Size(ft, 0, static_cast<FT_F26Dot6>(ReadSize * 64.0), static_cast<FT_UInt>(FFontDPI),
+  if (!ft || lumitra::FreeType().FT_Set_Char_Size(ft, 0, static_cast<FT_F26Dot6>(ReadSize * 64.0), static_cast<FT_UInt>(FFontDPI),
                               static_cast<FT_UInt>(FFontDPI)) != 0)
     return false;
 
@@ -175,8 +172,8 @@ bool TVectFontManager::CreateTextOutline_TVectSymbol(std::string aFontName, cons
 
     // A single byte is looked up by its Windows-1252 meaning.
     const FT_ULong unicode = code <= 0xFF ? lumitra::Cp1252ToUnicode(static_cast<unsigned char>(code)) : code;
-    const FT_UInt glyphIndex = FT_Get_Char_Index(ft, unicode);
-    if (FT_Load_Glyph(ft, glyphIndex, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0 ||
+    const FT_UInt glyphIndex = lumitra::FreeType().FT_Get_Char_Index(ft, unicode);
+    if (lumitra::FreeType().FT_Load_Glyph(ft, glyphIndex, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0 ||
         ft->glyph->format != FT_GLYPH_FORMAT_OUTLINE || !ReadContours(ft->glyph->outline, contours))
       break;  // what was drawn so far stays
 

@@ -12,6 +12,7 @@
 #include "M2dGVariable.h"
 #include "M2dPolygonManager.h"
 #include "ServiceFrame.h"
+#include "SharedLibrary.h"
 #include "VectDefaultFont.h"
 #include "VectFontManager.h"
 #include "VectGVariable.h"
@@ -534,3 +535,37 @@ TEST_F(TrueTypeTextTest, DecoderTurnsTheTextAboutItsAnchor) {
 }
 
 }  // namespace
+
+// fontconfig and FreeType are loaded by the first font looked up or opened.
+// Without fontconfig no name is a TrueType face and no font is listed;
+// without FreeType a face is found but no text outline made. Either way the
+// answer is a refusal, not a crash, and the library pointed back works.
+TEST(TrueTypeLibraryTest, AMissingFontLibraryRefusesTextsUntilItIsBack) {
+  struct TCase {
+    const char* Library;
+    bool FacesFound;  // fontconfig still answers
+  };
+  for (const TCase& c : {TCase{LUMITRA_FONTCONFIG_LIBRARY, false}, TCase{LUMITRA_FREETYPE_LIBRARY, true}}) {
+    SCOPED_TRACE(c.Library);
+    // Each service instance has a font system of its own, made on first use.
+    ASSERT_EQ(TVectFontManager::Instance(), nullptr);
+    lumitra::SetSharedLibraryFile(c.Library, "liblumitra-no-such-library.so.0");
+    {
+      lumitra::TServiceRef<TVectFontManager> fonts;
+      EXPECT_EQ(fonts->IsTrueTypeFont("Arial"), c.FacesFound);
+      EXPECT_EQ(fonts->SupportedFonts().empty(), !c.FacesFound);
+      TVectSymbol s;
+      EXPECT_FALSE(fonts->CreateTextOutline_TVectSymbol("Arial", P(0, 0), 1.0, "O", uMM, s));
+      EXPECT_FALSE(lumitra::SharedLibraryLoaded(c.Library));
+    }
+    lumitra::SetSharedLibraryFile(c.Library, "");
+    {
+      lumitra::TServiceRef<TVectFontManager> fonts;
+      EXPECT_TRUE(fonts->IsTrueTypeFont("Arial"));
+      TVectSymbol s;
+      ASSERT_TRUE(fonts->CreateTextOutline_TVectSymbol("Arial", P(0, 0), 1.0, "O", uMM, s));
+      EXPECT_EQ(s.Group().SymbolGrp.Count(), 1u);
+      EXPECT_TRUE(lumitra::SharedLibraryLoaded(LUMITRA_FREETYPE_LIBRARY));
+    }
+  }
+}
