@@ -279,7 +279,9 @@ TEST_F(RastFileManagerTest, CodecAndFontLibrariesAreMappedOnlyWhenFirstNeeded) {
   const std::string tiff = std::string(LUMITRA_TEST_DATA) + "/pictures/tif-g4.tif";
   for (const TStep& step : {TStep{"a.png", 1}, TStep{"a.gif", 2}, TStep{"a.jpg", 3}, TStep{tiff, 4}}) {
     const bool fixture = step.Picture == tiff;
-    if (!fixture) ASSERT_TRUE(F->SaveRasterFile(Path(step.Picture), &src)) << step.Picture;
+    if (!fixture) {
+      ASSERT_TRUE(F->SaveRasterFile(Path(step.Picture), &src)) << step.Picture;
+    }
     ASSERT_TRUE(F->LoadRasterFile(fixture ? tiff : Path(step.Picture), &bmp, true)) << step.Picture;
     EXPECT_EQ(bmp.Width(), fixture ? 40 : 3) << step.Picture;
     for (std::size_t i = 0; i < libraries.size(); ++i)

@@ -201,7 +201,7 @@ void InstantiateMacroPrimitive(TVectGerberManager& aGerber, TVectSymbol& aChild,
   if (first >= stored.size()) return;
   TStringArray work = EvaluatedFields(TStringArray(stored.begin() + static_cast<std::ptrdiff_t>(first), stored.end()),
                                       aVariables);
-  if (aChild.Dummy == 20) work[0] = "2";
+  if (aChild.Dummy == 20) work[0].assign(1, '2');  // outline 20 is read as vector line 2
   if (aChild.Dummy != 6 && aChild.Dummy != 7 && work.size() > 1)
     aChild.srIslandHole = RoundHalfEven(StrToFloatStrict(work[1])) != 0.0 ? ihIsland : ihHole;
   switch (aChild.Dummy) {
