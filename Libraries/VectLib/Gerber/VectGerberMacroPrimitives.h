@@ -92,7 +92,8 @@ struct TGerberMacroStyle {
   // True: outlines (all pieces of one) and stroked polylines are written as
   // one run of text without a line end, and the run is ended after each
   // group member and after a shape written as outlines instead of its
-  // primitive. False: every primitive on a line of its own.
+  // primitive; an outline piece of fewer than three corners is left out.
+  // False: every primitive on a line of its own.
   bool OutlineRuns = true;
 
   static TGerberMacroStyle Job();

@@ -58,6 +58,7 @@ namespace {
 
 using Q = TM2dQueryer;
 using lumitra::Format;
+using lumitra::GerberStrokedPathTypes;
 using lumitra::TGerberPlacer;
 using lumitra::TTextSink;
 using lumitra::TFileWriteError;
@@ -178,7 +179,7 @@ std::string MacroName(const TVectSymbol& s, std::size_t aIndex) {
 // A group (member groups included) holds a stroked path.
 bool HoldsStrokes(const TVectSymbol& aGroup) {
   for (const TVectSymbol& m : aGroup.Group().SymbolGrp)
-    if (lumitra::GerberStrokedPathTypes.Contains(m.srSymbTp) || (m.srSymbTp == stSymbolGroup && HoldsStrokes(m))) return true;
+    if (GerberStrokedPathTypes.Contains(m.srSymbTp) || (m.srSymbTp == stSymbolGroup && HoldsStrokes(m))) return true;
   return false;
 }
 
@@ -635,7 +636,7 @@ void TSingleLayerWriter::WriteShape(TVectObject& aObj, TVectSymbol& aSymb, int32
   // strokes give the area they cover (a united decode of the group takes a
   // path's points for an outline).
   const bool strokedGroup = aSymb.srSymbTp == stSymbolGroup && HoldsStrokes(aSymb);
-  const bool path = strokedGroup || lumitra::GerberStrokedPathTypes.Contains(aSymb.srSymbTp) ||
+  const bool path = strokedGroup || GerberStrokedPathTypes.Contains(aSymb.srSymbTp) ||
                     OpenPathSymbolTypes.Contains(aSymb.srSymbTp);
   if (strokedGroup) {
     MemberRings(aSymb, false, rings);
