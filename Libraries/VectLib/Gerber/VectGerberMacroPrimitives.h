@@ -7,10 +7,13 @@
 // (VectGerberMacros.cpp) and the single-layer writer
 // (VectGerberSingleLayerWriter.cpp).
 //
-// The writers choose a few things differently; a TGerberMacroStyle names
-// each choice, and TGerberMacroStyle::Job() and ::SingleLayer() are the two
-// styles in use. Everything else (the primitives' text, the numbers, which
-// kind becomes which primitive) is this one walk.
+// Where the two writers' macros differ, a TGerberMacroStyle names each
+// choice; TGerberMacroStyle::Job() and ::SingleLayer() are the two styles in
+// use. Everything else (the walk over members and symbol layers, the
+// primitives' text and numbers, the outline pieces, which kind becomes
+// which primitive where the writers agree) is this one walk. What a writer
+// does with a symbol that draws nothing, and its log lines, stay with the
+// writer.
 //
 // A primitive's rotation turns it about the macro's origin, while some
 // readers turn a centre line or a polygon about its own centre; the two agree

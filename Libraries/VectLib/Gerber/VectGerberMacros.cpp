@@ -5,8 +5,8 @@
 #include <string>
 
 #include "Format.h"
-#include "M2dQueryer.h"
 #include "M2dManager.h"
+#include "M2dQueryer.h"
 #include "M2dShapeDecoder.h"
 #include "VectGerberMacroPrimitives.h"
 #include "VectGerberWriter.h"

@@ -1,7 +1,8 @@
 // The single-layer RS-274X writer: one layer on its own, without job, step
 // or child steps. Its apertures are numbered straight from the symbol table
 // (a symbol's Dummy holds its D-code during the call), its aperture macros
-// describe each symbol with the RS-274X primitives, every block and boolean
+// describe each symbol with the RS-274X primitives (the shared walk of
+// VectGerberMacroPrimitives.h in the single-layer style), every block and boolean
 // layer is named, and objects are flashed, drawn or filled as regions.
 //
 // The file is a product, so a write either completes or fails: a file that
@@ -229,7 +230,7 @@ class TSingleLayerWriter {
     return sx.empty() && sy.empty() ? FullXY(p) : sx + sy;
   }
 
-  // --- macros
+  // --- decoded rings (regions, and shapes filled where they are not flashed)
   std::vector<TRing> DecodeRings(TVectSymbol& s, bool aUnite) {
     return lumitra::GerberDecodeRings(s, FDataUnit, aUnite, true);
   }
@@ -280,7 +281,7 @@ class TSingleLayerWriter {
   int64_t FObjectTotal = 0;
 };
 
-// ---------------------------------------------------------------- aperture macros
+// ---------------------------------------------------------------- decoded rings
 
 void TSingleLayerWriter::MemberRings(TVectSymbol& aGroup, bool aHole, std::vector<TRing>& aRings) {
   for (TVectSymbol& m : aGroup.Group().SymbolGrp) {
