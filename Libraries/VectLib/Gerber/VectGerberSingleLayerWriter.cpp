@@ -1,7 +1,8 @@
 // The single-layer RS-274X writer: one layer on its own, without job, step
 // or child steps. Its apertures are numbered straight from the symbol table
 // (a symbol's Dummy holds its D-code during the call), its aperture macros
-// describe each symbol with the RS-274X primitives, every block and boolean
+// describe each symbol with the RS-274X primitives (the shared walk of
+// VectGerberMacroPrimitives.h in the single-layer style), every block and boolean
 // layer is named, and objects are flashed, drawn or filled as regions.
 //
 // The file is a product, so a write either completes or fails: a file that
@@ -45,6 +46,7 @@
 #include "MscUtility.h"
 #include "UserInteraction.h"
 #include "VectGVariable.h"
+#include "VectGerberMacroPrimitives.h"
 #include "VectGerberManager.h"
 #include "VectGerberWriter.h"
 #include "VectManager.h"
@@ -57,6 +59,7 @@ namespace {
 
 using Q = TM2dQueryer;
 using lumitra::Format;
+using lumitra::GerberStrokedPathTypes;
 using lumitra::TGerberPlacer;
 using lumitra::TTextSink;
 using lumitra::TFileWriteError;
@@ -174,35 +177,14 @@ std::string MacroName(const TVectSymbol& s, std::size_t aIndex) {
   return Format("%s%s_%d", prefix, name.c_str(), static_cast<int>(aIndex));
 }
 
-// The paths whose area is the stroke along their centre line.
-constexpr TVectSymbolTypes StrokedPathTypes{stFreeHand,   stPoints,         stPolyLine,    stBSpline,     stBSPolyline,
-                                            stBzCurve,    stBezierPolyLine, stMixPolyLine, stNurbPolyLine};
-
 // A group (member groups included) holds a stroked path.
 bool HoldsStrokes(const TVectSymbol& aGroup) {
   for (const TVectSymbol& m : aGroup.Group().SymbolGrp)
-    if (StrokedPathTypes.Contains(m.srSymbTp) || (m.srSymbTp == stSymbolGroup && HoldsStrokes(m))) return true;
+    if (GerberStrokedPathTypes.Contains(m.srSymbTp) || (m.srSymbTp == stSymbolGroup && HoldsStrokes(m))) return true;
   return false;
 }
 
-// While it lives the shape decoder draws outlines of stroked paths and
-// stroke-font text instead of their centre lines: a region or a macro
-// outline needs the area a path covers.
-class TOutlineDecoding {
- public:
-  TOutlineDecoding() : FOld(OpenPathSymbolTypes) { OpenPathSymbolTypes = TVectSymbolTypes(); }
-  ~TOutlineDecoding() { OpenPathSymbolTypes = FOld; }
-  TOutlineDecoding(const TOutlineDecoding&) = delete;
-  TOutlineDecoding& operator=(const TOutlineDecoding&) = delete;
-
- private:
-  TVectSymbolTypes FOld;
-};
-
-struct TRing {
-  std::vector<TFPoint> Points;
-  bool Hole = false;
-};
+using TRing = lumitra::TGerberRing;
 
 class TSingleLayerWriter {
  public:
@@ -248,26 +230,10 @@ class TSingleLayerWriter {
     return sx.empty() && sy.empty() ? FullXY(p) : sx + sy;
   }
 
-  // --- macros
-  void Primitives(TVectSymbol& s, int e, const TFPoint& O, bool aTop, std::vector<std::string>& lines);
-  void Outline(std::vector<std::string>& lines, const std::vector<TFPoint>& ring, int e, double aRot,
-               const TFPoint& O);
-  // Primitives of no size draw nothing and are left out.
-  void Circle(std::vector<std::string>& lines, int e, double aDia, const TFPoint& c) {
-    if (!(aDia > 0.0)) return;
-    lines.push_back(Format("1,%d,%s,%s,%s*", e, S(aDia).c_str(), S(c.X).c_str(), S(c.Y).c_str()));
+  // --- decoded rings (regions, and shapes filled where they are not flashed)
+  std::vector<TRing> DecodeRings(TVectSymbol& s, bool aUnite) {
+    return lumitra::GerberDecodeRings(s, FDataUnit, aUnite, true);
   }
-  void VectorLine(std::vector<std::string>& lines, int e, double w, const TFPoint& a, const TFPoint& b) {
-    if (!(w > 0.0)) return;
-    lines.push_back(Format("2,%d,%s,%s,%s,%s,%s,%.f*", e, S(w).c_str(), S(a.X).c_str(), S(a.Y).c_str(),
-                           S(b.X).c_str(), S(b.Y).c_str(), 0.0));
-  }
-  void BufferOutline(std::vector<std::string>& lines, int32_t n, int e, double aRot, const TFPoint& O);
-  // A centre line ("21"); turned away from the macro origin, where readers
-  // disagree about the centre it turns about, the outline of its corners.
-  void CentreLine(std::vector<std::string>& lines, int e, double aWidth, double aHeight, const TFPoint& c,
-                  double aDeg);
-  std::vector<TRing> DecodeRings(TVectSymbol& s, bool aUnite);
   // The rings of a group's visible members, member groups walked through; a
   // hole member's rings are clear (relative to aHole, the group's own).
   void MemberRings(TVectSymbol& aGroup, bool aHole, std::vector<TRing>& aRings);
@@ -315,86 +281,7 @@ class TSingleLayerWriter {
   int64_t FObjectTotal = 0;
 };
 
-// ---------------------------------------------------------------- aperture macros
-
-void TSingleLayerWriter::Outline(std::vector<std::string>& lines, const std::vector<TFPoint>& ring, int e,
-                                 double aRot, const TFPoint& O) {
-  if (ring.size() < 3) return;
-  std::vector<TFPoint> pts;
-  pts.reserve(ring.size());
-  for (const TFPoint& p : ring) pts.push_back(Plus(p, O));
-  // Readers keep the parameters of a primitive in a fixed table: a ring of
-  // more corners goes in pieces that together cover it.
-  std::size_t corners = pts.size();
-  if (Q::IsEqual_TFPoint(pts.front(), pts.back())) --corners;
-  if (corners > 48) {
-    for (const std::vector<TFPoint>& piece : lumitra::GerberOutlinePieces(pts))
-      Outline(lines, piece, e, aRot, TFPoint{});
-    return;
-  }
-  const bool close = !Q::IsEqual_TFPoint(pts.front(), pts.back());
-  const int vertices = static_cast<int>(pts.size() + (close ? 1 : 0)) - 1;
-  std::string text = Format("4,%d,%d,", e, vertices);
-  for (const TFPoint& p : pts) text += S(p.X) + "," + S(p.Y) + ",";
-  if (close) text += S(pts.front().X) + "," + S(pts.front().Y) + ",";
-  text += Format("%f*", aRot);
-  lines.push_back(std::move(text));
-}
-
-void TSingleLayerWriter::BufferOutline(std::vector<std::string>& lines, int32_t n, int e, double aRot,
-                                       const TFPoint& O) {
-  const TConstFPoints& buffer = SharedFPoints();
-  if (n < 3 || !buffer.Fits(0, n)) return;
-  Outline(lines, std::vector<TFPoint>(buffer.data(), buffer.data() + n), e, aRot, O);
-}
-
-void TSingleLayerWriter::CentreLine(std::vector<std::string>& lines, int e, double aWidth, double aHeight,
-                                    const TFPoint& c, double aDeg) {
-  if (Q::IsEqual_TFPoint(c, TFPoint{}) || IsZeroAngle(aDeg)) {
-    lines.push_back(Format("21,%d,%s,%s,%s,%s,%f*", e, S(aWidth).c_str(), S(aHeight).c_str(), S(c.X).c_str(),
-                           S(c.Y).c_str(), aDeg));
-    return;
-  }
-  std::vector<TFPoint> corners;
-  for (const TFPoint& k : {TFPoint{1, 1}, TFPoint{-1, 1}, TFPoint{-1, -1}, TFPoint{1, -1}}) {
-    TFPoint p;
-    TM2dManager::RotateXY_Degree(c.X, c.Y, c.X + k.X * aWidth / 2.0, c.Y + k.Y * aHeight / 2.0, aDeg, p.X, p.Y);
-    corners.push_back(p);
-  }
-  Outline(lines, corners, e, 0.0, TFPoint{});
-}
-
-std::vector<TRing> TSingleLayerWriter::DecodeRings(TVectSymbol& s, bool aUnite) {
-  TConstFPoints& buffer = SharedFPoints();
-  TDynIslandHoles flags;
-  TDynIntegers starts;
-  int32_t n = 0;
-  bool negative = false;
-  std::vector<TRing> rings;
-  if (StrokedPathTypes.Contains(s.srSymbTp)) {
-    // A path covers the round-ended strokes of its segments; of no width,
-    // it covers nothing.
-    if (!(s.srLineWidth > 0.0) ||
-        !TVectShapeDecoder::TVectSymbolToPolyLines(s, FDataUnit, buffer, flags, starts, n, 0, nullptr, true, nullptr,
-                                                   nullptr, nullptr, true))
-      return rings;
-  } else {
-    TOutlineDecoding outlines;
-    if (!TVectShapeDecoder::TVectSymbolToPolygons_PolyLines(s, FDataUnit, buffer, flags, starts, n, negative, false,
-                                                            aUnite, nullptr, nullptr, nullptr, true, 0))
-      return rings;
-  }
-  for (std::size_t i = 0; i < starts.size(); ++i) {
-    const int32_t first = std::abs(starts[i]);
-    const int32_t end = i + 1 < starts.size() ? std::abs(starts[i + 1]) : n;
-    if (end <= first || !buffer.Fits(first, end - first)) continue;
-    TRing r;
-    r.Hole = i < flags.size() ? flags[i] == ihHole : starts[i] < 0;
-    r.Points.assign(buffer.data() + first, buffer.data() + end);
-    rings.push_back(std::move(r));
-  }
-  return rings;
-}
+// ---------------------------------------------------------------- decoded rings
 
 void TSingleLayerWriter::MemberRings(TVectSymbol& aGroup, bool aHole, std::vector<TRing>& aRings) {
   for (TVectSymbol& m : aGroup.Group().SymbolGrp) {
@@ -411,244 +298,6 @@ void TSingleLayerWriter::MemberRings(TVectSymbol& aGroup, bool aHole, std::vecto
   }
 }
 
-void TSingleLayerWriter::Primitives(TVectSymbol& s, int e, const TFPoint& O, bool aTop,
-                                    std::vector<std::string>& lines) {
-  TM2dShapeDecoder& shape = *FShapeDecoder;
-  shape.SetDataUnit(FDataUnit);
-  TConstFPoints& buffer = SharedFPoints();
-  int32_t n = 0;
-  const double w = s.srLineWidth;
-  // The ODB++ shapes and the kinds no primitive describes: their decoded
-  // rings, islands exposed and holes cleared.
-  auto decoded = [&] {
-    for (const TRing& r : DecodeRings(s, false)) Outline(lines, r.Points, r.Hole ? 0 : 1, 0.0, O);
-  };
-  // A centred shape of two sizes that the decoder outlines already turned
-  // by srDeg.
-  const auto decodedOutline = [&](auto aToPolygon, const TFPoint& c, double aSize1, double aSize2) {
-    (shape.*aToPolygon)(c.X, c.Y, aSize1, aSize2, s.srDeg, buffer, n, 0);
-    BufferOutline(lines, n, e, 0.0, O);
-  };
-  // The corners of a regular polygon, the first on the turned X axis.
-  auto regularCorners = [&](const TFPoint& c, double aDia, int aSides, double aDeg) {
-    std::vector<TFPoint> pts;
-    for (int k = 0; k < aSides; ++k) {
-      TFPoint p;
-      TM2dManager::RotateXY_Degree(c.X, c.Y, c.X + aDia / 2.0, c.Y, aDeg + 360.0 * k / aSides, p.X, p.Y);
-      pts.push_back(p);
-    }
-    return pts;
-  };
-  switch (s.srSymbTp) {
-    case stPoint:
-      Circle(lines, e, 2.0 * s.Point().ptRad, Plus(s.Point().ptXY, O));
-      break;
-    case stOdbDrillHole:
-      Circle(lines, e, s.OdbDrillHole().odbHoleDia, Plus(s.OdbDrillHole().odbHoleCXY, O));
-      break;
-    case stSqrLine:
-      VectorLine(lines, e, w, Plus(s.Line().lineSXY, O), Plus(s.Line().lineEXY, O));
-      break;
-    case stExtendSqrLine: {
-      TFPoint a = Plus(s.Line().lineSXY, O), b = Plus(s.Line().lineEXY, O);
-      if (Q::IsEqual_TFPoint(a, b)) {
-        a.X -= w / 2.0;
-        b.X += w / 2.0;
-      } else {
-        const TFPoint a0 = a;
-        TM2dManager::VectorMoveAlong(b.X, b.Y, a0.X, a0.Y, a0.X, a0.Y, w / 2.0, a.X, a.Y);
-        TM2dManager::VectorMoveAlong(a0.X, a0.Y, b.X, b.Y, b.X, b.Y, w / 2.0, b.X, b.Y);
-      }
-      VectorLine(lines, e, w, a, b);
-      break;
-    }
-    case stRndLine: {
-      const TFPoint a = Plus(s.Line().lineSXY, O), b = Plus(s.Line().lineEXY, O);
-      Circle(lines, e, w, a);
-      Circle(lines, e, w, b);
-      VectorLine(lines, e, w, a, b);
-      break;
-    }
-    case stRectLine: {
-      const TFPoint a = Plus(s.Line().lineSXY, O), b = Plus(s.Line().lineEXY, O);
-      for (const TFPoint& p : {a, b})
-        lines.push_back(Format("21,%d,%s,%s,%s,%s,0*", e, S(w).c_str(), S(s.Line().lineHeight).c_str(),
-                               S(p.X).c_str(), S(p.Y).c_str()));
-      VectorLine(lines, e, w, a, b);
-      break;
-    }
-    case stArc: {
-      const lumitra::TSymbArc& a = s.Arc();
-      if (Q::IsEqual_TFPoint(a.arcStart, a.arcEnd)) {
-        const double r = Q::Distance(a.arcCenter, a.arcStart);
-        shape.CircleDonutToPolygon(a.arcCenter.X, a.arcCenter.Y, r - w / 2.0, r + w / 2.0, buffer, n);
-      } else if (a.arcEndType == leSqrExtend || a.arcEndType == leSqrFlat) {
-        shape.SqrArcToPolygon(a.arcCenter, a.arcStart, a.arcEnd, a.arcOrient, w, buffer, 0, n);
-      } else {
-        shape.RndArcToPolygon(a.arcCenter, a.arcStart, a.arcEnd, a.arcOrient, w, buffer, 0, n);
-      }
-      BufferOutline(lines, n, e, s.srDeg, O);
-      break;
-    }
-    case stNSidePolygon: {
-      const lumitra::TSymbNSide& p = s.NSide();
-      const TFPoint c = Plus(p.npCXY, O);
-      const bool atOrigin = Q::IsEqual_TFPoint(c, TFPoint{});
-      if (p.npSideNum >= 3 && p.npSideNum <= 12 && (atOrigin || IsZeroAngle(s.srDeg)))
-        lines.push_back(Format("5,%d,%d,%s,%s,%s,%f*", e, static_cast<int>(p.npSideNum), S(c.X).c_str(),
-                               S(c.Y).c_str(), S(2.0 * p.npRad).c_str(), s.srDeg));
-      else if (p.npSideNum >= 3)
-        // A primitive turns about the macro origin, not about its centre.
-        Outline(lines, regularCorners(p.npCXY, 2.0 * p.npRad, p.npSideNum, s.srDeg), e, 0.0, O);
-      break;
-    }
-    case stNSideStar: {
-      const lumitra::TSymbNSide& p = s.NSide();
-      shape.NSideStarToPolygon(p.npCXY.X, p.npCXY.Y, p.npInnRad, p.npRad, p.npSideNum, s.srDeg, false, buffer, n);
-      BufferOutline(lines, n, e, 0.0, O);
-      break;
-    }
-    case stDiamond:
-      decodedOutline(&TM2dShapeDecoder::DiamondToPolygon, s.Rect().rectCXY, s.Rect().rectRadX, s.Rect().rectRadY);
-      break;
-    case stRndRect: {
-      const lumitra::TSymbRect& r = s.Rect();
-      shape.RndRectToPolygon(r.rectCXY.X, r.rectCXY.Y, r.rectRadX, r.rectRadY, r.rectCornerRad, s.srDeg, buffer, n);
-      BufferOutline(lines, n, e, 0.0, O);
-      break;
-    }
-    case stSqrDonut:
-      decodedOutline(&TM2dShapeDecoder::SqrDonutToPolygon, s.Donut().donutCXY, s.Donut().donutInnRad,
-                     s.Donut().donutOutRad);
-      break;
-    case stOval:
-    case stEllipse: {
-      // An ellipse of one radius is a circle; any other one is no obround
-      // but the ellipse the decoder outlines.
-      const lumitra::TSymbEllipse& el = s.Ellipse();
-      if (s.srSymbTp == stOval)
-        decodedOutline(&TM2dShapeDecoder::OvalToPolygon, el.ellipseCXY, el.ellipseRadX, el.ellipseRadY);
-      else if (Q::IsEqual_Double(el.ellipseRadY, 0.0) || Q::IsEqual_Double(el.ellipseRadY, el.ellipseRadX))
-        Circle(lines, e, 2.0 * el.ellipseRadX, Plus(el.ellipseCXY, O));
-      else
-        for (const TRing& r : DecodeRings(s, false)) Outline(lines, r.Points, e, 0.0, O);
-      break;
-    }
-    case stRect:
-      CentreLine(lines, e, 2.0 * s.Rect().rectRadX, 2.0 * s.Rect().rectRadY, Plus(s.Rect().rectCXY, O), s.srDeg);
-      break;
-    case stRndDonut: {
-      const lumitra::TSymbDonut& d = s.Donut();
-      Circle(lines, 1, 2.0 * d.donutOutRad, Plus(d.donutCXY, O));
-      Circle(lines, 0, 2.0 * d.donutInnRad, Plus(d.donutCXY, O));
-      break;
-    }
-    case stPolygon: {
-      // The points hold the polygon's turn already; srDeg only records it.
-      std::vector<TFPoint> pts;
-      for (const TVecPoint& p : s.PointList().Points) pts.push_back(p.XY);
-      Outline(lines, pts, e, 0.0, O);
-      break;
-    }
-    case stMixPolygon: {
-      std::vector<TFPoint> pts;
-      for (const TLineCurve& item : s.MixList().MixPoly) {
-        switch (item.lLineType) {
-          case ltPolyLine: {
-            const lumitra::TLcPolyLine& pl = item.PolyLine();
-            const int32_t k = std::clamp<int32_t>(pl.lPtNum, 0, static_cast<int32_t>(pl.lPoints.size()));
-            for (int32_t i = 0; i < k; ++i) pts.push_back(pl.lPoints[static_cast<std::size_t>(i)]);
-            break;
-          }
-          case ltArc: {
-            const lumitra::TLcArc& a = item.Arc();
-            shape.ArcToPolyLine02(a.lArcCXY, a.lArcSXY, a.lArcEXY, a.lArcOrient, buffer, 0, n);
-            if (n > 0 && buffer.Fits(0, n)) pts.insert(pts.end(), buffer.data(), buffer.data() + n);
-            break;
-          }
-          case ltBzCurve:
-            break;
-        }
-      }
-      Outline(lines, pts, e, s.srDeg, O);
-      break;
-    }
-    case stOdbRndThermalSqr: {
-      const lumitra::TSymbOdbThermal& t = s.OdbThermal();
-      const TFPoint c = Plus(t.odbThmlCXY, O);
-      // The gaps sit at k 360 / spokes, turned by the spoke angle and the
-      // symbol's own turn about the centre. A primitive turns about the
-      // macro origin, so a turned one is written only there.
-      const double angle = static_cast<double>(t.odbThmlSpokeAngle) + s.srDeg;
-      const bool turnable = IsZeroAngle(angle) || Q::IsEqual_TFPoint(c, TFPoint{});
-      if (t.odbThmlSpokeNum == 4 && turnable) {
-        lines.push_back(Format("7,%s,%s,%s,%s,%s,%f*", S(c.X).c_str(), S(c.Y).c_str(), S(t.odbThmlOutDiaW).c_str(),
-                               S(t.odbThmlInnDiaH).c_str(), S(t.odbThmlSpokeGap).c_str(), angle));
-        break;
-      }
-      bool cached = false;
-      for (const TDynFPoints& ring : s.srVectSymbDummyPolygons)
-        if (ring.size() > 2) {
-          Outline(lines, ring, 1, 0.0, TFPoint{});
-          cached = true;
-        }
-      if (cached) break;
-      Circle(lines, 1, t.odbThmlOutDiaW, c);
-      Circle(lines, 0, t.odbThmlInnDiaH, c);
-      for (const lumitra::TGerberThermalCut& cut : lumitra::GerberThermalCuts(t, angle))
-        CentreLine(lines, 0, cut.Length, t.odbThmlSpokeGap, Plus(cut.Centre, O), cut.Angle);
-      break;
-    }
-    case stOdbMoire: {
-      const lumitra::TSymbOdbMoire& m = s.OdbMoire();
-      const TFPoint c = Plus(m.odbMorCXY, O);
-      if (!IsZeroAngle(s.srDeg) && !Q::IsEqual_TFPoint(c, TFPoint{})) {
-        decoded();
-        break;
-      }
-      lines.push_back(Format("6,%s,%s,%s,%s,%s,%d,%s,%s,%f*", S(c.X).c_str(), S(c.Y).c_str(),
-                             S(m.odbMorOutDiaW).c_str(), S(m.odbMorRingThickness).c_str(),
-                             S(m.odbMorRingGap).c_str(), static_cast<int>(m.odbMorRingNum),
-                             S(m.odbMorCrossHairThickness).c_str(), S(m.odbMorCrossHairLength).c_str(), s.srDeg));
-      break;
-    }
-    case stIslandHoleSurface:
-    case stSymbolGroup:
-      for (TVectSymbol& child : s.Group().SymbolGrp)
-        Primitives(child, child.srIslandHole == ihHole ? 0 : 1, O, false, lines);
-      break;
-    case stOutSymbolLayer: {
-      // Only the top level is drawn; a nested reference is entered (not
-      // drawn) so that one leading back into a layer on the way is refused.
-      const TSymbolLayerEntry entry(s.OutSymbolLayer());
-      if (!aTop || !entry.Layer()) break;
-      TVectLayer& layer = *entry.Layer();
-      for (TLayerBlock& block : layer.LyrBlocks)
-        for (TBooleanLayer& bl : block.lbBooleanLayers)
-          for (TVectObject& obj : bl.BLyrObjects) {
-            if (obj.objVectSymbId < 0 || static_cast<std::size_t>(obj.objVectSymbId) >= layer.LyrVectSymbols.size())
-              continue;
-            TVectSymbol& child = layer.LyrVectSymbols[static_cast<std::size_t>(obj.objVectSymbId)];
-            int ce = child.srIslandHole == ihHole ? 0 : 1;
-            if (bl.BLyrBool != baOr) ce = 1 - ce;
-            Primitives(child, ce, lumitra::ObjectFirstPoint(obj), false, lines);
-          }
-      break;
-    }
-    case stNone:
-    case stDummy1:
-    case stBitmap:
-      break;
-    default:
-      // Texts of the system font, regular polygons of many sides, paths
-      // (a group's strokes among them),
-      // curves, bar codes and the ODB++ shapes: the outline of what they
-      // draw, so that a flash shows the symbol.
-      decoded();
-      break;
-  }
-}
-
 // ---------------------------------------------------------------- aperture definitions
 
 void TSingleLayerWriter::WriteApertures(bool aMacros) {
@@ -661,9 +310,12 @@ void TSingleLayerWriter::WriteApertures(bool aMacros) {
       if (!GetsMacro(s)) continue;
       s.Dummy = FNextDCode++;
       macroNames[i] = MacroName(s, i);
-      std::vector<std::string> lines;
-      Primitives(s, s.srIslandHole == ihHole ? 0 : 1, TFPoint{}, true, lines);
-      if (lines.empty()) {
+      std::string body;
+      TTextSink bodyOut(&body);
+      lumitra::TGerberMacroPrimitives walk(FGerber, *FShapeDecoder, FDataUnit, FOutputUnit, bodyOut,
+                                           lumitra::TGerberMacroStyle::SingleLayer());
+      walk.Write(s, s.srIslandHole == ihHole ? 0 : 1);
+      if (body.empty()) {
         // A macro without primitives makes readers lose what follows it
         // (gerbv drops the next region): a symbol that draws nothing gets
         // no aperture, and its flashes are left out.
@@ -674,9 +326,10 @@ void TSingleLayerWriter::WriteApertures(bool aMacros) {
         FDrawsNothing[i] = true;
         continue;
       }
+      // The closing "%" ends the last primitive's line.
       FOut.Line(Format("%%AM%s*", macroNames[i].c_str()));
-      lines.back() += "%";
-      for (const std::string& l : lines) FOut.Line(l);
+      body.resize(body.size() - 2);
+      FOut.Line(body + "%");
     }
 
   enum class TKind { None, Macro, Circle, Rect, Other };
@@ -984,7 +637,7 @@ void TSingleLayerWriter::WriteShape(TVectObject& aObj, TVectSymbol& aSymb, int32
   // strokes give the area they cover (a united decode of the group takes a
   // path's points for an outline).
   const bool strokedGroup = aSymb.srSymbTp == stSymbolGroup && HoldsStrokes(aSymb);
-  const bool path = strokedGroup || StrokedPathTypes.Contains(aSymb.srSymbTp) ||
+  const bool path = strokedGroup || GerberStrokedPathTypes.Contains(aSymb.srSymbTp) ||
                     OpenPathSymbolTypes.Contains(aSymb.srSymbTp);
   if (strokedGroup) {
     MemberRings(aSymb, false, rings);

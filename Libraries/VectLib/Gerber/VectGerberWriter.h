@@ -2,7 +2,7 @@
 // The working state of one RS-274X write and the operations that turn a
 // layer of a job into file text: the aperture table with its numbering and
 // "%ADD" definitions (VectGerberApertures.cpp), the "%AM" aperture macros
-// (VectGerberMacros.cpp), the object writer that selects apertures and
+// (VectGerberMacros.cpp, over the shared walk of VectGerberMacroPrimitives.h), the object writer that selects apertures and
 // writes flashes, draws, arcs, stroked paths and regions
 // (VectGerberObjects.cpp), and the walk over a layer's blocks, boolean
 // layers and placements (VectGerberJob.cpp).
@@ -173,8 +173,6 @@ class TGerberJobWriter {
   TRunningProgressProc OnRunningProgress;
 
  private:
-  struct TMacroContext;
-
   // --- aperture table (VectGerberApertures.cpp)
   void WalkLayerForTable(int32_t aStep, int32_t aLyr, const TStepRepeat* pChild);
   void AddObjectToTable(TVectObject& aObj, TVectSymbol& aSymb, int32_t aStep, int32_t aLyr,
@@ -192,16 +190,6 @@ class TGerberJobWriter {
   // The symbol's macro entry holds no primitive: it gets no aperture and
   // its flashes are left out.
   bool DrawsNothing(const TVectSymbol& aSymb) const;
-  void WritePrimitives(TMacroContext& aCtx, TVectSymbol& aSymb, int aExposure);
-  void WriteOutlinePrimitives(TMacroContext& aCtx, TVectSymbol& aSymb, int aExposure, bool aUnion);
-  void WriteOutlineRing(TMacroContext& aCtx, const std::vector<TFPoint>& aRing, int aExposure, double aRotation);
-  void WriteRoundPolyline(TMacroContext& aCtx, const std::vector<TFPoint>& aPoints, double aWidth, int aExposure);
-  void WriteCircle(TMacroContext& aCtx, int aExposure, double aDia, const TFPoint& aCentre);
-  void WriteVectorLine(TMacroContext& aCtx, int aExposure, double aWidth, const TFPoint& aStart,
-                       const TFPoint& aEnd);
-  void WriteCentreLine(TMacroContext& aCtx, int aExposure, double aWidth, double aHeight, const TFPoint& aCentre,
-                       double aRotation, const char* aRotationFormat);
-  void WriteSymbolLayerPrimitives(TMacroContext& aCtx, const TVectSymbol& aSymb, int aExposure);
 
   // --- object writer (VectGerberObjects.cpp)
   void WriteBlock(const TLayerBlock& aBlock, const TStepRepeat* pPlacement, const TVectLayer& aLayer);

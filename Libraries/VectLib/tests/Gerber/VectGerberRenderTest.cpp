@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,12 +21,14 @@
 #include "Format.h"
 #include "WriterTestSupport.h"
 #include "M2dGVariable.h"
+#include "M2dManager.h"
 #include "M2dShapeDecoder.h"
 #include "M2dStepRepeater.h"
 #include "PictureFormats.h"
 #include "Process.h"
 #include "VectGerberManager.h"
 #include "VectManager.h"
+#include "VectGVariable.h"
 #include "VectShapeDecoder.h"
 
 namespace {
@@ -77,11 +81,27 @@ TPicture Paint(const std::vector<TPaint>& paints, double wInch, double hInch) {
   pic.Dark.assign(static_cast<std::size_t>(pic.Width * pic.Height), 0);
   pic.Edge.assign(pic.Dark.size(), 0);
   const double edge = 1.5 / Dpi;
+  // Each paint's box widened by the edge band: pixels outside it are
+  // neither inside nor near the paint.
+  std::vector<TFRect> boxes;
+  for (const TPaint& paint : paints) {
+    TFRect b{1e300, -1e300, -1e300, 1e300};
+    for (const auto& ring : paint.Rings)
+      for (const TFPoint& q : ring) {
+        b.Left = std::min(b.Left, q.X - edge);
+        b.Right = std::max(b.Right, q.X + edge);
+        b.Bottom = std::min(b.Bottom, q.Y - edge);
+        b.Top = std::max(b.Top, q.Y + edge);
+      }
+    boxes.push_back(b);
+  }
   for (int row = 0; row < pic.Height; ++row)
     for (int col = 0; col < pic.Width; ++col) {
       const TFPoint p{(col + 0.5) / Dpi, hInch - (row + 0.5) / Dpi};
       const std::size_t at = static_cast<std::size_t>(row * pic.Width + col);
-      for (const TPaint& paint : paints) {
+      for (std::size_t k = 0; k < paints.size(); ++k) {
+        const TPaint& paint = paints[k];
+        if (p.X < boxes[k].Left || p.X > boxes[k].Right || p.Y < boxes[k].Bottom || p.Y > boxes[k].Top) continue;
         if (InsideEvenOdd(paint, p.X, p.Y)) pic.Dark[at] = paint.Clear ? 0 : 1;
         for (const auto& ring : paint.Rings)
           for (std::size_t i = 0; i < ring.size() && !pic.Edge[at]; ++i)
@@ -173,12 +193,16 @@ void AddLayerPaints(TVectLayer& layer, const std::vector<const TStepRepeat*>& ou
   }
 }
 
-// Pixels that differ outside the edge band, with a map of the first ones.
-void ExpectSamePicture(const TBitmap& bmp, const TPicture& want, const std::string& what) {
+// Pixels that differ outside the edge band, with a map of the first ones
+// and, when aPartOf names the part of the scene a pixel belongs to, the
+// count of differing pixels by part.
+void ExpectSamePicture(const TBitmap& bmp, const TPicture& want, const std::string& what,
+                       const std::function<std::string(int col, int row)>& aPartOf = nullptr) {
   ASSERT_EQ(bmp.Width(), want.Width) << what;
   ASSERT_EQ(bmp.Height(), want.Height) << what;
   int wrong = 0, darkPixels = 0;
   std::string where;
+  std::map<std::string, int> wrongByPart;
   for (int row = 0; row < want.Height; ++row)
     for (int col = 0; col < want.Width; ++col) {
       const std::size_t at = static_cast<std::size_t>(row * want.Width + col);
@@ -187,8 +211,11 @@ void ExpectSamePicture(const TBitmap& bmp, const TPicture& want, const std::stri
       darkPixels += dark ? 1 : 0;
       if (want.Edge[at] || dark == static_cast<bool>(want.Dark[at])) continue;
       if (++wrong <= 10) where += lumitra::Format(" (%d,%d)%s", col, row, dark ? "+" : "-");
+      if (aPartOf) ++wrongByPart[aPartOf(col, row)];
     }
-  EXPECT_EQ(wrong, 0) << what << ": pixels that differ (col,row; + drawn, - missing):" << where;
+  std::string parts;
+  for (const auto& [part, count] : wrongByPart) parts += lumitra::Format("\n  %s: %d", part.c_str(), count);
+  EXPECT_EQ(wrong, 0) << what << ": pixels that differ (col,row; + drawn, - missing):" << where << parts;
   EXPECT_GT(darkPixels, 0) << what << ": nothing drawn";
 }
 
@@ -459,6 +486,391 @@ TEST_F(GerberRenderTest, BlocksOfStrokesAndABlockThatDrawsNothing) {
     if (!RenderWithGerbv(fn, temp, 1.2, 1.2, Dpi, bmp)) return;
     ExpectSamePicture(bmp, Paint(paints, 1.2, 1.2), what);
   }
+}
+
+// A copy of the layer without the first object of its first boolean layer
+// that flashes the symbol.
+TVectLayer WithoutObject(TVectLayer layer, int32_t symbol) {
+  auto& objects = layer.LyrBlocks.front().lbBooleanLayers.front().BLyrObjects;
+  for (TVectObject& o : objects)
+    if (o.objVectSymbId == symbol) {
+      objects.Delete(&o);
+      break;
+    }
+  return layer;
+}
+
+// Every kind of shape the aperture-macro walk knows, drawn by gerbv from
+// both writers' files and compared with the model. Each kind is flashed on
+// its own, as the member of a block (a symbol group) on the block's origin,
+// and moved off the origin and turned there (where primitives that would
+// turn about the wrong centre give way to outlines); a block holds a block
+// with a clear member, and one block draws nothing. Both writers then
+// describe the blocks with macro primitives. The job writer also flashes
+// every block turned and mirrored (macro variants), with and without
+// transparent holed shapes. A symbol layer of pads is flashed by both; one
+// of tracks (lines, arcs, a turned member and the pad layer nested) by the
+// job writer, which places symbol-layer members as their objects do.
+TEST_F(GerberRenderTest, EveryMacroPrimitiveKindInBothWriters) {
+  using TMake = std::function<TVectSymbol(const TFPoint& c, double deg)>;
+  auto make = [](TVectSymbolType type, const std::string& name) {
+    TVectSymbol s;
+    TVectManager::Create_TVectSymbol(s, name, type, 0);
+    return s;
+  };
+  auto at = [](const TFPoint& c, double x, double y) { return TFPoint{c.X + x, c.Y + y}; };
+  auto thermal = [&](TVectSymbolType type, int spokes) {
+    return [=, &make](const TFPoint& c, double deg) {
+      TVectSymbol t = make(type, "Thermal");
+      t.OdbThermal().odbThmlCXY = c;
+      t.OdbThermal().odbThmlOutDiaW = 0.22;
+      t.OdbThermal().odbThmlInnDiaH = 0.14;
+      t.OdbThermal().odbThmlSpokeGap = 0.03;
+      t.OdbThermal().odbThmlSpokeNum = static_cast<uint8_t>(spokes);
+      t.OdbThermal().odbThmlSpokeAngle = 45.0f;
+      t.srDeg = deg;
+      return t;
+    };
+  };
+  const std::vector<std::pair<std::string, TMake>> kinds = {
+      {"circle",
+       [&](const TFPoint& c, double) {
+         TVectSymbol s = make(stPoint, "Dot");
+         s.Point().ptXY = c;
+         s.Point().ptRad = 0.07;
+         return s;
+       }},
+      {"rectangle",
+       [&](const TFPoint& c, double deg) {
+         TVectSymbol s = Rect(0.1, 0.05, deg);
+         s.Rect().rectCXY = c;
+         return s;
+       }},
+      {"rounded rectangle",
+       [&](const TFPoint& c, double deg) {
+         TVectSymbol s = make(stRndRect, "RoundRect");
+         s.Rect() = {c, 0.11, 0.06, 0.03};
+         s.srDeg = deg;
+         return s;
+       }},
+      {"diamond",
+       [&](const TFPoint& c, double deg) {
+         TVectSymbol s = make(stDiamond, "Diamond");
+         s.Rect() = {c, 0.1, 0.07, 0.0};
+         s.srDeg = deg;
+         return s;
+       }},
+      {"oval",
+       [&](const TFPoint& c, double deg) {
+         TVectSymbol s = make(stOval, "Oval");
+         s.Ellipse() = {c, 0.12, 0.06};
+         s.srDeg = deg;
+         return s;
+       }},
+      {"ellipse",
+       [&](const TFPoint& c, double deg) {
+         TVectSymbol s = make(stEllipse, "Ellipse");
+         s.Ellipse() = {c, 0.12, 0.07};
+         s.srDeg = deg;
+         return s;
+       }},
+      {"regular polygon",
+       [&](const TFPoint& c, double deg) {
+         TVectSymbol s = make(stNSidePolygon, "Hexagon");
+         s.NSide() = {c, 0.1, 0.0, 6};
+         s.srDeg = deg;
+         return s;
+       }},
+      {"star",
+       [&](const TFPoint& c, double deg) {
+         TVectSymbol s = make(stNSideStar, "Star");
+         s.NSide() = {c, 0.11, 0.06, 7};
+         s.srDeg = deg;
+         return s;
+       }},
+      {"square donut",
+       [&](const TFPoint& c, double deg) {
+         TVectSymbol s = make(stSqrDonut, "SquareDonut");
+         s.Donut() = {c, 0.1, 0.05};
+         s.srDeg = deg;
+         return s;
+       }},
+      {"round donut",
+       [&](const TFPoint& c, double) {
+         TVectSymbol s = make(stRndDonut, "Donut");
+         s.Donut() = {c, 0.1, 0.05};
+         return s;
+       }},
+      {"outline of many corners",
+       [&](const TFPoint& c, double deg) {
+         // A cog of 60 corners, not convex: written in pieces.
+         std::vector<TFPoint> pts;
+         for (int k = 0; k <= 60; ++k) {
+           const double a = TM2dManager::DegreeToRadian(deg + 6.0 * (k % 60));
+           const double r = k % 2 ? 0.08 : 0.11;
+           pts.push_back(at(c, r * std::cos(a), r * std::sin(a)));
+         }
+         TVectSymbol s = Polygon(pts);
+         s.srDeg = deg;
+         return s;
+       }},
+      {"round line",
+       [&](const TFPoint& c, double) {
+         TVectSymbol s = make(stRndLine, "RoundLine");
+         s.Line() = {at(c, -0.1, -0.05), at(c, 0.1, 0.05), 0.0};
+         s.srLineWidth = 0.04;
+         return s;
+       }},
+      {"square line",
+       [&](const TFPoint& c, double) {
+         TVectSymbol s = make(stSqrLine, "SquareLine");
+         s.Line() = {at(c, -0.1, -0.05), at(c, 0.1, 0.05), 0.0};
+         s.srLineWidth = 0.04;
+         return s;
+       }},
+      {"extended square line",
+       [&](const TFPoint& c, double) {
+         TVectSymbol s = make(stExtendSqrLine, "ExtendedLine");
+         s.Line() = {at(c, -0.1, -0.05), at(c, 0.1, 0.05), 0.0};
+         s.srLineWidth = 0.04;
+         return s;
+       }},
+      {"open arc",
+       [&](const TFPoint& c, double) {
+         TVectSymbol s = make(stArc, "Arc");
+         s.Arc().arcCenter = c;
+         s.Arc().arcStart = at(c, 0.09, 0.0);
+         s.Arc().arcEnd = at(c, 0.0, 0.09);
+         s.Arc().arcOrient = oCCW;
+         s.srLineWidth = 0.045;
+         return s;
+       }},
+      {"closed arc",
+       [&](const TFPoint& c, double) {
+         TVectSymbol s = make(stArc, "Ring");
+         s.Arc().arcCenter = c;
+         s.Arc().arcStart = s.Arc().arcEnd = at(c, 0.09, 0.0);
+         s.srLineWidth = 0.045;
+         return s;
+       }},
+      {"stroke path",
+       [&](const TFPoint& c, double) {
+         TVectSymbol s = make(stPolyLine, "Path");
+         for (const TFPoint& p : {at(c, -0.1, -0.08), at(c, 0.0, 0.08), at(c, 0.1, -0.08)}) {
+           TVecPoint v;
+           v.XY = p;
+           s.PointList().Points.Add(v);
+         }
+         s.srLineWidth = 0.045;
+         return s;
+       }},
+      {"thermal of four spokes", thermal(stOdbRndThermalSqr, 4)},
+      {"thermal of three spokes", thermal(stOdbRndThermalSqr, 3)},
+      {"round thermal", thermal(stOdbRndThermalRnd, 4)},
+      {"moire",
+       [&](const TFPoint& c, double deg) {
+         TVectSymbol s = make(stOdbMoire, "Moire");
+         lumitra::TSymbOdbMoire& m = s.OdbMoire();
+         m.odbMorCXY = c;
+         m.odbMorOutDiaW = 0.22;
+         m.odbMorRingThickness = 0.02;
+         m.odbMorRingGap = 0.02;
+         m.odbMorRingNum = 3;
+         m.odbMorCrossHairThickness = 0.01;
+         m.odbMorCrossHairLength = 0.26;
+         s.srDeg = deg;
+         return s;
+       }},
+      {"octagon",
+       [&](const TFPoint& c, double deg) {
+         TVectSymbol s = make(stOdbOctagon, "Octagon");
+         s.OdbSide() = {c, 0.2, 0.16, 0.04};
+         s.srDeg = deg;
+         return s;
+       }},
+      {"triangle",
+       [&](const TFPoint& c, double deg) {
+         TVectSymbol s = make(stOdbTriangle, "Triangle");
+         s.OdbTriangle() = {c, 0.2, 0.16};
+         s.srDeg = deg;
+         return s;
+       }},
+      {"drill hole",
+       [&](const TFPoint& c, double) {
+         TVectSymbol s = make(stOdbDrillHole, "Drill");
+         s.OdbDrillHole().odbHoleCXY = c;
+         s.OdbDrillHole().odbHoleDia = 0.12;
+         return s;
+       }},
+  };
+
+  // The job writer also flashes every block turned, and turned and
+  // mirrored: each a macro variant of its own. The layer writer places no
+  // flash, so it writes the unplaced scene only.
+  for (const TStepRepeat& own : {IdentityStepRepeat, Placement(0, 0, 90), Placement(0, 0, 30, true)}) {
+    const bool placed = own.srCcwRotDeg != 0.0 || own.srMirrorX;
+    TVectCam cam;
+    TVectLayer& l = NewLayer(cam, 0, "L0");
+    TLayerBuilder b(l);
+    auto group = [&](const std::vector<TVectSymbol>& members, const std::string& name) {
+      TVectSymbol g = make(stSymbolGroup, name);
+      for (const TVectSymbol& m : members) TVectManager::Add_TVectSymbolList(g.Group().SymbolGrp, m);
+      return g;
+    };
+    // Three cells a kind, 0.4 inch apart, nine cells a row.
+    std::vector<int32_t> flashed;
+    for (const auto& [name, kind] : kinds) {
+      flashed.push_back(b.AddSymbol(kind({0, 0}, 0.0)));
+      flashed.push_back(b.AddSymbol(group({kind({0, 0}, 0.0)}, name + " block")));
+      flashed.push_back(b.AddSymbol(group({kind({0.05, 0.03}, 25.0)}, name + " block off the origin")));
+    }
+    // A block of a square holding a block of a disc with a round hole and a
+    // clear bar; and a block of a square holding a clear block, whose clear
+    // member (a round hole) exposes again inside the cleared disc.
+    TVectSymbol bar = Square(-0.15, -0.02, 0.15, 0.02, ihHole);
+    TVectSymbol ring = group({Circle(0.08), Circle(0.04)}, "ring");
+    ring.Group().SymbolGrp.tail()->srIslandHole = ihHole;
+    flashed.push_back(b.AddSymbol(group({Square(-0.16, -0.16, 0.16, 0.16), ring, bar}, "nested")));
+    TVectSymbol clear = group({Circle(0.08), Circle(0.04)}, "clear");
+    clear.Group().SymbolGrp.tail()->srIslandHole = ihHole;
+    clear.srIslandHole = ihHole;
+    flashed.push_back(b.AddSymbol(group({Square(-0.16, -0.16, 0.16, 0.16), clear}, "nested clear")));
+    // A block that draws nothing (a path of no width): no aperture, no flash,
+    // nothing lost after it.
+    TVectSymbol bare = make(stPolyLine, "bare");
+    for (const TFPoint& p : {TFPoint{0, 0}, TFPoint{0.1, 0}}) {
+      TVecPoint v;
+      v.XY = p;
+      bare.PointList().Points.Add(v);
+    }
+    flashed.push_back(b.AddSymbol(group({bare}, "nothing")));
+    flashed.push_back(b.AddSymbol(Square(-0.1, -0.1, 0.1, 0.1)));
+    auto cell = [](std::size_t i) {
+      return TFPoint{0.25 + 0.4 * static_cast<double>(i % 9), 0.25 + 0.4 * static_cast<double>(i / 9)};
+    };
+    for (std::size_t i = 0; i < flashed.size(); ++i) b.Add(flashed[i], ShapeAt(cell(i).X, cell(i).Y, own));
+    const std::size_t rows = (flashed.size() + 8) / 9;
+    const double w = 3.7, h = 0.4 * static_cast<double>(rows) + 0.1;
+    // The kind a pixel's cell shows.
+    std::vector<std::string> names;
+    for (const auto& [name, kind] : kinds)
+      for (const char* how : {"", " block", " block off the origin"}) names.push_back(name + how);
+    names.insert(names.end(),
+                 {"nested blocks", "clear block in a block", "block that draws nothing", "square after it"});
+    const auto partOf = [&](int col, int row) {
+      const auto c = static_cast<std::size_t>(std::clamp(col / (0.4 * Dpi), 0.0, 8.0));
+      const auto r = static_cast<std::size_t>(std::max(0.0, (h * Dpi - row) / (0.4 * Dpi)));
+      return r * 9 + c < names.size() ? names[r * 9 + c] : std::string("outside");
+    };
+
+    // The model's picture: a path as a block of round lines along it, the
+    // area of its stroke; the block that draws nothing has no picture.
+    const std::function<void(TVectSymbol&)> strokesAsLines = [&](TVectSymbol& s) {
+      if (s.srSymbTp == stSymbolGroup || s.srSymbTp == stIslandHoleSurface) {
+        for (TVectSymbol& m : s.Group().SymbolGrp) strokesAsLines(m);
+        return;
+      }
+      if (s.srSymbTp != stPolyLine) return;
+      TVectSymbol lines = make(stSymbolGroup, "path");
+      for (const TVecPoint* v = s.PointList().Points.head(); v && v->next; v = v->next) {
+        TVectSymbol segment = make(stRndLine, "segment");
+        segment.Line() = {v->XY, v->next->XY, 0.0};
+        segment.srLineWidth = s.srLineWidth;
+        TVectManager::Add_TVectSymbolList(lines.Group().SymbolGrp, segment);
+      }
+      lines.srIslandHole = s.srIslandHole;
+      s = std::move(lines);  // a record's assignment keeps its place in its list
+    };
+    TVectLayer model = WithoutObject(l, flashed[flashed.size() - 2]);
+    for (TVectSymbol& s : model.LyrVectSymbols) strokesAsLines(s);
+    std::vector<TPaint> paints;
+    AddLayerPaints(model, {}, paints);
+    ASSERT_EQ(paints.size(), flashed.size() - 1);
+
+    gerber->SetOutputGroupedSymbosAsMacro(true);
+    const std::string fn = temp.File("kinds.gbx");
+    TBitmap bmp;
+    const TPicture want = Paint(paints, w, h);
+    if (!placed) {
+      // The layer writer gives a block's members their own exposures
+      // whatever the block's own: a clear block inside a block is left out.
+      const std::size_t clearAt = flashed.size() - 3;
+      TVectLayer layer = WithoutObject(l, flashed[clearAt]);
+      std::vector<TPaint> layerPaints = paints;
+      layerPaints.erase(layerPaints.begin() + static_cast<std::ptrdiff_t>(clearAt));
+      ASSERT_TRUE(gerber->SaveGerber274X_TVectLayer(fn, layer));
+      EXPECT_EQ(Count(ReadLines(fn), "%AMnothing_" + std::to_string(flashed.size() - 2) + "*"), 0);
+      if (RenderWithGerbv(fn, temp, w, h, Dpi, bmp))
+        ExpectSamePicture(bmp, Paint(layerPaints, w, h), "layer writer", partOf);
+    }
+    for (const bool transparent : {true, false}) {
+      gerber->SetPolygonBooleanTransparentSymbols(transparent);
+      std::string what = transparent ? "job writer" : "job writer, holes as apertures";
+      if (placed)
+        what += lumitra::Format(", flashes turned by %g%s", own.srCcwRotDeg, own.srMirrorX ? " and mirrored" : "");
+      ASSERT_TRUE(gerber->SaveGerber274X_TVectCam(fn, cam, 0, 0, false, nullptr)) << what;
+      if (RenderWithGerbv(fn, temp, w, h, Dpi, bmp)) ExpectSamePicture(bmp, want, what, partOf);
+    }
+  }
+}
+
+// Symbol layers flashed as macros: a layer of pads (a rectangle, a block of
+// a ring, a clear dot in a clear boolean layer) by both writers, each member
+// at its object's point; and, by the job writer, a layer of tracks (a line
+// and an arc drawn with a round pen, a rectangle turned by its object) that
+// holds the pad layer again, flashed as it stands and turned.
+TEST_F(GerberRenderTest, SymbolLayersFlashedAsMacros) {
+  TDynVectLayers symbolLayers(2);
+  TLayerBuilder pads(symbolLayers[0]);
+  TVectSymbol ring;
+  TVectManager::Create_TVectSymbol(ring, "ring", stSymbolGroup, 0);
+  TVectManager::Add_TVectSymbolList(ring.Group().SymbolGrp, Circle(0.06));
+  TVectManager::Add_TVectSymbolList(ring.Group().SymbolGrp, Circle(0.03));
+  ring.Group().SymbolGrp.tail()->srIslandHole = ihHole;
+  pads.Add(pads.AddSymbol(Rect(0.08, 0.05)), ShapeAt(-0.08, 0.0));
+  pads.Add(pads.AddSymbol(ring), ShapeAt(0.08, 0.0));
+  pads.Add(pads.AddSymbol(Circle(0.035)), ShapeAt(-0.08, 0.0), baNot);
+  auto reference = [&](int32_t index) {
+    TVectSymbol ref;
+    TVectManager::Create_TVectSymbol(ref, "", stOutSymbolLayer, 0);
+    ref.OutSymbolLayer().pOutSymbolLayers = &symbolLayers;
+    ref.OutSymbolLayer().OutSymbolLayerIndex = index;
+    return ref;
+  };
+  TLayerBuilder tracks(symbolLayers[1]);
+  const int32_t pen = tracks.AddSymbol(Circle(0.03));
+  tracks.Add(pen, LineFromTo({-0.15, -0.15}, {0.15, -0.1}));
+  tracks.Add(pen, ArcObject({0.0, 0.0}, {0.15, 0.0}, {0.0, 0.15}, oCCW));
+  tracks.Add(tracks.AddSymbol(Rect(0.06, 0.02)), ShapeAt(-0.1, 0.1, Placement(0, 0, 30)));
+  const int32_t nested = tracks.AddSymbol(reference(0));
+  tracks.Add(nested, ShapeAt(0.0, 0.25));
+
+  TVectCam cam;
+  TVectLayer& l = NewLayer(cam, 0, "L0");
+  TLayerBuilder b(l);
+  const int32_t padRef = b.AddSymbol(reference(0));
+  const int32_t trackRef = b.AddSymbol(reference(1));
+  b.Add(padRef, ShapeAt(0.3, 0.3));
+  std::vector<TPaint> padPaints;
+  const TStepRepeat padAt = Placement(0.3, 0.3);
+  AddLayerPaints(symbolLayers[0], {&padAt}, padPaints);
+  gerber->SetOutputGroupedSymbosAsMacro(false);
+  const std::string fn = temp.File("symbol-layers.gbx");
+  ASSERT_TRUE(gerber->SaveGerber274X_TVectLayer(fn, l));
+  TBitmap bmp;
+  if (RenderWithGerbv(fn, temp, 1.6, 1.0, Dpi, bmp)) ExpectSamePicture(bmp, Paint(padPaints, 1.6, 1.0), "layer writer");
+
+  std::vector<TPaint> paints = padPaints;
+  const TVectLayer tracksAlone = WithoutObject(symbolLayers[1], nested);
+  const TStepRepeat nestedAt = Placement(0.0, 0.25);
+  for (const TStepRepeat& at : {Placement(0.8, 0.3), Placement(1.3, 0.5, 90)}) {
+    b.Add(trackRef, ShapeAt(at.srShiftXY.X, at.srShiftXY.Y, Placement(0, 0, at.srCcwRotDeg)));
+    TVectLayer copy = tracksAlone;
+    AddLayerPaints(copy, {&at}, paints);
+    AddLayerPaints(symbolLayers[0], {&nestedAt, &at}, paints);
+  }
+  ASSERT_TRUE(gerber->SaveGerber274X_TVectCam(fn, cam, 0, 0, false, nullptr));
+  if (RenderWithGerbv(fn, temp, 1.6, 1.0, Dpi, bmp)) ExpectSamePicture(bmp, Paint(paints, 1.6, 1.0), "job writer");
 }
 
 }  // namespace
