@@ -640,6 +640,9 @@ bool TVectShapeDecoder::TVectSymbolToOnePolygon_PolyLine(const TVectSymbol& aSym
     case stOdbTriangle: {
       const lumitra::TSymbOdbTriangle& t = aSymbol.OdbTriangle();
       shape.TriangleToPolygon(t.odbTriCXY.X, t.odbTriCXY.Y, t.odbTriBaseW, t.odbTriHeight, aConstFPoints, n);
+      // The kernel builds it apex up; the symbol's own turn is applied here.
+      if (n > 0 && deg != 0.0)
+        TM2dPolygonManager::RotatePolygon(aConstFPoints, 0, n - 1, t.odbTriCXY.X, t.odbTriCXY.Y, deg);
       break;
     }
     case stOdbHalfOval: {
@@ -674,8 +677,11 @@ bool TVectShapeDecoder::TVectSymbolToOnePolygon_PolyLine(const TVectSymbol& aSym
       else if (aSymbol.srSymbTp == stOdbRndRectDonut)
         shape.RndRectDonutToPolygon(cx, cy, outHalf, innHalf, d.odbDonutCornerRad, d.odbDonutLineW, deg,
                                     aConstFPoints, n, d.odbDonutCorners);
-      else
+      else {
         shape.OvalDonutToPolygon(cx, cy, outHalf, innHalf, d.odbDonutLineW, aConstFPoints, n);
+        // Built along the axes, like the triangle.
+        if (n > 0 && deg != 0.0) TM2dPolygonManager::RotatePolygon(aConstFPoints, 0, n - 1, cx, cy, deg);
+      }
       break;
     }
     case stNone:

@@ -252,6 +252,72 @@ TEST_F(ShapeDecoderTest, OdbShapesUseFullSizes) {
   EXPECT_NEAR(maxX - minX, 1.0, 1e-9) << "a diameter, not a radius";
 }
 
+// A shape's own turn turns its whole outline about its centre: the turned
+// decode holds the unturned decode's points turned (as a set; a kernel may
+// start its ring elsewhere when it builds the shape turned).
+TEST_F(ShapeDecoderTest, OdbShapesTurnAboutTheirCentreByTheirOwnTurn) {
+  struct TCase {
+    const char* Name;
+    TVectSymbolType Type;
+  };
+  const TCase cases[] = {{"triangle", stOdbTriangle},      {"oval donut", stOdbOvalDonut},
+                         {"half oval", stOdbHalfOval},     {"rect donut", stOdbRectDonut},
+                         {"hexagon", stOdbHHexagon},       {"chamfered rect", stOdbChamfRect}};
+  const double cx = 0.4, cy = -0.3, turn = 30.0;
+  for (const TCase& c : cases) {
+    TVectSymbol s;
+    VM::Create_TVectSymbol(s, "", c.Type, 0);
+    switch (c.Type) {
+      case stOdbTriangle:
+        s.OdbTriangle().odbTriCXY = P(cx, cy);
+        s.OdbTriangle().odbTriBaseW = 1.0;
+        s.OdbTriangle().odbTriHeight = 0.6;
+        break;
+      case stOdbOvalDonut:
+      case stOdbRectDonut:
+        s.OdbDonut().odbDonutCXY = P(cx, cy);
+        s.OdbDonut().odbDonutOutWDia = 1.2;
+        s.OdbDonut().odbDonutInnHDia = 0.6;
+        s.OdbDonut().odbDonutLineW = 0.1;
+        break;
+      case stOdbHalfOval:
+        s.OdbHalfOval().odbHlfOvalCXY = P(cx, cy);
+        s.OdbHalfOval().odbHlfOvalWidth = 1.2;
+        s.OdbHalfOval().odbHlfOvalHeight = 0.5;
+        break;
+      case stOdbHHexagon:
+        s.OdbSide().odbSideCXY = P(cx, cy);
+        s.OdbSide().odbSideWidth = 1.2;
+        s.OdbSide().odbSideHeight = 0.6;
+        s.OdbSide().odbSideRad = 0.2;
+        break;
+      default:
+        s.OdbRect().odbRectCXY = P(cx, cy);
+        s.OdbRect().odbRectRadX = 0.6;
+        s.OdbRect().odbRectRadY = 0.3;
+        s.OdbRect().odbRectCornerRad = 0.1;
+        break;
+    }
+    ASSERT_TRUE(Decode(s, false, false)) << c.Name;
+    std::vector<TFPoint> expected(pts.data(), pts.data() + count);
+    ASSERT_GE(expected.size(), 3u) << c.Name;
+    const double a = turn * std::numbers::pi / 180.0;
+    for (TFPoint& p : expected) {
+      const double dx = p.X - cx, dy = p.Y - cy;
+      p = P(cx + dx * std::cos(a) - dy * std::sin(a), cy + dx * std::sin(a) + dy * std::cos(a));
+    }
+    s.srDeg = turn;
+    ASSERT_TRUE(Decode(s, false, false)) << c.Name;
+    const std::vector<TFPoint> turned(pts.data(), pts.data() + count);
+    EXPECT_EQ(turned.size(), expected.size()) << c.Name;
+    for (const TFPoint& p : turned) {
+      double nearest = 1e300;
+      for (const TFPoint& q : expected) nearest = std::min(nearest, std::hypot(p.X - q.X, p.Y - q.Y));
+      EXPECT_LT(nearest, 1e-9) << c.Name << " point (" << p.X << ", " << p.Y << ")";
+    }
+  }
+}
+
 TEST_F(ShapeDecoderTest, ButterflyIsTwoQuartersTurnedTogether) {
   TVectSymbol b;
   VM::Create_TVectSymbol(b, "", stOdbSqrButterfly, 0);
