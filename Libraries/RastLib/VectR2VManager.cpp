@@ -28,6 +28,8 @@
 #include <limits>
 #include <new>
 #include <optional>
+
+#include <unistd.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -458,7 +460,10 @@ namespace {
 // seeds can no longer read. Seeds come in row order, and a trace ends as
 // soon as it rises above its seed row; the pixels it visits lie on that
 // row or below, and it reads their neighbours, so a row two rows above the
-// seed row is read no more. Pages go back in a few large pieces.
+// seed row is read no more. Each page goes back once; a large picture's
+// rows go back in whole pieces of 2 MiB: its memory lies in huge pages,
+// which the system gives back whole at little cost but must first split
+// into small pages where a range covers part of one.
 class TPassedRows {
  public:
   // Rows of aRowBytes each, one after the other in memory, upward or
@@ -468,8 +473,15 @@ class TPassedRows {
       : FHeight(aHeight), FRowBytes(aRowBytes), FOn(aOn && aHeight > 0 && aRowBytes > 0),
         FStep(std::max<int32_t>(64, aHeight / 32)) {
     if (!FOn) return;
-    FFirst = reinterpret_cast<std::uint8_t*>(aRows[0]);
-    FDownward = aHeight > 1 && reinterpret_cast<std::uint8_t*>(aRows[1]) < FFirst;
+    const auto all = static_cast<std::uintptr_t>(aHeight) * static_cast<std::uintptr_t>(aRowBytes);
+    FPiece = all >= kHugePiecesFrom ? kHugePage : static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    if (FPiece == 0) FPiece = 4096;
+    FFirst = reinterpret_cast<std::uintptr_t>(aRows[0]);
+    FDownward = aHeight > 1 && reinterpret_cast<std::uintptr_t>(aRows[1]) < FFirst;
+    // Nothing given back yet: an empty range at the end the passed rows
+    // grow from.
+    FFreedLo = FFreedHi = FDownward ? AlignDown(FFirst + static_cast<std::uintptr_t>(FRowBytes))
+                                    : AlignUp(FFirst);
   }
 
   void SeedRow(int32_t aRow) {
@@ -478,13 +490,31 @@ class TPassedRows {
     if (passed - FDone < FStep) return;
     FDone = passed;
     // Rows 0 .. passed - 1.
-    const std::size_t bytes = static_cast<std::size_t>(passed) * static_cast<std::size_t>(FRowBytes);
-    lumitra::DiscardPages(FDownward ? FFirst + FRowBytes - bytes : FFirst, bytes);
+    const auto bytes = static_cast<std::uintptr_t>(passed) * static_cast<std::uintptr_t>(FRowBytes);
+    if (FDownward) {
+      const std::uintptr_t lo = AlignUp(FFirst + static_cast<std::uintptr_t>(FRowBytes) - bytes);
+      if (lo >= FFreedLo) return;
+      lumitra::DiscardPages(reinterpret_cast<void*>(lo), FFreedLo - lo);
+      FFreedLo = lo;
+    } else {
+      const std::uintptr_t hi = AlignDown(FFirst + bytes);
+      if (hi <= FFreedHi) return;
+      lumitra::DiscardPages(reinterpret_cast<void*>(FFreedHi), hi - FFreedHi);
+      FFreedHi = hi;
+    }
   }
 
  private:
-  std::uint8_t* FFirst = nullptr;
+  static constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+  static constexpr std::uintptr_t kHugePiecesFrom = std::uintptr_t{8} << 20;
+  std::uintptr_t AlignDown(std::uintptr_t a) const { return a / FPiece * FPiece; }
+  std::uintptr_t AlignUp(std::uintptr_t a) const { return AlignDown(a + FPiece - 1); }
+
+  std::uintptr_t FPiece = 4096;
+  std::uintptr_t FFirst = 0;
   bool FDownward = false;
+  std::uintptr_t FFreedLo = 0;  // [FFreedLo, FFreedHi): given back so far
+  std::uintptr_t FFreedHi = 0;
   int32_t FHeight;
   int32_t FRowBytes;
   bool FOn;

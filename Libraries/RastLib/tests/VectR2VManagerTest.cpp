@@ -394,11 +394,14 @@ TEST_F(R2VTracerTest, EightBitExactTestComparesIndexes) {
 
 // A trace that gives back the rows it has passed finds the very same
 // outlines, whichever way up the rows lie in memory, and the rows it has
-// passed really are given back (they read as zero).
+// passed really are given back (they read as zero): page by page on a
+// small picture, in whole pieces of 2 MiB on a large one (from 8 MiB of
+// rows), where everything of the top half but the pieces the picture's
+// ends only partly cover reads as zero.
 TEST_F(R2VTracerTest, DiscardingPassedRowsKeepsEveryOutline) {
   // Tall enough that the rows span many pages; regions of every kind
   // down its whole height: discs, rings with dots inside, diagonal strokes.
-  constexpr int W = 300, H = 3000;
+  constexpr int H = 3000;
   auto black = [](int x, int y) {
     const int band = y / 150;
     const double cy = band * 150 + 75;
@@ -413,17 +416,26 @@ TEST_F(R2VTracerTest, DiscardingPassedRowsKeepsEveryOutline) {
     }
     return false;
   };
-  const TBitmap picture = Picture24(W, H, black);
-  for (const bool downward : {false, true}) {
-    for (const int bytes : {3, 1}) {
-      SCOPED_TRACE(::testing::Message() << (downward ? "rows downward" : "rows upward") << ", " << bytes << " byte(s)");
+  const TBitmap picture = Picture24(300, H, black);
+  constexpr std::size_t kPiece = std::size_t{2} << 20;
+  struct TCase {
+    int W;
+    int Bytes;
+  };
+  // 300 wide: 2.7 MB and 0.9 MB of rows; 3001 wide, one byte: 9 MB.
+  for (const TCase& c : {TCase{300, 3}, TCase{300, 1}, TCase{3001, 1}}) {
+    const int W = c.W, bytes = c.Bytes;
+    const bool large = static_cast<std::size_t>(W) * H >= (std::size_t{8} << 20);
+    for (const bool downward : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << W << " wide, " << (downward ? "rows downward" : "rows upward") << ", "
+                                        << bytes << " byte(s)");
       const int rowBytes = (W * bytes + 3) / 4 * 4;
       auto image = [&] {
         std::vector<std::uint8_t> buf(static_cast<std::size_t>(rowBytes) * H, 0);
         for (int y = 0; y < H; ++y) {
           std::uint8_t* row = buf.data() + static_cast<std::size_t>(downward ? H - 1 - y : y) * rowBytes;
           for (int x = 0; x < W; ++x) {
-            const std::uint8_t v = Pixel24(picture, x, y) == Black ? 0 : 255;
+            const std::uint8_t v = x < picture.Width() && Pixel24(picture, x, y) == Black ? 0 : 255;
             if (bytes == 3)
               row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = v;
             else
@@ -460,16 +472,29 @@ TEST_F(R2VTracerTest, DiscardingPassedRowsKeepsEveryOutline) {
         ASSERT_EQ(pp, qq) << p->R2vName;
         ASSERT_EQ(p->R2vFill.InnColor, q->R2vFill.InnColor) << p->R2vName;
       }
-      // The top half of the picture (white around the art) was given back.
-      auto nonZero = [&](const std::vector<std::uint8_t>& buf) {
+      // The top half of the picture (white around the art) was given back;
+      // on the large picture all of it but the pieces the buffer's ends cut.
+      auto nonZero = [&](const std::vector<std::uint8_t>& buf, bool aWholePiecesOnly) {
+        const auto lo = reinterpret_cast<std::uintptr_t>(buf.data());
+        const std::uintptr_t first = (lo + kPiece - 1) / kPiece * kPiece;
+        const std::uintptr_t last = (lo + buf.size()) / kPiece * kPiece;
         std::size_t n = 0;
         for (int y = 0; y < H / 2; ++y) {
           const std::uint8_t* row = buf.data() + static_cast<std::size_t>(downward ? H - 1 - y : y) * rowBytes;
-          for (int x = 0; x < W * bytes; ++x) n += row[x] == 0 ? 0 : 1;
+          for (int x = 0; x < W * bytes; ++x) {
+            const auto at = reinterpret_cast<std::uintptr_t>(row + x);
+            if (aWholePiecesOnly && (at < first || at >= last)) continue;
+            n += row[x] == 0 ? 0 : 1;
+          }
         }
         return n;
       };
-      EXPECT_LT(nonZero(discarded), nonZero(kept) / 10);
+      if (large) {
+        EXPECT_GT(nonZero(kept, true), kPiece);
+        EXPECT_EQ(nonZero(discarded, true), 0u);
+      } else {
+        EXPECT_LT(nonZero(discarded, false), nonZero(kept, false) / 10);
+      }
     }
   }
 }
