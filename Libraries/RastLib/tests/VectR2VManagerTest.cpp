@@ -392,6 +392,82 @@ TEST_F(R2VTracerTest, EightBitExactTestComparesIndexes) {
 
 }  // namespace
 
+// An 8-bit picture's passes over the pixels (index count, seed scan) run
+// in bands of 64 rows on several cores; the true-colour trace scans row by
+// row. On the same black-and-white pictures both give the same outlines:
+// the same seeds in the same order (the names number them), pixel for
+// pixel, with regions, holes and one-pixel details across band borders,
+// runs across the 16- and 32-pixel steps of the run skips, odd widths,
+// padded rows and rows either way up in memory.
+TEST_F(R2VTracerTest, EightBitBandedScanMatchesTheRowByRowScan) {
+  struct TCase {
+    const char* Name;
+    int W, H;
+    std::function<bool(int, int)> Black;
+  };
+  const TCase cases[] = {
+      {"stripes across band borders", 37, 200,
+       [](int x, int y) { return (y >= 60 && y <= 68) || (y % 64 == 63 && x % 3 == 0) || (y % 64 == 0 && x == 36); }},
+      {"rings and dots on band borders", 131, 257,
+       [](int x, int y) {
+         const double r = std::hypot(x - 65, y - 128);
+         return (r >= 20 && r <= 24) || (r >= 60 && r <= 63) || ((x + 3 * y) % 29 == 0 && y % 64 < 2);
+       }},
+      {"runs across word steps", 97, 130,
+       [](int x, int y) {
+         const int k = y % 8;
+         return (x >= 15 - k && x <= 16 + k) || (x >= 31 && x <= 32 + k) || x == 96 || (y == 64 && x > 40);
+       }},
+      {"squares with one-pixel holes", 65, 129,
+       [](int x, int y) { return x % 9 < 7 && y % 11 < 8 && !(x % 9 == 3 && y % 11 == 4); }},
+      // 2.25 million pixels: the passes run on several threads.
+      {"large sparse artwork", 1501, 1500,
+       [](int x, int y) {
+         const int cx = x % 50 - 25, cy = y % 70 - 35;
+         return (cx * cx + cy * cy <= 64) || (y % 70 == 3 && x % 200 < 120) || (x % 311 == 7 && y % 64 < 40);
+       }},
+  };
+  for (const TCase& c : cases) {
+    for (const bool downward : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << c.Name << ", " << (downward ? "rows downward" : "rows upward"));
+      auto image = [&](int aBytes) {
+        const int rowBytes = (c.W * aBytes + 3) / 4 * 4;
+        std::vector<std::uint8_t> buf(static_cast<std::size_t>(rowBytes) * c.H, 0xA5);  // padding not zero
+        for (int y = 0; y < c.H; ++y) {
+          std::uint8_t* row = buf.data() + static_cast<std::size_t>(downward ? c.H - 1 - y : y) * rowBytes;
+          for (int x = 0; x < c.W; ++x) {
+            const bool black = c.Black(x, y);
+            if (aBytes == 3)
+              row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = black ? 0 : 255;
+            else
+              row[x] = black ? 0 : 1;
+          }
+        }
+        return std::make_pair(buf, rowBytes);
+      };
+      auto [eight, eightRowBytes] = image(1);
+      auto [full, fullRowBytes] = image(3);
+      TR2vSymbol a, b;
+      TVectManager::Create_TR2VSymbol(a, "pic", kWhite);
+      TVectManager::Create_TR2VSymbol(b, "pic", kWhite);
+      TColorTable table{};
+      table[0] = tagRGBQUAD{0, 0, 0, 0};
+      table[1] = tagRGBQUAD{255, 255, 255, 0};
+      FR2V->Raster8BitToPolygons(eight.data(), eightRowBytes, c.W, c.H, table, downward, nullptr, a);
+      FR2V->Raster24BitToPolygons(full.data(), fullRowBytes, c.W, c.H, downward, nullptr, b);
+      ASSERT_GT(a.TreeChilds.Count(), 2u);
+      ASSERT_EQ(Shape(a), Shape(b));
+      for (const TR2vSymbol *p = a.TreeChilds.head(), *q = b.TreeChilds.head(); p && q; p = p->next, q = q->next) {
+        std::vector<std::pair<int32_t, int32_t>> pp, qq;
+        for (const TPoint& t : Points(p->R2VPxls)) pp.emplace_back(t.X, t.Y);
+        for (const TPoint& t : Points(q->R2VPxls)) qq.emplace_back(t.X, t.Y);
+        ASSERT_EQ(pp, qq) << p->R2vName;
+        ASSERT_EQ(p->R2vFill.InnColor, q->R2vFill.InnColor) << p->R2vName;
+      }
+    }
+  }
+}
+
 // A trace that gives back the rows it has passed finds the very same
 // outlines, whichever way up the rows lie in memory, and the rows it has
 // passed really are given back (they read as zero): page by page on a
