@@ -223,8 +223,8 @@ void BlackWhite8ToTwoIndexes(TBitmap& aBmp, const TVectR2VManager& aR2V) {
   while (whiteFrom < 256 && toIndex[static_cast<std::size_t>(whiteFrom)] == 0) ++whiteFrom;
   bool split = true;
   for (int i = whiteFrom; i < 256; ++i) split = split && toIndex[static_cast<std::size_t>(i)] == 1;
-  // Rows in bands of 64 on several cores, a thread for each million pixels
-  // or so: on a large picture this is the first pass over fresh pages.
+  // Rows in bands of 64 on several cores: on a large picture this is the
+  // first pass over fresh pages.
   const int w = aBmp.Width();
   const int h = aBmp.Height();
   const auto convertRow = [&](std::uint8_t* row) {
@@ -246,7 +246,7 @@ void BlackWhite8ToTwoIndexes(TBitmap& aBmp, const TVectR2VManager& aR2V) {
   constexpr int kBandRows = 64;
   const std::int64_t bands = (h + kBandRows - 1) / kBandRows;
   ParallelFor(
-      bands, ParallelThreads(static_cast<std::int64_t>(w) * h, std::int64_t{1} << 20), 1,
+      bands, ThreadsForPixels(static_cast<std::int64_t>(w) * h), 1,
       [&](std::int64_t aBand, int) {
         const int first = static_cast<int>(aBand) * kBandRows;
         for (int y = first; y < std::min(h, first + kBandRows); ++y) convertRow(aBmp.ScanLine(y));

@@ -139,14 +139,13 @@ int32_t SkipEqual(const TPixel* aRow, int32_t x, int32_t aEnd, const TPixel& v) 
 
 
 // The passes over every pixel of a picture (index count, seed scan) run
-// in bands of this many rows on several cores, a thread for each million
-// pixels or so, at most the cores.
+// in bands of this many rows on several cores (lumitra::ThreadsForPixels).
 constexpr int32_t kBandRows = 64;
 
 inline int64_t BandsOf(int32_t aHeight) { return (aHeight + kBandRows - 1) / kBandRows; }
 
 inline int ThreadsForPixels(int32_t aWidth, int32_t aHeight) {
-  return lumitra::ParallelThreads(static_cast<int64_t>(aWidth) * aHeight, int64_t{1} << 20);
+  return lumitra::ThreadsForPixels(static_cast<int64_t>(aWidth) * aHeight);
 }
 
 // How many pixels of each index the rows hold. A run of one index is

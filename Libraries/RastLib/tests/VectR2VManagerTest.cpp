@@ -420,14 +420,17 @@ TEST_F(R2VTracerTest, EightBitBandedScanMatchesTheRowByRowScan) {
        }},
       {"squares with one-pixel holes", 65, 129,
        [](int x, int y) { return x % 9 < 7 && y % 11 < 8 && !(x % 9 == 3 && y % 11 == 4); }},
-      // 2.25 million pixels: the passes run on several threads.
-      {"large sparse artwork", 1501, 1500,
+      // 8.4 million pixels: the passes run on two threads.
+      {"large sparse artwork", 2901, 2900,
        [](int x, int y) {
          const int cx = x % 50 - 25, cy = y % 70 - 35;
          return (cx * cx + cy * cy <= 64) || (y % 70 == 3 && x % 200 < 120) || (x % 311 == 7 && y % 64 < 40);
        }},
   };
   for (const TCase& c : cases) {
+    std::vector<bool> mask(static_cast<std::size_t>(c.W) * c.H);
+    for (int y = 0; y < c.H; ++y)
+      for (int x = 0; x < c.W; ++x) mask[static_cast<std::size_t>(y) * c.W + x] = c.Black(x, y);
     for (const bool downward : {false, true}) {
       SCOPED_TRACE(::testing::Message() << c.Name << ", " << (downward ? "rows downward" : "rows upward"));
       auto image = [&](int aBytes) {
@@ -436,7 +439,7 @@ TEST_F(R2VTracerTest, EightBitBandedScanMatchesTheRowByRowScan) {
         for (int y = 0; y < c.H; ++y) {
           std::uint8_t* row = buf.data() + static_cast<std::size_t>(downward ? c.H - 1 - y : y) * rowBytes;
           for (int x = 0; x < c.W; ++x) {
-            const bool black = c.Black(x, y);
+            const bool black = mask[static_cast<std::size_t>(y) * c.W + x];
             if (aBytes == 3)
               row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = black ? 0 : 255;
             else
