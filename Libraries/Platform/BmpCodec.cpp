@@ -58,7 +58,8 @@ bool ReadRowsInPlace(int aFd, long aOffset, std::size_t aRowBytes, bool aBottomU
                      TRowProgress& aProgress) {
   if (aRowBytes != aBmp.RowBytes()) return false;
   const int h = aBmp.Height();
-  const int rowsPerPiece = static_cast<int>(std::clamp<std::size_t>(kReadPieceBytes / aRowBytes, 1, static_cast<std::size_t>(h)));
+  const int rowsPerPiece =
+      static_cast<int>(std::clamp<std::size_t>(kReadPieceBytes / aRowBytes, 1, static_cast<std::size_t>(h)));
   const std::int64_t pieces = (h + rowsPerPiece - 1) / rowsPerPiece;
   const auto readAll = [aFd](std::uint8_t* aTo, std::size_t aBytes, off_t aAt) {
     while (aBytes > 0) {
@@ -80,11 +81,13 @@ bool ReadRowsInPlace(int aFd, long aOffset, std::size_t aRowBytes, bool aBottomU
         const off_t at = static_cast<off_t>(aOffset) + static_cast<off_t>(first) * static_cast<off_t>(aRowBytes);
         bool done;
         if (aBottomUp) {
-          done = readAll(aBmp.Scan0() + static_cast<std::size_t>(first) * aRowBytes, aRowBytes * static_cast<std::size_t>(rows), at);
+          done = readAll(aBmp.Scan0() + static_cast<std::size_t>(first) * aRowBytes,
+                         aRowBytes * static_cast<std::size_t>(rows), at);
         } else {
           done = true;
           for (int i = 0; i < rows && done; ++i)
-            done = readAll(aBmp.ScanLine(first + i), aRowBytes, at + static_cast<off_t>(i) * static_cast<off_t>(aRowBytes));
+            done = readAll(aBmp.ScanLine(first + i), aRowBytes,
+                           at + static_cast<off_t>(i) * static_cast<off_t>(aRowBytes));
         }
         if (!done) ok = false;
       },
