@@ -1,5 +1,6 @@
 #include "ConversionRoad.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include "M2dPixelAreaOutline.h"
 #include "M2dQueryer.h"
 #include "M2dUnitSwitcher.h"
+#include "ParallelFor.h"
 #include "RastProcessor.h"
 #include "ScopeRestore.h"
 #include "ServiceFrame.h"
@@ -221,23 +223,35 @@ void BlackWhite8ToTwoIndexes(TBitmap& aBmp, const TVectR2VManager& aR2V) {
   while (whiteFrom < 256 && toIndex[static_cast<std::size_t>(whiteFrom)] == 0) ++whiteFrom;
   bool split = true;
   for (int i = whiteFrom; i < 256; ++i) split = split && toIndex[static_cast<std::size_t>(i)] == 1;
-  for (int y = 0; y < aBmp.Height(); ++y) {
-    std::uint8_t* row = aBmp.ScanLine(y);
+  // Rows in bands of 64 on several cores: on a large picture this is the
+  // first pass over fresh pages.
+  const int w = aBmp.Width();
+  const int h = aBmp.Height();
+  const auto convertRow = [&](std::uint8_t* row) {
     int x = 0;
 #if defined(__SSE2__)
     if (split && whiteFrom > 0 && whiteFrom < 256) {
       // v >= whiteFrom exactly when max(v, whiteFrom) == v.
       const __m128i from = _mm_set1_epi8(static_cast<char>(whiteFrom));
       const __m128i one = _mm_set1_epi8(1);
-      for (; x + 16 <= aBmp.Width(); x += 16) {
+      for (; x + 16 <= w; x += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
         const __m128i white = _mm_cmpeq_epi8(_mm_max_epu8(v, from), v);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_and_si128(white, one));
       }
     }
 #endif
-    for (; x < aBmp.Width(); ++x) row[x] = toIndex[row[x]];
-  }
+    for (; x < w; ++x) row[x] = toIndex[row[x]];
+  };
+  constexpr int kBandRows = 64;
+  const std::int64_t bands = (h + kBandRows - 1) / kBandRows;
+  ParallelFor(
+      bands, ThreadsForPixels(static_cast<std::int64_t>(w) * h), 1,
+      [&](std::int64_t aBand, int) {
+        const int first = static_cast<int>(aBand) * kBandRows;
+        for (int y = first; y < std::min(h, first + kBandRows); ++y) convertRow(aBmp.ScanLine(y));
+      },
+      [](std::int64_t) {});
   SetBlackWhiteTable(aBmp);
 }
 

@@ -7,10 +7,15 @@
 // before anything is allocated (run-length data may claim at most what its
 // runs can cover, or the pixel limit), and run-length data never writes
 // outside the picture: a file that breaks these rules is refused.
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
+#include "ParallelFor.h"
 #include "PictureCodecUtil.h"
 #include "PictureFormats.h"
 
@@ -37,6 +42,58 @@ inline void Put32(std::uint8_t* p, std::uint32_t v) {
 
 bool ReadAt(std::FILE* f, long aOffset, void* aBuffer, std::size_t aBytes) {
   return std::fseek(f, aOffset, SEEK_SET) == 0 && std::fread(aBuffer, 1, aBytes, f) == aBytes;
+}
+
+// Bytes of the file one piece of a parallel row read covers.
+constexpr std::size_t kReadPieceBytes = std::size_t{2} << 20;
+
+// Reads every row of an uncompressed picture whose file rows have the
+// bitmap's layout straight into the pixel memory: a bottom-up file's piece
+// of rows is one read, a top-down file's rows are read one by one into
+// their places. Pieces of about 2 MiB are read on several cores: most of a
+// large picture's load is the system's first touch of the fresh pixel
+// pages, which each thread does for its own pieces. Positioned reads, so
+// the threads share the descriptor; false when the file ends early.
+bool ReadRowsInPlace(int aFd, long aOffset, std::size_t aRowBytes, bool aBottomUp, TBitmap& aBmp,
+                     TRowProgress& aProgress) {
+  if (aRowBytes != aBmp.RowBytes()) return false;
+  const int h = aBmp.Height();
+  const int rowsPerPiece =
+      static_cast<int>(std::clamp<std::size_t>(kReadPieceBytes / aRowBytes, 1, static_cast<std::size_t>(h)));
+  const std::int64_t pieces = (h + rowsPerPiece - 1) / rowsPerPiece;
+  const auto readAll = [aFd](std::uint8_t* aTo, std::size_t aBytes, off_t aAt) {
+    while (aBytes > 0) {
+      const ssize_t got = ::pread(aFd, aTo, aBytes, aAt);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return false;
+      aTo += got;
+      aBytes -= static_cast<std::size_t>(got);
+      aAt += got;
+    }
+    return true;
+  };
+  std::atomic<bool> ok{true};
+  ParallelFor(
+      pieces, ParallelThreads(pieces, 2), 1,
+      [&](std::int64_t aPiece, int) {
+        const int first = static_cast<int>(aPiece) * rowsPerPiece;
+        const int rows = std::min(rowsPerPiece, h - first);
+        const off_t at = static_cast<off_t>(aOffset) + static_cast<off_t>(first) * static_cast<off_t>(aRowBytes);
+        bool done;
+        if (aBottomUp) {
+          done = readAll(aBmp.Scan0() + static_cast<std::size_t>(first) * aRowBytes,
+                         aRowBytes * static_cast<std::size_t>(rows), at);
+        } else {
+          done = true;
+          for (int i = 0; i < rows && done; ++i)
+            done = readAll(aBmp.ScanLine(first + i), aRowBytes,
+                           at + static_cast<off_t>(i) * static_cast<off_t>(aRowBytes));
+        }
+        if (!done) ok = false;
+      },
+      [&](std::int64_t aDone) { aProgress.Step(aDone * rowsPerPiece); });
+  aProgress.Step(h);
+  return ok;
 }
 
 // One channel described by a bit mask: where it starts and how wide it is.
@@ -311,26 +368,9 @@ bool ReadBmp(const std::string& aFileName, TBitmap& aBmp, const TPictureProgress
     }
     if (!DecodeRle(data, compression == BI_RLE4, bmp, aError)) return false;
   } else if (!generic) {
-    if (std::fseek(f, dataOffset, SEEK_SET) != 0) {
-      aError = "cannot read the pixel data";
+    if (!ReadRowsInPlace(fileno(f), dataOffset, fileRowBytes, bottomUp, bmp, progress)) {
+      aError = "the file ends inside the pixel data";
       return false;
-    }
-    // The file's rows have the bitmap's layout: a bottom-up file is read
-    // straight into the pixel memory in a few large reads (the C library
-    // hands reads of this size to the system without copying them through
-    // its buffer); a top-down file is read row by row into its places.
-    const bool oneBlock = bottomUp && fileRowBytes == bmp.RowBytes();
-    const int rowsPerRead = oneBlock ? std::max(1, static_cast<int>((std::size_t{8} << 20) / fileRowBytes)) : 1;
-    for (int i = 0; i < h; i += rowsPerRead) {
-      const int rows = std::min(rowsPerRead, h - i);
-      std::uint8_t* row = oneBlock ? bmp.Scan0() + static_cast<std::size_t>(i) * fileRowBytes
-                                   : bmp.ScanLine(bottomUp ? h - 1 - i : i);
-      const std::size_t bytes = fileRowBytes * static_cast<std::size_t>(rows);
-      if (std::fread(row, 1, bytes, f) != bytes) {
-        aError = "the file ends inside the pixel data";
-        return false;
-      }
-      progress.Step(i + rows);
     }
   } else {
     const TMaskChannel r(masks[0]), g(masks[1]), b(masks[2]), a(masks[3]);

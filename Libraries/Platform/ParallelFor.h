@@ -23,6 +23,11 @@ inline int ParallelThreads(int64_t n, int64_t aMinPiecesPerThread = 256, int aMa
   return static_cast<int>(std::clamp<int64_t>(std::min(cores, byWork), 1, std::max(1, aMaxThreads)));
 }
 
+// Threads for one pass over every pixel of a picture of aPixels pixels: a
+// thread for each four million pixels, at most the cores. A smaller
+// picture is done on one thread before more threads would have started.
+inline int ThreadsForPixels(int64_t aPixels) { return ParallelThreads(aPixels, int64_t{1} << 22); }
+
 // Calls aBody(i, slot) for every i in [0, n), slot in [0, aThreads) naming
 // the thread (for per-thread scratch). aProgress(k) is called on the
 // calling thread for k = 0, aStride, 2 aStride, ... below n, each once at

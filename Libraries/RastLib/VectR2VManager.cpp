@@ -28,11 +28,14 @@
 #include <limits>
 #include <new>
 #include <optional>
+
+#include <unistd.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include "Format.h"
+#include "ParallelFor.h"
 #include "M2dManager.h"
 #include "RastManager.h"
 #include "VectManager.h"
@@ -135,6 +138,49 @@ int32_t SkipEqual(const TPixel* aRow, int32_t x, int32_t aEnd, const TPixel& v) 
 }
 
 
+// The passes over every pixel of a picture (index count, seed scan) run
+// in bands of this many rows on several cores (lumitra::ThreadsForPixels).
+constexpr int32_t kBandRows = 64;
+
+inline int64_t BandsOf(int32_t aHeight) { return (aHeight + kBandRows - 1) / kBandRows; }
+
+inline int ThreadsForPixels(int32_t aWidth, int32_t aHeight) {
+  return lumitra::ThreadsForPixels(static_cast<int64_t>(aWidth) * aHeight);
+}
+
+// How many pixels of each index the rows hold. A run of one index is
+// counted whole.
+std::array<uint64_t, 256> CountIndexes(const std::uint8_t* const* aRows, int32_t aWidth, int32_t aHeight) {
+  const int threads = ThreadsForPixels(aWidth, aHeight);
+  std::vector<std::array<uint64_t, 256>> perThread(static_cast<std::size_t>(threads), std::array<uint64_t, 256>{});
+  lumitra::ParallelFor(
+      BandsOf(aHeight), threads, 1,
+      [&](int64_t aBand, int aSlot) {
+        std::array<uint64_t, 256>& used = perThread[static_cast<std::size_t>(aSlot)];
+        const auto first = static_cast<int32_t>(aBand * kBandRows);
+        const int32_t end = std::min(aHeight, first + kBandRows);
+        for (int32_t y = first; y < end; ++y) {
+          const std::uint8_t* row = aRows[y];
+          for (int32_t x = 0; x < aWidth;) {
+            const std::uint8_t v = row[x];
+            if (x + 1 < aWidth && row[x + 1] == v) {
+              const int32_t e = SkipEqual(row, x + 2, aWidth, v);
+              used[v] += static_cast<uint64_t>(e - x);
+              x = e;
+            } else {
+              ++used[v];
+              ++x;
+            }
+          }
+        }
+      },
+      [](int64_t) {});
+  std::array<uint64_t, 256> used{};
+  for (const std::array<uint64_t, 256>& t : perThread)
+    for (std::size_t i = 0; i < 256; ++i) used[i] += t[i];
+  return used;
+}
+
 // A channel whose tolerance is 0 must match exactly: comparing the
 // difference with at least 1 does that, and leaves every other tolerance as
 // it is.
@@ -192,54 +238,42 @@ class TRegionTracer {
   template <class TProgress, class TColorOf, class TBeforeRow>
   void ScanSeeds(std::vector<TSeed>& aSeeds, int32_t& aSeedCount, const TProgress& aProgress,
                  const TColorOf& aColorOf, const TBeforeRow& aBeforeRow) const {
+    const std::size_t firstNew = aSeeds.size();
     for (int32_t y = 0; y < FH; ++y) {
       if (y % 500 == 0) aProgress(y);
       aBeforeRow(y);
-      const Pixel* row = FPx.Rows[y];
-      const Pixel* up = y > 0 ? FPx.Rows[y - 1] : nullptr;
-      // The first pixel of a row is never taken for the colour before it.
-      bool hasPrev = false;
-      Pixel prev{};
-      int32_t x = 0;
-      while (x < FW) {
-        // Equal pixels pass either colour test; most neighbours are equal.
-        if (hasPrev && row[x] == prev) {
-          x = SkipEqual(row, x + 1, FW, prev);
-          continue;
-        }
-        const Pixel p = row[x];
-        if (p == FMarker || (hasPrev && FSame(p, prev))) {
-          prev = p;
-          hasPrev = true;
-          ++x;
-          continue;
-        }
-        // A new colour starts a run [x, e) of pixels of its colour (the
-        // last pixel of the row never extends a run); it is a new region
-        // unless a pixel above the run has its colour. The run is followed
-        // only as far as that question needs.
-        int32_t e = x + 1;
-        bool isNew = true;
-        if (x == FW - 1) {
-          e = FW;  // the row ends with this pixel
-        } else {
-          if (up && FSame(up[x], p)) isNew = false;
-          while (isNew && e < FW - 1 && FSame(row[e], p)) {
-            if (up && FSame(up[e], p)) isNew = false;
-            ++e;
-          }
-        }
-        prev = p;
-        hasPrev = true;
-        if (!isNew) {
-          ++x;
-          continue;
-        }
-        aSeeds.push_back(TSeed{x, y, aColorOf(p), aSeedCount});
-        ++aSeedCount;
-        x = e;
-      }
+      ScanRow(y, aSeeds, aColorOf);
     }
+    NumberSeeds(aSeeds, firstNew, aSeedCount);
+  }
+
+  // The same seed scan in bands of rows on several cores, for pixels that
+  // stay as they are while it runs: a row's seeds depend on that row and
+  // the one above only. The bands' seeds are joined in row order and
+  // numbered as the scan row by row numbers them.
+  template <class TProgress, class TColorOf>
+  void ScanSeedsInBands(std::vector<TSeed>& aSeeds, int32_t& aSeedCount, const TProgress& aProgress,
+                        const TColorOf& aColorOf) const {
+    const int64_t bands = BandsOf(FH);
+    std::vector<std::vector<TSeed>> found(static_cast<std::size_t>(bands));
+    lumitra::ParallelFor(
+        bands, ThreadsForPixels(FW, FH), std::max<int32_t>(1, 500 / kBandRows),
+        [&](int64_t aBand, int) {
+          const auto first = static_cast<int32_t>(aBand * kBandRows);
+          const int32_t end = std::min(FH, first + kBandRows);
+          std::vector<TSeed>& seeds = found[static_cast<std::size_t>(aBand)];
+          for (int32_t y = first; y < end; ++y) ScanRow(y, seeds, aColorOf);
+        },
+        [&](int64_t aBand) { aProgress(static_cast<int32_t>(aBand * kBandRows)); });
+    std::size_t total = aSeeds.size();
+    for (const std::vector<TSeed>& f : found) total += f.size();
+    const std::size_t firstNew = aSeeds.size();
+    aSeeds.reserve(total);
+    for (std::vector<TSeed>& f : found) {
+      aSeeds.insert(aSeeds.end(), f.begin(), f.end());
+      std::vector<TSeed>().swap(f);
+    }
+    NumberSeeds(aSeeds, firstNew, aSeedCount);
   }
 
   // The first direction after aBack (turning counter-clockwise on the
@@ -327,6 +361,61 @@ class TRegionTracer {
   }
 
  private:
+  // Appends the seeds of row y: the first pixel of each run of a colour
+  // that no pixel above the run has.
+  template <class TColorOf>
+  void ScanRow(int32_t y, std::vector<TSeed>& aSeeds, const TColorOf& aColorOf) const {
+    const Pixel* row = FPx.Rows[y];
+    const Pixel* up = y > 0 ? FPx.Rows[y - 1] : nullptr;
+    // The first pixel of a row is never taken for the colour before it.
+    bool hasPrev = false;
+    Pixel prev{};
+    int32_t x = 0;
+    while (x < FW) {
+      // Equal pixels pass either colour test; most neighbours are equal.
+      if (hasPrev && row[x] == prev) {
+        x = SkipEqual(row, x + 1, FW, prev);
+        continue;
+      }
+      const Pixel p = row[x];
+      if (p == FMarker || (hasPrev && FSame(p, prev))) {
+        prev = p;
+        hasPrev = true;
+        ++x;
+        continue;
+      }
+      // A new colour starts a run [x, e) of pixels of its colour (the
+      // last pixel of the row never extends a run); it is a new region
+      // unless a pixel above the run has its colour. The run is followed
+      // only as far as that question needs.
+      int32_t e = x + 1;
+      bool isNew = true;
+      if (x == FW - 1) {
+        e = FW;  // the row ends with this pixel
+      } else {
+        if (up && FSame(up[x], p)) isNew = false;
+        while (isNew && e < FW - 1 && FSame(row[e], p)) {
+          if (up && FSame(up[e], p)) isNew = false;
+          ++e;
+        }
+      }
+      prev = p;
+      hasPrev = true;
+      if (!isNew) {
+        ++x;
+        continue;
+      }
+      aSeeds.push_back(TSeed{x, y, aColorOf(p), 0});
+      x = e;
+    }
+  }
+
+  // Numbers the seeds from aFirst on in their order, counting on from
+  // aSeedCount.
+  static void NumberSeeds(std::vector<TSeed>& aSeeds, std::size_t aFirst, int32_t& aSeedCount) {
+    for (std::size_t i = aFirst; i < aSeeds.size(); ++i) aSeeds[i].Number = aSeedCount++;
+  }
+
   TPixels FPx;
   int32_t FW;
   int32_t FH;
@@ -458,7 +547,10 @@ namespace {
 // seeds can no longer read. Seeds come in row order, and a trace ends as
 // soon as it rises above its seed row; the pixels it visits lie on that
 // row or below, and it reads their neighbours, so a row two rows above the
-// seed row is read no more. Pages go back in a few large pieces.
+// seed row is read no more. Each page goes back once; a large picture's
+// rows go back in whole pieces of 2 MiB: its memory lies in huge pages,
+// which the system gives back whole at little cost but must first split
+// into small pages where a range covers part of one.
 class TPassedRows {
  public:
   // Rows of aRowBytes each, one after the other in memory, upward or
@@ -468,8 +560,15 @@ class TPassedRows {
       : FHeight(aHeight), FRowBytes(aRowBytes), FOn(aOn && aHeight > 0 && aRowBytes > 0),
         FStep(std::max<int32_t>(64, aHeight / 32)) {
     if (!FOn) return;
-    FFirst = reinterpret_cast<std::uint8_t*>(aRows[0]);
-    FDownward = aHeight > 1 && reinterpret_cast<std::uint8_t*>(aRows[1]) < FFirst;
+    const auto all = static_cast<std::uintptr_t>(aHeight) * static_cast<std::uintptr_t>(aRowBytes);
+    FPiece = all >= kHugePiecesFrom ? kHugePage : static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    if (FPiece == 0) FPiece = 4096;
+    FFirst = reinterpret_cast<std::uintptr_t>(aRows[0]);
+    FDownward = aHeight > 1 && reinterpret_cast<std::uintptr_t>(aRows[1]) < FFirst;
+    // Nothing given back yet: an empty range at the end the passed rows
+    // grow from.
+    FFreedLo = FFreedHi = FDownward ? AlignDown(FFirst + static_cast<std::uintptr_t>(FRowBytes))
+                                    : AlignUp(FFirst);
   }
 
   void SeedRow(int32_t aRow) {
@@ -478,13 +577,31 @@ class TPassedRows {
     if (passed - FDone < FStep) return;
     FDone = passed;
     // Rows 0 .. passed - 1.
-    const std::size_t bytes = static_cast<std::size_t>(passed) * static_cast<std::size_t>(FRowBytes);
-    lumitra::DiscardPages(FDownward ? FFirst + FRowBytes - bytes : FFirst, bytes);
+    const auto bytes = static_cast<std::uintptr_t>(passed) * static_cast<std::uintptr_t>(FRowBytes);
+    if (FDownward) {
+      const std::uintptr_t lo = AlignUp(FFirst + static_cast<std::uintptr_t>(FRowBytes) - bytes);
+      if (lo >= FFreedLo) return;
+      lumitra::DiscardPages(reinterpret_cast<void*>(lo), FFreedLo - lo);
+      FFreedLo = lo;
+    } else {
+      const std::uintptr_t hi = AlignDown(FFirst + bytes);
+      if (hi <= FFreedHi) return;
+      lumitra::DiscardPages(reinterpret_cast<void*>(FFreedHi), hi - FFreedHi);
+      FFreedHi = hi;
+    }
   }
 
  private:
-  std::uint8_t* FFirst = nullptr;
+  static constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+  static constexpr std::uintptr_t kHugePiecesFrom = std::uintptr_t{8} << 20;
+  std::uintptr_t AlignDown(std::uintptr_t a) const { return a / FPiece * FPiece; }
+  std::uintptr_t AlignUp(std::uintptr_t a) const { return AlignDown(a + FPiece - 1); }
+
+  std::uintptr_t FPiece = 4096;
+  std::uintptr_t FFirst = 0;
   bool FDownward = false;
+  std::uintptr_t FFreedLo = 0;  // [FFreedLo, FFreedHi): given back so far
+  std::uintptr_t FFreedHi = 0;
   int32_t FHeight;
   int32_t FRowBytes;
   bool FOn;
@@ -649,21 +766,7 @@ void TVectR2VManager::Raster8BitToPolygons(std::uint8_t* ImgScan0, int32_t ImgRo
 
   // The least-used index (the first of equal counts) lends its table entry
   // to the marker colour.
-  std::array<uint64_t, 256> used{};
-  for (int32_t y = 0; y < ImgHeight; ++y) {
-    const std::uint8_t* row = px.Rows[y];
-    for (int32_t x = 0; x < ImgWidth;) {
-      const std::uint8_t v = row[x];
-      if (x + 1 < ImgWidth && row[x + 1] == v) {  // a run: counted whole
-        const int32_t e = SkipEqual(row, x + 2, ImgWidth, v);
-        used[v] += static_cast<uint64_t>(e - x);
-        x = e;
-      } else {
-        ++used[v];
-        ++x;
-      }
-    }
-  }
+  const std::array<uint64_t, 256> used = CountIndexes(px.Rows, ImgWidth, ImgHeight);
   std::size_t least = 0;
   for (std::size_t i = 1; i < 256; ++i)
     if (used[i] < used[least]) least = i;
@@ -715,9 +818,8 @@ void TVectR2VManager::Raster8BitToPolygons(std::uint8_t* ImgScan0, int32_t ImgRo
                                                    paperIndex ? &*paperIndex : nullptr);
     std::vector<TSeed> seeds;
     int32_t seedCount = 0;
-    tracer.ScanSeeds(
-        seeds, seedCount, [&](int32_t y) { Progress("R2V_8b...", y, static_cast<int64_t>(ImgHeight) + 1); },
-        colorOf, [](int32_t) {});
+    tracer.ScanSeedsInBands(
+        seeds, seedCount, [&](int32_t y) { Progress("R2V_8b...", y, static_cast<int64_t>(ImgHeight) + 1); }, colorOf);
     TPassedRows passed(px.Rows, ImgHeight, ImgRowBytes, FDiscardTracedRows);
     TraceChildren(tracer, ImgWidth, ImgHeight, FOutlineMode, seeds, aSymbol, FTraceBuffer, FPaintBuffer, passed);
   };

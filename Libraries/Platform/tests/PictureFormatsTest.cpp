@@ -205,6 +205,65 @@ TEST_F(PictureFormatsTest, BmpTopDownAndBitFieldsAndShortTables) {
   EXPECT_EQ(bmp.GetPixel(1, 0), RGB(255, 0, 0));
 }
 
+// Uncompressed rows are read straight into the picture, a large one in
+// pieces on several cores: every row lands in its place, bottom-up and
+// top-down, whatever the row's padding and however the pieces cut the
+// rows (pieces of 2 MiB: the large cases span two to three of them).
+TEST_F(PictureFormatsTest, BmpRowsLandInTheirPlacesInEveryLayout) {
+  struct TCase {
+    int Bits, Width, Height;
+  };
+  const TCase cases[] = {
+      {8, 5, 3},        // small: one piece, three bytes of padding a row
+      {1, 20003, 900},  // 2,504 bytes a row, 2.25 MB
+      {4, 2001, 2300},  // 1,004 bytes a row
+      {8, 1001, 4500},  // 1,004 bytes a row, 4.5 MB
+      {24, 1237, 1500}, // 3,712 bytes a row, 5.6 MB
+      {32, 513, 1100},  // no padding
+  };
+  for (const TCase& c : cases) {
+    const std::size_t rowBytes = (static_cast<std::size_t>(c.Width) * c.Bits + 31) / 32 * 4;
+    const std::size_t used = (static_cast<std::size_t>(c.Width) * c.Bits + 7) / 8;
+    // Each byte tells its file row and column, so a row read into the wrong
+    // place shows.
+    auto fileByte = [](std::size_t aRow, std::size_t aCol) {
+      return static_cast<std::uint8_t>((aRow * 131 + aCol * 7 + (aRow >> 8) * 17 + (aCol >> 8) * 3) & 0xFF);
+    };
+    Bytes pixels(rowBytes * static_cast<std::size_t>(c.Height));
+    for (std::size_t r = 0; r < static_cast<std::size_t>(c.Height); ++r)
+      for (std::size_t k = 0; k < rowBytes; ++k) pixels[r * rowBytes + k] = fileByte(r, k);
+    const Bytes table = c.Bits <= 8 ? GrayTable(1 << c.Bits) : Bytes{};
+    for (const bool bottomUp : {true, false}) {
+      SCOPED_TRACE(::testing::Message() << c.Bits << " bits, " << c.Width << " x " << c.Height << ", "
+                                        << (bottomUp ? "bottom-up" : "top-down"));
+      WriteBytes(Path("rows.bmp"), MakeBmp(c.Width, bottomUp ? c.Height : -c.Height, c.Bits, 0, table, pixels));
+      TBitmap bmp;
+      ASSERT_TRUE(Load("rows.bmp", bmp)) << FLastError;
+      ASSERT_EQ(bmp.Width(), c.Width);
+      ASSERT_EQ(bmp.Height(), c.Height);
+      ASSERT_EQ(bmp.BitsPerPixel(), c.Bits);
+      std::size_t wrong = 0;
+      for (int y = 0; y < c.Height; ++y) {
+        const std::size_t fileRow = static_cast<std::size_t>(bottomUp ? c.Height - 1 - y : y);
+        const std::uint8_t* row = bmp.ScanLine(y);
+        for (std::size_t k = 0; k < used; ++k) wrong += row[k] != fileByte(fileRow, k);
+      }
+      EXPECT_EQ(wrong, 0u);
+    }
+  }
+}
+
+// A file that ends inside its rows is refused, however many pieces the
+// rows would have been read in.
+TEST_F(PictureFormatsTest, BmpCutInsideItsRowsIsRefused) {
+  for (const int height : {3, 4500}) {
+    Bytes file = MakeBmp(1001, height, 8, 0, GrayTable(256), Bytes(1004 * static_cast<std::size_t>(height), 7));
+    file.resize(file.size() - 1);
+    WriteBytes(Path("cut.bmp"), file);
+    ExpectRefused("cut.bmp");
+  }
+}
+
 TEST_F(PictureFormatsTest, BmpRunLengthDataIsDecoded) {
   // 4 x 2, bottom row first: a run of 3 of index 1, a run of 1 of index 2,
   // end of line; then a delta one column right, an absolute run of 3

@@ -392,13 +392,95 @@ TEST_F(R2VTracerTest, EightBitExactTestComparesIndexes) {
 
 }  // namespace
 
+// An 8-bit picture's passes over the pixels (index count, seed scan) run
+// in bands of 64 rows on several cores; the true-colour trace scans row by
+// row. On the same black-and-white pictures both give the same outlines:
+// the same seeds in the same order (the names number them), pixel for
+// pixel, with regions, holes and one-pixel details across band borders,
+// runs across the 16- and 32-pixel steps of the run skips, odd widths,
+// padded rows and rows either way up in memory.
+TEST_F(R2VTracerTest, EightBitBandedScanMatchesTheRowByRowScan) {
+  struct TCase {
+    const char* Name;
+    int W, H;
+    std::function<bool(int, int)> Black;
+  };
+  const TCase cases[] = {
+      {"stripes across band borders", 37, 200,
+       [](int x, int y) { return (y >= 60 && y <= 68) || (y % 64 == 63 && x % 3 == 0) || (y % 64 == 0 && x == 36); }},
+      {"rings and dots on band borders", 131, 257,
+       [](int x, int y) {
+         const double r = std::hypot(x - 65, y - 128);
+         return (r >= 20 && r <= 24) || (r >= 60 && r <= 63) || ((x + 3 * y) % 29 == 0 && y % 64 < 2);
+       }},
+      {"runs across word steps", 97, 130,
+       [](int x, int y) {
+         const int k = y % 8;
+         return (x >= 15 - k && x <= 16 + k) || (x >= 31 && x <= 32 + k) || x == 96 || (y == 64 && x > 40);
+       }},
+      {"squares with one-pixel holes", 65, 129,
+       [](int x, int y) { return x % 9 < 7 && y % 11 < 8 && !(x % 9 == 3 && y % 11 == 4); }},
+      // 8.4 million pixels: the passes run on two threads.
+      {"large sparse artwork", 2901, 2900,
+       [](int x, int y) {
+         const int cx = x % 50 - 25, cy = y % 70 - 35;
+         return (cx * cx + cy * cy <= 64) || (y % 70 == 3 && x % 200 < 120) || (x % 311 == 7 && y % 64 < 40);
+       }},
+  };
+  for (const TCase& c : cases) {
+    std::vector<bool> mask(static_cast<std::size_t>(c.W) * c.H);
+    for (int y = 0; y < c.H; ++y)
+      for (int x = 0; x < c.W; ++x) mask[static_cast<std::size_t>(y) * c.W + x] = c.Black(x, y);
+    for (const bool downward : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << c.Name << ", " << (downward ? "rows downward" : "rows upward"));
+      auto image = [&](int aBytes) {
+        const int rowBytes = (c.W * aBytes + 3) / 4 * 4;
+        std::vector<std::uint8_t> buf(static_cast<std::size_t>(rowBytes) * c.H, 0xA5);  // padding not zero
+        for (int y = 0; y < c.H; ++y) {
+          std::uint8_t* row = buf.data() + static_cast<std::size_t>(downward ? c.H - 1 - y : y) * rowBytes;
+          for (int x = 0; x < c.W; ++x) {
+            const bool black = mask[static_cast<std::size_t>(y) * c.W + x];
+            if (aBytes == 3)
+              row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = black ? 0 : 255;
+            else
+              row[x] = black ? 0 : 1;
+          }
+        }
+        return std::make_pair(buf, rowBytes);
+      };
+      auto [eight, eightRowBytes] = image(1);
+      auto [full, fullRowBytes] = image(3);
+      TR2vSymbol a, b;
+      TVectManager::Create_TR2VSymbol(a, "pic", kWhite);
+      TVectManager::Create_TR2VSymbol(b, "pic", kWhite);
+      TColorTable table{};
+      table[0] = tagRGBQUAD{0, 0, 0, 0};
+      table[1] = tagRGBQUAD{255, 255, 255, 0};
+      FR2V->Raster8BitToPolygons(eight.data(), eightRowBytes, c.W, c.H, table, downward, nullptr, a);
+      FR2V->Raster24BitToPolygons(full.data(), fullRowBytes, c.W, c.H, downward, nullptr, b);
+      ASSERT_GT(a.TreeChilds.Count(), 2u);
+      ASSERT_EQ(Shape(a), Shape(b));
+      for (const TR2vSymbol *p = a.TreeChilds.head(), *q = b.TreeChilds.head(); p && q; p = p->next, q = q->next) {
+        std::vector<std::pair<int32_t, int32_t>> pp, qq;
+        for (const TPoint& t : Points(p->R2VPxls)) pp.emplace_back(t.X, t.Y);
+        for (const TPoint& t : Points(q->R2VPxls)) qq.emplace_back(t.X, t.Y);
+        ASSERT_EQ(pp, qq) << p->R2vName;
+        ASSERT_EQ(p->R2vFill.InnColor, q->R2vFill.InnColor) << p->R2vName;
+      }
+    }
+  }
+}
+
 // A trace that gives back the rows it has passed finds the very same
 // outlines, whichever way up the rows lie in memory, and the rows it has
-// passed really are given back (they read as zero).
+// passed really are given back (they read as zero): page by page on a
+// small picture, in whole pieces of 2 MiB on a large one (from 8 MiB of
+// rows), where everything of the top half but the pieces the picture's
+// ends only partly cover reads as zero.
 TEST_F(R2VTracerTest, DiscardingPassedRowsKeepsEveryOutline) {
   // Tall enough that the rows span many pages; regions of every kind
   // down its whole height: discs, rings with dots inside, diagonal strokes.
-  constexpr int W = 300, H = 3000;
+  constexpr int H = 3000;
   auto black = [](int x, int y) {
     const int band = y / 150;
     const double cy = band * 150 + 75;
@@ -413,17 +495,26 @@ TEST_F(R2VTracerTest, DiscardingPassedRowsKeepsEveryOutline) {
     }
     return false;
   };
-  const TBitmap picture = Picture24(W, H, black);
-  for (const bool downward : {false, true}) {
-    for (const int bytes : {3, 1}) {
-      SCOPED_TRACE(::testing::Message() << (downward ? "rows downward" : "rows upward") << ", " << bytes << " byte(s)");
+  const TBitmap picture = Picture24(300, H, black);
+  constexpr std::size_t kPiece = std::size_t{2} << 20;
+  struct TCase {
+    int W;
+    int Bytes;
+  };
+  // 300 wide: 2.7 MB and 0.9 MB of rows; 3001 wide, one byte: 9 MB.
+  for (const TCase& c : {TCase{300, 3}, TCase{300, 1}, TCase{3001, 1}}) {
+    const int W = c.W, bytes = c.Bytes;
+    const bool large = static_cast<std::size_t>(W) * H >= (std::size_t{8} << 20);
+    for (const bool downward : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << W << " wide, " << (downward ? "rows downward" : "rows upward") << ", "
+                                        << bytes << " byte(s)");
       const int rowBytes = (W * bytes + 3) / 4 * 4;
       auto image = [&] {
         std::vector<std::uint8_t> buf(static_cast<std::size_t>(rowBytes) * H, 0);
         for (int y = 0; y < H; ++y) {
           std::uint8_t* row = buf.data() + static_cast<std::size_t>(downward ? H - 1 - y : y) * rowBytes;
           for (int x = 0; x < W; ++x) {
-            const std::uint8_t v = Pixel24(picture, x, y) == Black ? 0 : 255;
+            const std::uint8_t v = x < picture.Width() && Pixel24(picture, x, y) == Black ? 0 : 255;
             if (bytes == 3)
               row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = v;
             else
@@ -460,16 +551,29 @@ TEST_F(R2VTracerTest, DiscardingPassedRowsKeepsEveryOutline) {
         ASSERT_EQ(pp, qq) << p->R2vName;
         ASSERT_EQ(p->R2vFill.InnColor, q->R2vFill.InnColor) << p->R2vName;
       }
-      // The top half of the picture (white around the art) was given back.
-      auto nonZero = [&](const std::vector<std::uint8_t>& buf) {
+      // The top half of the picture (white around the art) was given back;
+      // on the large picture all of it but the pieces the buffer's ends cut.
+      auto nonZero = [&](const std::vector<std::uint8_t>& buf, bool aWholePiecesOnly) {
+        const auto lo = reinterpret_cast<std::uintptr_t>(buf.data());
+        const std::uintptr_t first = (lo + kPiece - 1) / kPiece * kPiece;
+        const std::uintptr_t last = (lo + buf.size()) / kPiece * kPiece;
         std::size_t n = 0;
         for (int y = 0; y < H / 2; ++y) {
           const std::uint8_t* row = buf.data() + static_cast<std::size_t>(downward ? H - 1 - y : y) * rowBytes;
-          for (int x = 0; x < W * bytes; ++x) n += row[x] == 0 ? 0 : 1;
+          for (int x = 0; x < W * bytes; ++x) {
+            const auto at = reinterpret_cast<std::uintptr_t>(row + x);
+            if (aWholePiecesOnly && (at < first || at >= last)) continue;
+            n += row[x] == 0 ? 0 : 1;
+          }
         }
         return n;
       };
-      EXPECT_LT(nonZero(discarded), nonZero(kept) / 10);
+      if (large) {
+        EXPECT_GT(nonZero(kept, true), kPiece);
+        EXPECT_EQ(nonZero(discarded, true), 0u);
+      } else {
+        EXPECT_LT(nonZero(discarded, false), nonZero(kept, false) / 10);
+      }
     }
   }
 }
