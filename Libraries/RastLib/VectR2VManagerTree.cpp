@@ -375,17 +375,22 @@ class TPixelRingTester {
 // smaller classes need not be looked at.
 class TBoxGrid {
  public:
-  // The boxes are aBoxes[id] for the ids whose aCandidate is not 0; both
-  // arrays are read, not copied, and must outlive the grid.
-  TBoxGrid(const std::vector<TFRect>& aBoxes, const std::vector<uint8_t>& aCandidate)
-      : FBoxes(aBoxes), FCandidate(aCandidate) {
+  // The boxes are those of aNodes[id] (R2VMinMax) for the ids whose
+  // aCandidate is not 0; both arrays are read, not copied, and must outlive
+  // the grid. The grid keeps each box in floats rounded outwards, which
+  // holds the box: a box that does not hold another in floats does not in
+  // doubles either, and only a box that does is read from its node.
+  TBoxGrid(const std::vector<TR2vSymbol*>& aNodes, const std::vector<uint8_t>& aCandidate)
+      : FNodes(aNodes), FCandidate(aCandidate), FBoxes(aNodes.size()) {
+    for (std::size_t id = 0; id < aNodes.size(); ++id)
+      if (aCandidate[id]) FBoxes[id] = Outwards(aNodes[id]->R2VMinMax);
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     bool any = false;
     std::size_t count = 0;
-    for (std::size_t id = 0; id < aBoxes.size(); ++id) {
+    for (std::size_t id = 0; id < FBoxes.size(); ++id) {
       if (!aCandidate[id]) continue;
       ++count;
-      const TFRect& b = aBoxes[id];
+      const TFRect b = Widened(FBoxes[id]);
       if (!Finite(b)) {
         FLoose.push_back(static_cast<int32_t>(id));  // a broken box: looked at by every query
         continue;
@@ -419,8 +424,11 @@ class TBoxGrid {
     }
     // Count, then fill (cell lists in id order).
     const auto forPlaced = [&](const auto& f) {
-      for (std::size_t id = 0; id < aBoxes.size(); ++id)
-        if (aCandidate[id] && Finite(aBoxes[id])) f(static_cast<int32_t>(id), aBoxes[id]);
+      for (std::size_t id = 0; id < FBoxes.size(); ++id) {
+        if (!aCandidate[id]) continue;
+        const TFRect b = Widened(FBoxes[id]);
+        if (Finite(b)) f(static_cast<int32_t>(id), b);
+      }
     };
     for (TLevel& L : FLevels) L.Start.assign(static_cast<std::size_t>(L.NX) * L.NY + 1, 0);
     forPlaced([&](int32_t, const TFRect& b) {
@@ -455,7 +463,7 @@ class TBoxGrid {
       // A box turned inside out can lie "inside" boxes far from its
       // corner: every box is looked at, in id order.
       for (std::size_t id = static_cast<std::size_t>(aAfter + 1); id < FBoxes.size(); ++id)
-        if (FCandidate[id] && Holds(FBoxes[id], aBox) && aVisit(static_cast<int32_t>(id))) return;
+        if (FCandidate[id] && HoldsBox(id, aBox) && aVisit(static_cast<int32_t>(id))) return;
       return;
     }
     // The runs to merge: the boxes that are not finite (a box that is not
@@ -487,7 +495,7 @@ class TBoxGrid {
         if (*runs[r].At < *runs[best].At) best = r;
       const int32_t id = *runs[best].At;
       if (++runs[best].At == runs[best].End) runs[best] = runs[--nRuns];
-      if (Holds(FBoxes[static_cast<std::size_t>(id)], aBox) && aVisit(id)) return;
+      if (HoldsBox(static_cast<std::size_t>(id), aBox) && aVisit(id)) return;
     }
   }
 
@@ -507,6 +515,34 @@ class TBoxGrid {
   static bool Finite(const TFRect& b) { return AllFinite(b) && b.Left <= b.Right && b.Bottom <= b.Top; }
   static bool Holds(const TFRect& p, const TFRect& c) {
     return c.Left >= p.Left && c.Right <= p.Right && c.Bottom >= p.Bottom && c.Top <= p.Top;
+  }
+  // A box in floats, each side rounded away from the inside (a side beyond
+  // the floats' range becomes infinite, NaN stays NaN).
+  struct TLooseBox {
+    float Left = 0, Bottom = 0, Right = 0, Top = 0;
+  };
+  static float Down(double v) {
+    const auto f = static_cast<float>(v);
+    return static_cast<double>(f) > v ? std::nextafter(f, -std::numeric_limits<float>::infinity()) : f;
+  }
+  static float Up(double v) {
+    const auto f = static_cast<float>(v);
+    return static_cast<double>(f) < v ? std::nextafter(f, std::numeric_limits<float>::infinity()) : f;
+  }
+  static TLooseBox Outwards(const TFRect& b) { return TLooseBox{Down(b.Left), Down(b.Bottom), Up(b.Right), Up(b.Top)}; }
+  static TFRect Widened(const TLooseBox& b) {
+    TFRect r{};
+    r.Left = b.Left;
+    r.Bottom = b.Bottom;
+    r.Right = b.Right;
+    r.Top = b.Top;
+    return r;
+  }
+  // Whether candidate aId's box holds aBox: first in floats, then exactly.
+  bool HoldsBox(std::size_t aId, const TFRect& aBox) const {
+    const TLooseBox& p = FBoxes[aId];
+    return aBox.Left >= p.Left && aBox.Right <= p.Right && aBox.Bottom >= p.Bottom && aBox.Top <= p.Top &&
+           Holds(FNodes[aId]->R2VMinMax, aBox);
   }
   // The finest level whose cells are not smaller than the box.
   int32_t LevelOf(const TFRect& b) const {
@@ -530,8 +566,9 @@ class TBoxGrid {
       for (int32_t x = xa; x <= xb; ++x) f(static_cast<std::size_t>(y) * static_cast<std::size_t>(L.NX) + x);
   }
 
-  const std::vector<TFRect>& FBoxes;
+  const std::vector<TR2vSymbol*>& FNodes;
   const std::vector<uint8_t>& FCandidate;
+  std::vector<TLooseBox> FBoxes;
   double FX0 = 0.0, FY0 = 0.0;
   std::vector<TLevel> FLevels;
   std::vector<int32_t> FLoose;  // ids in order
@@ -594,15 +631,14 @@ void TVectR2VManager::LayerR2vTreeObject(TR2vSymbol& aPolygons, bool aStartWithI
   const auto n = static_cast<int32_t>(nodes.size());
 
   // What the nesting reads of each outline, in compact arrays by list
-  // place (a traced picture has millions of outlines): its box, and
-  // whether it has fitted points (only those can hold a point, so only
-  // those are candidates) and looks for a parent (fitted and not empty).
+  // place (a traced picture has millions of outlines): whether it has
+  // fitted points (only those can hold a point, so only those are
+  // candidates) and looks for a parent (fitted and not empty); the grid
+  // keeps the candidates' boxes.
   constexpr uint8_t Fitted = 1, Seeks = 2;
-  std::vector<TFRect> boxes(nodes.size());
   std::vector<uint8_t> kind(nodes.size(), 0);
   for (std::size_t k = 0; k < nodes.size(); ++k) {
     const TR2vSymbol& s = *nodes[k];
-    boxes[k] = s.R2VMinMax;
     if (!s.R2VPoints.IsEmpty()) kind[k] = TVectQueryer::IsEmpty_TR2vSymbol(s) ? Fitted : Fitted | Seeks;
   }
   // The point that must lie inside the parent: the first traced pixel's
@@ -613,7 +649,7 @@ void TVectR2VManager::LayerR2vTreeObject(TR2vSymbol& aPolygons, bool aStartWithI
   const auto firstPoint = [](const TR2vSymbol& s) {
     return !s.R2VPxls.IsEmpty() ? s.R2VPxls.First() : (!s.R2VPoints.IsEmpty() ? s.R2VPoints.head()->XY : ZeroFPoint);
   };
-  std::optional<TBoxGrid> grid(std::in_place, boxes, kind);  // every kind but 0 is fitted
+  std::optional<TBoxGrid> grid(std::in_place, nodes, kind);  // every kind but 0 is fitted
 
   // A ring is walked as a list the first time it is asked, through a
   // tester from the second time on.
@@ -704,7 +740,7 @@ void TVectR2VManager::LayerR2vTreeObject(TR2vSymbol& aPolygons, bool aStartWithI
     const auto ui = static_cast<std::size_t>(i);
     if (!(kind[ui] & Seeks)) continue;
     const TFPoint first = firstPoint(*nodes[ui]);
-    grid->HoldingInOrder(boxes[ui], i, [&](int32_t j) {
+    grid->HoldingInOrder(nodes[ui]->R2VMinMax, i, [&](int32_t j) {
       if (!contains(j, first)) return false;
       parent[ui] = j;
       return true;
@@ -714,7 +750,6 @@ void TVectR2VManager::LayerR2vTreeObject(TR2vSymbol& aPolygons, bool aStartWithI
   std::vector<TRingTester>().swap(testers);
   std::vector<TPixelRingTester>().swap(edgeTesters);
   std::vector<int32_t>().swap(ringState);
-  std::vector<TFRect>().swap(boxes);
   std::vector<uint8_t>().swap(kind);
 
   // Walk the sorted list: a placed outline goes to the end of its parent's

@@ -9,6 +9,7 @@
 
 #include "M2dManager.h"
 #include "M2dUnitSwitcher.h"
+#include "UtyNodePoolRelease.h"
 #include "VectManager.h"
 #include "VectSameSizeShapes.h"
 #include "VectShapeEncoder.h"
@@ -141,10 +142,22 @@ void FillLayerFromTree(TVectManager& aManager, TTree& r2vSymb, TVectLayer& aVect
     TVectObject* added = nullptr;
     TVectManager::Add_TVectObject02(aVectLyr, index, obj, added, &mode, true, nullptr);
   };
-  if constexpr (std::is_const_v<TTree>)
+  if constexpr (std::is_const_v<TTree>) {
     WalkOutlineTree(r2vSymb, addOutline);
-  else
-    ConsumeOutlineTree(r2vSymb, addOutline);
+  } else {
+    // The points of a flash are freed once it is recognised; the slabs of
+    // points they empty go back to the system now and then, so that the
+    // objects growing in their place do not come on top of them.
+    constexpr std::size_t OutlinesPerRelease = 65536;
+    std::size_t sinceRelease = 0;
+    ConsumeOutlineTree(r2vSymb, [&](TTree& node) {
+      addOutline(node);
+      if (++sinceRelease < OutlinesPerRelease) return;
+      sinceRelease = 0;
+      lumitra::ReleaseEmptySlabs(lumitra::NodePoolOf<TVecPoint>());
+    });
+    lumitra::ReleaseEmptySlabs(lumitra::NodePoolOf<TVecPoint>());
+  }
 }
 
 }  // namespace

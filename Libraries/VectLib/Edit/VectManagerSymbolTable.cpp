@@ -200,17 +200,18 @@ void TVectManager::Merge_SameSizeSimpleShape(TVectLayer& aVectLyr, double aSizeT
   const int32_t stride = std::max(2, last / 100);
   const std::string caption = lumitra::Format("%s %s %s...", MessageVerbs[26], MessageAdjectives[6], MessageNouns[28]);
   for (int32_t i = 0; i <= last; ++i) {
+    const int32_t rep = groups.Find(table, table[static_cast<std::size_t>(i)]);
+    if (rep >= 0) {
+      table[static_cast<std::size_t>(i)].Dummy = rep;
+      continue;
+    }
+    // Progress is reported at the representatives.
     if (i % stride == 0 && FOnRunningProgress) {
       const double percent = lumitra::RoundHalfEven(static_cast<double>(i) / (last + 1) * 100.0) + 1.0;
       FOnRunningProgress(caption, static_cast<uint8_t>(std::clamp(percent, 0.0, 255.0)), nullptr);
     }
-    const int32_t rep = groups.Find(table, table[static_cast<std::size_t>(i)]);
-    if (rep >= 0) {
-      table[static_cast<std::size_t>(i)].Dummy = rep;
-    } else {
-      table[static_cast<std::size_t>(i)].Dummy = i;
-      groups.AddRepresentative(table, i);
-    }
+    table[static_cast<std::size_t>(i)].Dummy = i;
+    groups.AddRepresentative(table, i);
   }
   ForEachObject(aVectLyr, [&table](TVectObject& obj) {
     if (!ValidSymbolId(obj.objVectSymbId, table)) return;

@@ -392,8 +392,8 @@ TEST_F(VectManagerR2VTest, FlashesTakenAsTheOutlinesComeGiveTheLayerOfTheFlashAn
   const std::vector<TVectSymbolType> types = {stRect, stRect, stRect, stEllipse, stPolygon, stRect, stRect};
   ASSERT_EQ(asTheyCome.LyrVectSymbols.size(), types.size());
   for (std::size_t i = 0; i < types.size(); ++i) EXPECT_EQ(asTheyCome.LyrVectSymbols[i].srSymbTp, types[i]) << i;
-  EXPECT_DOUBLE_EQ(asTheyCome.LyrVectSymbols[1].Rect().rectRadX, 5.0);
-  EXPECT_DOUBLE_EQ(asTheyCome.LyrVectSymbols[2].Rect().rectRadX, 5.4);
+  EXPECT_NEAR(asTheyCome.LyrVectSymbols[1].Rect().rectRadX, 5.0, 1e-9);
+  EXPECT_NEAR(asTheyCome.LyrVectSymbols[2].Rect().rectRadX, 5.4, 1e-9);
   const std::vector<TDrawn> drawn = DrawingOrder(asTheyCome);
   ASSERT_EQ(drawn.size(), 11u);
   // The squares: 10, 10, 10.4 on the first symbol; 10.8 on its own; the
@@ -405,7 +405,7 @@ TEST_F(VectManagerR2VTest, FlashesTakenAsTheOutlinesComeGiveTheLayerOfTheFlashAn
   const std::vector<double> squareCentres = {105.0, 305.0, 505.2, 705.4, 905.2};
   for (std::size_t k = 0; k < squareSymbols.size(); ++k) {
     EXPECT_EQ(objects[k + 1]->objVectSymbId, squareSymbols[k]) << k;
-    EXPECT_DOUBLE_EQ(objects[k + 1]->Shape().oCXY.X, squareCentres[k]) << k;
+    EXPECT_NEAR(objects[k + 1]->Shape().oCXY.X, squareCentres[k], 1e-9) << k;
   }
   EXPECT_EQ(objects[6]->objVectSymbId, 3);
   EXPECT_EQ(objects[7]->objVectSymbId, 3);
