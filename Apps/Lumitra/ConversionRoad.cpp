@@ -430,7 +430,6 @@ bool ConvertPictureToGerber(TBitmap& aBmp, std::uint8_t aThreshold, const std::s
   TServiceRef<TCrsFileManager> files;
   TServiceRef<TRastProcessor> processor;
   TServiceRef<TVectManager> vectManager;
-  TServiceRef<TVectShapeEncoder> shapeEncoder;
   TServiceRef<TVectGerberManager> gerber;
 
   if (!BringTo8Or24Bits(aBmp)) return false;
@@ -449,24 +448,19 @@ bool ConvertPictureToGerber(TBitmap& aBmp, std::uint8_t aThreshold, const std::s
   const int32_t step = 0;
   TVectLayer& layer = cam.CamSteps[static_cast<std::size_t>(step)].StepLayers[static_cast<std::size_t>(layerIndex)];
   // The tree is given away: it is taken apart as the layer grows, so the
-  // two are never both whole in memory.
-  vectManager->R2VTreeObjectToTVectLayer(std::move(tree), layer, uInch, RoadBmpMmPerPxl);
+  // two are never both whole in memory. The flashes are recognised and
+  // merged as the outlines come (the layer the flash and merge passes would
+  // leave): a flash holds neither its points nor a symbol of its own.
+  TVectManager::TR2VFlashRule flashes;
+  flashes.CircleErrorRatio = RoadCircleErrorRatio;
+  flashes.RectErrorRatio = RoadRectErrorRatio;
+  TM2dUnitSwitcher::UnitSwitchFromA2B(RoadFlashMaxDeviationPxls * RoadBmpMmPerPxl, uMM, uInch, flashes.MaxDeviation);
+  TM2dUnitSwitcher::UnitSwitchFromA2B(RoadMergeTolPxls * RoadBmpMmPerPxl, uMM, uInch, flashes.MergeTolerance);
+  vectManager->R2VTreeObjectToTVectLayer(std::move(tree), layer, uInch, RoadBmpMmPerPxl, flashes);
   layer.LyrDataSource = vtRaster;
   layer.LyrFileName = aPictureFn;
   TVectManager::Release_TR2VSymbol(tree);
   Report(aOnStage, "layer");
-
-  double flashDeviation = 0.0;
-  TM2dUnitSwitcher::UnitSwitchFromA2B(RoadFlashMaxDeviationPxls * RoadBmpMmPerPxl, uMM, uInch, flashDeviation);
-  shapeEncoder->PolygonToSimpleSymbol_TVectLayer(layer, RoadCircleErrorRatio, RoadRectErrorRatio,
-                                                 RoadMinSplitSegLength, flashDeviation);
-  Report(aOnStage, "flashes");
-
-  double mergeTol = 0.0;
-  TM2dUnitSwitcher::UnitSwitchFromA2B(RoadMergeTolPxls * RoadBmpMmPerPxl, uMM, uInch, mergeTol);
-  vectManager->Merge_SameSizeSimpleShape(layer, mergeTol);
-  TVectManager::ClearUnUsedSymbols(cam, step, layerIndex);
-  Report(aOnStage, "merge");
 
   if (TVectQueryer::IsEmpty_TVectLayer02(cam, step, layerIndex, false)) return false;
   // The job is dropped right after the write: its region caches need not

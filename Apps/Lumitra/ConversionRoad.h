@@ -6,6 +6,8 @@
 //
 //   BringTo8Or24Bits -> Dichotomy -> TracePictureToTree -> layer -> flashes
 //                    -> merge -> SaveGerber274X
+// (ConvertPictureToGerber recognises and merges the flashes while it builds
+// the layer, with the same result.)
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -67,8 +69,10 @@ void MapTraceToReal(const TBitmap& aBmp, TR2vSymbol& aSymbol, bool blCenterAtOri
 void MapTraceToReal(int32_t W, int32_t H, TR2vSymbol& aSymbol, bool blCenterAtOrigin);
 
 // The whole fixed road on a loaded picture: 8 bits, threshold aThreshold,
-// trace, layer in inch at 0.011 mm per pixel, flashes, merge, and the Gerber
-// file aGerberFn of the one-layer job. aPictureFn names the layer. The
+// trace, layer in inch at 0.011 mm per pixel with its flashes recognised and
+// merged as it grows, and the Gerber file aGerberFn of the one-layer job
+// (stages reported: threshold, trace, fit 1.5, nesting, fit 1.0, world,
+// layer, write). aPictureFn names the layer. The
 // picture is thresholded in place and emptied right after the trace.
 // False when the picture cannot be brought
 // to 8 or 24 bits, the layer is empty or the file cannot be written.

@@ -10,11 +10,17 @@
 // An outline of n pixels costs about n / 2 bytes here against 48 bytes a
 // node in a linked point list, which is what lets the tracer hold every
 // outline of a large picture beside the picture itself; one block per
-// chain keeps the allocator's share small too.
+// chain keeps the allocator's share small too, and the chain of a small
+// outline (a lone pixel is one whole point, 17 bytes) is kept inside the
+// chain itself, with no block at all: a picture of a million dots is a
+// million such outlines.
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "M2dTypeDefine.h"
@@ -23,28 +29,58 @@ namespace lumitra {
 
 class TPixelChain {
  public:
+  TPixelChain() noexcept {}
+  TPixelChain(const TPixelChain& o) : FLast(o.FLast), FCount(o.FCount), FHalfFree(o.FHalfFree) {
+    Reserve(o.FSize);
+    std::memcpy(Bytes(), o.Bytes(), o.FSize);
+    FSize = o.FSize;
+  }
+  TPixelChain(TPixelChain&& o) noexcept { Take(o); }
+  TPixelChain& operator=(const TPixelChain& o) {
+    if (this != &o) {
+      TPixelChain copy(o);
+      Release();
+      Take(copy);
+    }
+    return *this;
+  }
+  TPixelChain& operator=(TPixelChain&& o) noexcept {
+    if (this != &o) {
+      Release();
+      Take(o);
+    }
+    return *this;
+  }
+  ~TPixelChain() { Release(); }
+
   std::size_t Count() const { return FCount; }
   bool IsEmpty() const { return FCount == 0; }
 
   void Release() noexcept {
-    std::vector<std::uint8_t>().swap(FBytes);
+    if (FCapacity > InlineBytes) delete[] FHeap;
+    FCapacity = InlineBytes;
+    FSize = 0;
     FCount = 0;
     FHalfFree = false;
   }
 
   void Add(double x, double y) {
+    if (FCount == UINT32_MAX) throw std::length_error("TPixelChain: chain too long");
     const std::uint8_t code = FCount == 0 ? WholeCode : StepCode(x - FLast.X, y - FLast.Y, x, y);
     if (FHalfFree) {
-      FBytes.back() = static_cast<std::uint8_t>(FBytes.back() | (code << 4));
+      std::uint8_t& last = Bytes()[FSize - 1];
+      last = static_cast<std::uint8_t>(last | (code << 4));
       FHalfFree = false;
     } else {
-      FBytes.push_back(code);
+      Reserve(FSize + 1);
+      Bytes()[FSize++] = code;
       FHalfFree = code != WholeCode;  // after a whole point the next code starts a new byte
     }
     if (code == WholeCode) {
       const TFPoint p{x, y};
-      const auto* b = reinterpret_cast<const std::uint8_t*>(&p);
-      FBytes.insert(FBytes.end(), b, b + sizeof p);
+      Reserve(FSize + sizeof p);
+      std::memcpy(Bytes() + FSize, &p, sizeof p);
+      FSize += static_cast<std::uint32_t>(sizeof p);
     }
     FLast = TFPoint{x, y};
     ++FCount;
@@ -54,13 +90,26 @@ class TPixelChain {
   // The first and last points (zeros for an empty chain).
   TFPoint First() const {
     TFPoint p{};
-    if (FCount > 0) std::memcpy(&p, FBytes.data() + 1, sizeof p);
+    if (FCount > 0) std::memcpy(&p, Bytes() + 1, sizeof p);
     return p;
   }
   const TFPoint& Last() const { return FLast; }
 
-  // Gives up spare capacity once a chain is complete.
-  void ShrinkToFit() { FBytes.shrink_to_fit(); }
+  // Gives up spare capacity once a chain is complete: a chain that fits
+  // inside moves there.
+  void ShrinkToFit() {
+    if (FCapacity <= InlineBytes || FCapacity == FSize) return;
+    std::uint8_t* heap = FHeap;
+    if (FSize <= InlineBytes) {
+      std::memcpy(FInline, heap, FSize);
+      FCapacity = InlineBytes;
+    } else {
+      FHeap = new std::uint8_t[FSize];
+      std::memcpy(FHeap, heap, FSize);
+      FCapacity = FSize;
+    }
+    delete[] heap;
+  }
 
   // Calls f(const TFPoint&) for every point in order.
   template <class F>
@@ -68,7 +117,7 @@ class TPixelChain {
     TFPoint p{};
     std::size_t i = 0;
     std::size_t done = 0;
-    const std::uint8_t* bytes = FBytes.data();
+    const std::uint8_t* bytes = Bytes();
     while (done < FCount) {
       const std::uint8_t b = bytes[i++];
       std::uint8_t code = b & 0x0F;
@@ -131,10 +180,53 @@ class TPixelChain {
     return code;
   }
 
-  std::vector<std::uint8_t> FBytes;
-  std::size_t FCount = 0;
+  std::uint8_t* Bytes() noexcept { return FCapacity > InlineBytes ? FHeap : FInline; }
+  const std::uint8_t* Bytes() const noexcept { return FCapacity > InlineBytes ? FHeap : FInline; }
+
+  // Room for aSize bytes: inside while they fit, else a block that grows
+  // by half again.
+  void Reserve(std::size_t aSize) {
+    if (aSize <= FCapacity) return;
+    std::size_t cap = std::max<std::size_t>(aSize, static_cast<std::size_t>(FCapacity) + FCapacity / 2);
+    cap = std::min<std::size_t>(cap, UINT32_MAX);
+    if (aSize > cap) throw std::length_error("TPixelChain: chain too long");
+    auto* block = new std::uint8_t[cap];
+    std::memcpy(block, Bytes(), FSize);
+    if (FCapacity > InlineBytes) delete[] FHeap;
+    FHeap = block;
+    FCapacity = static_cast<std::uint32_t>(cap);
+  }
+
+  // Takes o's bytes (o is left empty); this chain holds none.
+  void Take(TPixelChain& o) noexcept {
+    FCount = o.FCount;
+    FLast = o.FLast;
+    FHalfFree = o.FHalfFree;
+    FSize = o.FSize;
+    FCapacity = o.FCapacity;
+    if (o.FCapacity > InlineBytes)
+      FHeap = o.FHeap;
+    else
+      std::memcpy(FInline, o.FInline, o.FSize);
+    o.FCapacity = InlineBytes;
+    o.FSize = 0;
+    o.FCount = 0;
+    o.FHalfFree = false;
+  }
+
+  // The bytes a chain keeps inside itself; the whole chain stays as large
+  // as it was with a vector of bytes.
+  static constexpr std::uint32_t InlineBytes = 24;
+
   TFPoint FLast{};
-  bool FHalfFree = false;  // the last byte's high half takes the next code
+  std::uint32_t FCount = 0;
+  bool FHalfFree = false;                // the last byte's high half takes the next code
+  std::uint32_t FSize = 0;               // bytes in use
+  std::uint32_t FCapacity = InlineBytes;  // inside while at most InlineBytes
+  union {
+    std::uint8_t FInline[InlineBytes];
+    std::uint8_t* FHeap;
+  };
 };
 
 }  // namespace lumitra

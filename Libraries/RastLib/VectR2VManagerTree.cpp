@@ -375,28 +375,34 @@ class TPixelRingTester {
 // smaller classes need not be looked at.
 class TBoxGrid {
  public:
-  struct TItem {
-    TFRect Box;
-    int32_t Id;
-  };
-
-  explicit TBoxGrid(const std::vector<TItem>& aItems) {
+  // The boxes are those of aNodes[id] (R2VMinMax) for the ids whose
+  // aCandidate is not 0; both arrays are read, not copied, and must outlive
+  // the grid. The grid keeps each box in floats rounded outwards, which
+  // holds the box: a box that does not hold another in floats does not in
+  // doubles either, and only a box that does is read from its node.
+  TBoxGrid(const std::vector<TR2vSymbol*>& aNodes, const std::vector<uint8_t>& aCandidate)
+      : FNodes(aNodes), FCandidate(aCandidate), FBoxes(aNodes.size()) {
+    for (std::size_t id = 0; id < aNodes.size(); ++id)
+      if (aCandidate[id]) FBoxes[id] = Outwards(aNodes[id]->R2VMinMax);
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     bool any = false;
-    FAll = aItems;
-    for (const TItem& it : aItems) {
-      if (!Finite(it.Box)) {
-        FLoose.push_back(it);  // a broken box: looked at by every query
+    std::size_t count = 0;
+    for (std::size_t id = 0; id < FBoxes.size(); ++id) {
+      if (!aCandidate[id]) continue;
+      ++count;
+      const TFRect b = Widened(FBoxes[id]);
+      if (!Finite(b)) {
+        FLoose.push_back(static_cast<int32_t>(id));  // a broken box: looked at by every query
         continue;
       }
       if (!any) {
-        x0 = it.Box.Left, y0 = it.Box.Bottom, x1 = it.Box.Right, y1 = it.Box.Top;
+        x0 = b.Left, y0 = b.Bottom, x1 = b.Right, y1 = b.Top;
         any = true;
       }
-      x0 = std::min(x0, it.Box.Left);
-      y0 = std::min(y0, it.Box.Bottom);
-      x1 = std::max(x1, it.Box.Right);
-      y1 = std::max(y1, it.Box.Top);
+      x0 = std::min(x0, b.Left);
+      y0 = std::min(y0, b.Bottom);
+      x1 = std::max(x1, b.Right);
+      y1 = std::max(y1, b.Top);
     }
     if (!any) return;
     FX0 = x0;
@@ -404,7 +410,7 @@ class TBoxGrid {
     const double w = std::max(x1 - x0, 0.0), h = std::max(y1 - y0, 0.0);
     const double span = std::max(w, h);
     // The finest cells: about one per box over the whole extent.
-    const double n = static_cast<double>(aItems.size());
+    const double n = static_cast<double>(count);
     double g = std::sqrt(std::max(w, span / n) * std::max(h, span / n) / n);
     if (!(g > 0.0) || !std::isfinite(g)) g = span > 0.0 && std::isfinite(span) ? span : 1.0;
     int32_t levels = 1;
@@ -416,29 +422,33 @@ class TBoxGrid {
       L.NX = static_cast<int32_t>(std::min(std::floor(w / L.Cell) + 1.0, 1.0e7));
       L.NY = static_cast<int32_t>(std::min(std::floor(h / L.Cell) + 1.0, 1.0e7));
     }
-    // Count, then fill (cell lists in item order).
-    std::vector<std::pair<int32_t, const TItem*>> placed;
-    placed.reserve(aItems.size());
-    for (const TItem& it : aItems)
-      if (Finite(it.Box)) placed.emplace_back(LevelOf(it.Box), &it);
+    // Count, then fill (cell lists in id order).
+    const auto forPlaced = [&](const auto& f) {
+      for (std::size_t id = 0; id < FBoxes.size(); ++id) {
+        if (!aCandidate[id]) continue;
+        const TFRect b = Widened(FBoxes[id]);
+        if (Finite(b)) f(static_cast<int32_t>(id), b);
+      }
+    };
     for (TLevel& L : FLevels) L.Start.assign(static_cast<std::size_t>(L.NX) * L.NY + 1, 0);
-    for (auto& [k, it] : placed) {
-      TLevel& L = FLevels[static_cast<std::size_t>(k)];
+    forPlaced([&](int32_t, const TFRect& b) {
+      TLevel& L = FLevels[static_cast<std::size_t>(LevelOf(b))];
       ++L.Items;
-      ForCells(L, it->Box, [&](std::size_t cell) { ++L.Start[cell + 1]; });
-    }
+      ForCells(L, b, [&](std::size_t cell) { ++L.Start[cell + 1]; });
+    });
     for (TLevel& L : FLevels) {
       std::partial_sum(L.Start.begin(), L.Start.end(), L.Start.begin());
       L.Entries.resize(static_cast<std::size_t>(L.Start.back()));
     }
-    std::vector<std::vector<int32_t>> fill(FLevels.size());
-    for (std::size_t k = 0; k < FLevels.size(); ++k)
-      fill[k].assign(FLevels[k].Start.begin(), FLevels[k].Start.end() - 1);
-    for (auto& [k, it] : placed) {
-      TLevel& L = FLevels[static_cast<std::size_t>(k)];
-      std::vector<int32_t>& at = fill[static_cast<std::size_t>(k)];
-      const auto entry = it;  // clang 14 cannot capture a structured binding in a lambda
-      ForCells(L, entry->Box, [&](std::size_t cell) { L.Entries[static_cast<std::size_t>(at[cell]++)] = *entry; });
+    // Each level's fill positions are its starts, moved on as entries go in
+    // and moved back one cell afterwards.
+    forPlaced([&](int32_t id, const TFRect& b) {
+      TLevel& L = FLevels[static_cast<std::size_t>(LevelOf(b))];
+      ForCells(L, b, [&](std::size_t cell) { L.Entries[static_cast<std::size_t>(L.Start[cell]++)] = id; });
+    });
+    for (TLevel& L : FLevels) {
+      for (std::size_t c = L.Start.size() - 1; c > 0; --c) L.Start[c] = L.Start[c - 1];
+      L.Start[0] = 0;
     }
   }
 
@@ -451,21 +461,21 @@ class TBoxGrid {
   void HoldingInOrder(const TFRect& aBox, int32_t aAfter, const TVisit& aVisit) const {
     if (AllFinite(aBox) && !Finite(aBox)) {
       // A box turned inside out can lie "inside" boxes far from its
-      // corner: every box is looked at (in id order already).
-      for (const TItem& it : FAll)
-        if (it.Id > aAfter && Holds(it.Box, aBox) && aVisit(it.Id)) return;
+      // corner: every box is looked at, in id order.
+      for (std::size_t id = static_cast<std::size_t>(aAfter + 1); id < FBoxes.size(); ++id)
+        if (FCandidate[id] && HoldsBox(id, aBox) && aVisit(static_cast<int32_t>(id))) return;
       return;
     }
     // The runs to merge: the boxes that are not finite (a box that is not
     // finite can only lie inside one of those), then one cell a level.
     struct TRun {
-      const TItem* At;
-      const TItem* End;
+      const int32_t* At;
+      const int32_t* End;
     };
     TRun runs[64];
     int32_t nRuns = 0;
-    const auto addRun = [&](const TItem* b, const TItem* e) {
-      b = std::upper_bound(b, e, aAfter, [](int32_t v, const TItem& it) { return v < it.Id; });
+    const auto addRun = [&](const int32_t* b, const int32_t* e) {
+      b = std::upper_bound(b, e, aAfter);
       if (b != e) runs[nRuns++] = TRun{b, e};
     };
     addRun(FLoose.data(), FLoose.data() + FLoose.size());
@@ -475,17 +485,17 @@ class TBoxGrid {
         if (L.Items == 0) continue;
         const int32_t cx = CellX(L, aBox.Left), cy = CellY(L, aBox.Bottom);
         const std::size_t cell = static_cast<std::size_t>(cy) * static_cast<std::size_t>(L.NX) + cx;
-        const TItem* base = L.Entries.data();
+        const int32_t* base = L.Entries.data();
         addRun(base + L.Start[cell], base + L.Start[cell + 1]);
       }
     }
     while (nRuns > 0) {
       int32_t best = 0;
       for (int32_t r = 1; r < nRuns; ++r)
-        if (runs[r].At->Id < runs[best].At->Id) best = r;
-      const TItem& it = *runs[best].At;
+        if (*runs[r].At < *runs[best].At) best = r;
+      const int32_t id = *runs[best].At;
       if (++runs[best].At == runs[best].End) runs[best] = runs[--nRuns];
-      if (Holds(it.Box, aBox) && aVisit(it.Id)) return;
+      if (HoldsBox(static_cast<std::size_t>(id), aBox) && aVisit(id)) return;
     }
   }
 
@@ -495,7 +505,7 @@ class TBoxGrid {
     int32_t NX = 1, NY = 1;
     int32_t Items = 0;
     std::vector<int32_t> Start;
-    std::vector<TItem> Entries;
+    std::vector<int32_t> Entries;  // ids
   };
 
   static bool AllFinite(const TFRect& b) {
@@ -505,6 +515,34 @@ class TBoxGrid {
   static bool Finite(const TFRect& b) { return AllFinite(b) && b.Left <= b.Right && b.Bottom <= b.Top; }
   static bool Holds(const TFRect& p, const TFRect& c) {
     return c.Left >= p.Left && c.Right <= p.Right && c.Bottom >= p.Bottom && c.Top <= p.Top;
+  }
+  // A box in floats, each side rounded away from the inside (a side beyond
+  // the floats' range becomes infinite, NaN stays NaN).
+  struct TLooseBox {
+    float Left = 0, Bottom = 0, Right = 0, Top = 0;
+  };
+  static float Down(double v) {
+    const auto f = static_cast<float>(v);
+    return static_cast<double>(f) > v ? std::nextafter(f, -std::numeric_limits<float>::infinity()) : f;
+  }
+  static float Up(double v) {
+    const auto f = static_cast<float>(v);
+    return static_cast<double>(f) < v ? std::nextafter(f, std::numeric_limits<float>::infinity()) : f;
+  }
+  static TLooseBox Outwards(const TFRect& b) { return TLooseBox{Down(b.Left), Down(b.Bottom), Up(b.Right), Up(b.Top)}; }
+  static TFRect Widened(const TLooseBox& b) {
+    TFRect r{};
+    r.Left = b.Left;
+    r.Bottom = b.Bottom;
+    r.Right = b.Right;
+    r.Top = b.Top;
+    return r;
+  }
+  // Whether candidate aId's box holds aBox: first in floats, then exactly.
+  bool HoldsBox(std::size_t aId, const TFRect& aBox) const {
+    const TLooseBox& p = FBoxes[aId];
+    return aBox.Left >= p.Left && aBox.Right <= p.Right && aBox.Bottom >= p.Bottom && aBox.Top <= p.Top &&
+           Holds(FNodes[aId]->R2VMinMax, aBox);
   }
   // The finest level whose cells are not smaller than the box.
   int32_t LevelOf(const TFRect& b) const {
@@ -528,10 +566,12 @@ class TBoxGrid {
       for (int32_t x = xa; x <= xb; ++x) f(static_cast<std::size_t>(y) * static_cast<std::size_t>(L.NX) + x);
   }
 
+  const std::vector<TR2vSymbol*>& FNodes;
+  const std::vector<uint8_t>& FCandidate;
+  std::vector<TLooseBox> FBoxes;
   double FX0 = 0.0, FY0 = 0.0;
   std::vector<TLevel> FLevels;
-  std::vector<TItem> FLoose;
-  std::vector<TItem> FAll;
+  std::vector<int32_t> FLoose;  // ids in order
 };
 
 }  // namespace
@@ -569,53 +609,53 @@ void TVectR2VManager::LayerR2vTreeObject(TR2vSymbol& aPolygons, bool aStartWithI
   TProgressEnd end(FOnRunningProgress);
   lumitra::TR2vSymbolList& list = aPolygons.TreeChilds;
 
-  // What the nesting reads of each outline, gathered in one pass over the
-  // nodes (which lie scattered in memory).
-  struct TOutline {
-    double Top;  // the sort key
-    TR2vSymbol* Node;
-    TFRect Box;
-    TFPoint First;  // the point that must lie inside the parent
-    bool Fitted;    // has fitted points: can hold a point
-    bool Seeks;     // not empty and fitted: looks for a parent
-  };
-  std::vector<TOutline> outlines;
-  outlines.reserve(list.Count());
-  for (TR2vSymbol& s : list) {
-    const bool fitted = !s.R2VPoints.IsEmpty();
-    // The first traced pixel's centre: the first fitted point of a fit of
-    // the pixel centres, and a point inside the region for a fit of the
-    // outline around the pixels, whose points lie on the region's edge,
-    // where the edge of a frame one pixel wide around it may pass too.
-    const TFPoint first = !s.R2VPxls.IsEmpty() ? s.R2VPxls.First() : (fitted ? s.R2VPoints.head()->XY : ZeroFPoint);
-    outlines.push_back(TOutline{s.R2VMinMax.Top, &s, s.R2VMinMax, first, fitted,
-                                fitted && !TVectQueryer::IsEmpty_TR2vSymbol(s)});
-  }
   // The list's own sort by the lowest row (the quicksort of
-  // IncSortDataByDoubleMember_LinkList), run over these records: the same
+  // IncSortDataByDoubleMember_LinkList), run over compact keys: the same
   // sort on the same keys gives the same order, equal keys included.
-  lumitra::TPointerList<TOutline> sorted;
-  sorted.reserve(outlines.size());
-  for (TOutline& o : outlines) sorted.push_back(&o);
-  TUtyDataManager::IncSortDataByDoubleMember(sorted, &TOutline::Top);
-  std::vector<TR2vSymbol*> nodes;
-  nodes.reserve(sorted.size());
-  for (const TOutline* o : sorted) nodes.push_back(o->Node);
+  std::vector<TR2vSymbol*> nodes = list.Nodes();
+  {
+    struct TKey {
+      double Top;
+      int32_t At;
+    };
+    std::vector<TKey> keys(nodes.size());
+    for (std::size_t k = 0; k < nodes.size(); ++k) keys[k] = TKey{nodes[k]->R2VMinMax.Top, static_cast<int32_t>(k)};
+    if (keys.size() > 1)
+      lumitra::uty_detail::QuickSort(keys, 0, static_cast<std::ptrdiff_t>(keys.size()) - 1,
+                                     [](const TKey& k) { return k.Top; }, lumitra::uty_detail::Ascending{});
+    std::vector<TR2vSymbol*> sortedNodes(nodes.size());
+    for (std::size_t k = 0; k < keys.size(); ++k) sortedNodes[k] = nodes[static_cast<std::size_t>(keys[k].At)];
+    nodes = std::move(sortedNodes);
+  }
   list.Relink(nodes);
   const auto n = static_cast<int32_t>(nodes.size());
 
-  // Only outlines with fitted points can hold a point, so only those are
-  // candidates.
-  std::vector<TBoxGrid::TItem> items;
-  for (int32_t i = 0; i < n; ++i)
-    if (sorted[static_cast<std::size_t>(i)]->Fitted) items.push_back(TBoxGrid::TItem{sorted[static_cast<std::size_t>(i)]->Box, i});
-  const TBoxGrid grid(items);
-  items = {};
+  // What the nesting reads of each outline, in compact arrays by list
+  // place (a traced picture has millions of outlines): whether it has
+  // fitted points (only those can hold a point, so only those are
+  // candidates) and looks for a parent (fitted and not empty); the grid
+  // keeps the candidates' boxes.
+  constexpr uint8_t Fitted = 1, Seeks = 2;
+  std::vector<uint8_t> kind(nodes.size(), 0);
+  for (std::size_t k = 0; k < nodes.size(); ++k) {
+    const TR2vSymbol& s = *nodes[k];
+    if (!s.R2VPoints.IsEmpty()) kind[k] = TVectQueryer::IsEmpty_TR2vSymbol(s) ? Fitted : Fitted | Seeks;
+  }
+  // The point that must lie inside the parent: the first traced pixel's
+  // centre, which is the first fitted point of a fit of the pixel centres
+  // and a point inside the region for a fit of the outline around the
+  // pixels, whose points lie on the region's edge, where the edge of a
+  // frame one pixel wide around it may pass too.
+  const auto firstPoint = [](const TR2vSymbol& s) {
+    return !s.R2VPxls.IsEmpty() ? s.R2VPxls.First() : (!s.R2VPoints.IsEmpty() ? s.R2VPoints.head()->XY : ZeroFPoint);
+  };
+  std::optional<TBoxGrid> grid(std::in_place, nodes, kind);  // every kind but 0 is fitted
 
   // A ring is walked as a list the first time it is asked, through a
   // tester from the second time on.
-  std::vector<uint8_t> asked(static_cast<std::size_t>(n), 0);
-  std::vector<int32_t> testerOf(static_cast<std::size_t>(n), -1);
+  // Per ring: NotAsked, AskedOnce, or the index of its tester.
+  constexpr int32_t NotAsked = -2, AskedOnce = -1;
+  std::vector<int32_t> ringState(static_cast<std::size_t>(n), NotAsked);
   std::vector<TRingTester> testers;
   //
   // A fitted ring strays from its region's edge by up to the fit's
@@ -632,10 +672,10 @@ void TVectR2VManager::LayerR2vTreeObject(TR2vSymbol& aPolygons, bool aStartWithI
   // the point test only when asked (fittedInside).
   auto fittedNear = [&](int32_t j, const TFPoint& pt, std::optional<bool>& aInside) {
     const auto uj = static_cast<std::size_t>(j);
-    if (testerOf[uj] >= 0) return testers[static_cast<std::size_t>(testerOf[uj])].Near(pt, nearRadius);
+    if (ringState[uj] >= 0) return testers[static_cast<std::size_t>(ringState[uj])].Near(pt, nearRadius);
     const lumitra::TVecPointList& ring = nodes[uj]->R2VPoints;
-    if (asked[uj] == 0) {
-      asked[uj] = 1;
+    if (ringState[uj] == NotAsked) {
+      ringState[uj] = AskedOnce;
       bool inside = false;
       bool near = false;
       const TFPoint* prior = ring.tail() ? &ring.tail()->XY : nullptr;
@@ -647,13 +687,13 @@ void TVectR2VManager::LayerR2vTreeObject(TR2vSymbol& aPolygons, bool aStartWithI
       aInside = inside;
       return near;
     }
-    testerOf[uj] = static_cast<int32_t>(testers.size());
+    ringState[uj] = static_cast<int32_t>(testers.size());
     testers.emplace_back(ring);
     return testers.back().Near(pt, nearRadius);
   };
   auto fittedInside = [&](int32_t j, const TFPoint& pt, std::optional<bool>& aInside) {
     if (!aInside.has_value())
-      aInside = testers[static_cast<std::size_t>(testerOf[static_cast<std::size_t>(j)])].Contains(pt);
+      aInside = testers[static_cast<std::size_t>(ringState[static_cast<std::size_t>(j)])].Contains(pt);
     return *aInside;
   };
   // Few rings are asked this way: their state (walked once, or the index
@@ -697,16 +737,20 @@ void TVectR2VManager::LayerR2vTreeObject(TR2vSymbol& aPolygons, bool aStartWithI
 
   std::vector<int32_t> parent(static_cast<std::size_t>(n), -1);
   for (int32_t i = 0; i < n; ++i) {
-    const TOutline& c = *sorted[static_cast<std::size_t>(i)];
-    if (!c.Seeks) continue;
-    grid.HoldingInOrder(c.Box, i, [&](int32_t j) {
-      if (!contains(j, c.First)) return false;
-      parent[static_cast<std::size_t>(i)] = j;
+    const auto ui = static_cast<std::size_t>(i);
+    if (!(kind[ui] & Seeks)) continue;
+    const TFPoint first = firstPoint(*nodes[ui]);
+    grid->HoldingInOrder(nodes[ui]->R2VMinMax, i, [&](int32_t j) {
+      if (!contains(j, first)) return false;
+      parent[ui] = j;
       return true;
     });
   }
-  testers.clear();
-  edgeTesters.clear();
+  grid.reset();
+  std::vector<TRingTester>().swap(testers);
+  std::vector<TPixelRingTester>().swap(edgeTesters);
+  std::vector<int32_t>().swap(ringState);
+  std::vector<uint8_t>().swap(kind);
 
   // Walk the sorted list: a placed outline goes to the end of its parent's
   // children; the parent, later in the list, is still unplaced then and

@@ -1,13 +1,19 @@
 #include "UtyNodePool.h"
+#include "UtyNodePoolRelease.h"
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <tuple>
 #include <utility>
 #include <vector>
+
+#if defined(__unix__)
+#include <sys/mman.h>
+#endif
 
 namespace lumitra {
 
@@ -48,6 +54,8 @@ std::array<TShared*, MaxPools>& SharedStores() {
   return *stores;
 }
 std::atomic<int> gPoolCount{0};
+// The pools by id, for the functions outside the class.
+std::array<std::atomic<TNodePool*>, MaxPools> gPools{};
 
 // One thread's blocks of one pool: free ones, and the untouched rest of
 // the slab it carves from.
@@ -120,10 +128,30 @@ TThreadCaches::~TThreadCaches() {
   }
 }
 
+// Slabs are pages of their own, mapped from the system and unmapped when
+// they go back: memory taken by the allocator of a thread that has ended
+// would only serve that allocator's later requests.
+void* MapSlab() {
+#if defined(__unix__)
+  void* slab = mmap(nullptr, SlabSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (slab == MAP_FAILED) throw std::bad_alloc();
+  return slab;
+#else
+  return ::operator new(SlabSize);
+#endif
+}
+void UnmapSlab(void* aSlab) noexcept {
+#if defined(__unix__)
+  munmap(aSlab, SlabSize);
+#else
+  ::operator delete(aSlab);
+#endif
+}
+
 // A slab of fresh blocks, recorded in the shared store (its lock held).
 char* NewSlab(TShared& aShared) {
   aShared.slabs.reserve(aShared.slabs.size() + 1);  // may throw before anything is taken
-  void* slab = ::operator new(SlabSize);
+  void* slab = MapSlab();
   aShared.slabs.push_back(slab);
   return static_cast<char*>(slab);
 }
@@ -140,6 +168,7 @@ TNodePool::TNodePool(std::size_t aBlockSize)
   }
   SharedStores()[static_cast<std::size_t>(FId)] = new TShared;
   gBlockSizes[static_cast<std::size_t>(FId)].store(FBlockSize, std::memory_order_release);
+  gPools[static_cast<std::size_t>(FId)].store(this, std::memory_order_release);
 }
 
 void* TNodePool::Allocate() {
@@ -236,6 +265,91 @@ std::size_t TNodePool::SlabBytes() const noexcept {
   TShared& shared = *SharedStores()[static_cast<std::size_t>(FId)];
   const std::lock_guard<std::mutex> guard(shared.lock);
   return shared.slabs.size() * SlabSize;
+}
+
+std::size_t ReleaseEmptySlabs(TNodePool& aPool) {
+  int id = -1;
+  for (int k = 0; k < gPoolCount.load(std::memory_order_acquire) && k < MaxPools; ++k)
+    if (gPools[static_cast<std::size_t>(k)].load(std::memory_order_acquire) == &aPool) id = k;
+  if (id < 0) return 0;
+  const std::size_t blockSize = BlockSizeOf(id);
+  const std::size_t perSlab = SlabSize / blockSize;
+  TShared& shared = *SharedStores()[static_cast<std::size_t>(id)];
+  TThreadCache* own = tCachesGone ? nullptr : &tCaches.pools[static_cast<std::size_t>(id)];
+  const std::lock_guard<std::mutex> guard(shared.lock);
+  if (shared.slabs.empty()) return 0;
+
+  // The slab a block lies in (by address), or -1 for a block from the
+  // general allocator.
+  std::vector<void*>& slabs = shared.slabs;
+  std::sort(slabs.begin(), slabs.end(), std::less<void*>());
+  const auto slabOf = [&](const void* aBlock) -> std::ptrdiff_t {
+    const auto it = std::upper_bound(slabs.begin(), slabs.end(), aBlock, std::less<const void*>());
+    if (it == slabs.begin()) return -1;
+    const char* start = static_cast<const char*>(*(it - 1));
+    if (std::less<const void*>()(aBlock, start + perSlab * blockSize)) return it - 1 - slabs.begin();
+    return -1;
+  };
+  // Free blocks per slab: those in free lists and the uncarved ones.
+  std::vector<std::size_t> free(slabs.size(), 0);
+  const auto countList = [&](const TFreeBlock* aHead) {
+    for (const TFreeBlock* b = aHead; b; b = b->next)
+      if (const std::ptrdiff_t s = slabOf(b); s >= 0) ++free[static_cast<std::size_t>(s)];
+  };
+  const auto countRange = [&](const char* aFrom, const char* aEnd) {
+    if (aFrom + blockSize > aEnd) return;
+    if (const std::ptrdiff_t s = slabOf(aFrom); s >= 0)
+      free[static_cast<std::size_t>(s)] += static_cast<std::size_t>(aEnd - aFrom) / blockSize;
+  };
+  if (own) {
+    countList(own->free);
+    countRange(own->carve, own->carveEnd);
+  }
+  for (const TBatch& b : shared.batches) countList(b.head);
+  countList(shared.loose.head);
+  for (const auto& [from, end] : shared.rests) countRange(from, end);
+
+  std::vector<uint8_t> empty(slabs.size(), 0);
+  std::size_t emptySlabs = 0;
+  for (std::size_t s = 0; s < slabs.size(); ++s)
+    if (free[s] == perSlab) {
+      empty[s] = 1;
+      ++emptySlabs;
+    }
+  if (emptySlabs == 0) return 0;
+  const auto inEmpty = [&](const void* aBlock) {
+    const std::ptrdiff_t s = slabOf(aBlock);
+    return s >= 0 && empty[static_cast<std::size_t>(s)] != 0;
+  };
+  // The free lists without the blocks of empty slabs.
+  const auto filter = [&](TFreeBlock*& aHead, std::size_t& aCount) {
+    TFreeBlock** link = &aHead;
+    while (*link) {
+      if (inEmpty(*link)) {
+        *link = (*link)->next;
+        --aCount;
+      } else {
+        link = &(*link)->next;
+      }
+    }
+  };
+  if (own) {
+    filter(own->free, own->count);
+    if (own->carve && inEmpty(own->carve)) own->carve = own->carveEnd = nullptr;
+  }
+  for (TBatch& b : shared.batches) filter(b.head, b.count);
+  filter(shared.loose.head, shared.loose.count);
+  std::erase_if(shared.batches, [](const TBatch& b) { return b.head == nullptr; });
+  std::erase_if(shared.rests, [&](const std::pair<char*, char*>& r) { return inEmpty(r.first); });
+  std::size_t kept = 0;
+  for (std::size_t s = 0; s < slabs.size(); ++s) {
+    if (empty[s])
+      UnmapSlab(slabs[s]);
+    else
+      slabs[kept++] = slabs[s];
+  }
+  slabs.resize(kept);
+  return emptySlabs * SlabSize;
 }
 
 }  // namespace lumitra

@@ -12,8 +12,8 @@
 // once never wait on each other; blocks move between a thread and the
 // pool's shared store in batches, and a thread that ends gives its blocks
 // back. A block may be freed by another thread than the one that took it.
-// Slabs are kept for the life of the process: the memory of freed nodes
-// serves later nodes of the same size, not other allocations.
+// Slabs are kept until ReleaseEmptySlabs (UtyNodePoolRelease.h) gives the
+// empty ones back: freed nodes serve later nodes of the same size only.
 //
 // A record type opts in with its own operator new and delete:
 //

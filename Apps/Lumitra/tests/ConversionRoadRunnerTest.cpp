@@ -80,7 +80,7 @@ TEST(ConversionRoadRunner, WritesTheFileTheFormWrites) {
     EXPECT_NE(formFile.find("D03*"), std::string::npos) << "the disc and the bar are flashed";
     EXPECT_EQ(WithoutComments(ReadText(byRoad)), WithoutComments(formFile));
     EXPECT_EQ(stages, (std::vector<std::string>{"threshold", "trace", "fit 1.5", "nesting", "fit 1.0", "world",
-                                                "layer", "flashes", "merge", "write"}));
+                                                "layer", "write"}));
     EXPECT_TRUE(bmp.Empty()) << "the picture is given back after the trace";
   }
 }

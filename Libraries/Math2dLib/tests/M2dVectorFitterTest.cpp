@@ -373,6 +373,63 @@ TEST(PixelChainTest, GivesBackExactlyWhatWasAdded) {
   EXPECT_EQ(c.Count(), pts.size());  // the copy owned its own storage
 }
 
+// Chains small enough to be kept inside the chain and chains in a block of
+// their own (and those crossing from one to the other as they grow) give
+// back their points through copies, moves, assignments and a shrink, and a
+// moved-from or released chain is empty and takes new points.
+TEST(PixelChainTest, SmallAndLargeChainsSurviveCopiesAndMoves) {
+  // A lone pixel (one whole point, 17 bytes); chains on both sides of the
+  // room kept inside (a jump after 9 steps is a second whole point); a
+  // long staircase with a jump every 17 steps.
+  for (const std::size_t n : {std::size_t{1}, std::size_t{9}, std::size_t{15}, std::size_t{16}, std::size_t{17}, std::size_t{5000}}) {
+    SCOPED_TRACE(n);
+    std::vector<TFPoint> pts;
+    TFPoint p{10.0, -3.0};
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i % 17 == 9) {
+        p.X += 0.5;  // not a unit step: kept whole
+      } else {
+        p.X += static_cast<double>(i % 3) - 1.0;
+        p.Y += static_cast<double>((i / 3) % 3) - 1.0;
+      }
+      pts.push_back(p);
+    }
+    lumitra::TPixelChain grown = PixelChainOf(pts);
+    grown.ShrinkToFit();
+    const lumitra::TPixelChain copied(grown);
+    lumitra::TPixelChain assigned;
+    assigned.Add(99.0, 99.0);
+    assigned = copied;
+    lumitra::TPixelChain moved(std::move(assigned));
+    lumitra::TPixelChain moveAssigned = PixelChainOf({{1, 2}, {2, 2}});
+    moveAssigned = std::move(moved);
+    const std::vector<const lumitra::TPixelChain*> chains = {&grown, &copied, &moveAssigned};
+    for (const lumitra::TPixelChain* c : chains) {
+      ASSERT_EQ(c->Count(), n);
+      const std::vector<TFPoint> got = c->Points();
+      ASSERT_EQ(got.size(), n);
+      for (std::size_t i = 0; i < n; ++i) {
+        EXPECT_TRUE(SameBits(got[i].X, pts[i].X)) << "x of point " << i;
+        EXPECT_TRUE(SameBits(got[i].Y, pts[i].Y)) << "y of point " << i;
+      }
+      EXPECT_TRUE(SameBits(c->Last().X, pts.back().X));
+    }
+    EXPECT_TRUE(assigned.IsEmpty());
+    EXPECT_TRUE(moved.IsEmpty());
+    // A moved-from chain starts a new chain with a whole point.
+    moved.Add(-7.0, 4.5);
+    moved.Add(-6.0, 4.5);
+    EXPECT_EQ(moved.Points().size(), 2u);
+    EXPECT_EQ(moved.First().X, -7.0);
+    EXPECT_EQ(moved.Last().X, -6.0);
+    // A chain grown past its inside room and cut back keeps its points.
+    lumitra::TPixelChain regrown = copied;
+    regrown.Release();
+    for (const TFPoint& q : pts) regrown.Add(q);
+    EXPECT_EQ(regrown.Points().size(), n);
+  }
+}
+
 // Fitting the compact chain gives what fitting the same points as a linked
 // list gives, at every tolerance, including the copy at tolerance 0.
 TEST(PixelChainTest, FitsLikeTheLinkedList) {

@@ -218,6 +218,30 @@ void PairwiseNesting(TR2vSymbol& root, double aFitPxlTol) {
   }
 }
 
+// Boxes that floats cannot tell apart: far from the origin (floats 2
+// apart there) a box that misses its parent's by a quarter unit still goes
+// to the next outline that holds it, one a quarter unit inside stays.
+TEST_F(R2VTreeTest, BoxesThatDifferBelowFloatPrecisionNestExactly) {
+  const double x0 = 3.0e7;
+  TR2vSymbol root;
+  TVectManager::Create_TR2VSymbol(root, "root", kWhite);
+  root.TreeChilds.Add(Node("big", kWhite, Square(x0 - 1000, x0 - 1000, x0 + 1000, x0 + 1000)));
+  root.TreeChilds.Add(Node("parent", kBlack, Square(x0 + 0.5, x0 + 0.5, x0 + 100.5, x0 + 100.5)));
+  // Both first points lie well inside the parent's ring; only the boxes
+  // differ, by a quarter unit on the left.
+  root.TreeChilds.Add(Node("in", kWhite,
+                           {{x0 + 20, x0 + 20}, {x0 + 20, x0 + 30}, {x0 + 0.75, x0 + 30}, {x0 + 0.75, x0 + 20},
+                            {x0 + 20, x0 + 20}}));
+  root.TreeChilds.Add(Node("out", kWhite,
+                           {{x0 + 40, x0 + 40}, {x0 + 40, x0 + 50}, {x0 + 0.25, x0 + 50}, {x0 + 0.25, x0 + 40},
+                            {x0 + 40, x0 + 40}}));
+  TR2vSymbol pairwise = root;
+  FR2V->LayerR2vTreeObject(root, false);
+  EXPECT_EQ(Shape(root), "root(big(out,parent(in)))");
+  PairwiseNesting(pairwise, 1.5);
+  EXPECT_EQ(Shape(pairwise), Shape(root));
+}
+
 TEST_F(R2VTreeTest, NestingMatchesThePairwiseWalkOnGeneratedPictures) {
   for (unsigned seed = 1; seed <= 12; ++seed) {
     std::mt19937 rng(seed);

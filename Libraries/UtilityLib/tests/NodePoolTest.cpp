@@ -1,10 +1,12 @@
 #include "UtyNodePool.h"
+#include "UtyNodePoolRelease.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <future>
 #include <set>
 #include <thread>
 #include <vector>
@@ -134,6 +136,65 @@ struct TPooledRecord : TLinkNode<TPooledRecord> {
 struct TBiggerRecord : TPooledRecord {
   double C = 0.0;
 };
+
+// Slabs whose every block is free go back; a slab with one block in use,
+// or with free blocks another running thread holds, stays; blocks still in
+// use keep their contents and the pool goes on serving.
+TEST(NodePool, EmptySlabsGoBackAndBusyOnesStay) {
+  TNodePool& pool = NodePoolOf<TBlockOf<32, 7>>();
+  const std::size_t slab = 256 * 1024;
+  const std::size_t perSlab = slab / pool.BlockSize();
+  std::vector<unsigned char*> blocks(6 * perSlab + perSlab / 3);  // the last slab carved only in part
+  for (unsigned char*& b : blocks) b = static_cast<unsigned char*>(pool.Allocate());
+  ASSERT_EQ(pool.SlabBytes(), 7 * slab);
+  // One block kept in the first slab and one in the fourth.
+  const std::size_t keepA = 5, keepB = 3 * perSlab + 17;
+  std::memset(blocks[keepA], 0xA5, pool.BlockSize());
+  std::memset(blocks[keepB], 0x5A, pool.BlockSize());
+  for (std::size_t i = 0; i < blocks.size(); ++i)
+    if (i != keepA && i != keepB) pool.Free(blocks[i]);
+  EXPECT_EQ(ReleaseEmptySlabs(pool), 5 * slab);
+  EXPECT_EQ(pool.SlabBytes(), 2 * slab);
+  EXPECT_EQ(ReleaseEmptySlabs(pool), 0u) << "nothing more is empty";
+  EXPECT_EQ(blocks[keepA][pool.BlockSize() - 1], 0xA5);
+  EXPECT_EQ(blocks[keepB][0], 0x5A);
+
+  // The free blocks left (those of the two kept slabs) serve first, then
+  // one new slab; every block is distinct from the kept ones.
+  std::vector<unsigned char*> more(3 * perSlab - 2);
+  std::set<unsigned char*> seen{blocks[keepA], blocks[keepB]};
+  for (unsigned char*& b : more) {
+    b = static_cast<unsigned char*>(pool.Allocate());
+    std::memset(b, 0, pool.BlockSize());
+    ASSERT_TRUE(seen.insert(b).second);
+  }
+  EXPECT_EQ(pool.SlabBytes(), 3 * slab);
+  for (unsigned char* b : more) pool.Free(b);
+  pool.Free(blocks[keepA]);
+  pool.Free(blocks[keepB]);
+  EXPECT_EQ(ReleaseEmptySlabs(pool), 3 * slab);
+  EXPECT_EQ(pool.SlabBytes(), 0u);
+
+  // Free blocks in the cache of a thread that still runs keep their slab
+  // until the thread ends and gives them back.
+  std::promise<void> freed, done;
+  std::shared_future<void> finish = done.get_future().share();
+  std::thread other([&] {
+    std::vector<void*> own(2 * perSlab);
+    for (void*& b : own) b = pool.Allocate();
+    for (void* b : own) pool.Free(b);
+    freed.set_value();
+    finish.wait();
+  });
+  freed.get_future().wait();
+  const std::size_t held = pool.SlabBytes();
+  EXPECT_GE(held, 2 * slab);
+  EXPECT_LT(ReleaseEmptySlabs(pool), held) << "the running thread's cache keeps some";
+  done.set_value();
+  other.join();
+  ReleaseEmptySlabs(pool);
+  EXPECT_EQ(pool.SlabBytes(), 0u);
+}
 
 TEST(NodePool, PooledRecordsInLists) {
   TLinkList<TPooledRecord> list;

@@ -2,13 +2,17 @@
 // data, a layer of polygons (holes as clearing boolean layers) or one symbol
 // group.
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "M2dManager.h"
 #include "M2dUnitSwitcher.h"
+#include "UtyNodePoolRelease.h"
 #include "VectManager.h"
+#include "VectSameSizeShapes.h"
+#include "VectShapeEncoder.h"
 
 namespace {
 
@@ -90,7 +94,7 @@ bool OutlineToPolygon(TR2vSymbol& aNode, double aFactor, TVectSymbol& aWork) {
 // tree given away (see the two public forms).
 template <class TTree>
 void FillLayerFromTree(TVectManager& aManager, TTree& r2vSymb, TVectLayer& aVectLyr, TValueUnit aDataUnit,
-                       double aMm_Per_Pxl, bool aBuildCache) {
+                       double aMm_Per_Pxl, bool aBuildCache, const TVectManager::TR2VFlashRule* aFlashes) {
   TVectManager::Release_TVectLayer(aVectLyr);
   aVectLyr.LyrDataSource = vtNewCreated;
   aVectLyr.LyrName = TreeName(r2vSymb);
@@ -109,27 +113,51 @@ void FillLayerFromTree(TVectManager& aManager, TTree& r2vSymb, TVectLayer& aVect
     if (!node.R2VPoints.IsEmpty()) ++outlines;
   });
   table.reserve(outlines);
+  std::optional<lumitra::TSameSizeShapes> groups;
+  if (aFlashes) groups.emplace(aFlashes->MergeTolerance);
   const auto addOutline = [&](TTree& node) {
     TVectSymbol work;
     if (!OutlineToPolygon(node, factor, work)) return;
     const TBooleanMode mode = node.R2vIslandHole == ihHole ? baNot : baOr;
     work.srIslandHole = ihIsland;
-    int32_t index = -1;
-    if (aBuildCache) {
-      aManager.Add_TDynVectSymbols(table, work, &index);
-    } else {
-      table.push_back(std::move(work));
-      index = static_cast<int32_t>(table.size()) - 1;
-    }
     TVectObject obj;
     obj.ObjType = otShape;
+    int32_t index = -1;
+    // A flash: its centre goes into its object, and the first symbol of
+    // its size stands for it.
+    if (aFlashes && TVectShapeEncoder::PolygonToSimpleSymbol(work, aFlashes->CircleErrorRatio,
+                                                             aFlashes->RectErrorRatio, aFlashes->MaxDeviation)) {
+      TVectShapeEncoder::MoveCentreToObject(work, obj);
+      index = groups->Find(table, work);
+    }
+    if (index < 0) {
+      if (aBuildCache) {
+        aManager.Add_TDynVectSymbols(table, work, &index);
+      } else {
+        table.push_back(std::move(work));
+        index = static_cast<int32_t>(table.size()) - 1;
+      }
+      if (groups) groups->AddRepresentative(table, index);
+    }
     TVectObject* added = nullptr;
     TVectManager::Add_TVectObject02(aVectLyr, index, obj, added, &mode, true, nullptr);
   };
-  if constexpr (std::is_const_v<TTree>)
+  if constexpr (std::is_const_v<TTree>) {
     WalkOutlineTree(r2vSymb, addOutline);
-  else
-    ConsumeOutlineTree(r2vSymb, addOutline);
+  } else {
+    // The points of a flash are freed once it is recognised; the slabs of
+    // points they empty go back to the system now and then, so that the
+    // objects growing in their place do not come on top of them.
+    constexpr std::size_t OutlinesPerRelease = 65536;
+    std::size_t sinceRelease = 0;
+    ConsumeOutlineTree(r2vSymb, [&](TTree& node) {
+      addOutline(node);
+      if (++sinceRelease < OutlinesPerRelease) return;
+      sinceRelease = 0;
+      lumitra::ReleaseEmptySlabs(lumitra::NodePoolOf<TVecPoint>());
+    });
+    lumitra::ReleaseEmptySlabs(lumitra::NodePoolOf<TVecPoint>());
+  }
 }
 
 }  // namespace
@@ -137,13 +165,20 @@ void FillLayerFromTree(TVectManager& aManager, TTree& r2vSymb, TVectLayer& aVect
 void TVectManager::R2VTreeObjectToTVectLayer(const TR2vSymbol& r2vSymb, TVectLayer& aVectLyr,
                                              TValueUnit aDataUnit, double aMm_Per_Pxl) {
   FillLayerFromTree(*this, r2vSymb, aVectLyr, aDataUnit, aMm_Per_Pxl,
-                    FAutoCreateDummyPolygonsSymbolTypes.Contains(stPolygon));
+                    FAutoCreateDummyPolygonsSymbolTypes.Contains(stPolygon), nullptr);
 }
 
 void TVectManager::R2VTreeObjectToTVectLayer(TR2vSymbol&& r2vSymb, TVectLayer& aVectLyr, TValueUnit aDataUnit,
                                              double aMm_Per_Pxl) {
   FillLayerFromTree(*this, r2vSymb, aVectLyr, aDataUnit, aMm_Per_Pxl,
-                    FAutoCreateDummyPolygonsSymbolTypes.Contains(stPolygon));
+                    FAutoCreateDummyPolygonsSymbolTypes.Contains(stPolygon), nullptr);
+}
+
+void TVectManager::R2VTreeObjectToTVectLayer(TR2vSymbol&& r2vSymb, TVectLayer& aVectLyr, TValueUnit aDataUnit,
+                                             double aMm_Per_Pxl, const TR2VFlashRule& aFlashes) {
+  FillLayerFromTree(*this, r2vSymb, aVectLyr, aDataUnit, aMm_Per_Pxl,
+                    FAutoCreateDummyPolygonsSymbolTypes.Contains(stPolygon), &aFlashes);
+  ClearUnUsedSymbols0(aVectLyr);
 }
 
 void TVectManager::R2VTreeObjectToSymbolGroup(const TR2vSymbol& r2vSymb, TVectSymbol& aSymbGrp, TValueUnit aDataUnit,

@@ -18,6 +18,7 @@
 #include "MscMessageDefine.h"
 #include "VectManager.h"
 #include "VectQueryer.h"
+#include "VectSameSizeShapes.h"
 
 namespace {
 
@@ -71,26 +72,18 @@ bool SimpleShapeSizes(const TVectSymbol& aSymbol, double& aSizeX, double& aSizeY
   return false;
 }
 
-// The shapes are bucketed in a grid of cells as wide as the largest size
-// difference that can still match, so a shape's matches lie in its own cell
-// or a neighbouring one and two shapes in one cell always match. A
-// representative therefore empties its own cell, every cell yields at most
-// one representative, and each shape is looked at by at most nine of them:
-// the merge stays linear in the table size instead of comparing every pair.
-struct TCellKey {
-  int32_t Type;
-  int64_t X;
-  int64_t Y;
-  bool operator==(const TCellKey&) const = default;
-};
-struct TCellKeyHash {
-  std::size_t operator()(const TCellKey& k) const noexcept {
-    uint64_t h = static_cast<uint64_t>(k.Type) * 0x9E3779B97F4A7C15ull;
-    h ^= static_cast<uint64_t>(k.X) + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
-    h ^= static_cast<uint64_t>(k.Y) + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
-    return static_cast<std::size_t>(h);
-  }
-};
+}  // namespace
+
+namespace lumitra {
+
+std::size_t TSameSizeShapes::TCellKeyHash::operator()(const TCellKey& k) const noexcept {
+  uint64_t h = static_cast<uint64_t>(k.Type) * 0x9E3779B97F4A7C15ull;
+  h ^= static_cast<uint64_t>(k.X) + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+  h ^= static_cast<uint64_t>(k.Y) + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+  return static_cast<std::size_t>(h);
+}
+
+namespace {
 
 int64_t CellIndex(double aValue, double aWidth) {
   const double c = std::floor(aValue / aWidth);
@@ -100,67 +93,58 @@ int64_t CellIndex(double aValue, double aWidth) {
   return static_cast<int64_t>(c);
 }
 
-class TSameSizeMerger {
- public:
-  TSameSizeMerger(TDynVectSymbols& aTable, double aSizeTolerance) : FTable(aTable), FTolerance(aSizeTolerance) {
-    // Tolerances below the equality rule's still merge equal sizes; a
-    // tolerance that is no number merges equal sizes only.
-    FWidth = aSizeTolerance > lumitra::EqualTolerance ? aSizeTolerance : lumitra::EqualTolerance;
-    for (std::size_t i = 0; i < aTable.size(); ++i) {
-      TCellKey key{};
-      if (KeyOf(aTable[i], key)) FCells[key].push_back(static_cast<int32_t>(i));
-    }
-  }
+}  // namespace
 
-  // Symbol aRep's Dummy is aRep; every later symbol not yet merged whose
-  // type and sizes match it gets aRep as its Dummy.
-  void Represent(int32_t aRep) {
-    TVectSymbol& rep = FTable[static_cast<std::size_t>(aRep)];
-    rep.Dummy = aRep;
-    TCellKey key{};
-    if (!KeyOf(rep, key)) return;
-    for (int64_t dx = -1; dx <= 1; ++dx)
-      for (int64_t dy = -1; dy <= 1; ++dy) {
-        auto cell = FCells.find(TCellKey{key.Type, key.X + dx, key.Y + dy});
-        if (cell == FCells.end()) continue;
-        std::vector<int32_t>& members = cell->second;
-        std::size_t kept = 0;
-        for (int32_t j : members) {
-          TVectSymbol& other = FTable[static_cast<std::size_t>(j)];
-          if (other.Dummy != -1) continue;  // represented or merged already
-          if (j > aRep && Matches(rep, other)) {
-            other.Dummy = aRep;
-            continue;
-          }
-          members[kept++] = j;
+TSameSizeShapes::TSameSizeShapes(double aSizeTolerance)
+    // Tolerances below the equality rule's still merge equal sizes.
+    : FTolerance(aSizeTolerance),
+      FWidth(aSizeTolerance > lumitra::EqualTolerance ? aSizeTolerance : lumitra::EqualTolerance) {}
+
+int32_t TSameSizeShapes::Find(const TDynVectSymbols& aTable, const TVectSymbol& aSymbol) const {
+  TCellKey key{};
+  if (!KeyOf(aSymbol, key)) return -1;
+  int32_t found = -1;
+  for (int64_t dx = -1; dx <= 1; ++dx)
+    for (int64_t dy = -1; dy <= 1; ++dy) {
+      const auto cell = FCells.find(TCellKey{key.Type, key.X + dx, key.Y + dy});
+      if (cell == FCells.end()) continue;
+      for (const int32_t rep : cell->second) {
+        if (found >= 0 && rep > found) break;
+        if (Matches(aTable[static_cast<std::size_t>(rep)], aSymbol)) {
+          found = rep;
+          break;
         }
-        members.resize(kept);
       }
-  }
+    }
+  return found;
+}
 
- private:
-  bool KeyOf(const TVectSymbol& aSymbol, TCellKey& aKey) const {
-    double sx = 0.0, sy = 0.0;
-    if (!SimpleShapeSizes(aSymbol, sx, sy) || !std::isfinite(sx) || !std::isfinite(sy)) return false;
-    aKey = TCellKey{static_cast<int32_t>(aSymbol.srSymbTp), CellIndex(sx, FWidth), CellIndex(sy, FWidth)};
-    return true;
-  }
-  bool SizeMatches(double a, double b) const {
-    return TM2dQueryer::IsEqual_Double(a, b) || std::fabs(a - b) < FTolerance;
-  }
-  bool Matches(const TVectSymbol& a, const TVectSymbol& b) const {
-    if (a.srSymbTp != b.srSymbTp) return false;
-    double ax = 0.0, ay = 0.0, bx = 0.0, by = 0.0;
-    SimpleShapeSizes(a, ax, ay);
-    SimpleShapeSizes(b, bx, by);
-    return SizeMatches(ax, bx) && SizeMatches(ay, by);
-  }
+void TSameSizeShapes::AddRepresentative(const TDynVectSymbols& aTable, int32_t aIndex) {
+  TCellKey key{};
+  if (KeyOf(aTable[static_cast<std::size_t>(aIndex)], key)) FCells[key].push_back(aIndex);
+}
 
-  TDynVectSymbols& FTable;
-  double FTolerance;
-  double FWidth = lumitra::EqualTolerance;
-  std::unordered_map<TCellKey, std::vector<int32_t>, TCellKeyHash> FCells;
-};
+bool TSameSizeShapes::KeyOf(const TVectSymbol& aSymbol, TCellKey& aKey) const {
+  double sx = 0.0, sy = 0.0;
+  if (!SimpleShapeSizes(aSymbol, sx, sy) || !std::isfinite(sx) || !std::isfinite(sy)) return false;
+  aKey = TCellKey{static_cast<int32_t>(aSymbol.srSymbTp), CellIndex(sx, FWidth), CellIndex(sy, FWidth)};
+  return true;
+}
+
+bool TSameSizeShapes::Matches(const TVectSymbol& a, const TVectSymbol& b) const {
+  if (a.srSymbTp != b.srSymbTp) return false;
+  double ax = 0.0, ay = 0.0, bx = 0.0, by = 0.0;
+  SimpleShapeSizes(a, ax, ay);
+  SimpleShapeSizes(b, bx, by);
+  const auto sizeMatches = [this](double u, double v) {
+    return TM2dQueryer::IsEqual_Double(u, v) || std::fabs(u - v) < FTolerance;
+  };
+  return sizeMatches(ax, bx) && sizeMatches(ay, by);
+}
+
+}  // namespace lumitra
+
+namespace {
 
 // The end of a progress run, also when an exception leaves the operation.
 class TProgressRun {
@@ -211,17 +195,23 @@ void TVectManager::Merge_SameSizeSimpleShape(TVectLayer& aVectLyr, double aSizeT
   TProgressRun progressEnd(FOnRunningProgress);
   TDummyMarks marks(table);
   if (table.empty()) return;
-  TSameSizeMerger merger(table, aSizeTolerance);
+  lumitra::TSameSizeShapes groups(aSizeTolerance);
   const int32_t last = static_cast<int32_t>(table.size()) - 1;
   const int32_t stride = std::max(2, last / 100);
   const std::string caption = lumitra::Format("%s %s %s...", MessageVerbs[26], MessageAdjectives[6], MessageNouns[28]);
   for (int32_t i = 0; i <= last; ++i) {
-    if (table[static_cast<std::size_t>(i)].Dummy != -1) continue;
+    const int32_t rep = groups.Find(table, table[static_cast<std::size_t>(i)]);
+    if (rep >= 0) {
+      table[static_cast<std::size_t>(i)].Dummy = rep;
+      continue;
+    }
+    // Progress is reported at the representatives.
     if (i % stride == 0 && FOnRunningProgress) {
       const double percent = lumitra::RoundHalfEven(static_cast<double>(i) / (last + 1) * 100.0) + 1.0;
       FOnRunningProgress(caption, static_cast<uint8_t>(std::clamp(percent, 0.0, 255.0)), nullptr);
     }
-    merger.Represent(i);
+    table[static_cast<std::size_t>(i)].Dummy = i;
+    groups.AddRepresentative(table, i);
   }
   ForEachObject(aVectLyr, [&table](TVectObject& obj) {
     if (!ValidSymbolId(obj.objVectSymbId, table)) return;

@@ -409,6 +409,25 @@ class TVectManager : public lumitra::TServiceFrame<TVectManager>, public TAbstra
   // layer are never both whole in memory. The tree is left empty.
   void R2VTreeObjectToTVectLayer(TR2vSymbol&& r2vSymb, TVectLayer& aVectLyr, TValueUnit aDataUnit,
                                  double aMm_Per_Pxl);
+  // How the layer of a tree given away takes the outlines that are flashes:
+  // the recognition of PolygonToSimpleSymbol_TVectLayer (circle and
+  // rectangle tests with these ratios and deviation, in the layer's unit)
+  // and the merge of Merge_SameSizeSimpleShape with MergeTolerance.
+  struct TR2VFlashRule {
+    double CircleErrorRatio = 0.0;
+    double RectErrorRatio = 0.0;
+    double MaxDeviation = 0.0;
+    double MergeTolerance = 0.0;
+  };
+  // The layer of the form above followed by PolygonToSimpleSymbol_TVectLayer,
+  // Merge_SameSizeSimpleShape and ClearUnUsedSymbols0 with aFlashes, built
+  // as the outlines come: an outline recognised as a flash is a shape
+  // object at its centre whose symbol is the first one of its size, and
+  // neither its points nor a symbol of its own outlive its recognition. A
+  // picture of a million dots holds a million objects and one symbol, never
+  // a million polygons.
+  void R2VTreeObjectToTVectLayer(TR2vSymbol&& r2vSymb, TVectLayer& aVectLyr, TValueUnit aDataUnit,
+                                 double aMm_Per_Pxl, const TR2VFlashRule& aFlashes);
   // aSymbGrp becomes an stSymbolGroup named after the root whose members
   // are the outlines, each keeping its island/hole flag.
   static void R2VTreeObjectToSymbolGroup(const TR2vSymbol& r2vSymb, TVectSymbol& aSymbGrp, TValueUnit aDataUnit,

@@ -303,19 +303,24 @@ void TVectShapeEncoder::PolygonToSimpleSymbol_TVectLayer(TVectLayer& aVectLyr, d
       for (TVectObject& obj : bl.BLyrObjects) {
         if (obj.ObjType != otShape || obj.objVectSymbId < 0 || obj.objVectSymbId >= n) continue;
         TVectSymbol& s = symbols[static_cast<std::size_t>(obj.objVectSymbId)];
-        if (s.Dummy != 1 || (s.srSymbTp != stRect && s.srSymbTp != stEllipse)) continue;
-        TFPoint& centre = s.srSymbTp == stRect ? s.Rect().rectCXY : s.Ellipse().ellipseCXY;
-        // The object turns and mirrors its symbol about oCXY: the centre
-        // goes where the placement puts it.
-        const TStepRepeat& sr = obj.objStepRepeat;
-        const TFPoint placed =
-            TM2dStepRepeater::GetStepRepeatXY0(centre, ZeroFPoint, sr.srCcwRotDeg, sr.srMirrorX, ZeroFPoint);
-        TFPoint& oc = obj.Shape().oCXY;
-        oc.X += placed.X;
-        oc.Y += placed.Y;
-        centre = ZeroFPoint;
-        RefreshExtents(s);
+        if (s.Dummy == 1) MoveCentreToObject(s, obj);
       }
+}
+
+bool TVectShapeEncoder::MoveCentreToObject(TVectSymbol& aSymb, TVectObject& aObj) {
+  if (aObj.ObjType != otShape || (aSymb.srSymbTp != stRect && aSymb.srSymbTp != stEllipse)) return false;
+  TFPoint& centre = aSymb.srSymbTp == stRect ? aSymb.Rect().rectCXY : aSymb.Ellipse().ellipseCXY;
+  // The object turns and mirrors its symbol about oCXY: the centre goes
+  // where the placement puts it.
+  const TStepRepeat& sr = aObj.objStepRepeat;
+  const TFPoint placed =
+      TM2dStepRepeater::GetStepRepeatXY0(centre, ZeroFPoint, sr.srCcwRotDeg, sr.srMirrorX, ZeroFPoint);
+  TFPoint& oc = aObj.Shape().oCXY;
+  oc.X += placed.X;
+  oc.Y += placed.Y;
+  centre = ZeroFPoint;
+  RefreshExtents(aSymb);
+  return true;
 }
 
 // ---------------------------------------------------------------- short segments

@@ -89,6 +89,11 @@ class TVectShapeEncoder : public lumitra::TServiceFrame<TVectShapeEncoder> {
   // exception passes. aSplitSegLength is accepted and not used.
   void PolygonToSimpleSymbol_TVectLayer(TVectLayer& aVectLyr, double aCircleErrorRatio, double aRectErrorRatio,
                                         double aSplitSegLength, double aMaxDeviation = NoDeviationLimit);
+  // That move for one shape object and its symbol: an stRect's or
+  // stEllipse's centre goes into the object's oCXY (through the object's
+  // placement) and the symbol's extents are recomputed. False (nothing
+  // changed) for another symbol type or a line or arc object.
+  static bool MoveCentreToObject(TVectSymbol& aSymb, TVectObject& aObj);
 
   // Moves the points of every run of consecutive segments shorter than
   // aSplitSegLength out of aList into spltList (emptied first), in list

@@ -1,13 +1,16 @@
 // The traced outline tree becoming a layer of polygons or a symbol group.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "M2dManager.h"
+#include "M2dQueryer.h"
 #include "VectManager.h"
 #include "VectQueryer.h"
+#include "VectShapeEncoder.h"
 
 namespace {
 
@@ -266,3 +269,146 @@ TEST_F(VectManagerR2VTest, PointListToPolygon) {
 }
 
 }  // namespace
+
+namespace {
+
+// A closed outline through the given points, as a traced node.
+TR2vSymbol OutlineNode(TIslandHole aKind, const std::vector<TFPoint>& aPts) {
+  TR2vSymbol n;
+  n.R2vIslandHole = aKind;
+  for (const TFPoint& p : aPts) TM2dManager::Add_VecPointList(n.R2VPoints, p.X, p.Y);
+  return n;
+}
+
+TR2vSymbol DiscNode(double aCX, double aCY, double aR) {
+  std::vector<TFPoint> pts;
+  for (int k = 0; k < 40; ++k) {
+    const double a = 2.0 * 3.14159265358979323846 * k / 40.0;
+    pts.push_back({aCX + aR * std::cos(a), aCY + aR * std::sin(a)});
+  }
+  return OutlineNode(ihIsland, pts);
+}
+
+// A picture's tree with flashes of every kind: the background (a hole), a
+// row of squares whose sizes chain within the merge tolerance (10, 10.4,
+// 10.8: the last matches the second but not the first), two equal discs,
+// an L (no flash) and a square island with a square hole.
+TR2vSymbol FlashTree() {
+  TR2vSymbol root;
+  root.R2vName = "dots";
+  TR2vSymbol& background = AddChild(root, Node(ihHole, 0, 0, 4000));
+  AddChild(background, Node(ihIsland, 100, 100, 10));
+  AddChild(background, Node(ihIsland, 300, 100, 10));
+  AddChild(background, Node(ihIsland, 500, 100, 10.4));
+  AddChild(background, Node(ihIsland, 700, 100, 10.8));
+  AddChild(background, Node(ihIsland, 900, 100, 10.4));
+  AddChild(background, DiscNode(200, 500, 20));
+  AddChild(background, DiscNode(400, 500, 20));
+  AddChild(background, OutlineNode(ihIsland, {{1000, 1000}, {1100, 1000}, {1100, 1020}, {1020, 1020}, {1020, 1100},
+                                              {1000, 1100}}));
+  TR2vSymbol& island = AddChild(background, Node(ihIsland, 2000, 2000, 100));
+  AddChild(island, Node(ihHole, 2025, 2025, 50));
+  return root;
+}
+
+// Symbols and objects field by field: what a writer reads of the layer.
+void ExpectSameLayer(const TVectLayer& aGot, const TVectLayer& aWant) {
+  ASSERT_EQ(aGot.LyrVectSymbols.size(), aWant.LyrVectSymbols.size());
+  for (std::size_t i = 0; i < aWant.LyrVectSymbols.size(); ++i) {
+    SCOPED_TRACE(i);
+    const TVectSymbol& g = aGot.LyrVectSymbols[i];
+    const TVectSymbol& w = aWant.LyrVectSymbols[i];
+    ASSERT_EQ(g.srSymbTp, w.srSymbTp);
+    EXPECT_EQ(g.srName, w.srName);
+    EXPECT_EQ(g.srIslandHole, w.srIslandHole);
+    EXPECT_TRUE(TM2dQueryer::IsEqual_TFRect(g.srMinMax, w.srMinMax));
+    if (w.srSymbTp == stRect) {
+      EXPECT_EQ(g.Rect().rectCXY.X, w.Rect().rectCXY.X);
+      EXPECT_EQ(g.Rect().rectCXY.Y, w.Rect().rectCXY.Y);
+      EXPECT_EQ(g.Rect().rectRadX, w.Rect().rectRadX);
+      EXPECT_EQ(g.Rect().rectRadY, w.Rect().rectRadY);
+    } else if (w.srSymbTp == stEllipse) {
+      EXPECT_EQ(g.Ellipse().ellipseCXY.X, w.Ellipse().ellipseCXY.X);
+      EXPECT_EQ(g.Ellipse().ellipseRadX, w.Ellipse().ellipseRadX);
+    } else {
+      std::vector<TFPoint> gp, wp;
+      for (const TVecPoint& p : g.PointList().Points) gp.push_back(p.XY);
+      for (const TVecPoint& p : w.PointList().Points) wp.push_back(p.XY);
+      ASSERT_EQ(gp.size(), wp.size());
+      for (std::size_t k = 0; k < wp.size(); ++k) EXPECT_TRUE(TM2dQueryer::IsEqual_TFPoint(gp[k], wp[k]));
+    }
+  }
+  ASSERT_EQ(aGot.LyrBlocks.size(), aWant.LyrBlocks.size());
+  for (std::size_t b = 0; b < aWant.LyrBlocks.size(); ++b) {
+    const TDynBooleanLayers& gl = aGot.LyrBlocks[b].lbBooleanLayers;
+    const TDynBooleanLayers& wl = aWant.LyrBlocks[b].lbBooleanLayers;
+    ASSERT_EQ(gl.size(), wl.size());
+    for (std::size_t l = 0; l < wl.size(); ++l) {
+      EXPECT_EQ(gl[l].BLyrBool, wl[l].BLyrBool);
+      ASSERT_EQ(gl[l].BLyrObjects.Count(), wl[l].BLyrObjects.Count());
+      const TVectObject* g = gl[l].BLyrObjects.head();
+      for (const TVectObject& w : wl[l].BLyrObjects) {
+        EXPECT_EQ(g->objVectSymbId, w.objVectSymbId);
+        EXPECT_EQ(g->ObjType, w.ObjType);
+        EXPECT_EQ(g->Shape().oCXY.X, w.Shape().oCXY.X);
+        EXPECT_EQ(g->Shape().oCXY.Y, w.Shape().oCXY.Y);
+        g = g->next;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+// The layer built with its flashes recognised and merged as the outlines
+// come is the layer the flash pass, the merge and the clean-up of the
+// table leave, symbol for symbol and object for object; a merged flash is
+// an object at its centre on the first symbol of its size.
+TEST_F(VectManagerR2VTest, FlashesTakenAsTheOutlinesComeGiveTheLayerOfTheFlashAndMergePasses) {
+  VM::TR2VFlashRule rule;
+  rule.CircleErrorRatio = 0.07;
+  rule.RectErrorRatio = 0.07;
+  rule.MaxDeviation = 1.0;
+  rule.MergeTolerance = 0.3;
+
+  TVectLayer passes;
+  {
+    const TR2vSymbol tree = FlashTree();
+    FManager->R2VTreeObjectToTVectLayer(tree, passes, uMM, 1.0);
+    lumitra::TServiceRef<TVectShapeEncoder> encoder;
+    encoder->PolygonToSimpleSymbol_TVectLayer(passes, rule.CircleErrorRatio, rule.RectErrorRatio, 0.0,
+                                              rule.MaxDeviation);
+    FManager->Merge_SameSizeSimpleShape(passes, rule.MergeTolerance);
+    VM::ClearUnUsedSymbols0(passes);
+  }
+  TVectLayer asTheyCome;
+  TR2vSymbol tree = FlashTree();
+  FManager->R2VTreeObjectToTVectLayer(std::move(tree), asTheyCome, uMM, 1.0, rule);
+  EXPECT_TRUE(tree.TreeChilds.IsEmpty()) << "the tree is taken apart";
+  ExpectSameLayer(asTheyCome, passes);
+
+  // Background, square 10 (with 10.4 twice), square 10.8, disc, L, island,
+  // hole: seven symbols for eleven outlines.
+  const std::vector<TVectSymbolType> types = {stRect, stRect, stRect, stEllipse, stPolygon, stRect, stRect};
+  ASSERT_EQ(asTheyCome.LyrVectSymbols.size(), types.size());
+  for (std::size_t i = 0; i < types.size(); ++i) EXPECT_EQ(asTheyCome.LyrVectSymbols[i].srSymbTp, types[i]) << i;
+  EXPECT_NEAR(asTheyCome.LyrVectSymbols[1].Rect().rectRadX, 5.0, 1e-9);
+  EXPECT_NEAR(asTheyCome.LyrVectSymbols[2].Rect().rectRadX, 5.4, 1e-9);
+  const std::vector<TDrawn> drawn = DrawingOrder(asTheyCome);
+  ASSERT_EQ(drawn.size(), 11u);
+  // The squares: 10, 10, 10.4 on the first symbol; 10.8 on its own; the
+  // last 10.4 matches both and takes the first.
+  std::vector<const TVectObject*> objects;
+  for (const TBooleanLayer& bl : asTheyCome.LyrBlocks[0].lbBooleanLayers)
+    for (const TVectObject& o : bl.BLyrObjects) objects.push_back(&o);
+  const std::vector<int32_t> squareSymbols = {1, 1, 1, 2, 1};
+  const std::vector<double> squareCentres = {105.0, 305.0, 505.2, 705.4, 905.2};
+  for (std::size_t k = 0; k < squareSymbols.size(); ++k) {
+    EXPECT_EQ(objects[k + 1]->objVectSymbId, squareSymbols[k]) << k;
+    EXPECT_NEAR(objects[k + 1]->Shape().oCXY.X, squareCentres[k], 1e-9) << k;
+  }
+  EXPECT_EQ(objects[6]->objVectSymbId, 3);
+  EXPECT_EQ(objects[7]->objVectSymbId, 3);
+  EXPECT_NEAR(objects[7]->Shape().oCXY.X, 400.0, 1e-9);
+  EXPECT_EQ(drawn.back().Mode, baNot) << "the island's hole clears";
+}
