@@ -27,7 +27,6 @@ using lumitra::TGerberRing;
 bool IsZero(double v) { return Q::IsEqual_Double(v, 0.0); }
 bool AtOrigin(const TFPoint& p) { return IsZero(p.X) && IsZero(p.Y); }
 bool Unturned(double aDeg) { return lumitra::GerberSameAngle(aDeg, 0.0); }
-TFPoint Plus(const TFPoint& a, const TFPoint& b) { return TFPoint{a.X + b.X, a.Y + b.Y}; }
 
 double Normalised(double aDeg) {
   TM2dManager::RegularDegree_Double(aDeg);
@@ -242,8 +241,6 @@ TGerberMacroStyle TGerberMacroStyle::Job() { return TGerberMacroStyle{}; }
 
 TGerberMacroStyle TGerberMacroStyle::SingleLayer() {
   TGerberMacroStyle s;
-  s.RelativeExposure = false;
-  s.FullPlacement = false;
   s.NormalisedAngles = false;
   s.UnturnedRectRotation = nullptr;
   s.ShapeDecoderOutlines = true;
@@ -278,9 +275,7 @@ void TGerberMacroPrimitives::SetPlacement(const TStepRepeat* pPlacement) { FStat
 
 void TGerberMacroPrimitives::Write(TVectSymbol& aSymb, int aExposure) {
   const TState outer = FState;
-  FState.Offset = TFPoint{};
   FState.InSymbolLayer = false;
-  FState.Top = true;
   try {
     Walk(aSymb, aExposure);
   } catch (...) {
@@ -295,20 +290,13 @@ std::string TGerberMacroPrimitives::Size(double aValue) const {
   return FGerber.GetSizeText(aValue, FDataUnit, FOutputUnit);
 }
 
-TFPoint TGerberMacroPrimitives::Place(const TFPoint& aXY) const {
-  return FStyle.FullPlacement ? FState.Placer.Place(aXY) : Plus(aXY, FState.Offset);
-}
-
-// A point that is placed already (its shift too, where points are shifted).
-TFPoint TGerberMacroPrimitives::Unplaced(const TFPoint& aXY) const {
-  return FStyle.FullPlacement ? aXY : Plus(aXY, TFPoint{});
-}
+TFPoint TGerberMacroPrimitives::Place(const TFPoint& aXY) const { return FState.Placer.Place(aXY); }
 
 // The angle a centred shape of own rotation aDeg ends at.
 double TGerberMacroPrimitives::TurnedAngle(double aDeg) const {
-  if (!FStyle.NormalisedAngles) return aDeg;
   const double a = aDeg + FState.Placer.Rotation();
-  return Normalised(FState.Placer.Mirrored() ? 180.0 - a : a);
+  const double placed = FState.Placer.Mirrored() ? 180.0 - a : a;
+  return FStyle.NormalisedAngles ? Normalised(placed) : placed;
 }
 
 void TGerberMacroPrimitives::EndRun() {
@@ -369,16 +357,13 @@ void TGerberMacroPrimitives::Outline(const std::vector<TFPoint>& aRing, int aExp
   if (aRing.size() < 3) return;
   std::vector<TFPoint> placed;
   placed.reserve(aRing.size() + 1);
-  for (const TFPoint& p : aRing) placed.push_back(aPlace ? Place(p) : Unplaced(p));
+  for (const TFPoint& p : aRing) placed.push_back(aPlace ? Place(p) : p);
   std::vector<std::vector<TFPoint>> pieces;
   const std::size_t corners = placed.size() - (Q::IsEqual_TFPoint(placed.back(), placed.front()) ? 1 : 0);
   if (corners <= MaxOutlineCorners) {
     pieces.push_back(std::move(placed));
   } else {
     pieces = SplitRing(placed, MaxOutlineCorners);
-    if (!FStyle.FullPlacement)
-      for (std::vector<TFPoint>& piece : pieces)
-        for (TFPoint& p : piece) p = Unplaced(p);
   }
   std::string text;
   for (std::vector<TFPoint>& pts : pieces) {
@@ -517,11 +502,10 @@ void TGerberMacroPrimitives::StrokeText(TVectSymbol& aSymb, int E) {
 }
 
 void TGerberMacroPrimitives::WalkSymbolLayer(const TVectSymbol& aSymb, int aExposure) {
-  // Shifted members: only the top level is drawn; a nested reference is
-  // entered (not drawn) so that one leading back into a layer on the way is
-  // refused.
+  // Members as the layer's objects place them, deleted ones left out; a
+  // clear boolean layer turns its members' exposure over.
   const TSymbolLayerEntry entry(aSymb.OutSymbolLayer());
-  if (!entry.Layer() || (!FStyle.FullPlacement && !FState.Top)) return;
+  if (!entry.Layer()) return;
   TVectLayer& layer = *entry.Layer();
   const TState outer = FState;
   struct TBack {
@@ -530,24 +514,14 @@ void TGerberMacroPrimitives::WalkSymbolLayer(const TVectSymbol& aSymb, int aExpo
     ~TBack() { State = Outer; }
   } back{FState, outer};
   FState.InSymbolLayer = true;
-  FState.Top = false;
 
   for (TLayerBlock& block : layer.LyrBlocks)
     for (TBooleanLayer& bl : block.lbBooleanLayers)
       for (TVectObject& obj : bl.BLyrObjects) {
-        if (FStyle.FullPlacement && obj.objStates.Contains(ssDel)) continue;
+        if (obj.objStates.Contains(ssDel)) continue;
         if (obj.objVectSymbId < 0 || static_cast<std::size_t>(obj.objVectSymbId) >= layer.LyrVectSymbols.size())
           continue;
         TVectSymbol& symb = layer.LyrVectSymbols[static_cast<std::size_t>(obj.objVectSymbId)];
-        if (!FStyle.FullPlacement) {
-          // The member's symbol at the object's first point, its own
-          // exposure turned over by any boolean layer but an adding one.
-          int e = symb.srIslandHole == ihHole ? 0 : 1;
-          if (bl.BLyrBool != baOr) e = 1 - e;
-          FState.Offset = ObjectFirstPoint(obj);
-          Walk(symb, e);
-          continue;
-        }
         const int exposure = bl.BLyrBool == baNot ? 1 - aExposure : aExposure;
         TStepRepeat p = obj.objStepRepeat;
         p.srDatumnXY = TFPoint{};
@@ -640,7 +614,8 @@ void TGerberMacroPrimitives::Walk(TVectSymbol& aSymb, int aExposure) {
         } else {
           FShape.RndArcToPolygon(a.arcCenter, a.arcStart, a.arcEnd, a.arcOrient, w, buffer, 0, n);
         }
-        BufferOutline(n, E, aSymb.srDeg);
+        // The points hold the arc's turn already; srDeg only records it.
+        BufferOutline(n, E, 0.0);
       } else if (!transparent && closed) {
         const double r = Q::Distance(a.arcCenter, a.arcStart);
         Circle(E, 2.0 * (r + w / 2.0), Place(a.arcCenter));
@@ -847,13 +822,10 @@ void TGerberMacroPrimitives::Walk(TVectSymbol& aSymb, int aExposure) {
         DecodedOutlines(aSymb, E, true);
         break;
       }
-      const bool top = FState.Top;
-      FState.Top = false;
       for (TVectSymbol* child = kids.head(); child; child = child->next) {
         Walk(*child, child->srIslandHole == ihIsland ? Island(E) : Hole(E));
         EndRun();
       }
-      FState.Top = top;
       break;
     }
     case stOutSymbolLayer:
@@ -875,16 +847,6 @@ void TGerberMacroPrimitives::Walk(TVectSymbol& aSymb, int aExposure) {
       if (transparent) {
         DecodedOutlines(aSymb, E, true);
         break;
-      }
-      if (FStyle.ShapeDecoderOutlines) {
-        // The symbol's outline cache, where it has one, as it stands.
-        bool cached = false;
-        for (const TDynFPoints& ring : aSymb.srVectSymbDummyPolygons)
-          if (ring.size() > 2) {
-            Outline(ring, 1, 0.0, false);
-            cached = true;
-          }
-        if (cached) break;
       }
       Circle(Island(E), t.odbThmlOutDiaW, c);
       Circle(Hole(E), t.odbThmlInnDiaH, c);
