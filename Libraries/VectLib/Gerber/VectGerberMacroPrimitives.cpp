@@ -341,7 +341,7 @@ void TGerberMacroPrimitives::CentreLine(int aExposure, double aWidth, double aHe
         corners.push_back(TFPoint{c.X + x * ca - y * sa, c.Y + x * sa + y * ca});
     }
     // The corners are placed already.
-    Outline(corners, aExposure, 0.0, false);
+    Outline(corners, aExposure, false);
     EndRun();
     return;
   }
@@ -351,9 +351,9 @@ void TGerberMacroPrimitives::CentreLine(int aExposure, double aWidth, double aHe
 }
 
 // An outline of the ring's corners (placed by aPlace, else placed already);
-// a ring of more corners than readers hold goes in pieces.
-void TGerberMacroPrimitives::Outline(const std::vector<TFPoint>& aRing, int aExposure, double aRotation,
-                                     bool aPlace) {
+// a ring of more corners than readers hold goes in pieces. The corners hold
+// every turn, so the rotation field is always zero.
+void TGerberMacroPrimitives::Outline(const std::vector<TFPoint>& aRing, int aExposure, bool aPlace) {
   if (aRing.size() < 3) return;
   std::vector<TFPoint> placed;
   placed.reserve(aRing.size() + 1);
@@ -377,7 +377,7 @@ void TGerberMacroPrimitives::Outline(const std::vector<TFPoint>& aRing, int aExp
       piece += Size(p.Y);
       piece += ',';
     }
-    piece += Format("%f*", aRotation);
+    piece += "0.000000*";
     if (!FStyle.OutlineRuns) {
       FOut.Line(piece);
       continue;
@@ -389,10 +389,10 @@ void TGerberMacroPrimitives::Outline(const std::vector<TFPoint>& aRing, int aExp
 }
 
 // The outline of the shape decoder's shared buffer.
-void TGerberMacroPrimitives::BufferOutline(int32_t aPointNum, int aExposure, double aRotation) {
+void TGerberMacroPrimitives::BufferOutline(int32_t aPointNum, int aExposure) {
   const TConstFPoints& buffer = SharedFPoints();
   if (aPointNum < 3 || !buffer.Fits(0, aPointNum)) return;
-  Outline(std::vector<TFPoint>(buffer.data(), buffer.data() + aPointNum), aExposure, aRotation, true);
+  Outline(std::vector<TFPoint>(buffer.data(), buffer.data() + aPointNum), aExposure, true);
 }
 
 // The rings the symbol decodes to, islands with the symbol's exposure and
@@ -400,7 +400,7 @@ void TGerberMacroPrimitives::BufferOutline(int32_t aPointNum, int aExposure, dou
 void TGerberMacroPrimitives::DecodedOutlines(TVectSymbol& aSymb, int aExposure, bool aUnite) {
   std::vector<TGerberRing> rings = GerberDecodeRings(aSymb, FDataUnit, aUnite, FStyle.AreaOutlines);
   if (aUnite) OrderOuterFirst(rings);
-  for (const TGerberRing& r : rings) Outline(r.Points, r.Hole ? Hole(aExposure) : Island(aExposure), 0.0, true);
+  for (const TGerberRing& r : rings) Outline(r.Points, r.Hole ? Hole(aExposure) : Island(aExposure), true);
 }
 
 // A path of round-ended strokes: a circle at every corner, a vector line
@@ -568,7 +568,7 @@ void TGerberMacroPrimitives::Walk(TVectSymbol& aSymb, int aExposure) {
   // turned by srDeg.
   const auto decoderOutline = [&](auto aToPolygon, const TFPoint& c, double aSize1, double aSize2) {
     (FShape.*aToPolygon)(c.X, c.Y, aSize1, aSize2, aSymb.srDeg, buffer, n, 0);
-    BufferOutline(n, E, 0.0);
+    BufferOutline(n, E);
   };
   switch (aSymb.srSymbTp) {
     case stText:
@@ -615,7 +615,7 @@ void TGerberMacroPrimitives::Walk(TVectSymbol& aSymb, int aExposure) {
           FShape.RndArcToPolygon(a.arcCenter, a.arcStart, a.arcEnd, a.arcOrient, w, buffer, 0, n);
         }
         // The points hold the arc's turn already; srDeg only records it.
-        BufferOutline(n, E, 0.0);
+        BufferOutline(n, E);
       } else if (!transparent && closed) {
         const double r = Q::Distance(a.arcCenter, a.arcStart);
         Circle(E, 2.0 * (r + w / 2.0), Place(a.arcCenter));
@@ -643,7 +643,7 @@ void TGerberMacroPrimitives::Walk(TVectSymbol& aSymb, int aExposure) {
                                        aSymb.srDeg + 360.0 * k / p.npSideNum, q.X, q.Y);
           pts.push_back(q);
         }
-        Outline(pts, E, 0.0, true);
+        Outline(pts, E, true);
       } else {
         DecodedOutlines(aSymb, E, false);
         if (primitive) EndRun();
@@ -655,7 +655,7 @@ void TGerberMacroPrimitives::Walk(TVectSymbol& aSymb, int aExposure) {
         const TSymbNSide& p = aSymb.NSide();
         FShape.NSideStarToPolygon(p.npCXY.X, p.npCXY.Y, p.npInnRad, p.npRad, p.npSideNum, aSymb.srDeg, false, buffer,
                                   n);
-        BufferOutline(n, E, 0.0);
+        BufferOutline(n, E);
       } else {
         DecodedOutlines(aSymb, E, false);
       }
@@ -672,7 +672,7 @@ void TGerberMacroPrimitives::Walk(TVectSymbol& aSymb, int aExposure) {
         const TSymbRect& r = aSymb.Rect();
         FShape.RndRectToPolygon(r.rectCXY.X, r.rectCXY.Y, r.rectRadX, r.rectRadY, r.rectCornerRad, aSymb.srDeg,
                                 buffer, n);
-        BufferOutline(n, E, 0.0);
+        BufferOutline(n, E);
       } else {
         DecodedOutlines(aSymb, E, false);
       }
@@ -699,7 +699,7 @@ void TGerberMacroPrimitives::Walk(TVectSymbol& aSymb, int aExposure) {
         Circle(E, 2.0 * el.ellipseRadX, Place(el.ellipseCXY));
       else if (FStyle.ShapeDecoderOutlines)
         for (const TGerberRing& r : GerberDecodeRings(aSymb, FDataUnit, false, FStyle.AreaOutlines))
-          Outline(r.Points, E, 0.0, true);
+          Outline(r.Points, E, true);
       else
         DecodedOutlines(aSymb, E, false);
       break;
@@ -721,7 +721,7 @@ void TGerberMacroPrimitives::Walk(TVectSymbol& aSymb, int aExposure) {
       // The points hold the polygon's turn already; srDeg only records it.
       std::vector<TFPoint> pts;
       for (const TVecPoint& p : aSymb.PointList().Points) pts.push_back(p.XY);
-      Outline(pts, E, 0.0, true);
+      Outline(pts, E, true);
       break;
     }
     case stMixPolygon: {
@@ -748,7 +748,8 @@ void TGerberMacroPrimitives::Walk(TVectSymbol& aSymb, int aExposure) {
             break;
         }
       }
-      Outline(pts, E, aSymb.srDeg, true);
+      // The points hold the polygon's turn already; srDeg only records it.
+      Outline(pts, E, true);
       break;
     }
     case stPolyLine:

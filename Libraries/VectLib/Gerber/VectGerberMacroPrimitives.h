@@ -134,8 +134,8 @@ class TGerberMacroPrimitives {
   void VectorLine(int aExposure, double aWidth, const TFPoint& aPlacedStart, const TFPoint& aPlacedEnd);
   void CentreLine(int aExposure, double aWidth, double aHeight, const TFPoint& aCentre, double aRotation,
                   const char* aUnturnedRotation);
-  void Outline(const std::vector<TFPoint>& aRing, int aExposure, double aRotation, bool aPlace);
-  void BufferOutline(int32_t aPointNum, int aExposure, double aRotation);
+  void Outline(const std::vector<TFPoint>& aRing, int aExposure, bool aPlace);
+  void BufferOutline(int32_t aPointNum, int aExposure);
   void DecodedOutlines(TVectSymbol& aSymb, int aExposure, bool aUnite);
   void RoundPolyline(const std::vector<TFPoint>& aPoints, double aWidth, int aExposure);
   void Line(TVectSymbol& aSymb, int aExposure);

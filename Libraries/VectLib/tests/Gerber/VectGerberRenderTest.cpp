@@ -615,6 +615,20 @@ TEST_F(GerberRenderTest, EveryMacroPrimitiveKindInBothWriters) {
          s.srDeg = deg;
          return s;
        }},
+      // A mixed polygon's points hold its turn already; srDeg only records
+      // it.
+      {"mixed polygon",
+       [&](const TFPoint& c, double deg) {
+         TVectSymbol s = make(stMixPolygon, "MixPolygon");
+         lumitra::TLineCurveList& mix = s.MixList().MixPoly;
+         TVectManager::Add_TLineCuveList01(mix, at(c, -0.1, 0.08));
+         TVectManager::Add_TLineCuveList01(mix, at(c, -0.1, -0.08));
+         TVectManager::Add_TLineCuveList01(mix, at(c, 0.02, -0.08));
+         TVectManager::Add_TLineCuveList02(mix, at(c, 0.02, -0.08), at(c, 0.02, 0.08), at(c, 0.02, 0.0), oCCW);
+         TVectManager::Add_TLineCuveList01(mix, at(c, -0.1, 0.08));
+         s.srDeg = deg;
+         return s;
+       }},
       {"round line",
        [&](const TFPoint& c, double) {
          TVectSymbol s = make(stRndLine, "RoundLine");
