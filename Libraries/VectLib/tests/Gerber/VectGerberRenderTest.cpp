@@ -506,12 +506,11 @@ TVectLayer WithoutObject(TVectLayer layer, int32_t symbol) {
 // its own, as the member of a block (a symbol group) on the block's origin,
 // and moved off the origin and turned there (where primitives that would
 // turn about the wrong centre give way to outlines); a block holds a block
-// with a clear member, and one block draws nothing. Both writers then
+// with a clear member, a block holds a clear block, a block flagged as a
+// hole is flashed on its own, and one block draws nothing. Both writers then
 // describe the blocks with macro primitives. The job writer also flashes
 // every block turned and mirrored (macro variants), with and without
-// transparent holed shapes. A symbol layer of pads is flashed by both; one
-// of tracks (lines, arcs, a turned member and the pad layer nested) by the
-// job writer, which places symbol-layer members as their objects do.
+// transparent holed shapes. Symbol layers: SymbolLayersFlashedAsMacros.
 TEST_F(GerberRenderTest, EveryMacroPrimitiveKindInBothWriters) {
   using TMake = std::function<TVectSymbol(const TFPoint& c, double deg)>;
   auto make = [](TVectSymbolType type, const std::string& name) {
@@ -753,6 +752,9 @@ TEST_F(GerberRenderTest, EveryMacroPrimitiveKindInBothWriters) {
     clear.Group().SymbolGrp.tail()->srIslandHole = ihHole;
     clear.srIslandHole = ihHole;
     flashed.push_back(b.AddSymbol(group({Square(-0.16, -0.16, 0.16, 0.16), clear}, "nested clear")));
+    // The clear block flashed on its own: a symbol's own hole flag does not
+    // turn its flash over.
+    flashed.push_back(b.AddSymbol(clear));
     // A block that draws nothing (a path of no width): no aperture, no flash,
     // nothing lost after it.
     TVectSymbol bare = make(stPolyLine, "bare");
@@ -774,7 +776,8 @@ TEST_F(GerberRenderTest, EveryMacroPrimitiveKindInBothWriters) {
     for (const auto& [name, kind] : kinds)
       for (const char* how : {"", " block", " block off the origin"}) names.push_back(name + how);
     names.insert(names.end(),
-                 {"nested blocks", "clear block in a block", "block that draws nothing", "square after it"});
+                 {"nested blocks", "clear block in a block", "block flagged as a hole", "block that draws nothing",
+                  "square after it"});
     const auto partOf = [&](int col, int row) {
       const auto c = static_cast<std::size_t>(std::clamp(col / (0.4 * Dpi), 0.0, 8.0));
       const auto r = static_cast<std::size_t>(std::max(0.0, (h * Dpi - row) / (0.4 * Dpi)));
