@@ -433,21 +433,16 @@ void TGerberMacroPrimitives::Line(TVectSymbol& aSymb, int E) {
       VectorLine(E, w, Place(s), Place(e));
       return;
     case stExtendSqrLine:
-      if (FStyle.LineEndsAfterPlacing) {
-        TFPoint a = Place(s), b = Place(e);
-        if (Q::IsEqual_TFPoint(a, b)) {
-          a.X -= w / 2.0;
-          b.X += w / 2.0;
-        } else {
-          const TFPoint a0 = a;
-          TM2dManager::VectorMoveAlong(b.X, b.Y, a0.X, a0.Y, a0.X, a0.Y, w / 2.0, a.X, a.Y);
-          TM2dManager::VectorMoveAlong(a0.X, a0.Y, b.X, b.Y, b.X, b.Y, w / 2.0, b.X, b.Y);
-        }
-        VectorLine(E, w, a, b);
-        return;
-      }
+      // A line of no length is a square of the width, turned with the
+      // placement.
       if (const double len = Q::Distance(s, e); Q::IsEqual_TFPoint(s, e) || IsZero(len)) {
         CentreLine(E, w, w, s, 0.0, "0");
+      } else if (FStyle.LineEndsAfterPlacing) {
+        TFPoint a = Place(s), b = Place(e);
+        const TFPoint a0 = a;
+        TM2dManager::VectorMoveAlong(b.X, b.Y, a0.X, a0.Y, a0.X, a0.Y, w / 2.0, a.X, a.Y);
+        TM2dManager::VectorMoveAlong(a0.X, a0.Y, b.X, b.Y, b.X, b.Y, w / 2.0, b.X, b.Y);
+        VectorLine(E, w, a, b);
       } else {
         const double dx = (e.X - s.X) / len * w / 2.0, dy = (e.Y - s.Y) / len * w / 2.0;
         VectorLine(E, w, Place(TFPoint{s.X - dx, s.Y - dy}), Place(TFPoint{e.X + dx, e.Y + dy}));

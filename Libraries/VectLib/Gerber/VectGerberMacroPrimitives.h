@@ -77,9 +77,9 @@ struct TGerberMacroStyle {
   // and island-hole surfaces as a union of their outline).
   bool TransparentUnions = true;
   // Line ends: false, worked out in the symbol's frame, a line of no length
-  // gives one dot (a square one for a square-ended line); true, worked out
-  // after placing, both ends always written, a square end moved along the
-  // placed line and a square line of no length as a horizontal stroke.
+  // gives one dot; true, worked out after placing, both ends always written
+  // and a square end moved along the placed line. Either way a square-ended
+  // line of no length is a square of its width, turned with the placement.
   bool LineEndsAfterPlacing = false;
   // Vector lines of no width are left out.
   bool SkipZeroWidthLines = false;

@@ -833,8 +833,9 @@ TEST_F(GerberRenderTest, EveryMacroPrimitiveKindInBothWriters) {
 // deleted square, a dot in an exclusive-or boolean layer and a clear dot in
 // a clear one), each member at its object's point; and a layer of tracks (a
 // line and an arc drawn with a round pen, a rectangle turned by its object
-// and one turned and mirrored) that holds the pad layer again, flashed as
-// it stands and, by the job writer, turned.
+// and one turned and mirrored, a square-ended line of no length turned)
+// that holds the pad layer again, flashed as it stands and, by the job
+// writer, turned.
 TEST_F(GerberRenderTest, SymbolLayersFlashedAsMacros) {
   TDynVectLayers symbolLayers(2);
   TLayerBuilder pads(symbolLayers[0]);
@@ -876,6 +877,12 @@ TEST_F(GerberRenderTest, SymbolLayersFlashedAsMacros) {
   const int32_t bar = tracks.AddSymbol(Rect(0.06, 0.02));
   tracks.Add(bar, ShapeAt(-0.1, 0.1, Placement(0, 0, 30)));
   tracks.Add(bar, ShapeAt(-0.1, -0.02, Placement(0, 0, 30, true)));
+  // A square-ended line of no length is a square of its width, turned with
+  // its object.
+  TVectSymbol dot;
+  TVectManager::Create_TVectSymbol(dot, "square dot", stExtendSqrLine, 0);
+  dot.srLineWidth = 0.2;
+  tracks.Add(tracks.AddSymbol(dot), ShapeAt(-0.35, 0.1, Placement(0, 0, 45)));
   const int32_t nested = tracks.AddSymbol(reference(0));
   tracks.Add(nested, ShapeAt(0.0, 0.25));
 
@@ -884,9 +891,9 @@ TEST_F(GerberRenderTest, SymbolLayersFlashedAsMacros) {
   TLayerBuilder b(l);
   const int32_t padRef = b.AddSymbol(reference(0));
   const int32_t trackRef = b.AddSymbol(reference(1));
-  b.Add(padRef, ShapeAt(0.3, 0.4));
+  b.Add(padRef, ShapeAt(0.2, 0.4));
   std::vector<TPaint> paints;
-  const TStepRepeat padAt = Placement(0.3, 0.4);
+  const TStepRepeat padAt = Placement(0.2, 0.4);
   AddLayerPaints(symbolLayers[0], {&padAt}, paints);
   gerber->SetOutputGroupedSymbosAsMacro(false);
   const std::string fn = temp.File("symbol-layers.gbx");
