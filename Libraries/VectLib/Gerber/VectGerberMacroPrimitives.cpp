@@ -27,7 +27,6 @@ using lumitra::TGerberRing;
 bool IsZero(double v) { return Q::IsEqual_Double(v, 0.0); }
 bool AtOrigin(const TFPoint& p) { return IsZero(p.X) && IsZero(p.Y); }
 bool Unturned(double aDeg) { return lumitra::GerberSameAngle(aDeg, 0.0); }
-TFPoint Plus(const TFPoint& a, const TFPoint& b) { return TFPoint{a.X + b.X, a.Y + b.Y}; }
 
 double Normalised(double aDeg) {
   TM2dManager::RegularDegree_Double(aDeg);
@@ -242,8 +241,6 @@ TGerberMacroStyle TGerberMacroStyle::Job() { return TGerberMacroStyle{}; }
 
 TGerberMacroStyle TGerberMacroStyle::SingleLayer() {
   TGerberMacroStyle s;
-  s.RelativeExposure = false;
-  s.FullPlacement = false;
   s.NormalisedAngles = false;
   s.UnturnedRectRotation = nullptr;
   s.ShapeDecoderOutlines = true;
@@ -278,9 +275,7 @@ void TGerberMacroPrimitives::SetPlacement(const TStepRepeat* pPlacement) { FStat
 
 void TGerberMacroPrimitives::Write(TVectSymbol& aSymb, int aExposure) {
   const TState outer = FState;
-  FState.Offset = TFPoint{};
   FState.InSymbolLayer = false;
-  FState.Top = true;
   try {
     Walk(aSymb, aExposure);
   } catch (...) {
@@ -295,20 +290,13 @@ std::string TGerberMacroPrimitives::Size(double aValue) const {
   return FGerber.GetSizeText(aValue, FDataUnit, FOutputUnit);
 }
 
-TFPoint TGerberMacroPrimitives::Place(const TFPoint& aXY) const {
-  return FStyle.FullPlacement ? FState.Placer.Place(aXY) : Plus(aXY, FState.Offset);
-}
-
-// A point that is placed already (its shift too, where points are shifted).
-TFPoint TGerberMacroPrimitives::Unplaced(const TFPoint& aXY) const {
-  return FStyle.FullPlacement ? aXY : Plus(aXY, TFPoint{});
-}
+TFPoint TGerberMacroPrimitives::Place(const TFPoint& aXY) const { return FState.Placer.Place(aXY); }
 
 // The angle a centred shape of own rotation aDeg ends at.
 double TGerberMacroPrimitives::TurnedAngle(double aDeg) const {
-  if (!FStyle.NormalisedAngles) return aDeg;
   const double a = aDeg + FState.Placer.Rotation();
-  return Normalised(FState.Placer.Mirrored() ? 180.0 - a : a);
+  const double placed = FState.Placer.Mirrored() ? 180.0 - a : a;
+  return FStyle.NormalisedAngles ? Normalised(placed) : placed;
 }
 
 void TGerberMacroPrimitives::EndRun() {
@@ -353,7 +341,7 @@ void TGerberMacroPrimitives::CentreLine(int aExposure, double aWidth, double aHe
         corners.push_back(TFPoint{c.X + x * ca - y * sa, c.Y + x * sa + y * ca});
     }
     // The corners are placed already.
-    Outline(corners, aExposure, 0.0, false);
+    Outline(corners, aExposure, false);
     EndRun();
     return;
   }
@@ -363,22 +351,19 @@ void TGerberMacroPrimitives::CentreLine(int aExposure, double aWidth, double aHe
 }
 
 // An outline of the ring's corners (placed by aPlace, else placed already);
-// a ring of more corners than readers hold goes in pieces.
-void TGerberMacroPrimitives::Outline(const std::vector<TFPoint>& aRing, int aExposure, double aRotation,
-                                     bool aPlace) {
+// a ring of more corners than readers hold goes in pieces. The corners hold
+// every turn, so the rotation field is always zero.
+void TGerberMacroPrimitives::Outline(const std::vector<TFPoint>& aRing, int aExposure, bool aPlace) {
   if (aRing.size() < 3) return;
   std::vector<TFPoint> placed;
   placed.reserve(aRing.size() + 1);
-  for (const TFPoint& p : aRing) placed.push_back(aPlace ? Place(p) : Unplaced(p));
+  for (const TFPoint& p : aRing) placed.push_back(aPlace ? Place(p) : p);
   std::vector<std::vector<TFPoint>> pieces;
   const std::size_t corners = placed.size() - (Q::IsEqual_TFPoint(placed.back(), placed.front()) ? 1 : 0);
   if (corners <= MaxOutlineCorners) {
     pieces.push_back(std::move(placed));
   } else {
     pieces = SplitRing(placed, MaxOutlineCorners);
-    if (!FStyle.FullPlacement)
-      for (std::vector<TFPoint>& piece : pieces)
-        for (TFPoint& p : piece) p = Unplaced(p);
   }
   std::string text;
   for (std::vector<TFPoint>& pts : pieces) {
@@ -392,7 +377,7 @@ void TGerberMacroPrimitives::Outline(const std::vector<TFPoint>& aRing, int aExp
       piece += Size(p.Y);
       piece += ',';
     }
-    piece += Format("%f*", aRotation);
+    piece += "0.000000*";
     if (!FStyle.OutlineRuns) {
       FOut.Line(piece);
       continue;
@@ -404,10 +389,10 @@ void TGerberMacroPrimitives::Outline(const std::vector<TFPoint>& aRing, int aExp
 }
 
 // The outline of the shape decoder's shared buffer.
-void TGerberMacroPrimitives::BufferOutline(int32_t aPointNum, int aExposure, double aRotation) {
+void TGerberMacroPrimitives::BufferOutline(int32_t aPointNum, int aExposure) {
   const TConstFPoints& buffer = SharedFPoints();
   if (aPointNum < 3 || !buffer.Fits(0, aPointNum)) return;
-  Outline(std::vector<TFPoint>(buffer.data(), buffer.data() + aPointNum), aExposure, aRotation, true);
+  Outline(std::vector<TFPoint>(buffer.data(), buffer.data() + aPointNum), aExposure, true);
 }
 
 // The rings the symbol decodes to, islands with the symbol's exposure and
@@ -415,7 +400,7 @@ void TGerberMacroPrimitives::BufferOutline(int32_t aPointNum, int aExposure, dou
 void TGerberMacroPrimitives::DecodedOutlines(TVectSymbol& aSymb, int aExposure, bool aUnite) {
   std::vector<TGerberRing> rings = GerberDecodeRings(aSymb, FDataUnit, aUnite, FStyle.AreaOutlines);
   if (aUnite) OrderOuterFirst(rings);
-  for (const TGerberRing& r : rings) Outline(r.Points, r.Hole ? Hole(aExposure) : Island(aExposure), 0.0, true);
+  for (const TGerberRing& r : rings) Outline(r.Points, r.Hole ? Hole(aExposure) : Island(aExposure), true);
 }
 
 // A path of round-ended strokes: a circle at every corner, a vector line
@@ -448,21 +433,16 @@ void TGerberMacroPrimitives::Line(TVectSymbol& aSymb, int E) {
       VectorLine(E, w, Place(s), Place(e));
       return;
     case stExtendSqrLine:
-      if (FStyle.LineEndsAfterPlacing) {
-        TFPoint a = Place(s), b = Place(e);
-        if (Q::IsEqual_TFPoint(a, b)) {
-          a.X -= w / 2.0;
-          b.X += w / 2.0;
-        } else {
-          const TFPoint a0 = a;
-          TM2dManager::VectorMoveAlong(b.X, b.Y, a0.X, a0.Y, a0.X, a0.Y, w / 2.0, a.X, a.Y);
-          TM2dManager::VectorMoveAlong(a0.X, a0.Y, b.X, b.Y, b.X, b.Y, w / 2.0, b.X, b.Y);
-        }
-        VectorLine(E, w, a, b);
-        return;
-      }
+      // A line of no length is a square of the width, turned with the
+      // placement.
       if (const double len = Q::Distance(s, e); Q::IsEqual_TFPoint(s, e) || IsZero(len)) {
         CentreLine(E, w, w, s, 0.0, "0");
+      } else if (FStyle.LineEndsAfterPlacing) {
+        TFPoint a = Place(s), b = Place(e);
+        const TFPoint a0 = a;
+        TM2dManager::VectorMoveAlong(b.X, b.Y, a0.X, a0.Y, a0.X, a0.Y, w / 2.0, a.X, a.Y);
+        TM2dManager::VectorMoveAlong(a0.X, a0.Y, b.X, b.Y, b.X, b.Y, w / 2.0, b.X, b.Y);
+        VectorLine(E, w, a, b);
       } else {
         const double dx = (e.X - s.X) / len * w / 2.0, dy = (e.Y - s.Y) / len * w / 2.0;
         VectorLine(E, w, Place(TFPoint{s.X - dx, s.Y - dy}), Place(TFPoint{e.X + dx, e.Y + dy}));
@@ -517,11 +497,10 @@ void TGerberMacroPrimitives::StrokeText(TVectSymbol& aSymb, int E) {
 }
 
 void TGerberMacroPrimitives::WalkSymbolLayer(const TVectSymbol& aSymb, int aExposure) {
-  // Shifted members: only the top level is drawn; a nested reference is
-  // entered (not drawn) so that one leading back into a layer on the way is
-  // refused.
+  // Members as the layer's objects place them, deleted ones left out; a
+  // clear boolean layer turns its members' exposure over.
   const TSymbolLayerEntry entry(aSymb.OutSymbolLayer());
-  if (!entry.Layer() || (!FStyle.FullPlacement && !FState.Top)) return;
+  if (!entry.Layer()) return;
   TVectLayer& layer = *entry.Layer();
   const TState outer = FState;
   struct TBack {
@@ -530,24 +509,14 @@ void TGerberMacroPrimitives::WalkSymbolLayer(const TVectSymbol& aSymb, int aExpo
     ~TBack() { State = Outer; }
   } back{FState, outer};
   FState.InSymbolLayer = true;
-  FState.Top = false;
 
   for (TLayerBlock& block : layer.LyrBlocks)
     for (TBooleanLayer& bl : block.lbBooleanLayers)
       for (TVectObject& obj : bl.BLyrObjects) {
-        if (FStyle.FullPlacement && obj.objStates.Contains(ssDel)) continue;
+        if (obj.objStates.Contains(ssDel)) continue;
         if (obj.objVectSymbId < 0 || static_cast<std::size_t>(obj.objVectSymbId) >= layer.LyrVectSymbols.size())
           continue;
         TVectSymbol& symb = layer.LyrVectSymbols[static_cast<std::size_t>(obj.objVectSymbId)];
-        if (!FStyle.FullPlacement) {
-          // The member's symbol at the object's first point, its own
-          // exposure turned over by any boolean layer but an adding one.
-          int e = symb.srIslandHole == ihHole ? 0 : 1;
-          if (bl.BLyrBool != baOr) e = 1 - e;
-          FState.Offset = ObjectFirstPoint(obj);
-          Walk(symb, e);
-          continue;
-        }
         const int exposure = bl.BLyrBool == baNot ? 1 - aExposure : aExposure;
         TStepRepeat p = obj.objStepRepeat;
         p.srDatumnXY = TFPoint{};
@@ -594,7 +563,7 @@ void TGerberMacroPrimitives::Walk(TVectSymbol& aSymb, int aExposure) {
   // turned by srDeg.
   const auto decoderOutline = [&](auto aToPolygon, const TFPoint& c, double aSize1, double aSize2) {
     (FShape.*aToPolygon)(c.X, c.Y, aSize1, aSize2, aSymb.srDeg, buffer, n, 0);
-    BufferOutline(n, E, 0.0);
+    BufferOutline(n, E);
   };
   switch (aSymb.srSymbTp) {
     case stText:
@@ -640,7 +609,8 @@ void TGerberMacroPrimitives::Walk(TVectSymbol& aSymb, int aExposure) {
         } else {
           FShape.RndArcToPolygon(a.arcCenter, a.arcStart, a.arcEnd, a.arcOrient, w, buffer, 0, n);
         }
-        BufferOutline(n, E, aSymb.srDeg);
+        // The points hold the arc's turn already; srDeg only records it.
+        BufferOutline(n, E);
       } else if (!transparent && closed) {
         const double r = Q::Distance(a.arcCenter, a.arcStart);
         Circle(E, 2.0 * (r + w / 2.0), Place(a.arcCenter));
@@ -668,7 +638,7 @@ void TGerberMacroPrimitives::Walk(TVectSymbol& aSymb, int aExposure) {
                                        aSymb.srDeg + 360.0 * k / p.npSideNum, q.X, q.Y);
           pts.push_back(q);
         }
-        Outline(pts, E, 0.0, true);
+        Outline(pts, E, true);
       } else {
         DecodedOutlines(aSymb, E, false);
         if (primitive) EndRun();
@@ -680,7 +650,7 @@ void TGerberMacroPrimitives::Walk(TVectSymbol& aSymb, int aExposure) {
         const TSymbNSide& p = aSymb.NSide();
         FShape.NSideStarToPolygon(p.npCXY.X, p.npCXY.Y, p.npInnRad, p.npRad, p.npSideNum, aSymb.srDeg, false, buffer,
                                   n);
-        BufferOutline(n, E, 0.0);
+        BufferOutline(n, E);
       } else {
         DecodedOutlines(aSymb, E, false);
       }
@@ -697,7 +667,7 @@ void TGerberMacroPrimitives::Walk(TVectSymbol& aSymb, int aExposure) {
         const TSymbRect& r = aSymb.Rect();
         FShape.RndRectToPolygon(r.rectCXY.X, r.rectCXY.Y, r.rectRadX, r.rectRadY, r.rectCornerRad, aSymb.srDeg,
                                 buffer, n);
-        BufferOutline(n, E, 0.0);
+        BufferOutline(n, E);
       } else {
         DecodedOutlines(aSymb, E, false);
       }
@@ -724,7 +694,7 @@ void TGerberMacroPrimitives::Walk(TVectSymbol& aSymb, int aExposure) {
         Circle(E, 2.0 * el.ellipseRadX, Place(el.ellipseCXY));
       else if (FStyle.ShapeDecoderOutlines)
         for (const TGerberRing& r : GerberDecodeRings(aSymb, FDataUnit, false, FStyle.AreaOutlines))
-          Outline(r.Points, E, 0.0, true);
+          Outline(r.Points, E, true);
       else
         DecodedOutlines(aSymb, E, false);
       break;
@@ -746,7 +716,7 @@ void TGerberMacroPrimitives::Walk(TVectSymbol& aSymb, int aExposure) {
       // The points hold the polygon's turn already; srDeg only records it.
       std::vector<TFPoint> pts;
       for (const TVecPoint& p : aSymb.PointList().Points) pts.push_back(p.XY);
-      Outline(pts, E, 0.0, true);
+      Outline(pts, E, true);
       break;
     }
     case stMixPolygon: {
@@ -773,7 +743,8 @@ void TGerberMacroPrimitives::Walk(TVectSymbol& aSymb, int aExposure) {
             break;
         }
       }
-      Outline(pts, E, aSymb.srDeg, true);
+      // The points hold the polygon's turn already; srDeg only records it.
+      Outline(pts, E, true);
       break;
     }
     case stPolyLine:
@@ -847,13 +818,10 @@ void TGerberMacroPrimitives::Walk(TVectSymbol& aSymb, int aExposure) {
         DecodedOutlines(aSymb, E, true);
         break;
       }
-      const bool top = FState.Top;
-      FState.Top = false;
       for (TVectSymbol* child = kids.head(); child; child = child->next) {
         Walk(*child, child->srIslandHole == ihIsland ? Island(E) : Hole(E));
         EndRun();
       }
-      FState.Top = top;
       break;
     }
     case stOutSymbolLayer:
@@ -875,16 +843,6 @@ void TGerberMacroPrimitives::Walk(TVectSymbol& aSymb, int aExposure) {
       if (transparent) {
         DecodedOutlines(aSymb, E, true);
         break;
-      }
-      if (FStyle.ShapeDecoderOutlines) {
-        // The symbol's outline cache, where it has one, as it stands.
-        bool cached = false;
-        for (const TDynFPoints& ring : aSymb.srVectSymbDummyPolygons)
-          if (ring.size() > 2) {
-            Outline(ring, 1, 0.0, false);
-            cached = true;
-          }
-        if (cached) break;
       }
       Circle(Island(E), t.odbThmlOutDiaW, c);
       Circle(Hole(E), t.odbThmlInnDiaH, c);

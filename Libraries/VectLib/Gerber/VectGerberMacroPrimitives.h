@@ -53,25 +53,16 @@ std::vector<TGerberRing> GerberDecodeRings(TVectSymbol& aSymb, TValueUnit aDataU
 
 // The choices in which the two writers' macros differ.
 struct TGerberMacroStyle {
-  // Exposures: true, a member and a holed shape's parts take their exposure
-  // from the one they are walked with (a hole member of a clear member
-  // exposes); false, islands always expose and holes always clear.
-  bool RelativeExposure = true;
-  // Placement: true, points go through the macro's placement, and members
-  // of a symbol layer through their objects' placements merged with it
-  // (nested layers too); false, points are only shifted, a symbol layer is
-  // walked at the top level only, each member's symbol shifted to its
-  // object's first point.
-  bool FullPlacement = true;
-  // Angles of rotation fields: turned by the placement and brought into
-  // [0, 360) (true), or the symbol's own angle as it stands (false).
+  // Angles of rotation fields, turned by the placement: brought into
+  // [0, 360) (true), or as they come (false; an unplaced symbol's own angle
+  // as it stands).
   bool NormalisedAngles = true;
   // The rotation field of an unturned rectangle or thermal cut: this text,
   // or (null) the angle written with "%f".
   const char* UnturnedRectRotation = "0.000000";
   // True: the simple shapes (arcs, regular polygons, stars, diamonds,
   // rounded rectangles, square donuts, obrounds, ellipses, mixed polygons,
-  // the corners of turned rectangles, a thermal's outline cache) are
+  // the corners of turned rectangles) are
   // outlined by the shape decoder's own call for the kind. False: the symbol
   // is decoded as a whole, and a closed arc is two circles.
   bool ShapeDecoderOutlines = false;
@@ -86,9 +77,9 @@ struct TGerberMacroStyle {
   // and island-hole surfaces as a union of their outline).
   bool TransparentUnions = true;
   // Line ends: false, worked out in the symbol's frame, a line of no length
-  // gives one dot (a square one for a square-ended line); true, worked out
-  // after placing, both ends always written, a square end moved along the
-  // placed line and a square line of no length as a horizontal stroke.
+  // gives one dot; true, worked out after placing, both ends always written
+  // and a square end moved along the placed line. Either way a square-ended
+  // line of no length is a square of its width, turned with the placement.
   bool LineEndsAfterPlacing = false;
   // Vector lines of no width are left out.
   bool SkipZeroWidthLines = false;
@@ -120,19 +111,20 @@ class TGerberMacroPrimitives {
   void Write(TVectSymbol& aSymb, int aExposure);
 
  private:
+  // Points go through the macro's placement, and members of a symbol layer
+  // through their objects' placements merged with it (nested layers too).
   struct TState {
-    TGerberPlacer Placer;        // the placement every point goes through (full placement)
-    TFPoint Offset{};            // the shift every point gets (shift only)
+    TGerberPlacer Placer;        // the placement every point goes through
     bool InSymbolLayer = false;  // inside a symbol layer's members
-    bool Top = true;             // the macro's own symbol, not a member
   };
 
   std::string Size(double aValue) const;
   TFPoint Place(const TFPoint& aXY) const;
-  TFPoint Unplaced(const TFPoint& aXY) const;
   double TurnedAngle(double aDeg) const;
-  int Island(int aExposure) const { return FStyle.RelativeExposure ? aExposure : 1; }
-  int Hole(int aExposure) const { return FStyle.RelativeExposure ? 1 - aExposure : 0; }
+  // A member's and a holed shape's parts take their exposure from the one
+  // they are walked with: a hole member of a clear member exposes.
+  static int Island(int aExposure) { return aExposure; }
+  static int Hole(int aExposure) { return 1 - aExposure; }
   void EndRun();
 
   void Walk(TVectSymbol& aSymb, int aExposure);
@@ -142,8 +134,8 @@ class TGerberMacroPrimitives {
   void VectorLine(int aExposure, double aWidth, const TFPoint& aPlacedStart, const TFPoint& aPlacedEnd);
   void CentreLine(int aExposure, double aWidth, double aHeight, const TFPoint& aCentre, double aRotation,
                   const char* aUnturnedRotation);
-  void Outline(const std::vector<TFPoint>& aRing, int aExposure, double aRotation, bool aPlace);
-  void BufferOutline(int32_t aPointNum, int aExposure, double aRotation);
+  void Outline(const std::vector<TFPoint>& aRing, int aExposure, bool aPlace);
+  void BufferOutline(int32_t aPointNum, int aExposure);
   void DecodedOutlines(TVectSymbol& aSymb, int aExposure, bool aUnite);
   void RoundPolyline(const std::vector<TFPoint>& aPoints, double aWidth, int aExposure);
   void Line(TVectSymbol& aSymb, int aExposure);

@@ -314,7 +314,9 @@ void TSingleLayerWriter::WriteApertures(bool aMacros) {
       TTextSink bodyOut(&body);
       lumitra::TGerberMacroPrimitives walk(FGerber, *FShapeDecoder, FDataUnit, FOutputUnit, bodyOut,
                                            lumitra::TGerberMacroStyle::SingleLayer());
-      walk.Write(s, s.srIslandHole == ihHole ? 0 : 1);
+      // The flash takes the boolean layer's polarity; the symbol's own
+      // hole flag does not turn it over.
+      walk.Write(s, 1);
       if (body.empty()) {
         // A macro without primitives makes readers lose what follows it
         // (gerbv drops the next region): a symbol that draws nothing gets

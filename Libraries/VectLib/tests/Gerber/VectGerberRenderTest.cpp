@@ -134,6 +134,7 @@ void AddLayerPaints(TVectLayer& layer, const std::vector<const TStepRepeat*>& ou
     for (const TStepRepeat& copy : copies)
       for (TBooleanLayer& bl : block.lbBooleanLayers)
         for (TVectObject& obj : bl.BLyrObjects) {
+          if (obj.objStates.Contains(ssDel)) continue;
           TVectSymbol& symb = layer.LyrVectSymbols[static_cast<std::size_t>(obj.objVectSymbId)];
           TPaint paint;
           paint.Clear = bl.BLyrBool == baNot;
@@ -505,12 +506,11 @@ TVectLayer WithoutObject(TVectLayer layer, int32_t symbol) {
 // its own, as the member of a block (a symbol group) on the block's origin,
 // and moved off the origin and turned there (where primitives that would
 // turn about the wrong centre give way to outlines); a block holds a block
-// with a clear member, and one block draws nothing. Both writers then
+// with a clear member, a block holds a clear block, a block flagged as a
+// hole is flashed on its own, and one block draws nothing. Both writers then
 // describe the blocks with macro primitives. The job writer also flashes
 // every block turned and mirrored (macro variants), with and without
-// transparent holed shapes. A symbol layer of pads is flashed by both; one
-// of tracks (lines, arcs, a turned member and the pad layer nested) by the
-// job writer, which places symbol-layer members as their objects do.
+// transparent holed shapes. Symbol layers: SymbolLayersFlashedAsMacros.
 TEST_F(GerberRenderTest, EveryMacroPrimitiveKindInBothWriters) {
   using TMake = std::function<TVectSymbol(const TFPoint& c, double deg)>;
   auto make = [](TVectSymbolType type, const std::string& name) {
@@ -614,6 +614,20 @@ TEST_F(GerberRenderTest, EveryMacroPrimitiveKindInBothWriters) {
          s.srDeg = deg;
          return s;
        }},
+      // A mixed polygon's points hold its turn already; srDeg only records
+      // it.
+      {"mixed polygon",
+       [&](const TFPoint& c, double deg) {
+         TVectSymbol s = make(stMixPolygon, "MixPolygon");
+         lumitra::TLineCurveList& mix = s.MixList().MixPoly;
+         TVectManager::Add_TLineCuveList01(mix, at(c, -0.1, 0.08));
+         TVectManager::Add_TLineCuveList01(mix, at(c, -0.1, -0.08));
+         TVectManager::Add_TLineCuveList01(mix, at(c, 0.02, -0.08));
+         TVectManager::Add_TLineCuveList02(mix, at(c, 0.02, -0.08), at(c, 0.02, 0.08), at(c, 0.02, 0.0), oCCW);
+         TVectManager::Add_TLineCuveList01(mix, at(c, -0.1, 0.08));
+         s.srDeg = deg;
+         return s;
+       }},
       {"round line",
        [&](const TFPoint& c, double) {
          TVectSymbol s = make(stRndLine, "RoundLine");
@@ -635,22 +649,25 @@ TEST_F(GerberRenderTest, EveryMacroPrimitiveKindInBothWriters) {
          s.srLineWidth = 0.04;
          return s;
        }},
+      // An arc's points hold its turn already; srDeg only records it.
       {"open arc",
-       [&](const TFPoint& c, double) {
+       [&](const TFPoint& c, double deg) {
          TVectSymbol s = make(stArc, "Arc");
          s.Arc().arcCenter = c;
          s.Arc().arcStart = at(c, 0.09, 0.0);
          s.Arc().arcEnd = at(c, 0.0, 0.09);
          s.Arc().arcOrient = oCCW;
          s.srLineWidth = 0.045;
+         s.srDeg = deg;
          return s;
        }},
       {"closed arc",
-       [&](const TFPoint& c, double) {
+       [&](const TFPoint& c, double deg) {
          TVectSymbol s = make(stArc, "Ring");
          s.Arc().arcCenter = c;
          s.Arc().arcStart = s.Arc().arcEnd = at(c, 0.09, 0.0);
          s.srLineWidth = 0.045;
+         s.srDeg = deg;
          return s;
        }},
       {"stroke path",
@@ -735,6 +752,9 @@ TEST_F(GerberRenderTest, EveryMacroPrimitiveKindInBothWriters) {
     clear.Group().SymbolGrp.tail()->srIslandHole = ihHole;
     clear.srIslandHole = ihHole;
     flashed.push_back(b.AddSymbol(group({Square(-0.16, -0.16, 0.16, 0.16), clear}, "nested clear")));
+    // The clear block flashed on its own: a symbol's own hole flag does not
+    // turn its flash over.
+    flashed.push_back(b.AddSymbol(clear));
     // A block that draws nothing (a path of no width): no aperture, no flash,
     // nothing lost after it.
     TVectSymbol bare = make(stPolyLine, "bare");
@@ -756,7 +776,8 @@ TEST_F(GerberRenderTest, EveryMacroPrimitiveKindInBothWriters) {
     for (const auto& [name, kind] : kinds)
       for (const char* how : {"", " block", " block off the origin"}) names.push_back(name + how);
     names.insert(names.end(),
-                 {"nested blocks", "clear block in a block", "block that draws nothing", "square after it"});
+                 {"nested blocks", "clear block in a block", "block flagged as a hole", "block that draws nothing",
+                  "square after it"});
     const auto partOf = [&](int col, int row) {
       const auto c = static_cast<std::size_t>(std::clamp(col / (0.4 * Dpi), 0.0, 8.0));
       const auto r = static_cast<std::size_t>(std::max(0.0, (h * Dpi - row) / (0.4 * Dpi)));
@@ -792,16 +813,9 @@ TEST_F(GerberRenderTest, EveryMacroPrimitiveKindInBothWriters) {
     TBitmap bmp;
     const TPicture want = Paint(paints, w, h);
     if (!placed) {
-      // The layer writer gives a block's members their own exposures
-      // whatever the block's own: a clear block inside a block is left out.
-      const std::size_t clearAt = flashed.size() - 3;
-      TVectLayer layer = WithoutObject(l, flashed[clearAt]);
-      std::vector<TPaint> layerPaints = paints;
-      layerPaints.erase(layerPaints.begin() + static_cast<std::ptrdiff_t>(clearAt));
-      ASSERT_TRUE(gerber->SaveGerber274X_TVectLayer(fn, layer));
+      ASSERT_TRUE(gerber->SaveGerber274X_TVectLayer(fn, l));
       EXPECT_EQ(Count(ReadLines(fn), "%AMnothing_" + std::to_string(flashed.size() - 2) + "*"), 0);
-      if (RenderWithGerbv(fn, temp, w, h, Dpi, bmp))
-        ExpectSamePicture(bmp, Paint(layerPaints, w, h), "layer writer", partOf);
+      if (RenderWithGerbv(fn, temp, w, h, Dpi, bmp)) ExpectSamePicture(bmp, want, "layer writer", partOf);
     }
     for (const bool transparent : {true, false}) {
       gerber->SetPolygonBooleanTransparentSymbols(transparent);
@@ -814,11 +828,14 @@ TEST_F(GerberRenderTest, EveryMacroPrimitiveKindInBothWriters) {
   }
 }
 
-// Symbol layers flashed as macros: a layer of pads (a rectangle, a block of
-// a ring, a clear dot in a clear boolean layer) by both writers, each member
-// at its object's point; and, by the job writer, a layer of tracks (a line
-// and an arc drawn with a round pen, a rectangle turned by its object) that
-// holds the pad layer again, flashed as it stands and turned.
+// Symbol layers flashed as macros by both writers: a layer of pads (a
+// rectangle, a block of a ring, a thermal whose outline cache is built, a
+// deleted square, a dot in an exclusive-or boolean layer and a clear dot in
+// a clear one), each member at its object's point; and a layer of tracks (a
+// line and an arc drawn with a round pen, a rectangle turned by its object
+// and one turned and mirrored, a square-ended line of no length turned)
+// that holds the pad layer again, flashed as it stands and, by the job
+// writer, turned.
 TEST_F(GerberRenderTest, SymbolLayersFlashedAsMacros) {
   TDynVectLayers symbolLayers(2);
   TLayerBuilder pads(symbolLayers[0]);
@@ -827,8 +844,24 @@ TEST_F(GerberRenderTest, SymbolLayersFlashedAsMacros) {
   TVectManager::Add_TVectSymbolList(ring.Group().SymbolGrp, Circle(0.06));
   TVectManager::Add_TVectSymbolList(ring.Group().SymbolGrp, Circle(0.03));
   ring.Group().SymbolGrp.tail()->srIslandHole = ihHole;
+  TVectSymbol thermal;
+  TVectManager::Create_TVectSymbol(thermal, "thermal", stOdbRndThermalSqr, 0);
+  thermal.OdbThermal().odbThmlOutDiaW = 0.12;
+  thermal.OdbThermal().odbThmlInnDiaH = 0.07;
+  thermal.OdbThermal().odbThmlSpokeGap = 0.02;
+  thermal.OdbThermal().odbThmlSpokeNum = 3;
+  thermal.OdbThermal().odbThmlSpokeAngle = 45.0f;
+  const TValueUnit unit = uInch;
+  lumitra::TServiceRef<TVectManager>()->CreateDummyPolygons_TVectSymbol(thermal, true, &unit, nullptr, nullptr,
+                                                                        nullptr, true, TVectSymbolTypes());
+  ASSERT_FALSE(thermal.srVectSymbDummyPolygons.empty());
+  TVectObject deleted = ShapeAt(0.0, 0.0);
+  deleted.objStates.Include(ssDel);
+  pads.Add(pads.AddSymbol(Square(-0.2, -0.2, 0.2, 0.2)), deleted);
   pads.Add(pads.AddSymbol(Rect(0.08, 0.05)), ShapeAt(-0.08, 0.0));
   pads.Add(pads.AddSymbol(ring), ShapeAt(0.08, 0.0));
+  pads.Add(pads.AddSymbol(thermal), ShapeAt(0.0, -0.2));
+  pads.Add(pads.AddSymbol(Circle(0.025)), ShapeAt(0.0, 0.12), baXor);
   pads.Add(pads.AddSymbol(Circle(0.035)), ShapeAt(-0.08, 0.0), baNot);
   auto reference = [&](int32_t index) {
     TVectSymbol ref;
@@ -841,7 +874,15 @@ TEST_F(GerberRenderTest, SymbolLayersFlashedAsMacros) {
   const int32_t pen = tracks.AddSymbol(Circle(0.03));
   tracks.Add(pen, LineFromTo({-0.15, -0.15}, {0.15, -0.1}));
   tracks.Add(pen, ArcObject({0.0, 0.0}, {0.15, 0.0}, {0.0, 0.15}, oCCW));
-  tracks.Add(tracks.AddSymbol(Rect(0.06, 0.02)), ShapeAt(-0.1, 0.1, Placement(0, 0, 30)));
+  const int32_t bar = tracks.AddSymbol(Rect(0.06, 0.02));
+  tracks.Add(bar, ShapeAt(-0.1, 0.1, Placement(0, 0, 30)));
+  tracks.Add(bar, ShapeAt(-0.1, -0.02, Placement(0, 0, 30, true)));
+  // A square-ended line of no length is a square of its width, turned with
+  // its object.
+  TVectSymbol dot;
+  TVectManager::Create_TVectSymbol(dot, "square dot", stExtendSqrLine, 0);
+  dot.srLineWidth = 0.2;
+  tracks.Add(tracks.AddSymbol(dot), ShapeAt(-0.35, 0.1, Placement(0, 0, 45)));
   const int32_t nested = tracks.AddSymbol(reference(0));
   tracks.Add(nested, ShapeAt(0.0, 0.25));
 
@@ -850,24 +891,27 @@ TEST_F(GerberRenderTest, SymbolLayersFlashedAsMacros) {
   TLayerBuilder b(l);
   const int32_t padRef = b.AddSymbol(reference(0));
   const int32_t trackRef = b.AddSymbol(reference(1));
-  b.Add(padRef, ShapeAt(0.3, 0.3));
-  std::vector<TPaint> padPaints;
-  const TStepRepeat padAt = Placement(0.3, 0.3);
-  AddLayerPaints(symbolLayers[0], {&padAt}, padPaints);
+  b.Add(padRef, ShapeAt(0.2, 0.4));
+  std::vector<TPaint> paints;
+  const TStepRepeat padAt = Placement(0.2, 0.4);
+  AddLayerPaints(symbolLayers[0], {&padAt}, paints);
   gerber->SetOutputGroupedSymbosAsMacro(false);
   const std::string fn = temp.File("symbol-layers.gbx");
-  ASSERT_TRUE(gerber->SaveGerber274X_TVectLayer(fn, l));
   TBitmap bmp;
-  if (RenderWithGerbv(fn, temp, 1.6, 1.0, Dpi, bmp)) ExpectSamePicture(bmp, Paint(padPaints, 1.6, 1.0), "layer writer");
 
-  std::vector<TPaint> paints = padPaints;
   const TVectLayer tracksAlone = WithoutObject(symbolLayers[1], nested);
   const TStepRepeat nestedAt = Placement(0.0, 0.25);
-  for (const TStepRepeat& at : {Placement(0.8, 0.3), Placement(1.3, 0.5, 90)}) {
+  for (const TStepRepeat& at : {Placement(0.8, 0.4), Placement(1.3, 0.5, 90)}) {
+    const bool turned = at.srCcwRotDeg != 0.0;
     b.Add(trackRef, ShapeAt(at.srShiftXY.X, at.srShiftXY.Y, Placement(0, 0, at.srCcwRotDeg)));
     TVectLayer copy = tracksAlone;
     AddLayerPaints(copy, {&at}, paints);
     AddLayerPaints(symbolLayers[0], {&nestedAt, &at}, paints);
+    // The layer writer places no flash: it writes the unturned scene only.
+    if (turned) continue;
+    ASSERT_TRUE(gerber->SaveGerber274X_TVectLayer(fn, l));
+    if (RenderWithGerbv(fn, temp, 1.6, 1.0, Dpi, bmp))
+      ExpectSamePicture(bmp, Paint(paints, 1.6, 1.0), "layer writer");
   }
   ASSERT_TRUE(gerber->SaveGerber274X_TVectCam(fn, cam, 0, 0, false, nullptr));
   if (RenderWithGerbv(fn, temp, 1.6, 1.0, Dpi, bmp)) ExpectSamePicture(bmp, Paint(paints, 1.6, 1.0), "job writer");
