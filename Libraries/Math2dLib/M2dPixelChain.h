@@ -32,6 +32,14 @@ class TPixelChain {
     FHalfFree = false;
   }
 
+  // Empties the chain but keeps its block for the next chain built in it
+  // (a scratch chain; a copy of it takes exactly the bytes in use).
+  void Clear() noexcept {
+    FBytes.clear();
+    FCount = 0;
+    FHalfFree = false;
+  }
+
   void Add(double x, double y) {
     const std::uint8_t code = FCount == 0 ? WholeCode : StepCode(x - FLast.X, y - FLast.Y, x, y);
     if (FHalfFree) {

@@ -21,7 +21,6 @@
 #include <memory>
 #include <numeric>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 #include "M2dManager.h"
@@ -372,31 +371,42 @@ class TPixelRingTester {
 // every cell it overlaps there (at most two by two). A box that holds
 // another box holds that box's lower-left corner, so it sits in the cell of
 // that corner in its own grid, and it is at least as large, so the grids of
-// smaller classes need not be looked at.
+// smaller classes need not be looked at. The ids are places 0 .. n - 1,
+// the boxes are kept by id, and a cell lists the ids of its boxes in
+// increasing order (four bytes an entry: a picture of one-pixel shapes puts
+// millions of boxes into the grids).
 class TBoxGrid {
  public:
-  struct TItem {
-    TFRect Box;
-    int32_t Id;
-  };
+  // Room for the ids 0 .. aCount - 1, none of them a box yet.
+  explicit TBoxGrid(std::size_t aCount) : FBoxes(aCount), FIsBox(aCount, 0) {}
 
-  explicit TBoxGrid(const std::vector<TItem>& aItems) {
+  // Makes aId (below the count given) a box of the grids.
+  void Add(const TFRect& aBox, int32_t aId) {
+    FBoxes[static_cast<std::size_t>(aId)] = aBox;
+    FIsBox[static_cast<std::size_t>(aId)] = 1;
+  }
+
+  // Builds the grids over the boxes added.
+  void Build() {
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     bool any = false;
-    FAll = aItems;
-    for (const TItem& it : aItems) {
-      if (!Finite(it.Box)) {
-        FLoose.push_back(it);  // a broken box: looked at by every query
+    std::size_t count = 0;
+    for (std::size_t p = 0; p < FBoxes.size(); ++p) {
+      if (FIsBox[p] == 0) continue;
+      ++count;
+      const TFRect& b = FBoxes[p];
+      if (!Finite(b)) {
+        FLoose.push_back(static_cast<int32_t>(p));  // a broken box: looked at by every query
         continue;
       }
       if (!any) {
-        x0 = it.Box.Left, y0 = it.Box.Bottom, x1 = it.Box.Right, y1 = it.Box.Top;
+        x0 = b.Left, y0 = b.Bottom, x1 = b.Right, y1 = b.Top;
         any = true;
       }
-      x0 = std::min(x0, it.Box.Left);
-      y0 = std::min(y0, it.Box.Bottom);
-      x1 = std::max(x1, it.Box.Right);
-      y1 = std::max(y1, it.Box.Top);
+      x0 = std::min(x0, b.Left);
+      y0 = std::min(y0, b.Bottom);
+      x1 = std::max(x1, b.Right);
+      y1 = std::max(y1, b.Top);
     }
     if (!any) return;
     FX0 = x0;
@@ -404,7 +414,7 @@ class TBoxGrid {
     const double w = std::max(x1 - x0, 0.0), h = std::max(y1 - y0, 0.0);
     const double span = std::max(w, h);
     // The finest cells: about one per box over the whole extent.
-    const double n = static_cast<double>(aItems.size());
+    const double n = static_cast<double>(count);
     double g = std::sqrt(std::max(w, span / n) * std::max(h, span / n) / n);
     if (!(g > 0.0) || !std::isfinite(g)) g = span > 0.0 && std::isfinite(span) ? span : 1.0;
     int32_t levels = 1;
@@ -416,16 +426,18 @@ class TBoxGrid {
       L.NX = static_cast<int32_t>(std::min(std::floor(w / L.Cell) + 1.0, 1.0e7));
       L.NY = static_cast<int32_t>(std::min(std::floor(h / L.Cell) + 1.0, 1.0e7));
     }
-    // Count, then fill (cell lists in item order).
-    std::vector<std::pair<int32_t, const TItem*>> placed;
-    placed.reserve(aItems.size());
-    for (const TItem& it : aItems)
-      if (Finite(it.Box)) placed.emplace_back(LevelOf(it.Box), &it);
+    // Count, then fill (cell lists in id order). The level of each box is
+    // kept between the two passes; a broken box has none.
+    std::vector<int8_t> levelOf(FBoxes.size(), -1);
     for (TLevel& L : FLevels) L.Start.assign(static_cast<std::size_t>(L.NX) * L.NY + 1, 0);
-    for (auto& [k, it] : placed) {
+    for (std::size_t p = 0; p < FBoxes.size(); ++p) {
+      const TFRect& b = FBoxes[p];
+      if (FIsBox[p] == 0 || !Finite(b)) continue;
+      const int32_t k = LevelOf(b);
+      levelOf[p] = static_cast<int8_t>(k);
       TLevel& L = FLevels[static_cast<std::size_t>(k)];
       ++L.Items;
-      ForCells(L, it->Box, [&](std::size_t cell) { ++L.Start[cell + 1]; });
+      ForCells(L, b, [&](std::size_t cell) { ++L.Start[cell + 1]; });
     }
     for (TLevel& L : FLevels) {
       std::partial_sum(L.Start.begin(), L.Start.end(), L.Start.begin());
@@ -434,11 +446,14 @@ class TBoxGrid {
     std::vector<std::vector<int32_t>> fill(FLevels.size());
     for (std::size_t k = 0; k < FLevels.size(); ++k)
       fill[k].assign(FLevels[k].Start.begin(), FLevels[k].Start.end() - 1);
-    for (auto& [k, it] : placed) {
-      TLevel& L = FLevels[static_cast<std::size_t>(k)];
-      std::vector<int32_t>& at = fill[static_cast<std::size_t>(k)];
-      const auto entry = it;  // clang 14 cannot capture a structured binding in a lambda
-      ForCells(L, entry->Box, [&](std::size_t cell) { L.Entries[static_cast<std::size_t>(at[cell]++)] = *entry; });
+    for (std::size_t p = 0; p < FBoxes.size(); ++p) {
+      if (levelOf[p] < 0) continue;
+      const auto k = static_cast<std::size_t>(levelOf[p]);
+      TLevel& L = FLevels[k];
+      std::vector<int32_t>& at = fill[k];
+      ForCells(L, FBoxes[p], [&](std::size_t cell) {
+        L.Entries[static_cast<std::size_t>(at[cell]++)] = static_cast<int32_t>(p);
+      });
     }
   }
 
@@ -452,20 +467,20 @@ class TBoxGrid {
     if (AllFinite(aBox) && !Finite(aBox)) {
       // A box turned inside out can lie "inside" boxes far from its
       // corner: every box is looked at (in id order already).
-      for (const TItem& it : FAll)
-        if (it.Id > aAfter && Holds(it.Box, aBox) && aVisit(it.Id)) return;
+      for (auto p = static_cast<std::size_t>(std::max(aAfter + 1, 0)); p < FBoxes.size(); ++p)
+        if (FIsBox[p] != 0 && Holds(FBoxes[p], aBox) && aVisit(static_cast<int32_t>(p))) return;
       return;
     }
     // The runs to merge: the boxes that are not finite (a box that is not
     // finite can only lie inside one of those), then one cell a level.
     struct TRun {
-      const TItem* At;
-      const TItem* End;
+      const int32_t* At;
+      const int32_t* End;
     };
     TRun runs[64];
     int32_t nRuns = 0;
-    const auto addRun = [&](const TItem* b, const TItem* e) {
-      b = std::upper_bound(b, e, aAfter, [](int32_t v, const TItem& it) { return v < it.Id; });
+    const auto addRun = [&](const int32_t* b, const int32_t* e) {
+      b = std::upper_bound(b, e, aAfter);
       if (b != e) runs[nRuns++] = TRun{b, e};
     };
     addRun(FLoose.data(), FLoose.data() + FLoose.size());
@@ -475,17 +490,17 @@ class TBoxGrid {
         if (L.Items == 0) continue;
         const int32_t cx = CellX(L, aBox.Left), cy = CellY(L, aBox.Bottom);
         const std::size_t cell = static_cast<std::size_t>(cy) * static_cast<std::size_t>(L.NX) + cx;
-        const TItem* base = L.Entries.data();
+        const int32_t* base = L.Entries.data();
         addRun(base + L.Start[cell], base + L.Start[cell + 1]);
       }
     }
     while (nRuns > 0) {
       int32_t best = 0;
       for (int32_t r = 1; r < nRuns; ++r)
-        if (runs[r].At->Id < runs[best].At->Id) best = r;
-      const TItem& it = *runs[best].At;
+        if (*runs[r].At < *runs[best].At) best = r;
+      const auto p = static_cast<std::size_t>(*runs[best].At);
       if (++runs[best].At == runs[best].End) runs[best] = runs[--nRuns];
-      if (Holds(it.Box, aBox) && aVisit(it.Id)) return;
+      if (Holds(FBoxes[p], aBox) && aVisit(static_cast<int32_t>(p))) return;
     }
   }
 
@@ -495,7 +510,7 @@ class TBoxGrid {
     int32_t NX = 1, NY = 1;
     int32_t Items = 0;
     std::vector<int32_t> Start;
-    std::vector<TItem> Entries;
+    std::vector<int32_t> Entries;  // ids
   };
 
   static bool AllFinite(const TFRect& b) {
@@ -530,8 +545,9 @@ class TBoxGrid {
 
   double FX0 = 0.0, FY0 = 0.0;
   std::vector<TLevel> FLevels;
-  std::vector<TItem> FLoose;
-  std::vector<TItem> FAll;
+  std::vector<TFRect> FBoxes;    // the box of each id
+  std::vector<uint8_t> FIsBox;   // whether the id is a box of the grids
+  std::vector<int32_t> FLoose;   // the ids of the boxes that are not finite
 };
 
 }  // namespace
@@ -539,6 +555,11 @@ class TBoxGrid {
 // ---------------------------------------------------------------- fitting
 
 void TVectR2VManager::FittingR2vTreeObject(TR2vSymbol& aSymbol, double aPxlTol, bool blPixelArea) {
+  FittingR2vTreeObject(aSymbol, aPxlTol, blPixelArea, {});
+}
+
+void TVectR2VManager::FittingR2vTreeObject(TR2vSymbol& aSymbol, double aPxlTol, bool blPixelArea,
+                                           const std::function<void(TR2vSymbol&)>& aAfterFit) {
   TProgressEnd end(FOnRunningProgress);
   FFittedPxlTol = aPxlTol;
   const std::vector<TR2vSymbol*> nodes = PreOrder(aSymbol);
@@ -559,6 +580,7 @@ void TVectR2VManager::FittingR2vTreeObject(TR2vSymbol& aSymbol, double aPxlTol, 
                                                             pointNum, own);
         else
           TM2dVectorFitter::FitPolyLines_LeastSquare(node.R2VPxls, aPxlTol, node.R2VPoints, pixelNum, pointNum, own);
+        if (aAfterFit) aAfterFit(node);
       },
       [&](int64_t k) { Progress("FitTrees..", k, n + 1); });
 }
@@ -578,6 +600,7 @@ void TVectR2VManager::LayerR2vTreeObject(TR2vSymbol& aPolygons, bool aStartWithI
     TFPoint First;  // the point that must lie inside the parent
     bool Fitted;    // has fitted points: can hold a point
     bool Seeks;     // not empty and fitted: looks for a parent
+    std::size_t OwnChildren;  // the children it held before the nesting
   };
   std::vector<TOutline> outlines;
   outlines.reserve(list.Count());
@@ -589,7 +612,7 @@ void TVectR2VManager::LayerR2vTreeObject(TR2vSymbol& aPolygons, bool aStartWithI
     // where the edge of a frame one pixel wide around it may pass too.
     const TFPoint first = !s.R2VPxls.IsEmpty() ? s.R2VPxls.First() : (fitted ? s.R2VPoints.head()->XY : ZeroFPoint);
     outlines.push_back(TOutline{s.R2VMinMax.Top, &s, s.R2VMinMax, first, fitted,
-                                fitted && !TVectQueryer::IsEmpty_TR2vSymbol(s)});
+                                fitted && !TVectQueryer::IsEmpty_TR2vSymbol(s), s.TreeChilds.Count()});
   }
   // The list's own sort by the lowest row (the quicksort of
   // IncSortDataByDoubleMember_LinkList), run over these records: the same
@@ -606,11 +629,10 @@ void TVectR2VManager::LayerR2vTreeObject(TR2vSymbol& aPolygons, bool aStartWithI
 
   // Only outlines with fitted points can hold a point, so only those are
   // candidates.
-  std::vector<TBoxGrid::TItem> items;
+  TBoxGrid grid(static_cast<std::size_t>(n));
   for (int32_t i = 0; i < n; ++i)
-    if (sorted[static_cast<std::size_t>(i)]->Fitted) items.push_back(TBoxGrid::TItem{sorted[static_cast<std::size_t>(i)]->Box, i});
-  const TBoxGrid grid(items);
-  items = {};
+    if (sorted[static_cast<std::size_t>(i)]->Fitted) grid.Add(sorted[static_cast<std::size_t>(i)]->Box, i);
+  grid.Build();
 
   // A ring is walked as a list the first time it is asked, through a
   // tester from the second time on.
@@ -656,22 +678,22 @@ void TVectR2VManager::LayerR2vTreeObject(TR2vSymbol& aPolygons, bool aStartWithI
       aInside = testers[static_cast<std::size_t>(testerOf[static_cast<std::size_t>(j)])].Contains(pt);
     return *aInside;
   };
-  // Few rings are asked this way: their state (walked once, or the index
-  // of their tester) is kept by ring number.
-  std::unordered_map<int32_t, int32_t> edgeState;
+  // Each ring's state for this test: never asked, walked once, or the
+  // index of its tester.
+  constexpr int32_t NeverAsked = -2, WalkedOnce = -1;
+  std::vector<int32_t> edgeState(static_cast<std::size_t>(n), NeverAsked);
   std::vector<TPixelRingTester> edgeTesters;
   // The answer of the outline around ring j's pixels; aFitted() where the
   // pixels give no such outline (none kept, or not a closed walk).
   auto edgeContains = [&](int32_t j, const TFPoint& pt, const auto& aFitted) {
-    const auto state = edgeState.find(j);
-    if (state != edgeState.end() && state->second >= 0)
-      return edgeTesters[static_cast<std::size_t>(state->second)].Contains(pt);
+    int32_t& state = edgeState[static_cast<std::size_t>(j)];
+    if (state >= 0) return edgeTesters[static_cast<std::size_t>(state)].Contains(pt);
     const lumitra::TPixelChain& pixels = nodes[static_cast<std::size_t>(j)]->R2VPxls;
     if (pixels.IsEmpty()) return aFitted();
     const lumitra::TPixelAreaOutline outline(pixels);
     if (!outline.Valid()) return aFitted();
-    if (state == edgeState.end()) {
-      edgeState.emplace(j, -1);
+    if (state == NeverAsked) {
+      state = WalkedOnce;
       bool inside = false;
       bool started = false;
       TFPoint prior{};
@@ -685,7 +707,7 @@ void TVectR2VManager::LayerR2vTreeObject(TR2vSymbol& aPolygons, bool aStartWithI
     std::vector<TFPoint> corners;
     outline.ForEach([&](const TFPoint& corner, bool) { corners.push_back(corner); });
     corners.pop_back();  // the first corner again: the ring closes by itself
-    state->second = static_cast<int32_t>(edgeTesters.size());
+    state = static_cast<int32_t>(edgeTesters.size());
     edgeTesters.emplace_back(std::move(corners));
     return edgeTesters.back().Contains(pt);
   };
@@ -727,19 +749,32 @@ void TVectR2VManager::LayerR2vTreeObject(TR2vSymbol& aPolygons, bool aStartWithI
   // Marking. Top-level outlines of the root's colour (the background) are
   // holes without aStartWithIsland; a top-level outline of another colour
   // is artwork that the background wraps (it touches the border) and stays
-  // an island.
+  // an island. A parent lies later in the sorted list than its children, so
+  // a walk from the end knows each parent's depth before its children's;
+  // the depths take the parents' places. Outlines an outline held before
+  // the nesting (the first of its children) keep their subtree below it.
   const TColor rootColor = aPolygons.R2vFill.InnColor & 0xFFFFFF;
+  std::vector<int32_t>& depth = parent;
   std::vector<std::pair<TR2vSymbol*, int32_t>> work;
-  for (TR2vSymbol& c : list) {
-    int32_t depth = 0;
-    if (!aStartWithIsland) depth = (c.R2vFill.InnColor & 0xFFFFFF) == rootColor ? 1 : 0;
-    work.emplace_back(&c, depth);
-  }
-  while (!work.empty()) {
-    auto [node, depth] = work.back();
-    work.pop_back();
-    node->R2vIslandHole = depth % 2 == 1 ? ihHole : ihIsland;
-    for (TR2vSymbol& c : node->TreeChilds) work.emplace_back(&c, depth + 1);
+  for (int32_t i = n - 1; i >= 0; --i) {
+    const auto ui = static_cast<std::size_t>(i);
+    const int32_t p = parent[ui];
+    TR2vSymbol& node = *nodes[ui];
+    int32_t d = 0;
+    if (p >= 0)
+      d = depth[static_cast<std::size_t>(p)] + 1;
+    else if (!aStartWithIsland)
+      d = (node.R2vFill.InnColor & 0xFFFFFF) == rootColor ? 1 : 0;
+    depth[ui] = d;
+    node.R2vIslandHole = d % 2 == 1 ? ihHole : ihIsland;
+    std::size_t own = sorted[ui]->OwnChildren;
+    for (TR2vSymbol* c = node.TreeChilds.head(); c && own > 0; c = c->next, --own) work.emplace_back(c, d + 1);
+    while (!work.empty()) {
+      auto [below, dd] = work.back();
+      work.pop_back();
+      below->R2vIslandHole = dd % 2 == 1 ? ihHole : ihIsland;
+      for (TR2vSymbol& c : below->TreeChilds) work.emplace_back(&c, dd + 1);
+    }
   }
 }
 
@@ -749,20 +784,23 @@ void TVectR2VManager::CanvasToRealXY(const TVectView& aVecView, TR2vSymbol& aSym
   // Without a scale the view maps nothing (the conversion would leave its
   // result undefined).
   if (TM2dQueryer::IsEqual_Double(aVecView.ScaleCanvasDivReal, 0.0)) return;
-  const TFPoint shift = pRealShiftXY ? *pRealShiftXY : ZeroFPoint;
   // Every point on its own: the outlines are shared out among the cores.
   const std::vector<TR2vSymbol*> nodes = PreOrder(aSymbol);
   const auto n = static_cast<int64_t>(nodes.size());
   lumitra::ParallelFor(
       n, lumitra::ParallelThreads(n), n,
-      [&](int64_t k, int) {
-        for (TVecPoint& p : nodes[static_cast<std::size_t>(k)]->R2VPoints) {
-          TFPoint r = p.XY;
-          TVectViewControler::CanvasToRealXY_TFPoint(aVecView, p.XY.X, p.XY.Y, r);
-          p.XY = TM2dManager::FPoint(r.X + shift.X, r.Y + shift.Y);
-        }
-      },
+      [&](int64_t k, int) { CanvasToRealXY_Node(aVecView, *nodes[static_cast<std::size_t>(k)], pRealShiftXY); },
       [](int64_t) {});
+}
+
+void TVectR2VManager::CanvasToRealXY_Node(const TVectView& aVecView, TR2vSymbol& aNode, const TFPoint* pRealShiftXY) {
+  if (TM2dQueryer::IsEqual_Double(aVecView.ScaleCanvasDivReal, 0.0)) return;
+  const TFPoint shift = pRealShiftXY ? *pRealShiftXY : ZeroFPoint;
+  for (TVecPoint& p : aNode.R2VPoints) {
+    TFPoint r = p.XY;
+    TVectViewControler::CanvasToRealXY_TFPoint(aVecView, p.XY.X, p.XY.Y, r);
+    p.XY = TM2dManager::FPoint(r.X + shift.X, r.Y + shift.Y);
+  }
 }
 
 void TVectR2VManager::FlipY(TR2vSymbol& aSymbol, const double* pFlipCY) {
