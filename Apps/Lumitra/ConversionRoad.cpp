@@ -274,54 +274,52 @@ constexpr int MaxKeptCorners = 3;
 
 // The step for one outline (its own points and pixels alone).
 void KeepCornersOffItsCircle(TR2vSymbol& node) {
-  {
-    TVecPointList& pts = node.R2VPoints;
-    TFPoint centre{};
-    double r = 0.0;
-    // A kept corner moves the circle a little; a few rounds settle it.
-    for (int round = 0; round < MaxKeptCorners; ++round) {
-      if (pts.Count() < 3 ||
-          !TVectShapeEncoder::CircleOfOutline(pts, RoadCircleErrorRatio, RoadFlashMaxDeviationPxls, centre, r))
-        break;
-      // A boundary pixel's centre lies half a pixel inside the pixels' edge:
-      // the circle may pass that much farther beyond it, and that much less
-      // far inside it, than the vertices may stray.
-      const double allowed = TVectShapeEncoder::RoundCornerDeviation * RoadFlashMaxDeviationPxls;
-      bool bulges = false, misses = false;
-      node.R2VPxls.ForEach([&](const TFPoint& c) {
-        const double off = TM2dQueryer::Distance(c, centre) - r;
-        bulges = bulges || -off > allowed + 0.5;
-        misses = misses || off > allowed - 0.5;
-      });
-      if (!bulges && !misses) break;
-      // The corner of the pixels' area that strays farthest that way.
-      const TPixelAreaOutline area(node.R2VPxls);
-      double worst = -std::numeric_limits<double>::infinity();
-      std::optional<TFPoint> corner;
-      area.ForEach([&](const TFPoint& c, bool) {
-        const double off = TM2dQueryer::Distance(c, centre) - r;
-        const double away = bulges ? -off : off;
-        if (away > worst) {
-          worst = away;
-          corner = c;
-        }
-      });
-      if (!corner) break;
-      TVecPoint* before = nullptr;
-      double nearest = std::numeric_limits<double>::infinity();
-      for (TVecPoint* a = pts.head(); a; a = a->next) {
-        const TVecPoint* b = a->next ? a->next : pts.head();
-        double xc = 0.0, yc = 0.0, d = 0.0, xp = 0.0, yp = 0.0;
-        TM2dManager::DistanceL2P(a->XY.X, a->XY.Y, b->XY.X, b->XY.Y, corner->X, corner->Y, xc, yc, d, xp, yp);
-        if (d < nearest) {
-          nearest = d;
-          before = a->next;
-        }
+  TVecPointList& pts = node.R2VPoints;
+  TFPoint centre{};
+  double r = 0.0;
+  // A kept corner moves the circle a little; a few rounds settle it.
+  for (int round = 0; round < MaxKeptCorners; ++round) {
+    if (pts.Count() < 3 ||
+        !TVectShapeEncoder::CircleOfOutline(pts, RoadCircleErrorRatio, RoadFlashMaxDeviationPxls, centre, r))
+      break;
+    // A boundary pixel's centre lies half a pixel inside the pixels' edge:
+    // the circle may pass that much farther beyond it, and that much less
+    // far inside it, than the vertices may stray.
+    const double allowed = TVectShapeEncoder::RoundCornerDeviation * RoadFlashMaxDeviationPxls;
+    bool bulges = false, misses = false;
+    node.R2VPxls.ForEach([&](const TFPoint& c) {
+      const double off = TM2dQueryer::Distance(c, centre) - r;
+      bulges = bulges || -off > allowed + 0.5;
+      misses = misses || off > allowed - 0.5;
+    });
+    if (!bulges && !misses) break;
+    // The corner of the pixels' area that strays farthest that way.
+    const TPixelAreaOutline area(node.R2VPxls);
+    double worst = -std::numeric_limits<double>::infinity();
+    std::optional<TFPoint> corner;
+    area.ForEach([&](const TFPoint& c, bool) {
+      const double off = TM2dQueryer::Distance(c, centre) - r;
+      const double away = bulges ? -off : off;
+      if (away > worst) {
+        worst = away;
+        corner = c;
       }
-      TVecPoint kept;
-      kept.XY = *corner;
-      pts.Insert(kept, before);
+    });
+    if (!corner) break;
+    TVecPoint* before = nullptr;
+    double nearest = std::numeric_limits<double>::infinity();
+    for (TVecPoint* a = pts.head(); a; a = a->next) {
+      const TVecPoint* b = a->next ? a->next : pts.head();
+      double xc = 0.0, yc = 0.0, d = 0.0, xp = 0.0, yp = 0.0;
+      TM2dManager::DistanceL2P(a->XY.X, a->XY.Y, b->XY.X, b->XY.Y, corner->X, corner->Y, xc, yc, d, xp, yp);
+      if (d < nearest) {
+        nearest = d;
+        before = a->next;
+      }
     }
+    TVecPoint kept;
+    kept.XY = *corner;
+    pts.Insert(kept, before);
   }
 }
 
