@@ -112,51 +112,58 @@ void DropBackground(TR2vSymbol& aTree) {
   aTree.TreeChilds = std::move(kept);
 }
 
-// Takes out the outlines of region pieces. A trace paints the boundary it
-// follows, and a wide part of a region beyond a painted part one pixel
-// wide is traced again as an outline of its own; it nests right inside its
-// region, in the same colour, where a sound tree alternates. Such a piece
-// adds nothing to its region's area, and drawn as an outline of its own
-// after the region's holes it would cover holes that lie within it; its
-// children (those holes, and pieces of it) go to the region, in its place
-// among the region's children. Pieces inside pieces are opened the same
-// way, in one pass over the children with a stack of the lists still
-// open: a region of a million one-pixel holes is walked once, however
-// deep its pieces nest. The nodes are relinked, not copied.
-void DropRegionPieces(TR2vSymbol& aTree) {
-  std::vector<TR2vSymbolList> open;
-  ForEachOutline(aTree, [&open](TR2vSymbol& node) {
-    const TColor colour = node.R2vFill.InnColor & 0xFFFFFF;
-    TR2vSymbolList kept;
-    open.push_back(std::move(node.TreeChilds));
-    while (!open.empty()) {
-      if (open.back().IsEmpty()) {
-        open.pop_back();
-        continue;
-      }
-      std::unique_ptr<TR2vSymbol> c(open.back().Unlink(open.back().head()));
-      if ((c->R2vFill.InnColor & 0xFFFFFF) != colour) {
-        kept.Adopt(std::move(c));
-      } else if (!c->TreeChilds.IsEmpty()) {
-        TR2vSymbolList inner = std::move(c->TreeChilds);
-        open.push_back(std::move(inner));
-      }
+// Takes out the outlines of region pieces below aNode. A trace paints the
+// boundary it follows, and a wide part of a region beyond a painted part
+// one pixel wide is traced again as an outline of its own; it nests right
+// inside its region, in the same colour, where a sound tree alternates.
+// Such a piece adds nothing to its region's area, and drawn as an outline
+// of its own after the region's holes it would cover holes that lie within
+// it; its children (those holes, and pieces of it) go to the region, in its
+// place among the region's children. Pieces inside pieces are opened the
+// same way, in one pass over the children with a stack of the lists still
+// open (aOpen, empty between calls): a region of a million one-pixel holes
+// is walked once, however deep its pieces nest. The nodes are relinked,
+// not copied.
+void DropRegionPieces(TR2vSymbol& aNode, std::vector<TR2vSymbolList>& aOpen) {
+  const TColor colour = aNode.R2vFill.InnColor & 0xFFFFFF;
+  TR2vSymbolList kept;
+  aOpen.push_back(std::move(aNode.TreeChilds));
+  while (!aOpen.empty()) {
+    if (aOpen.back().IsEmpty()) {
+      aOpen.pop_back();
+      continue;
     }
-    node.TreeChilds = std::move(kept);
-  });
+    std::unique_ptr<TR2vSymbol> c(aOpen.back().Unlink(aOpen.back().head()));
+    if ((c->R2vFill.InnColor & 0xFFFFFF) != colour) {
+      kept.Adopt(std::move(c));
+    } else if (!c->TreeChilds.IsEmpty()) {
+      TR2vSymbolList inner = std::move(c->TreeChilds);
+      aOpen.push_back(std::move(inner));
+    }
+  }
+  aNode.TreeChilds = std::move(kept);
 }
 
-// Marks every outline by its colour: paper (the root's colour) a hole, ink
+// Marks an outline by its colour: paper (the root's colour) a hole, ink
 // an island. In a sound tree that is what the alternation of the levels
 // gives; where the trace left a piece of a region as an outline of its own
 // (a trace paints the boundary it follows, and a wide part of a region
 // beyond a painted frame one pixel wide is traced again on its own), the
 // piece lies inside its own region's colour, and alternating would turn
 // ink into a clear hole or paper into dark artwork.
-void MarkByColour(TR2vSymbol& aTree) {
+void MarkByColour(TR2vSymbol& aNode, TColor aPaper) {
+  aNode.R2vIslandHole = (aNode.R2vFill.InnColor & 0xFFFFFF) == aPaper ? ihHole : ihIsland;
+}
+
+// Both steps above over the whole tree in one walk: each outline the walk
+// reaches is one that stays (pieces are opened before their parent's
+// children are read).
+void DropRegionPiecesAndMarkByColour(TR2vSymbol& aTree) {
   const TColor paper = aTree.R2vFill.InnColor & 0xFFFFFF;
-  ForEachOutline(aTree, [paper](TR2vSymbol& node) {
-    node.R2vIslandHole = (node.R2vFill.InnColor & 0xFFFFFF) == paper ? ihHole : ihIsland;
+  std::vector<TR2vSymbolList> open;
+  ForEachOutline(aTree, [&](TR2vSymbol& node) {
+    MarkByColour(node, paper);
+    DropRegionPieces(node, open);
   });
 }
 
@@ -266,15 +273,6 @@ void ReturnFreedMemory() {
 #endif
 }
 
-// The outlines' pixel lists are what the fits work from; the layer is built
-// from the fitted points alone. Dropping the pixels before the layer is
-// built keeps them from adding to the peak of the layer stage, where the
-// tree and the layer are both held.
-void ReleaseTracedPixels(TR2vSymbol& aTree) {
-  aTree.R2VPxls.Release();
-  ForEachOutline(aTree, [](TR2vSymbol& node) { node.R2VPxls.Release(); });
-}
-
 // A round outline whose fitted vertices all lie on a circle may still have
 // a flat side: a chord between two of them far apart runs along the artwork,
 // and the flashed circle would bulge over the pixels there. From the fitted
@@ -288,56 +286,82 @@ void ReleaseTracedPixels(TR2vSymbol& aTree) {
 // stays within its fit's tolerance of the pixels.
 constexpr int MaxKeptCorners = 3;
 
-void KeepCornersOffTheirCircle(TR2vSymbol& aTree) {
-  ForEachOutline(aTree, [](TR2vSymbol& node) {
-    TVecPointList& pts = node.R2VPoints;
-    TFPoint centre{};
-    double r = 0.0;
-    // A kept corner moves the circle a little; a few rounds settle it.
-    for (int round = 0; round < MaxKeptCorners; ++round) {
-      if (pts.Count() < 3 ||
-          !TVectShapeEncoder::CircleOfOutline(pts, RoadCircleErrorRatio, RoadFlashMaxDeviationPxls, centre, r))
-        break;
-      // A boundary pixel's centre lies half a pixel inside the pixels' edge:
-      // the circle may pass that much farther beyond it, and that much less
-      // far inside it, than the vertices may stray.
-      const double allowed = TVectShapeEncoder::RoundCornerDeviation * RoadFlashMaxDeviationPxls;
-      bool bulges = false, misses = false;
-      node.R2VPxls.ForEach([&](const TFPoint& c) {
-        const double off = TM2dQueryer::Distance(c, centre) - r;
-        bulges = bulges || -off > allowed + 0.5;
-        misses = misses || off > allowed - 0.5;
-      });
-      if (!bulges && !misses) break;
-      // The corner of the pixels' area that strays farthest that way.
-      const TPixelAreaOutline area(node.R2VPxls);
-      double worst = -std::numeric_limits<double>::infinity();
-      std::optional<TFPoint> corner;
-      area.ForEach([&](const TFPoint& c, bool) {
-        const double off = TM2dQueryer::Distance(c, centre) - r;
-        const double away = bulges ? -off : off;
-        if (away > worst) {
-          worst = away;
-          corner = c;
-        }
-      });
-      if (!corner) break;
-      TVecPoint* before = nullptr;
-      double nearest = std::numeric_limits<double>::infinity();
-      for (TVecPoint* a = pts.head(); a; a = a->next) {
-        const TVecPoint* b = a->next ? a->next : pts.head();
-        double xc = 0.0, yc = 0.0, d = 0.0, xp = 0.0, yp = 0.0;
-        TM2dManager::DistanceL2P(a->XY.X, a->XY.Y, b->XY.X, b->XY.Y, corner->X, corner->Y, xc, yc, d, xp, yp);
-        if (d < nearest) {
-          nearest = d;
-          before = a->next;
-        }
+// The step for one outline (its own points and pixels alone).
+void KeepCornersOffItsCircle(TR2vSymbol& node) {
+  TVecPointList& pts = node.R2VPoints;
+  TFPoint centre{};
+  double r = 0.0;
+  // A kept corner moves the circle a little; a few rounds settle it.
+  for (int round = 0; round < MaxKeptCorners; ++round) {
+    if (pts.Count() < 3 ||
+        !TVectShapeEncoder::CircleOfOutline(pts, RoadCircleErrorRatio, RoadFlashMaxDeviationPxls, centre, r))
+      break;
+    // A boundary pixel's centre lies half a pixel inside the pixels' edge:
+    // the circle may pass that much farther beyond it, and that much less
+    // far inside it, than the vertices may stray.
+    const double allowed = TVectShapeEncoder::RoundCornerDeviation * RoadFlashMaxDeviationPxls;
+    bool bulges = false, misses = false;
+    node.R2VPxls.ForEach([&](const TFPoint& c) {
+      const double off = TM2dQueryer::Distance(c, centre) - r;
+      bulges = bulges || -off > allowed + 0.5;
+      misses = misses || off > allowed - 0.5;
+    });
+    if (!bulges && !misses) break;
+    // The corner of the pixels' area that strays farthest that way.
+    const TPixelAreaOutline area(node.R2VPxls);
+    double worst = -std::numeric_limits<double>::infinity();
+    std::optional<TFPoint> corner;
+    area.ForEach([&](const TFPoint& c, bool) {
+      const double off = TM2dQueryer::Distance(c, centre) - r;
+      const double away = bulges ? -off : off;
+      if (away > worst) {
+        worst = away;
+        corner = c;
       }
-      TVecPoint kept;
-      kept.XY = *corner;
-      pts.Insert(kept, before);
+    });
+    if (!corner) break;
+    TVecPoint* before = nullptr;
+    double nearest = std::numeric_limits<double>::infinity();
+    for (TVecPoint* a = pts.head(); a; a = a->next) {
+      const TVecPoint* b = a->next ? a->next : pts.head();
+      double xc = 0.0, yc = 0.0, d = 0.0, xp = 0.0, yp = 0.0;
+      TM2dManager::DistanceL2P(a->XY.X, a->XY.Y, b->XY.X, b->XY.Y, corner->X, corner->Y, xc, yc, d, xp, yp);
+      if (d < nearest) {
+        nearest = d;
+        before = a->next;
+      }
     }
-  });
+    TVecPoint kept;
+    kept.XY = *corner;
+    pts.Insert(kept, before);
+  }
+}
+
+// The view that maps a picture of W x H pixels to millimetres (see
+// MapTraceToReal), and the shift that puts its centre pixel on the origin
+// when asked; false for an empty picture.
+bool PictureView(int32_t W, int32_t H, bool blCenterAtOrigin, TVectView& aView, TFPoint& aShift) {
+  if (W <= 0 || H <= 0) return false;
+  TVectViewControler::InitialView(aView, uMM, uMM);
+  // The canvas is the picture's W x H pixels; the world box is W x H
+  // millimetres placed so that the canvas centre pixel ((W - 1) div 2,
+  // (H - 1) div 2) is the world point ((W - 1) div 2, H - 1 - (H - 1) div 2).
+  // The scale is then exactly one pixel per millimetre and pixel (x, y)
+  // lands on (x, H - 1 - y), for a picture of one pixel as for any other.
+  // (Fitting the box of the pixel centres, W - 1 wide, into the W canvas
+  // pixels would scale by W / (W - 1) and shift by half a pixel.)
+  const double cnvCX = (W - 1) / 2;
+  const double cnvCY = (H - 1) / 2;
+  const double worldCX = cnvCX;
+  const double worldCY = (H - 1) - cnvCY;
+  TVectViewControler::RefreshView1(aView, worldCX - W / 2.0, worldCY - H / 2.0, worldCX + W / 2.0, worldCY + H / 2.0,
+                                   0, 0, W - 1, H - 1);
+  aShift = ZeroFPoint;
+  if (blCenterAtOrigin) {
+    const TFPoint centre = TVectViewControler::CanvasToRealXY(aView, W / 2, H / 2);
+    aShift = TFPoint{-centre.X, -centre.Y};
+  }
+  return true;
 }
 
 }  // namespace
@@ -379,17 +403,22 @@ void TracePictureToTree(TBitmap& aBmp, TR2vSymbol& aTree, const std::string& aPi
   r2v->FittingR2vTreeObject(aTree, RoadFirstFitPxlTol, true);
   Report(aOnStage, "fit 1.5");
   r2v->LayerR2vTreeObject(aTree, aStartWithIsland);
-  if (!aStartWithIsland) {
-    DropRegionPieces(aTree);
-    MarkByColour(aTree);
-  }
+  if (!aStartWithIsland) DropRegionPiecesAndMarkByColour(aTree);
   DropBackground(aTree);
   ReturnFreedMemory();
   Report(aOnStage, "nesting");
-  r2v->FittingR2vTreeObject(aTree, RoadSecondFitPxlTol, true);
-  KeepCornersOffTheirCircle(aTree);
+  // The steps of each outline after its last fit ride on the fit's pass:
+  // the corners kept off its circle (in pixels), world coordinates, and,
+  // when the picture goes, its traced pixels, read by nothing later.
+  TVectView view;
+  TFPoint shift = ZeroFPoint;
+  const bool toWorld = PictureView(W, H, false, view, shift);
+  r2v->FittingR2vTreeObject(aTree, RoadSecondFitPxlTol, true, [&](TR2vSymbol& node) {
+    if (&node != &aTree) KeepCornersOffItsCircle(node);
+    if (toWorld) TVectR2VManager::CanvasToRealXY_Node(view, node, nullptr);
+    if (aReleasePicture) node.R2VPxls.Release();
+  });
   Report(aOnStage, "fit 1.0");
-  MapTraceToReal(W, H, aTree, false);
   Report(aOnStage, "world");
 }
 
@@ -399,28 +428,9 @@ void MapTraceToReal(const TBitmap& aBmp, TR2vSymbol& aSymbol, bool blCenterAtOri
 }
 
 void MapTraceToReal(int32_t W, int32_t H, TR2vSymbol& aSymbol, bool blCenterAtOrigin) {
-  if (W <= 0 || H <= 0) return;
   TVectView view;
-  TVectViewControler::InitialView(view, uMM, uMM);
-  // The canvas is the picture's W x H pixels; the world box is W x H
-  // millimetres placed so that the canvas centre pixel ((W - 1) div 2,
-  // (H - 1) div 2) is the world point ((W - 1) div 2, H - 1 - (H - 1) div 2).
-  // The scale is then exactly one pixel per millimetre and pixel (x, y)
-  // lands on (x, H - 1 - y), for a picture of one pixel as for any other.
-  // (Fitting the box of the pixel centres, W - 1 wide, into the W canvas
-  // pixels would scale by W / (W - 1) and shift by half a pixel.)
-  const double cnvCX = (W - 1) / 2;
-  const double cnvCY = (H - 1) / 2;
-  const double worldCX = cnvCX;
-  const double worldCY = (H - 1) - cnvCY;
-  TVectViewControler::RefreshView1(view, worldCX - W / 2.0, worldCY - H / 2.0, worldCX + W / 2.0, worldCY + H / 2.0, 0,
-                                   0, W - 1, H - 1);
-
   TFPoint shift = ZeroFPoint;
-  if (blCenterAtOrigin) {
-    const TFPoint centre = TVectViewControler::CanvasToRealXY(view, W / 2, H / 2);
-    shift = TFPoint{-centre.X, -centre.Y};
-  }
+  if (!PictureView(W, H, blCenterAtOrigin, view, shift)) return;
   TServiceRef<TVectR2VManager> r2v;
   r2v->CanvasToRealXY(view, aSymbol, blCenterAtOrigin ? &shift : nullptr);
 }
@@ -439,7 +449,6 @@ bool ConvertPictureToGerber(TBitmap& aBmp, std::uint8_t aThreshold, const std::s
   TR2vSymbol tree;
   const std::string pictureName = files->CrsExtractFileName(aPictureFn);
   TracePictureToTree(aBmp, tree, pictureName, false, true, aOnStage);
-  ReleaseTracedPixels(tree);
 
   TVectCam cam;
   cam.CamName = "QuillmarkCam";

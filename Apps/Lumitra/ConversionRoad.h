@@ -54,9 +54,11 @@ bool BringTo8Or24Bits(TBitmap& aBmp);
 // millimetre per pixel (see MapTraceToReal). A true-colour picture that
 // holds only black and white is traced as an 8-bit one (same outlines, a
 // third of the memory): it is 8-bit afterwards. With aReleasePicture the
-// picture is emptied as soon as the trace has read it: past the trace only
-// its size counts, and on a large picture its pixels are a good part of
-// the road's peak memory.
+// picture is emptied as soon as the trace has read it, and each outline's
+// traced pixels as soon as its last fit is done: past the trace only the
+// picture's size counts, and on a large picture its pixels are a good part
+// of the road's peak memory (the layer is built from the fitted points
+// alone).
 void TracePictureToTree(TBitmap& aBmp, TR2vSymbol& aTree, const std::string& aPictureName, bool aStartWithIsland,
                         bool aReleasePicture = false, const TRoadStageProc& aOnStage = {});
 

@@ -64,6 +64,14 @@ class TPixelChain {
     FHalfFree = false;
   }
 
+  // Empties the chain but keeps its block for the next chain built in it
+  // (a scratch chain; a copy of it takes exactly the bytes in use).
+  void Clear() noexcept {
+    FSize = 0;
+    FCount = 0;
+    FHalfFree = false;
+  }
+
   void Add(double x, double y) {
     if (FCount == UINT32_MAX) throw std::length_error("TPixelChain: chain too long");
     const std::uint8_t code = FCount == 0 ? WholeCode : StepCode(x - FLast.X, y - FLast.Y, x, y);

@@ -26,8 +26,10 @@
 #include <cstdlib>
 #include <exception>
 #include <limits>
+#include <memory>
 #include <new>
 #include <optional>
+#include <string>
 
 #include <unistd.h>
 #if defined(__SSE2__)
@@ -425,9 +427,22 @@ class TRegionTracer {
   bool FHasSideOnly;
 };
 
-// The outline gathered so far becomes the node's pixel list.
-void StoreOutline(const std::vector<TPoint>& aOutline, lumitra::TPixelChain& aList) {
+// The outline gathered so far becomes the node's pixel list: built in
+// aScratch, whose block grows once for the largest outline, and copied into
+// one block of the size it needs (a picture of many small shapes has
+// millions of outlines, each of a few bytes). Where the scratch cannot grow,
+// the list is built in place and keeps the points stored before memory ran
+// out.
+void StoreOutline(const std::vector<TPoint>& aOutline, lumitra::TPixelChain& aList, lumitra::TPixelChain& aScratch) {
   aList.Release();
+  try {
+    aScratch.Clear();
+    for (const TPoint& p : aOutline) aScratch.Add(p.X, p.Y);
+    aList = aScratch;
+    return;
+  } catch (const std::bad_alloc&) {
+    aScratch.Release();
+  }
   for (const TPoint& p : aOutline) aList.Add(p.X, p.Y);
   aList.ShrinkToFit();
 }
@@ -623,6 +638,7 @@ void TraceChildren(const TTracer& aTracer, int32_t aWidth, int32_t aHeight, TOut
   // outline that could not be stored whole.
   bool boxesKnown = aRoot.R2VPxls.IsEmpty();
   TFRect box;
+  lumitra::TPixelChain scratch;
 
   // Traces from (sx, sy) into aList; false when the child is to be dropped.
   auto traceOne = [&](int32_t sx, int32_t sy, lumitra::TPixelChain& aList) -> bool {
@@ -650,12 +666,28 @@ void TraceChildren(const TTracer& aTracer, int32_t aWidth, int32_t aHeight, TOut
     box = TFRect{static_cast<double>(lo.X), static_cast<double>(hi.Y), static_cast<double>(hi.X),
                  static_cast<double>(lo.Y)};
     try {
-      StoreOutline(aOutline, aList);
+      StoreOutline(aOutline, aList, scratch);
     } catch (const std::bad_alloc&) {
       // Keeps the points stored before memory ran out.
       boxesKnown = false;
     }
     return !aList.IsEmpty();
+  };
+
+  // The box of the kept children, gathered as they are traced (the root's
+  // box is their union; zeros for none).
+  bool anyChild = false;
+  TFRect all = ZeroFRect;
+  const auto addToAll = [&](const TFRect& b) {
+    if (!anyChild) {
+      all = b;
+      anyChild = true;
+      return;
+    }
+    all.Left = std::min(all.Left, b.Left);
+    all.Right = std::max(all.Right, b.Right);
+    all.Bottom = std::min(all.Bottom, b.Bottom);
+    all.Top = std::max(all.Top, b.Top);
   };
 
   // The children the caller's root already had.
@@ -669,21 +701,23 @@ void TraceChildren(const TTracer& aTracer, int32_t aWidth, int32_t aHeight, TOut
       TVectManager::Delete_TR2vSymbolList(aRoot.TreeChilds, node);
     } else {
       node->R2VMinMax = box;
+      addToAll(box);
       if (!node->TreeChilds.IsEmpty()) boxesKnown = false;
     }
     node = next;
   }
 
-  // The new seeds; only the kept ones become nodes.
+  // The new seeds; only the kept ones become nodes, made in place.
   lumitra::TPixelChain outline;
   for (const TSeed& s : aSeeds) {
     aPassed.SeedRow(s.Y);
     if (!traceOne(s.X, s.Y, outline)) continue;
-    TR2vSymbol child;
-    TVectManager::Create_TR2VSymbol(child, lumitra::Format("Polygon%d", s.Number), s.Color);
-    child.R2VMinMax = box;
-    child.R2VPxls = std::move(outline);
-    aRoot.TreeChilds.Add(std::move(child));
+    auto child = std::make_unique<TR2vSymbol>();
+    TVectManager::Create_TR2VSymbol(*child, "Polygon" + std::to_string(s.Number), s.Color);
+    child->R2VMinMax = box;
+    child->R2VPxls = std::move(outline);
+    aRoot.TreeChilds.Adopt(std::move(child));
+    addToAll(box);
     outline = lumitra::TPixelChain();
   }
 
@@ -691,18 +725,6 @@ void TraceChildren(const TTracer& aTracer, int32_t aWidth, int32_t aHeight, TOut
     double minX, minY, maxX, maxY;
     TVectQueryer::GetMinMax_TR2vSymbol(aRoot, minX, minY, maxX, maxY);
     return;
-  }
-  // The root's box is the union of its children's; zeros for none.
-  if (aRoot.TreeChilds.IsEmpty()) {
-    aRoot.R2VMinMax = ZeroFRect;
-    return;
-  }
-  TFRect all = aRoot.TreeChilds.head()->R2VMinMax;
-  for (const TR2vSymbol& c : aRoot.TreeChilds) {
-    all.Left = std::min(all.Left, c.R2VMinMax.Left);
-    all.Right = std::max(all.Right, c.R2VMinMax.Right);
-    all.Bottom = std::min(all.Bottom, c.R2VMinMax.Bottom);
-    all.Top = std::max(all.Top, c.R2VMinMax.Top);
   }
   aRoot.R2VMinMax = all;
 }

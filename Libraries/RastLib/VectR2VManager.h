@@ -18,6 +18,7 @@
 // that need the picture afterwards trace a copy.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -136,6 +137,12 @@ class TVectR2VManager : public lumitra::TServiceFrame<TVectR2VManager>, public T
   // the pixel corners, see TPixelAreaOutline) instead of the chain of pixel
   // centres, so that the outline encloses the region's pixels whole.
   void FittingR2vTreeObject(TR2vSymbol& aSymbol, double aPxlTol, bool blPixelArea = false);
+  // The same, calling aAfterFit(node) on every node right after its fit, on
+  // the thread that fitted it: a step of each outline on its own (it may
+  // read and change that node's points and pixels, never another node's)
+  // rides on the fit's pass instead of walking the tree once more.
+  void FittingR2vTreeObject(TR2vSymbol& aSymbol, double aPxlTol, bool blPixelArea,
+                            const std::function<void(TR2vSymbol&)>& aAfterFit);
   // Nests the root's children: each goes under the first later outline (in
   // the order of their lowest pixel rows) whose box holds its box and whose
   // fitted outline holds its first traced pixel (its first fitted point
@@ -151,6 +158,9 @@ class TVectR2VManager : public lumitra::TServiceFrame<TVectR2VManager>, public T
   // coordinates through the view, plus the shift when given. Pixel outlines
   // and boxes stay. A view without a scale maps nothing.
   void CanvasToRealXY(const TVectView& aVecView, TR2vSymbol& aSymbol, const TFPoint* pRealShiftXY);
+  // The same for one node's fitted points alone (not the nodes below it):
+  // safe to call on several nodes at once.
+  static void CanvasToRealXY_Node(const TVectView& aVecView, TR2vSymbol& aNode, const TFPoint* pRealShiftXY);
   // Mirrors every fitted point about the line y = *pFlipCY (y = 0 without).
   void FlipY(TR2vSymbol& aSymbol, const double* pFlipCY);
   // Kept in the interface; writes nothing but ptNum = 0.

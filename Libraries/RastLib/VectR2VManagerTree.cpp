@@ -21,7 +21,6 @@
 #include <memory>
 #include <numeric>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 #include "M2dManager.h"
@@ -372,7 +371,10 @@ class TPixelRingTester {
 // every cell it overlaps there (at most two by two). A box that holds
 // another box holds that box's lower-left corner, so it sits in the cell of
 // that corner in its own grid, and it is at least as large, so the grids of
-// smaller classes need not be looked at.
+// smaller classes need not be looked at. The ids are places 0 .. n - 1,
+// the boxes are kept by id, and a cell lists the ids of its boxes in
+// increasing order (four bytes an entry: a picture of one-pixel shapes puts
+// millions of boxes into the grids).
 class TBoxGrid {
  public:
   // The boxes are those of aNodes[id] (R2VMinMax) for the ids whose
@@ -579,6 +581,11 @@ class TBoxGrid {
 // ---------------------------------------------------------------- fitting
 
 void TVectR2VManager::FittingR2vTreeObject(TR2vSymbol& aSymbol, double aPxlTol, bool blPixelArea) {
+  FittingR2vTreeObject(aSymbol, aPxlTol, blPixelArea, {});
+}
+
+void TVectR2VManager::FittingR2vTreeObject(TR2vSymbol& aSymbol, double aPxlTol, bool blPixelArea,
+                                           const std::function<void(TR2vSymbol&)>& aAfterFit) {
   TProgressEnd end(FOnRunningProgress);
   FFittedPxlTol = aPxlTol;
   const std::vector<TR2vSymbol*> nodes = PreOrder(aSymbol);
@@ -599,6 +606,7 @@ void TVectR2VManager::FittingR2vTreeObject(TR2vSymbol& aSymbol, double aPxlTol, 
                                                             pointNum, own);
         else
           TM2dVectorFitter::FitPolyLines_LeastSquare(node.R2VPxls, aPxlTol, node.R2VPoints, pixelNum, pointNum, own);
+        if (aAfterFit) aAfterFit(node);
       },
       [&](int64_t k) { Progress("FitTrees..", k, n + 1); });
 }
@@ -637,9 +645,13 @@ void TVectR2VManager::LayerR2vTreeObject(TR2vSymbol& aPolygons, bool aStartWithI
   // keeps the candidates' boxes.
   constexpr uint8_t Fitted = 1, Seeks = 2;
   std::vector<uint8_t> kind(nodes.size(), 0);
+  // The children each outline held before the nesting: the first ones of
+  // its list afterwards (placed outlines go to the end).
+  std::vector<uint32_t> ownChildren(nodes.size(), 0);
   for (std::size_t k = 0; k < nodes.size(); ++k) {
     const TR2vSymbol& s = *nodes[k];
     if (!s.R2VPoints.IsEmpty()) kind[k] = TVectQueryer::IsEmpty_TR2vSymbol(s) ? Fitted : Fitted | Seeks;
+    ownChildren[k] = static_cast<uint32_t>(s.TreeChilds.Count());
   }
   // The point that must lie inside the parent: the first traced pixel's
   // centre, which is the first fitted point of a fit of the pixel centres
@@ -696,22 +708,22 @@ void TVectR2VManager::LayerR2vTreeObject(TR2vSymbol& aPolygons, bool aStartWithI
       aInside = testers[static_cast<std::size_t>(ringState[static_cast<std::size_t>(j)])].Contains(pt);
     return *aInside;
   };
-  // Few rings are asked this way: their state (walked once, or the index
-  // of their tester) is kept by ring number.
-  std::unordered_map<int32_t, int32_t> edgeState;
+  // Each ring's state for this test: never asked, walked once, or the
+  // index of its tester.
+  constexpr int32_t NeverAsked = -2, WalkedOnce = -1;
+  std::vector<int32_t> edgeState(static_cast<std::size_t>(n), NeverAsked);
   std::vector<TPixelRingTester> edgeTesters;
   // The answer of the outline around ring j's pixels; aFitted() where the
   // pixels give no such outline (none kept, or not a closed walk).
   auto edgeContains = [&](int32_t j, const TFPoint& pt, const auto& aFitted) {
-    const auto state = edgeState.find(j);
-    if (state != edgeState.end() && state->second >= 0)
-      return edgeTesters[static_cast<std::size_t>(state->second)].Contains(pt);
+    int32_t& state = edgeState[static_cast<std::size_t>(j)];
+    if (state >= 0) return edgeTesters[static_cast<std::size_t>(state)].Contains(pt);
     const lumitra::TPixelChain& pixels = nodes[static_cast<std::size_t>(j)]->R2VPxls;
     if (pixels.IsEmpty()) return aFitted();
     const lumitra::TPixelAreaOutline outline(pixels);
     if (!outline.Valid()) return aFitted();
-    if (state == edgeState.end()) {
-      edgeState.emplace(j, -1);
+    if (state == NeverAsked) {
+      state = WalkedOnce;
       bool inside = false;
       bool started = false;
       TFPoint prior{};
@@ -725,7 +737,7 @@ void TVectR2VManager::LayerR2vTreeObject(TR2vSymbol& aPolygons, bool aStartWithI
     std::vector<TFPoint> corners;
     outline.ForEach([&](const TFPoint& corner, bool) { corners.push_back(corner); });
     corners.pop_back();  // the first corner again: the ring closes by itself
-    state->second = static_cast<int32_t>(edgeTesters.size());
+    state = static_cast<int32_t>(edgeTesters.size());
     edgeTesters.emplace_back(std::move(corners));
     return edgeTesters.back().Contains(pt);
   };
@@ -771,19 +783,32 @@ void TVectR2VManager::LayerR2vTreeObject(TR2vSymbol& aPolygons, bool aStartWithI
   // Marking. Top-level outlines of the root's colour (the background) are
   // holes without aStartWithIsland; a top-level outline of another colour
   // is artwork that the background wraps (it touches the border) and stays
-  // an island.
+  // an island. A parent lies later in the sorted list than its children, so
+  // a walk from the end knows each parent's depth before its children's;
+  // the depths take the parents' places. Outlines an outline held before
+  // the nesting (the first of its children) keep their subtree below it.
   const TColor rootColor = aPolygons.R2vFill.InnColor & 0xFFFFFF;
+  std::vector<int32_t>& depth = parent;
   std::vector<std::pair<TR2vSymbol*, int32_t>> work;
-  for (TR2vSymbol& c : list) {
-    int32_t depth = 0;
-    if (!aStartWithIsland) depth = (c.R2vFill.InnColor & 0xFFFFFF) == rootColor ? 1 : 0;
-    work.emplace_back(&c, depth);
-  }
-  while (!work.empty()) {
-    auto [node, depth] = work.back();
-    work.pop_back();
-    node->R2vIslandHole = depth % 2 == 1 ? ihHole : ihIsland;
-    for (TR2vSymbol& c : node->TreeChilds) work.emplace_back(&c, depth + 1);
+  for (int32_t i = n - 1; i >= 0; --i) {
+    const auto ui = static_cast<std::size_t>(i);
+    const int32_t p = parent[ui];
+    TR2vSymbol& node = *nodes[ui];
+    int32_t d = 0;
+    if (p >= 0)
+      d = depth[static_cast<std::size_t>(p)] + 1;
+    else if (!aStartWithIsland)
+      d = (node.R2vFill.InnColor & 0xFFFFFF) == rootColor ? 1 : 0;
+    depth[ui] = d;
+    node.R2vIslandHole = d % 2 == 1 ? ihHole : ihIsland;
+    std::size_t own = ownChildren[ui];
+    for (TR2vSymbol* c = node.TreeChilds.head(); c && own > 0; c = c->next, --own) work.emplace_back(c, d + 1);
+    while (!work.empty()) {
+      auto [below, dd] = work.back();
+      work.pop_back();
+      below->R2vIslandHole = dd % 2 == 1 ? ihHole : ihIsland;
+      for (TR2vSymbol& c : below->TreeChilds) work.emplace_back(&c, dd + 1);
+    }
   }
 }
 
@@ -793,20 +818,23 @@ void TVectR2VManager::CanvasToRealXY(const TVectView& aVecView, TR2vSymbol& aSym
   // Without a scale the view maps nothing (the conversion would leave its
   // result undefined).
   if (TM2dQueryer::IsEqual_Double(aVecView.ScaleCanvasDivReal, 0.0)) return;
-  const TFPoint shift = pRealShiftXY ? *pRealShiftXY : ZeroFPoint;
   // Every point on its own: the outlines are shared out among the cores.
   const std::vector<TR2vSymbol*> nodes = PreOrder(aSymbol);
   const auto n = static_cast<int64_t>(nodes.size());
   lumitra::ParallelFor(
       n, lumitra::ParallelThreads(n), n,
-      [&](int64_t k, int) {
-        for (TVecPoint& p : nodes[static_cast<std::size_t>(k)]->R2VPoints) {
-          TFPoint r = p.XY;
-          TVectViewControler::CanvasToRealXY_TFPoint(aVecView, p.XY.X, p.XY.Y, r);
-          p.XY = TM2dManager::FPoint(r.X + shift.X, r.Y + shift.Y);
-        }
-      },
+      [&](int64_t k, int) { CanvasToRealXY_Node(aVecView, *nodes[static_cast<std::size_t>(k)], pRealShiftXY); },
       [](int64_t) {});
+}
+
+void TVectR2VManager::CanvasToRealXY_Node(const TVectView& aVecView, TR2vSymbol& aNode, const TFPoint* pRealShiftXY) {
+  if (TM2dQueryer::IsEqual_Double(aVecView.ScaleCanvasDivReal, 0.0)) return;
+  const TFPoint shift = pRealShiftXY ? *pRealShiftXY : ZeroFPoint;
+  for (TVecPoint& p : aNode.R2VPoints) {
+    TFPoint r = p.XY;
+    TVectViewControler::CanvasToRealXY_TFPoint(aVecView, p.XY.X, p.XY.Y, r);
+    p.XY = TM2dManager::FPoint(r.X + shift.X, r.Y + shift.Y);
+  }
 }
 
 void TVectR2VManager::FlipY(TR2vSymbol& aSymbol, const double* pFlipCY) {

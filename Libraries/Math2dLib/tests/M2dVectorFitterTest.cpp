@@ -430,6 +430,43 @@ TEST(PixelChainTest, SmallAndLargeChainsSurviveCopiesAndMoves) {
   }
 }
 
+// A chain emptied with Clear and built again (the tracer's scratch chain)
+// holds exactly the new points, whatever state the old chain ended in (a
+// half-used byte, a whole point last), and a copy of it is the same chain.
+TEST(PixelChainTest, AClearedChainBuildsAFreshOne) {
+  const std::vector<std::vector<TFPoint>> chains = {
+      {{0, 0}, {1, 0}, {1, 1}},                   // ends in a half-used byte
+      {{0, 0}, {1, 0}, {7.5, 3}},                 // ends with a whole point
+      {{4, 4}},                                    // one point
+      {{2, 2}, {3, 2}, {3, 3}, {2, 3}, {2, 2.5}},  // steps, then a whole point
+      {{-1, 5}, {0, 5}, {0, 6}, {-1, 6}},
+  };
+  lumitra::TPixelChain scratch;
+  for (const std::vector<TFPoint>& before : chains)
+    for (const std::vector<TFPoint>& pts : chains) {
+      scratch.Clear();
+      for (const TFPoint& p : before) scratch.Add(p);
+      scratch.Clear();
+      EXPECT_TRUE(scratch.IsEmpty());
+      for (const TFPoint& p : pts) scratch.Add(p);
+      const lumitra::TPixelChain copy = scratch;
+      const lumitra::TPixelChain fresh = PixelChainOf(pts);
+      const lumitra::TPixelChain* built[] = {&scratch, &copy};
+      for (const lumitra::TPixelChain* c : built) {
+        ASSERT_EQ(c->Count(), pts.size());
+        const std::vector<TFPoint> got = c->Points();
+        const std::vector<TFPoint> want = fresh.Points();
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+          EXPECT_TRUE(SameBits(got[i].X, pts[i].X) && SameBits(got[i].Y, pts[i].Y)) << "point " << i;
+          EXPECT_TRUE(SameBits(got[i].X, want[i].X) && SameBits(got[i].Y, want[i].Y)) << "point " << i;
+        }
+        EXPECT_TRUE(SameBits(c->First().X, pts.front().X) && SameBits(c->First().Y, pts.front().Y));
+        EXPECT_TRUE(SameBits(c->Last().X, pts.back().X) && SameBits(c->Last().Y, pts.back().Y));
+      }
+    }
+}
+
 // Fitting the compact chain gives what fitting the same points as a linked
 // list gives, at every tolerance, including the copy at tolerance 0.
 TEST(PixelChainTest, FitsLikeTheLinkedList) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -167,6 +168,28 @@ TEST_F(R2VTreeTest, ParentIsTheFirstLaterOutlineHoldingBoxAndPoint) {
   EXPECT_EQ(MarkedShape(root), "root+(unfitted+,empty+,big-(small+,ell+))");
 }
 
+// Outlines that hold children before the nesting keep them, ahead of the
+// children the nesting gives them, and the marks run on through those
+// subtrees from their outline's new depth.
+TEST_F(R2VTreeTest, ChildrenHeldBeforeTheNestingStayAndAreMarked) {
+  for (const bool startWithIsland : {false, true}) {
+    TR2vSymbol root;
+    TVectManager::Create_TR2VSymbol(root, "root", kWhite);
+    root.TreeChilds.Add(Node("big", kWhite, Square(0, 0, 100, 100)));
+    TR2vSymbol held = Node("held", kBlack, Square(10, 10, 50, 50));
+    TR2vSymbol inner = Node("inner", kWhite, Square(20, 20, 30, 30));
+    inner.TreeChilds.Add(Node("dot", kBlack, Square(22, 22, 24, 24)));
+    held.TreeChilds.Add(std::move(inner));
+    root.TreeChilds.Add(std::move(held));
+    root.TreeChilds.Add(Node("small", kBlack, Square(40, 40, 45, 45)));
+    FR2V->LayerR2vTreeObject(root, startWithIsland);
+    EXPECT_EQ(Shape(root), "root(big(held(inner(dot),small)))") << startWithIsland;
+    EXPECT_EQ(MarkedShape(root), startWithIsland ? "root+(big+(held-(inner+(dot-),small+)))"
+                                                 : "root+(big-(held+(inner-(dot+),small-)))")
+        << startWithIsland;
+  }
+}
+
 // Whether p's outline holds pt, one outline at a time: its fitted ring
 // decides, unless pt lies within aNear of that ring; then the outline
 // around p's traced pixels does.
@@ -242,6 +265,20 @@ TEST_F(R2VTreeTest, BoxesThatDifferBelowFloatPrecisionNestExactly) {
   EXPECT_EQ(Shape(pairwise), Shape(root));
 }
 
+// The marks as a walk of the finished tree gives them: top-level outlines
+// of the root's colour holes (islands with aStartWithIsland), each level
+// below the other kind.
+void MarkAtDepth(TR2vSymbol& node, int32_t aDepth) {
+  node.R2vIslandHole = aDepth % 2 == 1 ? ihHole : ihIsland;
+  for (TR2vSymbol& c : node.TreeChilds) MarkAtDepth(c, aDepth + 1);
+}
+void MarkByAlternation(TR2vSymbol& root, bool aStartWithIsland) {
+  for (TR2vSymbol& c : root.TreeChilds) {
+    const bool paper = (c.R2vFill.InnColor & 0xFFFFFF) == (root.R2vFill.InnColor & 0xFFFFFF);
+    MarkAtDepth(c, !aStartWithIsland && paper ? 1 : 0);
+  }
+}
+
 TEST_F(R2VTreeTest, NestingMatchesThePairwiseWalkOnGeneratedPictures) {
   for (unsigned seed = 1; seed <= 12; ++seed) {
     std::mt19937 rng(seed);
@@ -279,6 +316,8 @@ TEST_F(R2VTreeTest, NestingMatchesThePairwiseWalkOnGeneratedPictures) {
     FR2V->LayerR2vTreeObject(root, false);
     PairwiseNesting(reference, 1.5);
     EXPECT_EQ(Shape(root), Shape(reference)) << seed;
+    MarkByAlternation(reference, false);
+    EXPECT_EQ(MarkedShape(root), MarkedShape(reference)) << seed;
     // Something was nested, and deeper than one level.
     int32_t depth = 0;
     TVectQueryer::GetLayerDepth_TR2vSymbol(root, depth);
@@ -325,6 +364,8 @@ TEST_F(R2VTreeTest, NestingMatchesThePairwiseWalkOnPicturesOfManySmallShapes) {
     FR2V->LayerR2vTreeObject(root, false);
     PairwiseNesting(reference, 1.5);
     EXPECT_EQ(Shape(root), Shape(reference)) << c.name;
+    MarkByAlternation(reference, false);
+    EXPECT_EQ(MarkedShape(root), MarkedShape(reference)) << c.name;
     int32_t depth = 0;
     TVectQueryer::GetLayerDepth_TR2vSymbol(root, depth);
     EXPECT_GE(depth, c.minDepth) << c.name;
@@ -491,6 +532,53 @@ TEST_F(R2VTreeTest, ManyOutlinesFitAsEachOnItsOwn) {
       return v;
     };
     ASSERT_EQ(xy(n.R2VPoints), xy(alone)) << n.R2vName;
+  }
+}
+
+// A step given to the fit runs once on every node, the root included, right
+// after that node's fit (on the fitting threads with thousands of nodes),
+// and the tree ends as the fit followed by the same step over the tree.
+TEST_F(R2VTreeTest, AStepAfterTheFitRunsOnceOnEveryNode) {
+  TBitmap bmp = Picture24(300, 300, [](int x, int y) {
+    const int cx = x % 6, cy = y % 6;
+    return (cx > 0 && cx < 4 && cy > 0 && cy < 4) || (x > 100 && x < 200 && y > 100 && y < 200 && (x + y) % 7 == 0);
+  });
+  TR2vSymbol traced;
+  TVectManager::Create_TR2VSymbol(traced, "pic", kWhite);
+  FR2V->RasterToPolygons_TBitmap(&bmp, nullptr, traced);
+  ASSERT_GT(traced.TreeChilds.Count(), 2000u);
+  TR2vSymbol fused = traced;
+  // The step: a marker point at the end and the pixels dropped; it sees
+  // the node freshly fitted.
+  const auto step = [](TR2vSymbol& n) {
+    TM2dManager::Add_VecPointList(n.R2VPoints, -1.0, static_cast<double>(n.R2VPoints.Count()));
+    n.R2VPxls.Release();
+  };
+  std::atomic<int64_t> calls{0};
+  std::atomic<int64_t> unfitted{0};
+  FR2V->FittingR2vTreeObject(fused, 1.0, true, [&](TR2vSymbol& n) {
+    ++calls;
+    if (n.R2VPoints.IsEmpty() && !n.R2VPxls.IsEmpty()) ++unfitted;
+    step(n);
+  });
+  FR2V->FittingR2vTreeObject(traced, 1.0, true);
+  std::vector<TR2vSymbol*> all{&traced};
+  for (TR2vSymbol& c : traced.TreeChilds) all.push_back(&c);
+  for (TR2vSymbol* n : all) step(*n);
+  EXPECT_EQ(calls.load(), static_cast<int64_t>(all.size()));
+  EXPECT_EQ(unfitted.load(), 0);
+  const auto xy = [](const lumitra::TVecPointList& l) {
+    std::vector<std::pair<double, double>> v;
+    for (const TVecPoint& p : l) v.emplace_back(p.XY.X, p.XY.Y);
+    return v;
+  };
+  ASSERT_EQ(fused.TreeChilds.Count(), traced.TreeChilds.Count());
+  EXPECT_EQ(xy(fused.R2VPoints), xy(traced.R2VPoints));
+  const TR2vSymbol* a = fused.TreeChilds.head();
+  for (const TR2vSymbol& b : traced.TreeChilds) {
+    ASSERT_EQ(xy(a->R2VPoints), xy(b.R2VPoints)) << b.R2vName;
+    EXPECT_TRUE(a->R2VPxls.IsEmpty()) << b.R2vName;
+    a = a->next;
   }
 }
 
