@@ -250,15 +250,12 @@ void BlackWhite8ToTwoIndexes(TBitmap& aBmp, const TVectR2VManager& aR2V) {
 #endif
     for (; x < w; ++x) row[x] = toIndex[row[x]];
   };
-  constexpr int kBandRows = 64;
-  const std::int64_t bands = (h + kBandRows - 1) / kBandRows;
-  ParallelFor(
-      bands, ThreadsForPixels(static_cast<std::int64_t>(w) * h), 1,
-      [&](std::int64_t aBand, int) {
-        const int first = static_cast<int>(aBand) * kBandRows;
-        for (int y = first; y < std::min(h, first + kBandRows); ++y) convertRow(aBmp.ScanLine(y));
+  ForEachRowBand(
+      w, h, 1,
+      [&](int32_t aFirst, int32_t aEnd, int) {
+        for (int32_t y = aFirst; y < aEnd; ++y) convertRow(aBmp.ScanLine(y));
       },
-      [](std::int64_t) {});
+      [](int32_t) {});
   SetBlackWhiteTable(aBmp);
 }
 

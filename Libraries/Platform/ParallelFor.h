@@ -108,4 +108,23 @@ void ParallelFor(int64_t n, int aThreads, int64_t aStride, TBody&& aBody, TProgr
   if (progressFailure) std::rethrow_exception(progressFailure);
 }
 
+// A pass over the rows [0, aHeight) of a picture aWidth pixels wide, in
+// bands of PixelBandRows rows on ThreadsForPixels threads (neighbouring
+// rows stay on one thread): aBody(firstRow, endRow, slot) for every band,
+// aProgress(firstRow) on the calling thread as ParallelFor reports, every
+// aProgressBands bands.
+inline constexpr int32_t PixelBandRows = 64;
+
+template <class TBody, class TProgress>
+void ForEachRowBand(int32_t aWidth, int32_t aHeight, int64_t aProgressBands, TBody&& aBody, TProgress&& aProgress) {
+  const int64_t bands = (int64_t{aHeight} + PixelBandRows - 1) / PixelBandRows;
+  ParallelFor(
+      bands, ThreadsForPixels(int64_t{aWidth} * aHeight), aProgressBands,
+      [&](int64_t aBand, int aSlot) {
+        const auto first = static_cast<int32_t>(aBand * PixelBandRows);
+        aBody(first, std::min(aHeight, first + PixelBandRows), aSlot);
+      },
+      [&](int64_t aBand) { aProgress(static_cast<int32_t>(aBand * PixelBandRows)); });
+}
+
 }  // namespace lumitra

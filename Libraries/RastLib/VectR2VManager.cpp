@@ -140,28 +140,16 @@ int32_t SkipEqual(const TPixel* aRow, int32_t x, int32_t aEnd, const TPixel& v) 
 }
 
 
-// The passes over every pixel of a picture (index count, seed scan) run
-// in bands of this many rows on several cores (lumitra::ThreadsForPixels).
-constexpr int32_t kBandRows = 64;
-
-inline int64_t BandsOf(int32_t aHeight) { return (aHeight + kBandRows - 1) / kBandRows; }
-
-inline int ThreadsForPixels(int32_t aWidth, int32_t aHeight) {
-  return lumitra::ThreadsForPixels(static_cast<int64_t>(aWidth) * aHeight);
-}
-
 // How many pixels of each index the rows hold. A run of one index is
 // counted whole.
 std::array<uint64_t, 256> CountIndexes(const std::uint8_t* const* aRows, int32_t aWidth, int32_t aHeight) {
-  const int threads = ThreadsForPixels(aWidth, aHeight);
+  const int threads = lumitra::ThreadsForPixels(int64_t{aWidth} * aHeight);
   std::vector<std::array<uint64_t, 256>> perThread(static_cast<std::size_t>(threads), std::array<uint64_t, 256>{});
-  lumitra::ParallelFor(
-      BandsOf(aHeight), threads, 1,
-      [&](int64_t aBand, int aSlot) {
+  lumitra::ForEachRowBand(
+      aWidth, aHeight, 1,
+      [&](int32_t aFirst, int32_t aEnd, int aSlot) {
         std::array<uint64_t, 256>& used = perThread[static_cast<std::size_t>(aSlot)];
-        const auto first = static_cast<int32_t>(aBand * kBandRows);
-        const int32_t end = std::min(aHeight, first + kBandRows);
-        for (int32_t y = first; y < end; ++y) {
+        for (int32_t y = aFirst; y < aEnd; ++y) {
           const std::uint8_t* row = aRows[y];
           for (int32_t x = 0; x < aWidth;) {
             const std::uint8_t v = row[x];
@@ -256,17 +244,15 @@ class TRegionTracer {
   template <class TProgress, class TColorOf>
   void ScanSeedsInBands(std::vector<TSeed>& aSeeds, int32_t& aSeedCount, const TProgress& aProgress,
                         const TColorOf& aColorOf) const {
-    const int64_t bands = BandsOf(FH);
-    std::vector<std::vector<TSeed>> found(static_cast<std::size_t>(bands));
-    lumitra::ParallelFor(
-        bands, ThreadsForPixels(FW, FH), std::max<int32_t>(1, 500 / kBandRows),
-        [&](int64_t aBand, int) {
-          const auto first = static_cast<int32_t>(aBand * kBandRows);
-          const int32_t end = std::min(FH, first + kBandRows);
-          std::vector<TSeed>& seeds = found[static_cast<std::size_t>(aBand)];
-          for (int32_t y = first; y < end; ++y) ScanRow(y, seeds, aColorOf);
+    std::vector<std::vector<TSeed>> found(
+        static_cast<std::size_t>((int64_t{FH} + lumitra::PixelBandRows - 1) / lumitra::PixelBandRows));
+    lumitra::ForEachRowBand(
+        FW, FH, std::max<int32_t>(1, 500 / lumitra::PixelBandRows),
+        [&](int32_t aFirst, int32_t aEnd, int) {
+          std::vector<TSeed>& seeds = found[static_cast<std::size_t>(aFirst / lumitra::PixelBandRows)];
+          for (int32_t y = aFirst; y < aEnd; ++y) ScanRow(y, seeds, aColorOf);
         },
-        [&](int64_t aBand) { aProgress(static_cast<int32_t>(aBand * kBandRows)); });
+        aProgress);
     std::size_t total = aSeeds.size();
     for (const std::vector<TSeed>& f : found) total += f.size();
     const std::size_t firstNew = aSeeds.size();
