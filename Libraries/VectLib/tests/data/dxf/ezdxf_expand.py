@@ -15,10 +15,7 @@ and one line per INSERT inside it:
     nests NAME
 A file ezdxf cannot read writes "error" and the reason.
 """
-import sys
-import traceback
-
-import ezdxf
+from ezdxf_report import write_report
 
 
 def expanded(entity, depth=0):
@@ -51,25 +48,18 @@ def corners(e):
     return []
 
 
-def main():
-    drawing, report = sys.argv[1], sys.argv[2]
+def describe_drawing(doc):
     lines = []
-    try:
-        doc = ezdxf.readfile(drawing)
-        for ins in doc.modelspace().query("INSERT"):
-            lines.append("insert %s" % ins.dxf.name)
-            for e in expanded(ins):
-                lines += ["point %.9f %.9f" % (p.x, p.y) for p in corners(e)]
-        for block in doc.blocks:
-            if block.name.startswith("*"):
-                continue
-            lines.append("block %s" % block.name)
-            lines += ["nests %s" % e.dxf.name for e in block if e.dxftype() == "INSERT"]
-    except Exception as error:  # the report says why ezdxf gave up
-        where = " < ".join("%s:%d" % (f.name, f.lineno) for f in reversed(traceback.extract_tb(error.__traceback__)))
-        lines = ["error %s (%s)" % (error, where)]
-    with open(report, "w") as f:
-        f.write("\n".join(lines) + "\n")
+    for ins in doc.modelspace().query("INSERT"):
+        lines.append("insert %s" % ins.dxf.name)
+        for e in expanded(ins):
+            lines += ["point %.9f %.9f" % (p.x, p.y) for p in corners(e)]
+    for block in doc.blocks:
+        if block.name.startswith("*"):
+            continue
+        lines.append("block %s" % block.name)
+        lines += ["nests %s" % e.dxf.name for e in block if e.dxftype() == "INSERT"]
+    return lines
 
 
-main()
+write_report(describe_drawing)

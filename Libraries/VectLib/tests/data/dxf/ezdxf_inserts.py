@@ -14,11 +14,9 @@ poly-lines and - for the rest. WIDTH is a poly-line's widest segment width,
 the thickness (group 39) of a LINE or ARC, and 0 for the rest.
 A file ezdxf cannot read writes "error" and the reason.
 """
-import sys
-import traceback
-
-import ezdxf
 from ezdxf import bbox
+
+from ezdxf_report import write_report
 
 
 def polyline_width(e):
@@ -53,23 +51,16 @@ def block_entities(doc, name, seen):
     return out
 
 
-def main():
-    drawing, report = sys.argv[1], sys.argv[2]
+def describe_drawing(doc):
     lines = []
-    try:
-        doc = ezdxf.readfile(drawing)
-        for ins in doc.modelspace().query("INSERT"):
-            box = bbox.extents([ins])
-            lines.append(
-                "insert %.6f %.6f %.6f %.6f %.6f %.6f %.6f %.6f"
-                % (ins.dxf.insert.x, ins.dxf.insert.y, ins.dxf.xscale, ins.dxf.yscale,
-                   box.extmin.x, box.extmin.y, box.extmax.x, box.extmax.y))
-            lines += ["entity " + d for d in sorted(block_entities(doc, ins.dxf.name, frozenset()))]
-    except Exception as error:  # the report says why ezdxf gave up
-        where = " < ".join("%s:%d" % (f.name, f.lineno) for f in reversed(traceback.extract_tb(error.__traceback__)))
-        lines = ["error %s (%s)" % (error, where)]
-    with open(report, "w") as f:
-        f.write("\n".join(lines) + "\n")
+    for ins in doc.modelspace().query("INSERT"):
+        box = bbox.extents([ins])
+        lines.append(
+            "insert %.6f %.6f %.6f %.6f %.6f %.6f %.6f %.6f"
+            % (ins.dxf.insert.x, ins.dxf.insert.y, ins.dxf.xscale, ins.dxf.yscale,
+               box.extmin.x, box.extmin.y, box.extmax.x, box.extmax.y))
+        lines += ["entity " + d for d in sorted(block_entities(doc, ins.dxf.name, frozenset()))]
+    return lines
 
 
-main()
+write_report(describe_drawing)

@@ -1,0 +1,19 @@
+"""The frame of the ezdxf report scripts: reads the drawing named first on
+the command line and writes the lines a script makes of it to the report
+named second; a file ezdxf cannot read (or a script that gives up on it)
+writes "error", the reason and where it arose."""
+import sys
+import traceback
+
+import ezdxf
+
+
+def write_report(describe):
+    drawing, report = sys.argv[1], sys.argv[2]
+    try:
+        lines = describe(ezdxf.readfile(drawing))
+    except Exception as error:  # the report says why ezdxf gave up
+        where = " < ".join("%s:%d" % (f.name, f.lineno) for f in reversed(traceback.extract_tb(error.__traceback__)))
+        lines = ["error %s (%s)" % (error, where)]
+    with open(report, "w") as f:
+        f.write("\n".join(lines) + "\n")
