@@ -11,9 +11,10 @@
 //
 // Ownership is plain C++ value semantics: every record owns what it holds
 // (strings, arrays, linked lists, child symbols, a bitmap symbol's picture),
-// copying a record copies all of it and destroying it frees all of it. The
-// original head/tail pairs are one owning lumitra::TLinkList member each,
-// named without "Head"/"Tail" (plural where the node is a singular noun):
+// copying a record copies all of it and destroying it frees all of it. A
+// list that a head/tail pair of pointers would hold is one owning
+// lumitra::TLinkList member, named without "Head"/"Tail" (plural where the
+// node is a singular noun):
 //   BLyrObjectsHead/Tail -> BLyrObjects    StepProfileHead/Tail -> StepProfile
 //   PointHead/Tail       -> Points         BzPointHead/Tail     -> BzPoints
 //   MixPolyHead/Tail     -> MixPoly        SymbolGrpHead/Tail   -> SymbolGrp

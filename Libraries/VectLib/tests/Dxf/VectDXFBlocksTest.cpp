@@ -1,7 +1,7 @@
 // DXF blocks written and read, judged by ezdxf: every member of a block is
 // written as the entity of its kind (lines, arcs, paths with their width and
 // open or closed, texts, filled corners), flashes keep their scale, and a
-// drawing read and written again reads in ezdxf as the original did. Blocks
+// drawing read and written again reads in ezdxf as the drawing it was read from. Blocks
 // that insert blocks are read through, a block that leads back into itself
 // is logged and left out.
 #include <gtest/gtest.h>
