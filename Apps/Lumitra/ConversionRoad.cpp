@@ -126,6 +126,9 @@ void DropBackground(TR2vSymbol& aTree) {
 // not copied.
 void DropRegionPieces(TR2vSymbol& aNode, std::vector<TR2vSymbolList>& aOpen) {
   const TColor colour = aNode.R2vFill.InnColor & 0xFFFFFF;
+  // Mostly there are no pieces, and the children stay linked as they are.
+  const auto piece = [colour](const TR2vSymbol& c) { return (c.R2vFill.InnColor & 0xFFFFFF) == colour; };
+  if (std::none_of(aNode.TreeChilds.begin(), aNode.TreeChilds.end(), piece)) return;
   TR2vSymbolList kept;
   aOpen.push_back(std::move(aNode.TreeChilds));
   while (!aOpen.empty()) {
@@ -134,7 +137,7 @@ void DropRegionPieces(TR2vSymbol& aNode, std::vector<TR2vSymbolList>& aOpen) {
       continue;
     }
     std::unique_ptr<TR2vSymbol> c(aOpen.back().Unlink(aOpen.back().head()));
-    if ((c->R2vFill.InnColor & 0xFFFFFF) != colour) {
+    if (!piece(*c)) {
       kept.Adopt(std::move(c));
     } else if (!c->TreeChilds.IsEmpty()) {
       TR2vSymbolList inner = std::move(c->TreeChilds);

@@ -15,10 +15,13 @@
 // decide), the traced edge's test through the sorted sides of each pixel
 // row. The parents are exactly those of the pairwise walk.
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <numeric>
 #include <optional>
 #include <vector>
@@ -576,6 +579,75 @@ class TBoxGrid {
   std::vector<int32_t> FLoose;  // ids in order
 };
 
+// Testers of rings, built for a ring on its second ask, shared by the
+// threads that ask: Get(k, make) gives ring k's tester, or null for "walk
+// the ring yourself" (its first ask, or while another thread builds its
+// tester). Per ring one 32-bit state; the testers are reached through a
+// table of chunks that never moves, so that a reader needs no lock.
+template <class TTester>
+class TSharedTesters {
+ public:
+  explicit TSharedTesters(std::size_t aRings)
+      : FState(aRings), FChunks((aRings + ChunkSize - 1) / ChunkSize), FChunkStore(FChunks.size()) {}
+
+  // Ring k's tester when it is built, else null.
+  const TTester* Built(std::size_t aRing) const {
+    const int32_t v = FState[aRing].load(std::memory_order_acquire);
+    return v >= FirstIndex ? At(v - FirstIndex) : nullptr;
+  }
+
+  template <class TMake>
+  const TTester* Get(std::size_t aRing, const TMake& aMake) {
+    std::atomic<int32_t>& state = FState[aRing];
+    int32_t v = state.load(std::memory_order_acquire);
+    if (v >= FirstIndex) return At(v - FirstIndex);
+    if (v == NeverAsked) {
+      state.compare_exchange_strong(v, AskedOnce, std::memory_order_relaxed);
+      return nullptr;
+    }
+    if (v != AskedOnce || !state.compare_exchange_strong(v, Building, std::memory_order_relaxed)) return nullptr;
+    std::unique_ptr<TTester> made = aMake();
+    const TTester* tester = made.get();
+    const std::lock_guard<std::mutex> guard(FLock);
+    const std::size_t k = FOwned.size();
+    FOwned.push_back(std::move(made));
+    std::unique_ptr<TChunk>& chunk = FChunkStore[k / ChunkSize];
+    if (!chunk) {
+      chunk = std::make_unique<TChunk>();
+      FChunks[k / ChunkSize].store(chunk.get(), std::memory_order_relaxed);
+    }
+    (*chunk)[k % ChunkSize] = tester;
+    state.store(static_cast<int32_t>(k) + FirstIndex, std::memory_order_release);
+    return tester;
+  }
+
+  // Frees every tester and the states.
+  void Clear() {
+    std::vector<std::atomic<int32_t>>().swap(FState);
+    std::vector<std::atomic<TChunk*>>().swap(FChunks);
+    std::vector<std::unique_ptr<TChunk>>().swap(FChunkStore);
+    std::vector<std::unique_ptr<TTester>>().swap(FOwned);
+  }
+
+ private:
+  static constexpr std::size_t ChunkSize = 4096;
+  using TChunk = std::array<const TTester*, ChunkSize>;
+  // A state: never asked, asked once, a tester being built, or FirstIndex
+  // plus the tester's number.
+  static constexpr int32_t NeverAsked = 0, AskedOnce = 1, Building = 2, FirstIndex = 3;
+
+  const TTester* At(int32_t k) const {
+    const auto uk = static_cast<std::size_t>(k);
+    return (*FChunks[uk / ChunkSize].load(std::memory_order_relaxed))[uk % ChunkSize];
+  }
+
+  std::vector<std::atomic<int32_t>> FState;  // value-initialised: NeverAsked
+  std::vector<std::atomic<TChunk*>> FChunks;
+  std::mutex FLock;
+  std::vector<std::unique_ptr<TChunk>> FChunkStore;
+  std::vector<std::unique_ptr<TTester>> FOwned;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------- fitting
@@ -664,11 +736,10 @@ void TVectR2VManager::LayerR2vTreeObject(TR2vSymbol& aPolygons, bool aStartWithI
   std::optional<TBoxGrid> grid(std::in_place, nodes, kind);  // every kind but 0 is fitted
 
   // A ring is walked as a list the first time it is asked, through a
-  // tester from the second time on.
-  // Per ring: NotAsked, AskedOnce, or the index of its tester.
-  constexpr int32_t NotAsked = -2, AskedOnce = -1;
-  std::vector<int32_t> ringState(static_cast<std::size_t>(n), NotAsked);
-  std::vector<TRingTester> testers;
+  // tester from the second time on. The outlines look for their parents on
+  // several threads at once; a ring asked while another thread builds its
+  // tester is walked again, which answers the same.
+  TSharedTesters<TRingTester> testers(nodes.size());
   //
   // A fitted ring strays from its region's edge by up to the fit's
   // tolerance, so a point that close to it (the pixel of a hole one pixel
@@ -678,90 +749,79 @@ void TVectR2VManager::LayerR2vTreeObject(TR2vSymbol& aPolygons, bool aStartWithI
   // parent's traced pixels (the region's very edge) decides; the same
   // walk-then-tester scheme keeps a parent asked often cheap.
   const double nearRadius = FFittedPxlTol + 1.0;
-  // Whether pt lies near ring j; aInside gets the ring's answer when it
-  // comes for free (the first ask walks the ring once for both). A point
-  // near the ring is mostly decided by the traced edge, so a tester answers
-  // the point test only when asked (fittedInside).
-  auto fittedNear = [&](int32_t j, const TFPoint& pt, std::optional<bool>& aInside) {
-    const auto uj = static_cast<std::size_t>(j);
-    if (ringState[uj] >= 0) return testers[static_cast<std::size_t>(ringState[uj])].Near(pt, nearRadius);
-    const lumitra::TVecPointList& ring = nodes[uj]->R2VPoints;
-    if (ringState[uj] == NotAsked) {
-      ringState[uj] = AskedOnce;
-      bool inside = false;
-      bool near = false;
-      const TFPoint* prior = ring.tail() ? &ring.tail()->XY : nullptr;
-      for (const TVecPoint& p : ring) {
-        if (EdgeCrosses(pt, p.XY, *prior)) inside = !inside;
-        if (!near && SegmentDistance(pt, p.XY, *prior) <= nearRadius) near = true;
-        prior = &p.XY;
-      }
-      aInside = inside;
-      return near;
+  // Whether pt lies near ring j. A walk of the ring gives its point test
+  // for free (aInside); a tester answers the point test only when asked
+  // (fittedInside), which is then aTester's.
+  auto fittedNear = [&](int32_t j, const TFPoint& pt, std::optional<bool>& aInside, const TRingTester*& aTester) {
+    const lumitra::TVecPointList& ring = nodes[static_cast<std::size_t>(j)]->R2VPoints;
+    aTester = testers.Get(static_cast<std::size_t>(j), [&] { return std::make_unique<TRingTester>(ring); });
+    if (aTester) return aTester->Near(pt, nearRadius);
+    bool inside = false;
+    bool near = false;
+    const TFPoint* prior = ring.tail() ? &ring.tail()->XY : nullptr;
+    for (const TVecPoint& p : ring) {
+      if (EdgeCrosses(pt, p.XY, *prior)) inside = !inside;
+      if (!near && SegmentDistance(pt, p.XY, *prior) <= nearRadius) near = true;
+      prior = &p.XY;
     }
-    ringState[uj] = static_cast<int32_t>(testers.size());
-    testers.emplace_back(ring);
-    return testers.back().Near(pt, nearRadius);
+    aInside = inside;
+    return near;
   };
-  auto fittedInside = [&](int32_t j, const TFPoint& pt, std::optional<bool>& aInside) {
-    if (!aInside.has_value())
-      aInside = testers[static_cast<std::size_t>(ringState[static_cast<std::size_t>(j)])].Contains(pt);
+  auto fittedInside = [&](const TFPoint& pt, std::optional<bool>& aInside, const TRingTester* aTester) {
+    if (!aInside.has_value()) aInside = aTester->Contains(pt);
     return *aInside;
   };
-  // Each ring's state for this test: never asked, walked once, or the
-  // index of its tester.
-  constexpr int32_t NeverAsked = -2, WalkedOnce = -1;
-  std::vector<int32_t> edgeState(static_cast<std::size_t>(n), NeverAsked);
-  std::vector<TPixelRingTester> edgeTesters;
+  TSharedTesters<TPixelRingTester> edgeTesters(nodes.size());
   // The answer of the outline around ring j's pixels; aFitted() where the
   // pixels give no such outline (none kept, or not a closed walk).
   auto edgeContains = [&](int32_t j, const TFPoint& pt, const auto& aFitted) {
-    int32_t& state = edgeState[static_cast<std::size_t>(j)];
-    if (state >= 0) return edgeTesters[static_cast<std::size_t>(state)].Contains(pt);
     const lumitra::TPixelChain& pixels = nodes[static_cast<std::size_t>(j)]->R2VPxls;
     if (pixels.IsEmpty()) return aFitted();
+    if (const TPixelRingTester* built = edgeTesters.Built(static_cast<std::size_t>(j))) return built->Contains(pt);
     const lumitra::TPixelAreaOutline outline(pixels);
     if (!outline.Valid()) return aFitted();
-    if (state == NeverAsked) {
-      state = WalkedOnce;
-      bool inside = false;
-      bool started = false;
-      TFPoint prior{};
-      outline.ForEach([&](const TFPoint& corner, bool) {
-        if (started && EdgeCrosses(pt, corner, prior)) inside = !inside;
-        started = true;
-        prior = corner;
-      });
-      return inside;
-    }
-    std::vector<TFPoint> corners;
-    outline.ForEach([&](const TFPoint& corner, bool) { corners.push_back(corner); });
-    corners.pop_back();  // the first corner again: the ring closes by itself
-    state = static_cast<int32_t>(edgeTesters.size());
-    edgeTesters.emplace_back(std::move(corners));
-    return edgeTesters.back().Contains(pt);
+    const TPixelRingTester* tester = edgeTesters.Get(static_cast<std::size_t>(j), [&] {
+      std::vector<TFPoint> corners;
+      outline.ForEach([&](const TFPoint& corner, bool) { corners.push_back(corner); });
+      corners.pop_back();  // the first corner again: the ring closes by itself
+      return std::make_unique<TPixelRingTester>(std::move(corners));
+    });
+    if (tester) return tester->Contains(pt);
+    bool inside = false;
+    bool started = false;
+    TFPoint prior{};
+    outline.ForEach([&](const TFPoint& corner, bool) {
+      if (started && EdgeCrosses(pt, corner, prior)) inside = !inside;
+      started = true;
+      prior = corner;
+    });
+    return inside;
   };
   auto contains = [&](int32_t j, const TFPoint& pt) {
     std::optional<bool> inside;
-    const auto fitted = [&] { return fittedInside(j, pt, inside); };
-    return fittedNear(j, pt, inside) ? edgeContains(j, pt, fitted) : fitted();
+    const TRingTester* tester = nullptr;
+    const auto fitted = [&] { return fittedInside(pt, inside, tester); };
+    return fittedNear(j, pt, inside, tester) ? edgeContains(j, pt, fitted) : fitted();
   };
 
+  // Each outline's parent on its own: the grid and the rings are only read.
   std::vector<int32_t> parent(static_cast<std::size_t>(n), -1);
-  for (int32_t i = 0; i < n; ++i) {
-    const auto ui = static_cast<std::size_t>(i);
-    if (!(kind[ui] & Seeks)) continue;
-    const TFPoint first = firstPoint(*nodes[ui]);
-    grid->HoldingInOrder(nodes[ui]->R2VMinMax, i, [&](int32_t j) {
-      if (!contains(j, first)) return false;
-      parent[ui] = j;
-      return true;
-    });
-  }
+  lumitra::ParallelFor(
+      n, lumitra::ParallelThreads(n, 16384), n,
+      [&](int64_t i, int) {
+        const auto ui = static_cast<std::size_t>(i);
+        if (!(kind[ui] & Seeks)) return;
+        const TFPoint first = firstPoint(*nodes[ui]);
+        grid->HoldingInOrder(nodes[ui]->R2VMinMax, static_cast<int32_t>(i), [&](int32_t j) {
+          if (!contains(j, first)) return false;
+          parent[ui] = j;
+          return true;
+        });
+      },
+      [](int64_t) {});
   grid.reset();
-  std::vector<TRingTester>().swap(testers);
-  std::vector<TPixelRingTester>().swap(edgeTesters);
-  std::vector<int32_t>().swap(ringState);
+  testers.Clear();
+  edgeTesters.Clear();
   std::vector<uint8_t>().swap(kind);
 
   // Walk the sorted list: a placed outline goes to the end of its parent's

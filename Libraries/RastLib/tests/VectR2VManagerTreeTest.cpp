@@ -349,6 +349,15 @@ TEST_F(R2VTreeTest, NestingMatchesThePairwiseWalkOnPicturesOfManySmallShapes) {
       {"lone dots with gaps", 60, 60, 2, [](int x, int y) { return x % 3 == 1 && y % 3 == 1 && x % 15 != 13 && y % 15 != 13; }},
       {"dots inside an ink block", 50, 50, 3,
        [](int x, int y) { return x > 2 && y > 2 && x < 47 && y < 47 && !(x % 3 == 1 && y % 3 == 1); }},
+      // Enough outlines (about 40,000) for the parents to be looked for on
+      // several threads: every bar is asked for by its 498 holes at once,
+      // and each hole lies near the bar's fitted edge, so the rings' and
+      // the traced edges' testers are built while other threads ask.
+      {"bars of one-pixel holes", 1000, 560, 2,
+       [](int x, int y) {
+         const int row = y % 7;
+         return row >= 1 && row <= 5 && x >= 1 && x <= 998 && !(row == 3 && x % 2 == 0 && x >= 2 && x <= 996);
+       }},
   };
   for (const TCase& c : cases) {
     TBitmap bmp = Picture24(c.w, c.h, c.black);

@@ -92,8 +92,9 @@ bool OutlineToPolygon(TR2vSymbol& aNode, double aFactor, TVectSymbol& aWork) {
 
 // The layer from a tree: read through a const tree, taken apart through a
 // tree given away (see the two public forms).
+// True when every symbol of the table stands for an object of the layer.
 template <class TTree>
-void FillLayerFromTree(TVectManager& aManager, TTree& r2vSymb, TVectLayer& aVectLyr, TValueUnit aDataUnit,
+bool FillLayerFromTree(TVectManager& aManager, TTree& r2vSymb, TVectLayer& aVectLyr, TValueUnit aDataUnit,
                        double aMm_Per_Pxl, bool aBuildCache, const TVectManager::TR2VFlashRule* aFlashes) {
   TVectManager::Release_TVectLayer(aVectLyr);
   aVectLyr.LyrDataSource = vtNewCreated;
@@ -115,6 +116,8 @@ void FillLayerFromTree(TVectManager& aManager, TTree& r2vSymb, TVectLayer& aVect
   table.reserve(outlines);
   std::optional<lumitra::TSameSizeShapes> groups;
   if (aFlashes) groups.emplace(aFlashes->MergeTolerance);
+  // The symbols added, each with the object that stands on it.
+  std::size_t symbolsUsed = 0;
   const auto addOutline = [&](TTree& node) {
     TVectSymbol work;
     if (!OutlineToPolygon(node, factor, work)) return;
@@ -130,6 +133,7 @@ void FillLayerFromTree(TVectManager& aManager, TTree& r2vSymb, TVectLayer& aVect
       TVectShapeEncoder::MoveCentreToObject(work, obj);
       index = groups->Find(table, work);
     }
+    const std::size_t symbolsBefore = table.size();
     if (index < 0) {
       if (aBuildCache) {
         aManager.Add_TDynVectSymbols(table, work, &index);
@@ -140,24 +144,29 @@ void FillLayerFromTree(TVectManager& aManager, TTree& r2vSymb, TVectLayer& aVect
       if (groups) groups->AddRepresentative(table, index);
     }
     TVectObject* added = nullptr;
-    TVectManager::Add_TVectObject02(aVectLyr, index, obj, added, &mode, true, nullptr);
+    if (TVectManager::Add_TVectObject02(aVectLyr, index, obj, added, &mode, true, nullptr) &&
+        table.size() == symbolsBefore + 1 && static_cast<std::size_t>(index) == symbolsBefore)
+      ++symbolsUsed;
   };
   if constexpr (std::is_const_v<TTree>) {
     WalkOutlineTree(r2vSymb, addOutline);
   } else {
     // The points of a flash are freed once it is recognised; the slabs of
-    // points they empty go back to the system now and then, so that the
-    // objects growing in their place do not come on top of them.
-    constexpr std::size_t OutlinesPerRelease = 65536;
+    // points they empty go back to the system, so that the objects growing
+    // in their place do not come on top of them. Finding the empty slabs
+    // walks every free point, so that happens once half the outlines are
+    // in (at least 64K) and at the end, not every few thousand outlines.
+    const std::size_t releaseEvery = std::max<std::size_t>(65536, outlines / 2);
     std::size_t sinceRelease = 0;
     ConsumeOutlineTree(r2vSymb, [&](TTree& node) {
       addOutline(node);
-      if (++sinceRelease < OutlinesPerRelease) return;
+      if (++sinceRelease < releaseEvery) return;
       sinceRelease = 0;
       lumitra::ReleaseEmptySlabs(lumitra::NodePoolOf<TVecPoint>());
     });
     lumitra::ReleaseEmptySlabs(lumitra::NodePoolOf<TVecPoint>());
   }
+  return symbolsUsed == table.size();
 }
 
 }  // namespace
@@ -176,9 +185,18 @@ void TVectManager::R2VTreeObjectToTVectLayer(TR2vSymbol&& r2vSymb, TVectLayer& a
 
 void TVectManager::R2VTreeObjectToTVectLayer(TR2vSymbol&& r2vSymb, TVectLayer& aVectLyr, TValueUnit aDataUnit,
                                              double aMm_Per_Pxl, const TR2VFlashRule& aFlashes) {
-  FillLayerFromTree(*this, r2vSymb, aVectLyr, aDataUnit, aMm_Per_Pxl,
-                    FAutoCreateDummyPolygonsSymbolTypes.Contains(stPolygon), &aFlashes);
-  ClearUnUsedSymbols0(aVectLyr);
+  if (!FillLayerFromTree(*this, r2vSymb, aVectLyr, aDataUnit, aMm_Per_Pxl,
+                         FAutoCreateDummyPolygonsSymbolTypes.Contains(stPolygon), &aFlashes)) {
+    ClearUnUsedSymbols0(aVectLyr);
+    return;
+  }
+  // Every symbol is used: what clearing the unused ones would leave is the
+  // table as it stands without outline caches, and two walks of a layer of
+  // millions of flashes are spared.
+  for (TVectSymbol& s : aVectLyr.LyrVectSymbols) {
+    s.Dummy = -1;
+    ReleaseDummyPolygons_TVectSymbol(s);
+  }
 }
 
 void TVectManager::R2VTreeObjectToSymbolGroup(const TR2vSymbol& r2vSymb, TVectSymbol& aSymbGrp, TValueUnit aDataUnit,
