@@ -319,6 +319,8 @@ void ExpectSameLayer(const TVectLayer& aGot, const TVectLayer& aWant) {
     const TVectSymbol& g = aGot.LyrVectSymbols[i];
     const TVectSymbol& w = aWant.LyrVectSymbols[i];
     ASSERT_EQ(g.srSymbTp, w.srSymbTp);
+    EXPECT_EQ(g.srVectSymbDummyPolygons.size(), w.srVectSymbDummyPolygons.size()) << "outline caches";
+    EXPECT_EQ(g.Dummy, w.Dummy);
     EXPECT_EQ(g.srName, w.srName);
     EXPECT_EQ(g.srIslandHole, w.srIslandHole);
     EXPECT_TRUE(TM2dQueryer::IsEqual_TFRect(g.srMinMax, w.srMinMax));
@@ -370,6 +372,24 @@ TEST_F(VectManagerR2VTest, FlashesTakenAsTheOutlinesComeGiveTheLayerOfTheFlashAn
   rule.RectErrorRatio = 0.07;
   rule.MaxDeviation = 1.0;
   rule.MergeTolerance = 0.3;
+
+  // With outline caches for polygons too: the clean-up drops them.
+  {
+    const TVectSymbolTypes before = FManager->AutoCreateDummyPolygonsSymbolTypes();
+    FManager->SetAutoCreateDummyPolygonsSymbolTypes(TVectSymbolTypes{stPolygon, stRect, stEllipse});
+    TVectLayer passes;
+    const TR2vSymbol tree = FlashTree();
+    FManager->R2VTreeObjectToTVectLayer(tree, passes, uMM, 1.0);
+    lumitra::TServiceRef<TVectShapeEncoder> encoder;
+    encoder->PolygonToSimpleSymbol_TVectLayer(passes, rule.CircleErrorRatio, rule.RectErrorRatio, 0.0,
+                                              rule.MaxDeviation);
+    FManager->Merge_SameSizeSimpleShape(passes, rule.MergeTolerance);
+    VM::ClearUnUsedSymbols0(passes);
+    TVectLayer asTheyCome;
+    FManager->R2VTreeObjectToTVectLayer(FlashTree(), asTheyCome, uMM, 1.0, rule);
+    FManager->SetAutoCreateDummyPolygonsSymbolTypes(before);
+    ExpectSameLayer(asTheyCome, passes);
+  }
 
   TVectLayer passes;
   {
