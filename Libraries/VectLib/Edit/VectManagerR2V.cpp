@@ -155,7 +155,8 @@ bool FillLayerFromTree(TVectManager& aManager, TTree& r2vSymb, TVectLayer& aVect
     // points they empty go back to the system, so that the objects growing
     // in their place do not come on top of them. Finding the empty slabs
     // walks every free point, so that happens once half the outlines are
-    // in (at least 64K) and at the end, not every few thousand outlines.
+    // in (at least 64K) and at the end (unless that was just done), not
+    // every few thousand outlines.
     const std::size_t releaseEvery = std::max<std::size_t>(65536, outlines / 2);
     std::size_t sinceRelease = 0;
     ConsumeOutlineTree(r2vSymb, [&](TTree& node) {
@@ -164,7 +165,7 @@ bool FillLayerFromTree(TVectManager& aManager, TTree& r2vSymb, TVectLayer& aVect
       sinceRelease = 0;
       lumitra::ReleaseEmptySlabs(lumitra::NodePoolOf<TVecPoint>());
     });
-    lumitra::ReleaseEmptySlabs(lumitra::NodePoolOf<TVecPoint>());
+    if (sinceRelease > 0) lumitra::ReleaseEmptySlabs(lumitra::NodePoolOf<TVecPoint>());
   }
   return symbolsUsed == table.size();
 }
