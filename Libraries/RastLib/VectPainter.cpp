@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <unordered_set>
 
 #include "M2dManager.h"
 #include "M2dQueryer.h"
@@ -147,8 +148,11 @@ bool ValidLayerType(TOdbLayerType t) { return t >= ltNone && t <= ltMASK; }
 const TMaxLogPalette& PainterPalette() {
   static const TMaxLogPalette palette = [] {
     std::vector<TColor> colors = {0x000000, 0xFF00FE, 0x808080, 0xFFFFFF, 0x303030, 0x141414};
-    auto add = [&colors](TColor c) {
-      if (colors.size() < 256 && std::find(colors.begin(), colors.end(), c) == colors.end()) colors.push_back(c);
+    // The colours taken so far, for the look-up of each candidate (a search
+    // of the list was most of the palette's cost at every start).
+    std::unordered_set<TColor> taken(colors.begin(), colors.end());
+    auto add = [&colors, &taken](TColor c) {
+      if (colors.size() < 256 && taken.insert(c).second) colors.push_back(c);
     };
     for (TColor c : TenColors) add(c);
     for (TColor c : GridColors()) add(c);
