@@ -4,7 +4,6 @@
 // peak resident memory. A developer's tool for bench/run_road_bench.py; it
 // is not installed.
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -25,12 +24,10 @@ namespace {
 
 using TClock = std::chrono::steady_clock;
 
-// The peak resident set so far (VmHWM, which getrusage gives as ru_maxrss)
-// and the resident set now (the second field of /proc/self/statm, in
-// pages), in KiB. Read with plain system calls and the short statm line: a
-// stream per stage (and the locale it builds), or the long status text the
-// kernel formats for every read, was a good part of what the bench itself
-// added to a small picture's run.
+// The peak resident set so far ("VmHWM:") and the resident set now
+// ("VmRSS:") from one read of /proc/self/status, in KiB. Read with plain
+// system calls: a stream per stage (and the locale it builds) was a good
+// part of what the bench itself added to a small picture's run.
 struct TResident {
   long PeakKiB = 0;
   long NowKiB = 0;
@@ -38,19 +35,19 @@ struct TResident {
 
 TResident Resident() {
   TResident r;
-  struct rusage usage {};
-  if (::getrusage(RUSAGE_SELF, &usage) == 0) r.PeakKiB = usage.ru_maxrss;
-  char text[256];
-  const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+  char text[4096];
+  const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
   if (fd < 0) return r;
   const ssize_t n = ::read(fd, text, sizeof text - 1);
   ::close(fd);
   if (n <= 0) return r;
   text[n] = '\0';
-  static const long pageKiB = ::sysconf(_SC_PAGESIZE) / 1024;
-  char* end = nullptr;
-  std::strtol(text, &end, 10);  // the size; the resident pages follow
-  r.NowKiB = std::strtol(end, nullptr, 10) * pageKiB;
+  const auto field = [&text](const char* aKey) {
+    const char* at = std::strstr(text, aKey);
+    return at ? std::strtol(at + std::strlen(aKey), nullptr, 10) : 0L;
+  };
+  r.PeakKiB = field("\nVmHWM:");
+  r.NowKiB = field("\nVmRSS:");
   return r;
 }
 
