@@ -24,10 +24,22 @@ const TClipperFunctions* Functions() {
       gFunctions = functions;
       gLoaded = true;
     } else {
-      std::fprintf(stderr, "lumitra: no polygon clipping: %s\n", error.empty() ? "the module has no functions" : error.c_str());
+      const char* why = error.empty() ? "the module has no functions" : error.c_str();
+      std::fprintf(stderr, "lumitra: no polygon clipping: %s\n", why);
     }
   });
   return gFunctions;
+}
+
+// A path as the module takes it: X and Y interleaved.
+std::vector<cInt> Interleaved(const Path& aPath) {
+  std::vector<cInt> xy;
+  xy.reserve(2 * aPath.size());
+  for (const IntPoint& q : aPath) {
+    xy.push_back(q.X);
+    xy.push_back(q.Y);
+  }
+  return xy;
 }
 
 std::vector<TClipperPathIn> PathsIn(const Paths& aPaths, std::vector<std::vector<cInt>>& aXY) {
@@ -35,13 +47,8 @@ std::vector<TClipperPathIn> PathsIn(const Paths& aPaths, std::vector<std::vector
   in.reserve(aPaths.size());
   aXY.resize(aPaths.size());
   for (std::size_t i = 0; i < aPaths.size(); ++i) {
-    std::vector<cInt>& xy = aXY[i];
-    xy.reserve(2 * aPaths[i].size());
-    for (const IntPoint& q : aPaths[i]) {
-      xy.push_back(q.X);
-      xy.push_back(q.Y);
-    }
-    in.push_back(TClipperPathIn{xy.data(), aPaths[i].size()});
+    aXY[i] = Interleaved(aPaths[i]);
+    in.push_back(TClipperPathIn{aXY[i].data(), aPaths[i].size()});
   }
   return in;
 }
@@ -79,12 +86,7 @@ bool Execute(ClipType aType, const Paths& aSubject, const Paths& aClip, Paths& a
 bool Orientation(const Path& aPath) {
   const TClipperFunctions* f = Functions();
   if (!f) return true;
-  std::vector<cInt> xy;
-  xy.reserve(2 * aPath.size());
-  for (const IntPoint& q : aPath) {
-    xy.push_back(q.X);
-    xy.push_back(q.Y);
-  }
+  const std::vector<cInt> xy = Interleaved(aPath);
   return f->Orientation(xy.data(), aPath.size());
 }
 

@@ -21,7 +21,9 @@ bool Mapped(const std::string& aName) {
   return false;
 }
 
-CL::Path Square(CL::cInt l, CL::cInt b, CL::cInt size) { return {{l, b}, {l + size, b}, {l + size, b + size}, {l, b + size}}; }
+CL::Path Square(CL::cInt l, CL::cInt b, CL::cInt size) {
+  return {{l, b}, {l + size, b}, {l + size, b + size}, {l, b + size}};
+}
 
 // Neither Clipper nor its module is mapped before the first clipping; the
 // first boolean loads the module, and Clipper with it.
