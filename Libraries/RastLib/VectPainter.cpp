@@ -4,9 +4,9 @@
 #include "VectPainter.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
-#include <unordered_set>
 
 #include "M2dManager.h"
 #include "M2dQueryer.h"
@@ -148,11 +148,23 @@ bool ValidLayerType(TOdbLayerType t) { return t >= ltNone && t <= ltMASK; }
 const TMaxLogPalette& PainterPalette() {
   static const TMaxLogPalette palette = [] {
     std::vector<TColor> colors = {0x000000, 0xFF00FE, 0x808080, 0xFFFFFF, 0x303030, 0x141414};
-    // The colours taken so far, for the look-up of each candidate (a search
-    // of the list was most of the palette's cost at every start).
-    std::unordered_set<TColor> taken(colors.begin(), colors.end());
+    // The colours taken so far, for the look-up of each candidate: an
+    // open-addressed table of twice the palette's size on the stack (a
+    // search of the list, or a hash set's node per colour, was most of the
+    // painter's start).
+    std::array<TColor, 512> slots{};
+    std::array<bool, 512> used{};
+    const auto taken = [&slots, &used](TColor c) {
+      std::size_t at = (static_cast<std::uint32_t>(c) * 2654435761u) >> 23;  // 9 bits
+      for (; used[at]; at = (at + 1) & 511)
+        if (slots[at] == c) return true;
+      used[at] = true;
+      slots[at] = c;
+      return false;
+    };
+    for (TColor c : colors) taken(c);
     auto add = [&colors, &taken](TColor c) {
-      if (colors.size() < 256 && taken.insert(c).second) colors.push_back(c);
+      if (colors.size() < 256 && !taken(c)) colors.push_back(c);
     };
     for (TColor c : TenColors) add(c);
     for (TColor c : GridColors()) add(c);
