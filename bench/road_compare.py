@@ -7,9 +7,11 @@ in turn on the same pictures and prints medians and ratios to potrace.
 
 For each size and artwork it writes, with the first build's road-picture,
 the 8-bit grey BMP and the PBM of the artwork into the work folder. Each
-repeat runs `potrace -b svg` on the PBM and then every build's road-bench
-on the BMP, one after the other, so that all programs of a repeat meet the
-same load on a shared machine. It prints, per program, the median wall time
+repeat runs `potrace -b svg` on the PBM and every build's road-bench on the
+BMP, one after the other, so that all programs of a repeat meet the same
+load on a shared machine; each repeat starts one program later than the one
+before, so that every program runs equally often in every place of the turn
+(the place right after potrace was measurably slower). It prints, per program, the median wall time
 of the whole process and its median CPU time (user + system of all its
 threads, from wait4), each with its ratio to potrace's, and the largest
 peak resident set; the load average before and after; and whether the
@@ -83,11 +85,17 @@ def main():
             load_before = os.getloadavg()[0]
             runs = {"potrace": []}
             runs.update({name: [] for name in names})
-            for _ in range(args.repeat):
-                runs["potrace"].append(run(["potrace", "-b", "svg", pbm, "-o", os.path.join(args.work, "out.svg")], env))
-                for name, build in zip(names, args.builds):
-                    gerber = os.path.join(args.work, f"{name.replace(' ', '')}.gbx")
-                    runs[name].append(run([os.path.join(build, "bench", "road-bench"), bmp, gerber], env))
+            commands = {"potrace": ["potrace", "-b", "svg", pbm, "-o", os.path.join(args.work, "out.svg")]}
+            for name, build in zip(names, args.builds):
+                gerber = os.path.join(args.work, f"{name.replace(' ', '')}.gbx")
+                commands[name] = [os.path.join(build, "bench", "road-bench"), bmp, gerber]
+            order = list(commands)
+            for i in range(args.repeat):
+                # Each repeat starts one program later, so that every program
+                # runs in every place of the turn alike (the program right
+                # after potrace ran up to 3 ms slower at 2000²).
+                for name in order[i % len(order):] + order[:i % len(order)]:
+                    runs[name].append(run(commands[name], env))
             load_after = os.getloadavg()[0]
             pt_wall = statistics.median(r[0] for r in runs["potrace"])
             pt_cpu = statistics.median(r[1] for r in runs["potrace"])

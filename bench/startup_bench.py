@@ -8,7 +8,9 @@ average before and after.
   startup_bench.py --build DIR [--runs 100] [--road-bench PATH ...]
 
 Several --road-bench programs (a build before and after a change) run in
-turn with potrace, so that all meet the same load.
+turn with potrace, so that all meet the same load; each turn starts one
+program later than the one before, so that every program runs equally often
+in every place of the turn.
 """
 import argparse
 import os
@@ -68,9 +70,12 @@ def main():
         run_once(commands[road], env)  # the first run writes the settings files
     times = {name: [] for name in commands}
     load_before = os.getloadavg()
-    for _ in range(args.runs):
-        for name, argv in commands.items():
-            times[name].append(run_once(argv, env))
+    order = list(commands)
+    for i in range(args.runs):
+        # Each turn starts one program later, so that every program runs
+        # equally often in every place of the turn.
+        for name in order[i % len(order):] + order[:i % len(order)]:
+            times[name].append(run_once(commands[name], env))
     load_after = os.getloadavg()
     shutil.rmtree(work, ignore_errors=True)
 

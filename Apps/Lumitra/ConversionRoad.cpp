@@ -377,6 +377,19 @@ bool BringTo8Or24Bits(TBitmap& aBmp) {
   return false;
 }
 
+namespace {
+
+// From this size of the picture on the trace gives back the rows it has
+// passed when the picture goes after the trace.
+constexpr std::uint64_t DiscardTracedRowsFrom = std::uint64_t{8} << 20;
+
+std::uint64_t PictureBytes(const TBitmap& aBmp) {
+  if (aBmp.Empty()) return 0;
+  return static_cast<std::uint64_t>(aBmp.Height()) * static_cast<std::uint64_t>(aBmp.RowBytes());
+}
+
+}  // namespace
+
 void TracePictureToTree(TBitmap& aBmp, TR2vSymbol& aTree, const std::string& aPictureName, bool aStartWithIsland,
                         bool aReleasePicture, const TRoadStageProc& aOnStage) {
   TServiceRef<TVectR2VManager> r2v;
@@ -394,8 +407,11 @@ void TracePictureToTree(TBitmap& aBmp, TR2vSymbol& aTree, const std::string& aPi
       r2v->SetDiscardTracedRows(discard);
     });
     r2v->SetPaperColor(TreeRootColor);
-    // The pixels are dropped after the trace anyway.
-    r2v->SetDiscardTracedRows(aReleasePicture);
+    // The pixels are dropped after the trace anyway. Giving back the rows
+    // the trace has passed keeps a large picture's peak down; a picture
+    // below 8 MiB is given back in pieces of 4 KiB, which costs more than it
+    // saves (its peak lies in the load).
+    r2v->SetDiscardTracedRows(aReleasePicture && PictureBytes(aBmp) >= DiscardTracedRowsFrom);
     r2v->RasterToPolygons_TBitmap(&aBmp, nullptr, aTree);
   }
   if (aReleasePicture) aBmp = TBitmap();

@@ -1,7 +1,5 @@
 #include "M2dPolygonBooleaner.h"
 
-#include <polyclipping/clipper.hpp>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -17,6 +15,7 @@
 
 #include "CrsFileManager.h"
 #include "Format.h"
+#include "M2dClipper.h"
 #include "M2dPolygonManager.h"
 #include "M2dRingMergeIndex.h"
 #include "M2dQueryer.h"
@@ -25,7 +24,7 @@
 
 namespace {
 
-namespace CL = ClipperLib;
+namespace CL = lumitra::clipper;
 
 // ---------------------------------------------------------------- scaling
 
@@ -98,12 +97,7 @@ class TScaler {
 // One clipping run, both operands by the even-odd rule. Collinear vertices
 // are kept, so the caller's vertices on straight edges survive.
 bool Clip(CL::ClipType aType, const CL::Paths& aSubject, const CL::Paths& aClip, CL::Paths& aResult) {
-  aResult.clear();
-  CL::Clipper clipper;
-  clipper.PreserveCollinear(true);
-  clipper.AddPaths(aSubject, CL::ptSubject, true);
-  clipper.AddPaths(aClip, CL::ptClip, true);
-  return clipper.Execute(aType, aResult, CL::pftEvenOdd, CL::pftEvenOdd);
+  return CL::Execute(aType, aSubject, aClip, aResult);
 }
 
 // Clean result rings with their hole flags (clockwise = hole).

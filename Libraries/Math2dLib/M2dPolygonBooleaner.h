@@ -4,7 +4,8 @@
 // the holes optionally bridged into their islands), the same on rings packed
 // into a point buffer, and the reading of the polygon text file.
 //
-// The clipping itself is Clipper's (ClipperLib, integer coordinates):
+// The clipping itself is Clipper's (ClipperLib, integer coordinates, in a
+// module loaded on the first clipping: M2dClipper.h):
 //  - Fill rule: even-odd for every operand. An operand's region is the
 //    parity of all its rings, whatever their orientation and whatever hole
 //    flags the caller gives them, so a ring inside another is a hole of it;

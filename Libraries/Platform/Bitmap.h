@@ -23,8 +23,8 @@
 namespace lumitra {
 
 // Allocator of pixel memory. Memory comes zeroed from the system (calloc; a
-// large picture gets fresh pages of its own with the advice to use huge
-// pages), so value-initialising the bytes writes nothing: a fresh picture is
+// buffer of 2 MiB or more gets fresh pages of its own, whole huge pages
+// aligned on their size, with the advice to use huge pages), so value-initialising the bytes writes nothing: a fresh picture is
 // not written twice, and a large one costs one page fault per 2 MiB instead
 // of one per 4 KiB, which on a virtual machine is slower than reading the
 // file. Only for buffers that never grow back into capacity they once used.

@@ -1,8 +1,6 @@
 // The rarer picture formats through the GraphicsMagick module, which is
 // loaded on the first such picture (see MagickModule.h): a program that
 // never opens one never maps GraphicsMagick and its codec libraries.
-#include <dlfcn.h>
-
 #include <array>
 #include <mutex>
 #include <optional>
@@ -11,7 +9,7 @@
 #include "MagickModule.h"
 #include "PictureCodecUtil.h"
 #include "PictureFormats.h"
-#include "ProgramPaths.h"
+#include "SharedLibrary.h"
 
 namespace lumitra {
 namespace {
@@ -21,26 +19,16 @@ struct TMagickModule {
   std::string Error;
 };
 
-// Beside the program first (a program moved with its module), then where
-// the build put it. The module stays loaded for the rest of the run.
+// Loaded on the first rare-format picture; it stays loaded for the rest of
+// the run.
 const TMagickModule& MagickModule() {
   static TMagickModule module;
   static std::once_flag once;
   std::call_once(once, [] {
     std::string error;
-    for (const std::string& path : {ProgramFolder() + LUMITRA_MAGICK_MODULE_NAME, std::string(LUMITRA_MAGICK_MODULE)}) {
-      void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-      if (!handle) {
-        if (const char* why = dlerror(); why && error.empty()) error = why;
-        continue;
-      }
-      if (auto* read = reinterpret_cast<TMagickReadFunction>(dlsym(handle, MagickReadSymbol))) {
-        module.Read = read;
-        return;
-      }
-      dlclose(handle);
-    }
-    module.Error = "cannot load the GraphicsMagick module" + (error.empty() ? std::string() : ": " + error);
+    module.Read = reinterpret_cast<TMagickReadFunction>(
+        LoadProgramModule(LUMITRA_MAGICK_MODULE_NAME, LUMITRA_MAGICK_MODULE, MagickReadSymbol, error));
+    if (!module.Read) module.Error = "cannot load the GraphicsMagick module: " + error;
   });
   return module;
 }

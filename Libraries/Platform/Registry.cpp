@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "Format.h"
 #include "ProgramPaths.h"
@@ -158,19 +157,35 @@ void Serialise(const TRegNode& node, std::vector<std::string>& path, std::string
   }
 }
 
+// The words of a line, split at blanks (space, tab, and the other white
+// space of the C locale). A stream per line did the same at the cost of a
+// locale each, the better part of reading the store.
+std::vector<std::string> Words(const std::string& line) {
+  std::vector<std::string> words;
+  const char* const blanks = " \t\n\v\f\r";
+  std::size_t at = line.find_first_not_of(blanks);
+  while (at != std::string::npos) {
+    const std::size_t end = line.find_first_of(blanks, at);
+    words.push_back(line.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    at = end == std::string::npos ? end : line.find_first_not_of(blanks, end);
+  }
+  return words;
+}
+
 bool ParseLine(const std::string& line, TRegNode& root, TRegNode*& current) {
-  std::istringstream in(line);
-  std::string kind, a, b, extra;
-  in >> kind >> a;
+  const std::vector<std::string> words = Words(line);
+  const std::string kind = words.size() > 0 ? words[0] : std::string();
+  const std::string a = words.size() > 1 ? words[1] : std::string();
   if (kind == "key") {
-    if (in >> extra) return false;
+    if (words.size() > 2) return false;
     std::string path;
     if (!Unescape(a, path)) return false;
     current = &root;
     for (const auto& n : SplitPath(path)) current = current->FindOrAdd(n);
     return true;
   }
-  if (!(in >> b) || (in >> extra)) return false;
+  if (words.size() != 3) return false;
+  const std::string& b = words[2];
   TRegValue v;
   if (!Unescape(a, v.Name)) return false;
   if (kind == "sz" || kind == "expand") {

@@ -7,6 +7,8 @@
 #include <map>
 #include <set>
 
+#include "ProgramPaths.h"
+
 namespace lumitra {
 namespace {
 
@@ -64,6 +66,23 @@ bool TSharedLibrary::Load(const std::function<const char*(const TLookup&)>& aFil
   }
   if (!FLoaded) aError = FError;
   return FLoaded;
+}
+
+void* LoadProgramModule(const std::string& aFileName, const std::string& aBuiltFile, const char* aSymbol,
+                        std::string& aError) {
+  std::string error;
+  for (const std::string& path : {ProgramFolder() + aFileName, aBuiltFile}) {
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+      if (const char* why = dlerror(); why && error.empty()) error = why;
+      continue;
+    }
+    if (void* symbol = dlsym(handle, aSymbol)) return symbol;
+    if (error.empty()) error = path + " has no " + aSymbol;
+    dlclose(handle);
+  }
+  aError = "cannot load " + aFileName + (error.empty() ? std::string() : ": " + error);
+  return nullptr;
 }
 
 bool SharedLibraryLoaded(const std::string& aName) {

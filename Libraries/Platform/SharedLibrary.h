@@ -92,6 +92,14 @@ bool TakeLibraryFunction(const TSharedLibrary::TLookup& aLookup, const char* aNa
 // since pointed elsewhere by SetSharedLibraryFile.
 bool SharedLibraryLoaded(const std::string& aName);
 
+// A module of this program (a shared object the build makes, such as
+// `lumitra-magick.so`) loaded with dlopen on first use: looked for beside
+// the program first (a program moved with its modules), then at aBuiltFile,
+// where the build put it. Answers aSymbol of the first that loads and has
+// it, or null with the reason in aError. A loaded module stays loaded.
+void* LoadProgramModule(const std::string& aFileName, const std::string& aBuiltFile, const char* aSymbol,
+                        std::string& aError);
+
 // Test hook: makes the loader look for aFile instead of the library named
 // aName ("" restores the name itself); every library loads again at its next
 // use (a library loaded before stays mapped).

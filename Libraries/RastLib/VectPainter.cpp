@@ -4,6 +4,7 @@
 #include "VectPainter.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -147,8 +148,23 @@ bool ValidLayerType(TOdbLayerType t) { return t >= ltNone && t <= ltMASK; }
 const TMaxLogPalette& PainterPalette() {
   static const TMaxLogPalette palette = [] {
     std::vector<TColor> colors = {0x000000, 0xFF00FE, 0x808080, 0xFFFFFF, 0x303030, 0x141414};
-    auto add = [&colors](TColor c) {
-      if (colors.size() < 256 && std::find(colors.begin(), colors.end(), c) == colors.end()) colors.push_back(c);
+    // The colours taken so far, for the look-up of each candidate: an
+    // open-addressed table of twice the palette's size on the stack (a
+    // search of the list, or a hash set's node per colour, was most of the
+    // painter's start).
+    std::array<TColor, 512> slots{};
+    std::array<bool, 512> used{};
+    const auto taken = [&slots, &used](TColor c) {
+      std::size_t at = (static_cast<std::uint32_t>(c) * 2654435761u) >> 23;  // 9 bits
+      for (; used[at]; at = (at + 1) & 511)
+        if (slots[at] == c) return true;
+      used[at] = true;
+      slots[at] = c;
+      return false;
+    };
+    for (TColor c : colors) taken(c);
+    auto add = [&colors, &taken](TColor c) {
+      if (colors.size() < 256 && !taken(c)) colors.push_back(c);
     };
     for (TColor c : TenColors) add(c);
     for (TColor c : GridColors()) add(c);

@@ -291,10 +291,15 @@ void TCrsFileManager::CrsDeleteFilesInFolder(const std::string& aFolder) {
   const std::string folder = ExcludeTrailingDelimiter(aFolder);
   struct stat lst {};
   if (::lstat(folder.c_str(), &lst) != 0 || !S_ISDIR(lst.st_mode)) return;
+  // An empty folder has nothing to take: the protected-folder test, which
+  // resolves the folder and every protected place, is left for a folder
+  // with something in it (the unzip folders emptied at every exit are
+  // empty as a rule).
+  const std::vector<std::string> names = FolderNames(folder);
+  if (names.empty()) return;
   if (IsProtectedFolder(folder)) return;
 
   const std::string base = IncludeTrailingDelimiter(folder);
-  const std::vector<std::string> names = FolderNames(folder);
   std::vector<std::string> subFolders;
   for (const std::string& name : names) {
     const std::string full = base + name;

@@ -13,6 +13,7 @@
 #include "ConversionRoad.h"
 #include "Format.h"
 #include "RastFileManager.h"
+#include "VectR2VManager.h"
 #include "VectShapeEncoder.h"
 
 namespace {
@@ -164,3 +165,38 @@ TEST(ConversionRoadRunner, RoundOutlineWithAFlatSideIsTracedAsNoCircle) {
               c.circle);
   }
 }
+
+namespace {
+
+// The trace gives back the rows it has passed only when the picture goes
+// after the trace and holds 8 MiB or more: a smaller picture's rows would go
+// back in 4 KiB pieces, which costs more than it saves. The trace's own
+// progress calls see the setting it runs with; afterwards it is as before.
+TEST(ConversionRoadRunner, PassedRowsGoBackOnlyFromDroppedPicturesOfEightMiB) {
+  TRunningProgram program;
+  lumitra::TServiceRef<TVectR2VManager> r2v;
+  struct TCase {
+    int W, H;
+    bool Release;
+    bool Discard;
+  };
+  // Rows of 2048 bytes: 4096 of them are 8 MiB.
+  for (const TCase& c : {TCase{2048, 4096, true, true}, TCase{2048, 4095, true, false},
+                         TCase{2048, 4096, false, false}, TCase{300, 200, true, false}}) {
+    SCOPED_TRACE(lumitra::Format("%dx%d %s", c.W, c.H, c.Release ? "dropped" : "kept"));
+    TBitmap bmp = ArtworkBitmap(c.W, c.H, [](int x, int y) { return x > 10 && x < 40 && y > 10 && y < 40; }, pf8bit);
+    std::vector<bool> seen;
+    r2v->SetOnRunningProgress([&](const std::string& aCaption, std::uint8_t, const std::uint32_t*) {
+      if (aCaption.rfind("R2V", 0) == 0) seen.push_back(r2v->DiscardTracedRows());
+    });
+    TR2vSymbol tree;
+    lumitra::TracePictureToTree(bmp, tree, "art", false, c.Release);
+    r2v->SetOnRunningProgress(nullptr);
+    ASSERT_FALSE(seen.empty());
+    for (const bool s : seen) EXPECT_EQ(s, c.Discard);
+    EXPECT_FALSE(r2v->DiscardTracedRows());
+    EXPECT_EQ(tree.TreeChilds.Count(), 1u);
+  }
+}
+
+}  // namespace

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "Bitmap.h"
@@ -82,6 +86,57 @@ TEST(BitmapTest, LargePicturesOnPagesOfTheirOwnStartZeroAndKeepTheirPixels) {
     EXPECT_EQ(bmp.Width(), 2000);
     EXPECT_EQ(bmp.ScanLine(0)[0], 5) << height;
   }
+}
+
+// The process's mapped address space (VmSize), in KiB.
+long MappedKiB() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmSize:", 0) == 0) return std::stol(line.substr(7));
+  return -1;
+}
+
+// Buffers of 2 MiB or more lie on whole huge pages of their own: they start
+// on a 2 MiB boundary (the system backs only aligned 2 MiB ranges with huge
+// pages), come zeroed, can be written to their last byte, and go back whole,
+// nothing of the extra mapping that aligned them left behind.
+TEST(BitmapTest, OwnPagesAreWholeAlignedHugePagesAndGoBackWhole) {
+  using TAlloc = lumitra::TZeroedAllocator<std::uint8_t>;
+  constexpr std::size_t huge = std::size_t{2} << 20;
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  for (const std::size_t bytes : {huge - 1, huge, huge + 1, std::size_t{4000000}, 3 * huge}) {
+    void* p = TAlloc::AllocateZeroed(bytes);
+    ASSERT_NE(p, nullptr);
+    auto* b = static_cast<std::uint8_t*>(p);
+    bool zero = true;
+    for (std::size_t i = 0; i < bytes; i += 4093) zero = zero && b[i] == 0;
+    EXPECT_TRUE(zero && b[bytes - 1] == 0) << bytes;
+    b[0] = 1;
+    b[bytes - 1] = 2;
+    EXPECT_EQ(b[bytes - 1], 2) << bytes;
+    if (bytes >= huge) {
+      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % huge, 0u) << bytes;
+      const std::size_t span = (bytes + huge - 1) / huge * huge;
+      TAlloc::FreeZeroed(p, bytes);
+      // Every page of the span is unmapped (mincore refuses unmapped pages).
+      std::vector<unsigned char> core(span / page);
+      errno = 0;
+      EXPECT_EQ(::mincore(p, span, core.data()), -1) << bytes;
+      EXPECT_EQ(errno, ENOMEM) << bytes;
+      for (std::size_t at = 0; at < span; at += huge)
+        EXPECT_EQ(::mincore(b + at, page, core.data()), -1) << bytes << " at " << at;
+    } else {
+      TAlloc::FreeZeroed(p, bytes);
+    }
+  }
+  // Many rounds leave the address space as it was: neither the piece before
+  // the aligned start nor the one after the span stays mapped.
+  const long before = MappedKiB();
+  for (int i = 0; i < 32; ++i) TAlloc::FreeZeroed(TAlloc::AllocateZeroed(4000000), 4000000);
+  const long after = MappedKiB();
+  ASSERT_GT(before, 0);
+  EXPECT_LT(after - before, 2048) << before << " KiB before, " << after << " KiB after";
 }
 
 TEST(BitmapTest, CopiesAreIndependent) {

@@ -135,6 +135,37 @@ TEST_F(RegistryTest, WritesLeaveNoTemporaryFilesAndAnUnreadableStoreIsNeverOverw
   EXPECT_EQ(ReadAll(store), "not a store\n");
 }
 
+// A store line is words split at blanks, any run of spaces, tabs or a
+// carriage return; a line of the wrong number of words or of an unknown
+// kind makes the whole store unreadable (read as empty, never rewritten).
+TEST_F(RegistryTest, StoreLinesAreWordsSplitAtBlanksAndAWrongLineRefusesTheStore) {
+  struct TCase {
+    const char* Lines;
+    bool Readable;
+  };
+  const TCase cases[] = {
+      {"key :K\nsz :a :hello\ndword :n 42\n", true},
+      {"key\t:K\r\n  sz   :a\t:hello  \r\n\ndword :n\v42\f\n", true},
+      {"key :K\nsz :a :hello\ndword :n 42", true},  // no line end at the end
+      {"key :K extra\n", false},
+      {"key :K\nsz :a\n", false},
+      {"key :K\nsz :a :b :c\n", false},
+      {"key :K\ndword :n 4294967296\n", false},
+      {"key :K\nfrob :a :b\n", false},
+  };
+  const fs::path folder = FDir / "Lumitra/Registry";
+  fs::create_directories(folder);
+  for (const TCase& c : cases) {
+    std::ofstream(folder / "HKEY_CURRENT_USER.reg", std::ios::binary | std::ios::trunc)
+        << "LumitraRegistry 1\n" << c.Lines;
+    TRegistry reg;
+    EXPECT_EQ(reg.OpenKey("\\K", false), c.Readable) << c.Lines;
+    if (!c.Readable) continue;
+    EXPECT_EQ(reg.ReadString("a"), "hello") << c.Lines;
+    EXPECT_EQ(reg.ReadInteger("n"), 42) << c.Lines;
+  }
+}
+
 TEST_F(RegistryTest, AValueWrittenAsItStandsLeavesTheStoreFileAlone) {
   TRegistry reg;
   ASSERT_TRUE(reg.OpenKey("\\K", true));

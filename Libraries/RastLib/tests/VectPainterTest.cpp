@@ -2,6 +2,7 @@
 // bitmaps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,23 @@ TEST_F(VectPainterTest, FreshPainterDefaults) {
   EXPECT_TRUE(P().VectSymbolVisible(stOdbMoire));
   EXPECT_TRUE(P().VectObjectVisible(otLine));
   EXPECT_TRUE(P().LayerTypeVisible(ltDRILL));
+}
+
+// The painter's palette: the six fixed entries first, then every other
+// colour once (each candidate taken only the first time it comes) until all
+// 256 entries hold a colour of their own.
+TEST(VectPainterPalette, FixedEntriesFirstThenEveryColourOnceUntilFull) {
+  const auto& entries = lumitra::PainterPalette().palPalEntry;
+  const auto colour = [&entries](std::size_t i) {
+    return (static_cast<unsigned>(entries[i].rgbRed) << 16) | (entries[i].rgbGreen << 8) | entries[i].rgbBlue;
+  };
+  const unsigned fixed[6] = {0x000000, 0xFE00FF, 0x808080, 0xFFFFFF, 0x303030, 0x141414};
+  for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(colour(i), fixed[i]) << i;
+  std::vector<unsigned> all;
+  for (std::size_t i = 0; i < 256; ++i) all.push_back(colour(i));
+  std::vector<unsigned> sorted = all;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "a colour twice";
 }
 
 TEST_F(VectPainterTest, IndexedColoursWrapAndIgnoreNegativeWrites) {

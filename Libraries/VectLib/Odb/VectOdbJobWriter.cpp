@@ -298,7 +298,7 @@ bool TVectOdbManager::SaveTGZFile(const std::string& aFn, TVectCam& aVectCam, co
                                   const TDynIntegers* pOutputLayerIDs) {
   if (TVectQueryer::IsEmpty_TVectCam(aVectCam) || aVectCam.CamSteps[0].StepLayers.empty() || aFn.empty())
     return false;
-  if (FTarFullFn.empty() || !lumitra::FileExists(FTarFullFn)) return false;
+  if (TarFullFn().empty() || !lumitra::FileExists(TarFullFn())) return false;
   const uint32_t startTick = lumitra::GetTickCount();
   double minX = 0.0, minY = 0.0, maxX = 0.0, maxY = 0.0;
   if (TVectQueryer::GetMinMax_TVectCam(aVectCam, minX, minY, maxX, maxY))
@@ -325,7 +325,7 @@ bool TVectOdbManager::SaveTGZFile(const std::string& aFn, TVectCam& aVectCam, co
   bool result = false;
   if (SaveOdbData(tempDir, aVectCam, true, pOutputStepIDs, pOutputLayerIDs)) {
     if (lumitra::FileExists(archive)) files->CrsDeletefile(archive);
-    result = files->CrsCompressTgzFile_Folder(FTarFullFn, lumitra::ExcludeTrailingDelimiter(tempDir), archive) && lumitra::FileExists(archive);
+    result = files->CrsCompressTgzFile_Folder(TarFullFn(), lumitra::ExcludeTrailingDelimiter(tempDir), archive) && lumitra::FileExists(archive);
   }
   if (FOnOutputLogInfo) {
     Log("    " + lumitra::ElapsedTimeText(static_cast<int32_t>(lumitra::GetTickCount() - startTick)));

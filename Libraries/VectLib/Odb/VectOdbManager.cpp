@@ -22,8 +22,8 @@ void TVectOdbManager::InitialiseInstance() {
   TServiceFrame<TVectOdbManager>::InitialiseInstance();
   FActDataUnit = uInch;
   FUnZipFullFolder = ChooseExtractionFolder(lumitra::ProgramFolder() + "UnZip");
-  FTarFullFn = lumitra::FindProgram("tar");
-  FGZipFullFn = lumitra::FindProgram("gzip");
+  FTarFullFn.reset();
+  FGZipFullFn.reset();
   FOnRunningProgress = nullptr;
   FOnOutputLogInfo = nullptr;
   FActStepName.clear();
@@ -37,6 +37,16 @@ void TVectOdbManager::FinaliseInstance() {
   if (FUnZipFullFolder.empty()) return;
   lumitra::TServiceRef<TCrsFileManager> files;
   if (files->CrsDirectoryExists(FUnZipFullFolder)) files->CrsDeleteFilesInFolder(FUnZipFullFolder);
+}
+
+const std::string& TVectOdbManager::TarFullFn() const {
+  if (!FTarFullFn) FTarFullFn = lumitra::FindProgram("tar");
+  return *FTarFullFn;
+}
+
+const std::string& TVectOdbManager::GZipFullFn() const {
+  if (!FGZipFullFn) FGZipFullFn = lumitra::FindProgram("gzip");
+  return *FGZipFullFn;
 }
 
 void TVectOdbManager::SetUnZipFullFolder(const std::string& aFolder) {
@@ -279,7 +289,7 @@ bool TVectOdbManager::ExtractCompressedFeatures(const std::string& src, const st
       fs::remove(old, ec);
     }
     if (fs::exists(dst, ec)) return false;
-    if (!lumitra::FileExists(src) || FGZipFullFn.empty() || !lumitra::FileExists(FGZipFullFn)) return false;
+    if (!lumitra::FileExists(src) || GZipFullFn().empty() || !lumitra::FileExists(GZipFullFn())) return false;
     Log(lumitra::Format("   %s [ %s ] to [ %s ]...", "Duplicate", src.c_str(), z.c_str()));
     if (!fs::copy_file(src, z, fs::copy_options::overwrite_existing, ec) || ec) return false;
     Log(lumitra::Format("   %s [ %s ]...", "Extracting", z.c_str()));
@@ -294,7 +304,7 @@ bool TVectOdbManager::RunGZipDecompress(const std::string& z) {
   lumitra::TProcessOptions options;
   options.Hidden = true;
   lumitra::TProcess process;
-  if (!process.Start(FGZipFullFn, {"-d", z}, options)) return false;
+  if (!process.Start(GZipFullFn(), {"-d", z}, options)) return false;
   int32_t polls = 0;
   uint8_t percent = 0;
   while (process.Wait(10) == lumitra::TProcess::wrTimedOut) {

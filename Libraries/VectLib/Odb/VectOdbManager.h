@@ -29,6 +29,7 @@
 //   if (odb->LoadOdbData(jobDir, cam, all, true, nullptr, nullptr))
 //     odb->LoadOdbLayer(cam, 0, 0);   // features of the first layer
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,10 +71,12 @@ class TVectOdbManager : public lumitra::TServiceFrame<TVectOdbManager>, public T
   void SetUnZipFullFolder(const std::string& aFolder);
   // The archiver of the .tgz writer and the expander of "features.Z": found
   // in "Exes" beside the program, else on PATH ("tar", "gzip"); empty when
-  // the program is nowhere.
-  const std::string& TarFullFn() const { return FTarFullFn; }
+  // the program is nowhere. Looked for at the first ask (a run that never
+  // packs or expands a job does not search PATH at its start); a name set
+  // before is kept.
+  const std::string& TarFullFn() const;
   void SetTarFullFn(const std::string& aFn) { FTarFullFn = aFn; }
-  const std::string& GZipFullFn() const { return FGZipFullFn; }
+  const std::string& GZipFullFn() const;
   void SetGZipFullFn(const std::string& aFn) { FGZipFullFn = aFn; }
   // Names of the step and layer being read (progress captions); they stay
   // set after a read.
@@ -275,8 +278,8 @@ class TVectOdbManager : public lumitra::TServiceFrame<TVectOdbManager>, public T
 
   TValueUnit FActDataUnit = uInch;
   std::string FUnZipFullFolder;
-  std::string FTarFullFn;
-  std::string FGZipFullFn;
+  mutable std::optional<std::string> FTarFullFn;
+  mutable std::optional<std::string> FGZipFullFn;
   std::string FActStepName;
   std::string FActLayerName;
   int32_t FLineCounter = 0;

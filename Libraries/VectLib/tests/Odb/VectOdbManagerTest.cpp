@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -880,6 +881,30 @@ TEST_F(OdbTest, CompressedFeaturesAreExpandedAndWin) {
   odb->SetGZipFullFn(Tmp.File("no-gzip"));
   EXPECT_FALSE(odb->LoadOdbLayer(cam, pcb, 1));
   EXPECT_FALSE(fs::exists(Tmp.File("unzip/features")));
+}
+
+// The archiver and the expander are looked for on PATH when first asked
+// for, not when the service starts: programs put first on PATH after the
+// start are the ones found, and kept; a name set by the caller wins.
+TEST_F(OdbTest, ArchiverAndExpanderAreFoundAtTheFirstAskAndKept) {
+  const std::string bin = Tmp.File("bin");
+  fs::create_directories(bin);
+  for (const char* name : {"tar", "gzip"}) {
+    const std::string path = bin + "/" + name;
+    std::ofstream(path) << "#!/bin/sh\nexit 0\n";
+    fs::permissions(path, fs::perms::owner_all);
+  }
+  const char* old = std::getenv("PATH");
+  const std::string oldPath = old ? old : "";
+  ::setenv("PATH", (bin + ":" + oldPath).c_str(), 1);
+  const std::string tar = odb->TarFullFn();
+  const std::string gzip = odb->GZipFullFn();
+  ::setenv("PATH", oldPath.c_str(), 1);
+  EXPECT_EQ(tar, bin + "/tar");
+  EXPECT_EQ(gzip, bin + "/gzip");
+  EXPECT_EQ(odb->TarFullFn(), bin + "/tar");  // kept after PATH changed back
+  odb->SetGZipFullFn(Tmp.File("my-gzip"));
+  EXPECT_EQ(odb->GZipFullFn(), Tmp.File("my-gzip"));
 }
 
 TEST_F(OdbTest, OnlyABinaryFeatureFileIsLoggedAndRefused) {
