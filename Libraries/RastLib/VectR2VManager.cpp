@@ -194,8 +194,8 @@ struct TSame8Exact {
 // The tolerance test of two palette indexes, looked up in a 256 x 256 table
 // built from the colour table as it stands during the trace.
 struct TSame8Table {
-  const std::vector<std::uint8_t>* Table;
-  bool operator()(std::uint8_t a, std::uint8_t b) const { return (*Table)[a * 256u + b] != 0; }
+  const std::uint8_t* Table;  // 256 x 256, row by the first index
+  bool operator()(std::uint8_t a, std::uint8_t b) const { return Table[a * 256u + b] != 0; }
 };
 
 struct TSeed {
@@ -832,12 +832,25 @@ void TVectR2VManager::Raster8BitToPolygons(std::uint8_t* ImgScan0, int32_t ImgRo
     TraceChildren(tracer, ImgWidth, ImgHeight, FOutlineMode, seeds, aSymbol, FTraceBuffer, FPaintBuffer, passed);
   };
   if (tolerant) {
-    std::vector<std::uint8_t> table(256 * 256);
-    for (unsigned a = 0; a < 256; ++a)
-      for (unsigned b = 0; b < 256; ++b)
-        table[a * 256 + b] =
-            SameColor8Tolerance(ColorTable, static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b)) ? 1 : 0;
-    run(TSame8Table{&table});
+    // The tolerance test of every pair of indexes a comparison can meet:
+    // those of the picture's pixels, the marker (painted pixels), the
+    // paper's and index 0 (rows given back read as zero). A thresholded
+    // picture uses two or three of 256, and the pairs of the others are
+    // never asked; their entries stay 0 in fresh zeroed memory, which the
+    // allocator hands out mostly untouched.
+    std::array<bool, 256> asked{};
+    for (std::size_t i = 0; i < 256; ++i) asked[i] = used[i] > 0;
+    asked[least] = asked[marker] = asked[0] = true;
+    if (paperIndex) asked[*paperIndex] = true;
+    std::vector<std::uint8_t> indexes;
+    for (std::size_t i = 0; i < 256; ++i)
+      if (asked[i]) indexes.push_back(static_cast<std::uint8_t>(i));
+    const std::unique_ptr<std::uint8_t, decltype(&std::free)> table(
+        static_cast<std::uint8_t*>(std::calloc(256 * 256, 1)), &std::free);
+    if (!table) throw std::bad_alloc();
+    for (const std::uint8_t a : indexes)
+      for (const std::uint8_t b : indexes) table.get()[a * 256u + b] = SameColor8Tolerance(ColorTable, a, b) ? 1 : 0;
+    run(TSame8Table{table.get()});
   } else {
     run(TSame8Exact{});
   }

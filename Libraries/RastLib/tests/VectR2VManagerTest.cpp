@@ -373,6 +373,33 @@ TEST_F(R2VTracerTest, EightBitLeastUsedIndexWithoutTwinIsNoRegion) {
   EXPECT_FALSE(root.TreeChilds.IsEmpty());
 }
 
+// The tolerance test compares table entries: a picture that uses two
+// indexes of a table whose other entries hold the same two colours. The
+// paper's index is the first white entry, which no pixel uses; the paper
+// pixels touching at a corner are still two regions (paper joins through
+// the sides of its pixels only).
+TEST_F(R2VTracerTest, EightBitToleranceWithFewIndexesKeepsThePaperJoinedBySidesOnly) {
+  FR2V->SetRasterToVectorRGBTolerance(10, 10, 10);
+  TBitmap bmp(5, 4, pf8bit);
+  std::array<tagRGBQUAD, 256> table{};
+  for (int i = 0; i < 256; ++i) {
+    const auto v = static_cast<std::uint8_t>(i < 128 ? 0 : 255);
+    table[static_cast<std::size_t>(i)] = tagRGBQUAD{v, v, v, 0};
+  }
+  bmp.SetColorTable(table.data(), 256);
+  const char* art[4] = {"#####", "#.###", "##.##", "#####"};
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 5; ++x) bmp.ScanLine(y)[x] = art[y][x] == '#' ? 5 : 200;
+  FR2V->SetPaperColor(kWhite);
+  TR2vSymbol root = Trace(bmp);
+  FR2V->SetPaperColor(std::nullopt);
+  EXPECT_EQ(FR2V->SameColor8(), &TVectR2VManager::SameColor8Tolerance);
+  std::size_t white = 0, black = 0;
+  for (const TR2vSymbol& c : root.TreeChilds) ((c.R2vFill.InnColor & 0xFFFFFF) == kWhite ? white : black) += 1;
+  EXPECT_EQ(black, 1u);
+  EXPECT_EQ(white, 2u) << "paper pixels touching at a corner are two regions";
+}
+
 TEST_F(R2VTracerTest, EightBitExactTestComparesIndexes) {
   FR2V->SetRasterToVectorRGBTolerance(0, 0, 0);
   TBitmap bmp(4, 2, pf8bit);
