@@ -373,10 +373,8 @@ TEST_F(VectManagerR2VTest, FlashesTakenAsTheOutlinesComeGiveTheLayerOfTheFlashAn
   rule.MaxDeviation = 1.0;
   rule.MergeTolerance = 0.3;
 
-  // With outline caches for polygons too: the clean-up drops them.
-  {
-    const TVectSymbolTypes before = FManager->AutoCreateDummyPolygonsSymbolTypes();
-    FManager->SetAutoCreateDummyPolygonsSymbolTypes(TVectSymbolTypes{stPolygon, stRect, stEllipse});
+  // The layer of the separate passes: flashes, merge, clean-up.
+  const auto byPasses = [&] {
     TVectLayer passes;
     const TR2vSymbol tree = FlashTree();
     FManager->R2VTreeObjectToTVectLayer(tree, passes, uMM, 1.0);
@@ -385,22 +383,21 @@ TEST_F(VectManagerR2VTest, FlashesTakenAsTheOutlinesComeGiveTheLayerOfTheFlashAn
                                               rule.MaxDeviation);
     FManager->Merge_SameSizeSimpleShape(passes, rule.MergeTolerance);
     VM::ClearUnUsedSymbols0(passes);
+    return passes;
+  };
+
+  // With outline caches for polygons too: the clean-up drops them.
+  {
+    const TVectSymbolTypes before = FManager->AutoCreateDummyPolygonsSymbolTypes();
+    FManager->SetAutoCreateDummyPolygonsSymbolTypes(TVectSymbolTypes{stPolygon, stRect, stEllipse});
+    const TVectLayer passes = byPasses();
     TVectLayer asTheyCome;
     FManager->R2VTreeObjectToTVectLayer(FlashTree(), asTheyCome, uMM, 1.0, rule);
     FManager->SetAutoCreateDummyPolygonsSymbolTypes(before);
     ExpectSameLayer(asTheyCome, passes);
   }
 
-  TVectLayer passes;
-  {
-    const TR2vSymbol tree = FlashTree();
-    FManager->R2VTreeObjectToTVectLayer(tree, passes, uMM, 1.0);
-    lumitra::TServiceRef<TVectShapeEncoder> encoder;
-    encoder->PolygonToSimpleSymbol_TVectLayer(passes, rule.CircleErrorRatio, rule.RectErrorRatio, 0.0,
-                                              rule.MaxDeviation);
-    FManager->Merge_SameSizeSimpleShape(passes, rule.MergeTolerance);
-    VM::ClearUnUsedSymbols0(passes);
-  }
+  const TVectLayer passes = byPasses();
   TVectLayer asTheyCome;
   TR2vSymbol tree = FlashTree();
   FManager->R2VTreeObjectToTVectLayer(std::move(tree), asTheyCome, uMM, 1.0, rule);
