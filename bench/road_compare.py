@@ -66,11 +66,16 @@ def main():
 
     os.makedirs(args.work, exist_ok=True)
     # road-bench starts the program's units, which keep settings in the
-    # user's folders: those go to the work folder, not the home folder.
-    env = dict(os.environ)
-    for var in ("HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"):
-        env[var] = os.path.join(args.work, var.lower())
-        os.makedirs(env[var], exist_ok=True)
+    # user's folders: those go to the work folder, not the home folder, a
+    # folder for each build (builds that store different settings would
+    # otherwise read each other's files at every start).
+    envs = {"potrace": dict(os.environ)}
+    for i in range(len(args.builds)):
+        env = dict(os.environ)
+        for var in ("HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"):
+            env[var] = os.path.join(args.work, f"road{i + 1}", var.lower())
+            os.makedirs(env[var], exist_ok=True)
+        envs[f"road {i + 1}"] = env
     road_picture = os.path.join(args.builds[0], "bench", "road-picture")
     names = [f"road {i + 1}" for i in range(len(args.builds))]
     for name, build in zip(names, args.builds):
@@ -95,7 +100,7 @@ def main():
                 # runs in every place of the turn alike (the program right
                 # after potrace ran up to 3 ms slower at 2000²).
                 for name in order[i % len(order):] + order[:i % len(order)]:
-                    runs[name].append(run(commands[name], env))
+                    runs[name].append(run(commands[name], envs[name]))
             load_after = os.getloadavg()[0]
             pt_wall = statistics.median(r[0] for r in runs["potrace"])
             pt_cpu = statistics.median(r[1] for r in runs["potrace"])

@@ -56,18 +56,24 @@ def main():
         sys.exit("needs road-bench (--build or --road-bench) and potrace")
 
     work = tempfile.mkdtemp(prefix="startup-bench-")
-    # The program's settings and registry go to the work folder.
-    env = dict(os.environ)
-    for var in ("HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"):
-        env[var] = os.path.join(work, var.lower())
-        os.makedirs(env[var], exist_ok=True)
+    # Each program's settings and registry go to a folder of its own in the
+    # work folder: builds that store different settings would otherwise
+    # read each other's files at every start.
+    envs = {}
+    for k, road in enumerate(roads):
+        env = dict(os.environ)
+        for var in ("HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"):
+            env[var] = os.path.join(work, f"road{k + 1}", var.lower())
+            os.makedirs(env[var], exist_ok=True)
+        envs[road] = env
+    envs["potrace"] = dict(os.environ)
     bmp, pbm = os.path.join(work, "tiny.bmp"), os.path.join(work, "tiny.pbm")
     write_tiny_bmp(bmp)
     write_tiny_pbm(pbm)
-    commands = {road: [road, bmp, os.path.join(work, "tiny.gbx")] for road in roads}
+    commands = {road: [road, bmp, os.path.join(work, f"tiny{k + 1}.gbx")] for k, road in enumerate(roads)}
     commands["potrace"] = [potrace, "-b", "svg", pbm, "-o", os.path.join(work, "tiny.svg")]
     for road in roads:
-        run_once(commands[road], env)  # the first run writes the settings files
+        run_once(commands[road], envs[road])  # the first run writes the settings files
     times = {name: [] for name in commands}
     load_before = os.getloadavg()
     order = list(commands)
@@ -75,7 +81,7 @@ def main():
         # Each turn starts one program later, so that every program runs
         # equally often in every place of the turn.
         for name in order[i % len(order):] + order[:i % len(order)]:
-            times[name].append(run_once(commands[name], env))
+            times[name].append(run_once(commands[name], envs[name]))
     load_after = os.getloadavg()
     shutil.rmtree(work, ignore_errors=True)
 

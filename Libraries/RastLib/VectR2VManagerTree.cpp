@@ -57,6 +57,17 @@ class TProgressEnd {
 
 int64_t ProgressStride(int64_t n) { return n / 100 >= 2 ? n / 100 : 2; }
 
+// aBody(k) for every k below n, on several threads for many: a pass that
+// reads one outline node and writes one slot of an array per k, where
+// reaching the nodes (spread over the heap) is most of the cost.
+template <class TBody>
+void ForEachIndex(std::size_t n, const TBody& aBody) {
+  const auto count = static_cast<int64_t>(n);
+  lumitra::ParallelFor(
+      count, lumitra::ParallelThreads(count, 65536), count,
+      [&](int64_t k, int) { aBody(static_cast<std::size_t>(k)); }, [](int64_t) {});
+}
+
 // Every node of the tree in pre-order (a node, then each child subtree in
 // list order), the root first.
 std::vector<TR2vSymbol*> PreOrder(TR2vSymbol& aRoot) {
@@ -387,8 +398,9 @@ class TBoxGrid {
   // doubles either, and only a box that does is read from its node.
   TBoxGrid(const std::vector<TR2vSymbol*>& aNodes, const std::vector<uint8_t>& aCandidate)
       : FNodes(aNodes), FCandidate(aCandidate), FBoxes(aNodes.size()) {
-    for (std::size_t id = 0; id < aNodes.size(); ++id)
+    ForEachIndex(aNodes.size(), [&](std::size_t id) {
       if (aCandidate[id]) FBoxes[id] = Outwards(aNodes[id]->R2VMinMax);
+    });
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     bool any = false;
     std::size_t count = 0;
@@ -699,7 +711,7 @@ void TVectR2VManager::LayerR2vTreeObject(TR2vSymbol& aPolygons, bool aStartWithI
       int32_t At;
     };
     std::vector<TKey> keys(nodes.size());
-    for (std::size_t k = 0; k < nodes.size(); ++k) keys[k] = TKey{nodes[k]->R2VMinMax.Top, static_cast<int32_t>(k)};
+    ForEachIndex(nodes.size(), [&](std::size_t k) { keys[k] = TKey{nodes[k]->R2VMinMax.Top, static_cast<int32_t>(k)}; });
     if (keys.size() > 1)
       lumitra::uty_detail::QuickSort(keys, 0, static_cast<std::ptrdiff_t>(keys.size()) - 1,
                                      [](const TKey& k) { return k.Top; }, lumitra::uty_detail::Ascending{});
@@ -720,11 +732,11 @@ void TVectR2VManager::LayerR2vTreeObject(TR2vSymbol& aPolygons, bool aStartWithI
   // The children each outline held before the nesting: the first ones of
   // its list afterwards (placed outlines go to the end).
   std::vector<uint32_t> ownChildren(nodes.size(), 0);
-  for (std::size_t k = 0; k < nodes.size(); ++k) {
+  ForEachIndex(nodes.size(), [&](std::size_t k) {
     const TR2vSymbol& s = *nodes[k];
     if (!s.R2VPoints.IsEmpty()) kind[k] = TVectQueryer::IsEmpty_TR2vSymbol(s) ? Fitted : Fitted | Seeks;
     ownChildren[k] = static_cast<uint32_t>(s.TreeChilds.Count());
-  }
+  });
   // The point that must lie inside the parent: the first traced pixel's
   // centre, which is the first fitted point of a fit of the pixel centres
   // and a point inside the region for a fit of the outline around the

@@ -130,11 +130,40 @@ TThreadCaches::~TThreadCaches() {
 
 // Slabs are pages of their own, mapped from the system and unmapped when
 // they go back: memory taken by the allocator of a thread that has ended
-// would only serve that allocator's later requests.
+// would only serve that allocator's later requests. They are cut from
+// regions of 2 MiB on 2 MiB boundaries, advised for huge pages: a fresh
+// 4 KiB page costs a fault (over 10 µs on a virtual machine), and a traced
+// picture's outlines fill hundreds of megabytes of slabs. A slab that goes
+// back is unmapped on its own; the system splits its huge page.
+constexpr std::size_t RegionSize = std::size_t{2} * 1024 * 1024;
+static_assert(RegionSize % SlabSize == 0);
+
+struct TRegion {
+  std::mutex lock;
+  char* next = nullptr;
+  char* end = nullptr;
+};
+
 void* MapSlab() {
 #if defined(__unix__)
-  void* slab = mmap(nullptr, SlabSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (slab == MAP_FAILED) throw std::bad_alloc();
+  static auto* const region = new TRegion;  // shared by every pool
+  const std::lock_guard<std::mutex> guard(region->lock);
+  if (region->next == region->end) {
+    void* p = mmap(nullptr, 2 * RegionSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    const auto at = reinterpret_cast<std::uintptr_t>(p);
+    const std::uintptr_t aligned = (at + RegionSize - 1) / RegionSize * RegionSize;
+    if (aligned > at) munmap(p, aligned - at);
+    if (const std::uintptr_t tail = at + 2 * RegionSize - (aligned + RegionSize); tail > 0)
+      munmap(reinterpret_cast<void*>(aligned + RegionSize), tail);
+    region->next = reinterpret_cast<char*>(aligned);
+    region->end = region->next + RegionSize;
+#if defined(MADV_HUGEPAGE)
+    madvise(region->next, RegionSize, MADV_HUGEPAGE);
+#endif
+  }
+  void* slab = region->next;
+  region->next += SlabSize;
   return slab;
 #else
   return ::operator new(SlabSize);

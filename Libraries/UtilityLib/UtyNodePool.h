@@ -89,4 +89,22 @@ void PooledDelete(void* aBlock, std::size_t aSize) noexcept {
     ::operator delete(aBlock);
 }
 
+// The same for the types of one size class: TClass is a block type at
+// least as large as each of them, and they share its pool, so that the
+// blocks one type frees serve the others (the outline nodes a traced
+// picture drops become the objects of its layer).
+template <class TClass>
+void* PooledNewIn(std::size_t aSize) {
+  if (LUMITRA_NODE_POOLS && aSize <= sizeof(TClass)) return NodePoolOf<TClass>().Allocate();
+  return ::operator new(aSize);
+}
+template <class TClass>
+void PooledDeleteIn(void* aBlock, std::size_t aSize) noexcept {
+  if (!aBlock) return;
+  if (LUMITRA_NODE_POOLS && aSize <= sizeof(TClass))
+    NodePoolOf<TClass>().Free(aBlock);
+  else
+    ::operator delete(aBlock);
+}
+
 }  // namespace lumitra

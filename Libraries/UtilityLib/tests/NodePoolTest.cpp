@@ -213,5 +213,49 @@ TEST(NodePool, PooledRecordsInLists) {
   delete static_cast<TBiggerRecord*>(bigger.release());
 }
 
+// Two record types of one size class share its pool: the blocks one frees
+// serve the other without new slabs, each record whole; a type larger than
+// the class goes to the general allocator.
+struct TShareBlock {
+  alignas(16) unsigned char Bytes[64];
+};
+struct TSmallShared : TLinkNode<TSmallShared> {
+  double A = 0.0;
+  static void* operator new(std::size_t aSize) { return PooledNewIn<TShareBlock>(aSize); }
+  static void operator delete(void* aPtr, std::size_t aSize) noexcept { PooledDeleteIn<TShareBlock>(aPtr, aSize); }
+};
+struct TLargeShared : TLinkNode<TLargeShared> {
+  double A = 0.0, B = 0.0, C = 0.0, D = 0.0, E = 0.0;
+  static void* operator new(std::size_t aSize) { return PooledNewIn<TShareBlock>(aSize); }
+  static void operator delete(void* aPtr, std::size_t aSize) noexcept { PooledDeleteIn<TShareBlock>(aPtr, aSize); }
+};
+struct TTooLargeShared : TLinkNode<TTooLargeShared> {
+  double Values[16] = {};
+  static void* operator new(std::size_t aSize) { return PooledNewIn<TShareBlock>(aSize); }
+  static void operator delete(void* aPtr, std::size_t aSize) noexcept { PooledDeleteIn<TShareBlock>(aPtr, aSize); }
+};
+
+TEST(NodePool, TypesOfOneSizeClassShareItsPool) {
+  static_assert(sizeof(TSmallShared) < sizeof(TLargeShared) && sizeof(TLargeShared) <= sizeof(TShareBlock) &&
+                sizeof(TTooLargeShared) > sizeof(TShareBlock));
+  if (!LUMITRA_NODE_POOLS) GTEST_SKIP() << "records come from the general allocator under AddressSanitizer";
+  TNodePool& pool = NodePoolOf<TShareBlock>();
+  TLinkList<TSmallShared> small;
+  for (int i = 0; i < 20000; ++i) small.Add(TSmallShared{{}, double(i)});
+  const std::size_t held = pool.SlabBytes();
+  EXPECT_GE(held, 20000 * sizeof(TShareBlock));
+  small.Release();
+  TLinkList<TLargeShared> large;
+  for (int i = 0; i < 20000; ++i) large.Add(TLargeShared{{}, double(i), 1.0, 2.0, 3.0, double(-i)});
+  EXPECT_EQ(pool.SlabBytes(), held) << "the small records' blocks serve the large ones";
+  double sum = 0.0;
+  for (const TLargeShared& r : large) sum += r.A + r.E + r.B + r.C + r.D;
+  EXPECT_EQ(sum, 20000 * 6.0);
+  TLinkList<TTooLargeShared> tooLarge;
+  for (int i = 0; i < 1000; ++i) tooLarge.Add(TTooLargeShared{})->Values[15] = i;
+  EXPECT_EQ(pool.SlabBytes(), held) << "a larger type goes to the general allocator";
+  EXPECT_EQ(tooLarge.tail()->Values[15], 999.0);
+}
+
 }  // namespace
 }  // namespace lumitra

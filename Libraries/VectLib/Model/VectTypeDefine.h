@@ -577,6 +577,17 @@ inline bool InRange(int32_t aIndex, std::size_t aCount) {
 
 
 
+namespace lumitra {
+
+// The block of the pool that layer objects and traced outline nodes share:
+// a layer made from a traced picture takes the blocks of the outlines it
+// replaces. At least as large as both records (checked below them).
+struct alignas(16) TObjectNodeBlock {
+  unsigned char Bytes[224];
+};
+
+}  // namespace lumitra
+
 // A placed instance: node of a boolean layer's object list. It names its
 // symbol by index into the owning layer's LyrVectSymbols (-1 = none); the
 // payload alternatives are in TVectObjectType order.
@@ -598,6 +609,12 @@ struct TVectObject : lumitra::TLinkNode<TVectObject> {
   const lumitra::TObjLine& Line() const { return Readable<otLine>(); }
   lumitra::TObjArc& Arc() { return Writable<otArc>(); }
   const lumitra::TObjArc& Arc() const { return Readable<otArc>(); }
+
+  // Layers hold objects by the million: they come from a pool.
+  static void* operator new(std::size_t aSize) { return lumitra::PooledNewIn<lumitra::TObjectNodeBlock>(aSize); }
+  static void operator delete(void* aPtr, std::size_t aSize) noexcept {
+    lumitra::PooledDeleteIn<lumitra::TObjectNodeBlock>(aPtr, aSize);
+  }
 
  private:
   template <TVectObjectType K>
@@ -742,7 +759,16 @@ struct TR2vSymbol : lumitra::TLinkNode<TR2vSymbol> {
   lumitra::TVecPointList R2VPoints;     // the outline points
   lumitra::TPixelChain R2VPxls;         // the traced pixels, compact
   lumitra::TR2vSymbolList TreeChilds;   // the contours nested inside
+
+  // A traced picture holds millions of outlines: they come from the pool
+  // the layer's objects come from.
+  static void* operator new(std::size_t aSize) { return lumitra::PooledNewIn<lumitra::TObjectNodeBlock>(aSize); }
+  static void operator delete(void* aPtr, std::size_t aSize) noexcept {
+    lumitra::PooledDeleteIn<lumitra::TObjectNodeBlock>(aPtr, aSize);
+  }
 };
+static_assert(sizeof(TR2vSymbol) <= sizeof(lumitra::TObjectNodeBlock) &&
+              sizeof(TVectObject) <= sizeof(lumitra::TObjectNodeBlock));
 
 // ---------------------------------------------------------------- other records
 
