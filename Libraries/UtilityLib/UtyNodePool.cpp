@@ -133,8 +133,10 @@ TThreadCaches::~TThreadCaches() {
 // would only serve that allocator's later requests. They are cut from
 // regions of 2 MiB on 2 MiB boundaries, advised for huge pages: a fresh
 // 4 KiB page costs a fault (over 10 µs on a virtual machine), and a traced
-// picture's outlines fill hundreds of megabytes of slabs. A slab that goes
-// back is unmapped on its own; the system splits its huge page.
+// picture's outlines fill hundreds of megabytes of slabs. The first region
+// keeps small pages: a small picture's few outlines would otherwise have a
+// whole huge page cleared for them at once. A slab that goes back is
+// unmapped on its own; the system splits its huge page.
 constexpr std::size_t RegionSize = std::size_t{2} * 1024 * 1024;
 static_assert(RegionSize % SlabSize == 0);
 
@@ -142,6 +144,7 @@ struct TRegion {
   std::mutex lock;
   char* next = nullptr;
   char* end = nullptr;
+  bool first = true;
 };
 
 void* MapSlab() {
@@ -159,8 +162,9 @@ void* MapSlab() {
     region->next = reinterpret_cast<char*>(aligned);
     region->end = region->next + RegionSize;
 #if defined(MADV_HUGEPAGE)
-    madvise(region->next, RegionSize, MADV_HUGEPAGE);
+    if (!region->first) madvise(region->next, RegionSize, MADV_HUGEPAGE);
 #endif
+    region->first = false;
   }
   void* slab = region->next;
   region->next += SlabSize;
