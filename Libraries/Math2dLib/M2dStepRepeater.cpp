@@ -67,6 +67,10 @@ TFPoint TM2dStepRepeater::GetShiftXY(const TFPoint& aXY, const TFPoint& datumnXY
 
 TFPoint TM2dStepRepeater::GetStepRepeatXY0(const TFPoint& aXY, const TFPoint& datumnXY, double ccwRotDeg,
                                            bool mirrorX, const TFPoint& shiftXY) {
+  // No turn (the common case, once for every flash of a traced picture):
+  // the cosine and sine of +0 are exactly 1 and +0.
+  if (ccwRotDeg == 0.0 && !std::signbit(ccwRotDeg))
+    return GetStepRepeatXY_Quick(aXY, datumnXY, 1.0, 0.0, mirrorX, shiftXY);
   const double a = TM2dManager::DegreeToRadian(ccwRotDeg);
   return GetStepRepeatXY_Quick(aXY, datumnXY, std::cos(a), std::sin(a), mirrorX, shiftXY);
 }
