@@ -14,6 +14,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "HugePages.h"
+
 namespace lumitra {
 
 std::uint64_t AvailableMemoryBytes() {
@@ -43,36 +45,13 @@ void DiscardPages(void* aFrom, std::size_t aBytes) noexcept {
 
 namespace {
 constexpr std::size_t kOwnPagesFrom = std::size_t{2} << 20;
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
-
-// The span a buffer of own pages takes: whole huge pages.
-std::size_t OwnPagesSpan(std::size_t aBytes) { return (aBytes + kHugePage - 1) / kHugePage * kHugePage; }
 }  // namespace
 
 template <class T>
 void* TZeroedAllocator<T>::AllocateZeroed(std::size_t aBytes) {
-  if (aBytes >= kOwnPagesFrom) {
-    // The system backs a range with huge pages only where a whole, aligned
-    // 2 MiB lies inside it: an unaligned mapping of 4 MB got one huge page
-    // and 4 KiB faults for the rest (on a virtual machine each of those
-    // costs several microseconds, the better part of loading a 2000 x 2000
-    // picture). So the buffer starts on a huge-page boundary and ends on
-    // one: map one huge page more, keep the aligned span, give back the rest.
-    if (aBytes > SIZE_MAX - 2 * kHugePage) throw std::bad_alloc();
-    const std::size_t span = OwnPagesSpan(aBytes);
-    const std::size_t mapped = span + kHugePage;
-    void* raw = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED) throw std::bad_alloc();
-    const auto lo = reinterpret_cast<std::uintptr_t>(raw);
-    const std::uintptr_t start = (lo + kHugePage - 1) / kHugePage * kHugePage;
-    if (start > lo) ::munmap(raw, start - lo);
-    const std::uintptr_t tail = lo + mapped - (start + span);
-    if (tail > 0) ::munmap(reinterpret_cast<void*>(start + span), tail);
-    void* p = reinterpret_cast<void*>(start);
-    // Only advice: where the system has no huge pages the picture still works.
-    ::madvise(p, span, MADV_HUGEPAGE);
-    return p;
-  }
+  // An unaligned mapping of 4 MB got one huge page and 4 KiB faults for the
+  // rest, the better part of loading a 2000 x 2000 picture.
+  if (aBytes >= kOwnPagesFrom) return MapHugePageAligned(aBytes, true);
   void* p = std::calloc(aBytes ? aBytes : 1, 1);
   if (!p) throw std::bad_alloc();
   return p;
@@ -82,7 +61,7 @@ template <class T>
 void TZeroedAllocator<T>::FreeZeroed(void* aMemory, std::size_t aBytes) noexcept {
   if (!aMemory) return;
   if (aBytes >= kOwnPagesFrom)
-    ::munmap(aMemory, OwnPagesSpan(aBytes));
+    ::munmap(aMemory, HugePageSpan(aBytes));
   else
     std::free(aMemory);
 }

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "HugePages.h"
+
 #if defined(__unix__)
 #include <sys/mman.h>
 #endif
@@ -137,7 +139,7 @@ TThreadCaches::~TThreadCaches() {
 // keeps small pages: a small picture's few outlines would otherwise have a
 // whole huge page cleared for them at once. A slab that goes back is
 // unmapped on its own; the system splits its huge page.
-constexpr std::size_t RegionSize = std::size_t{2} * 1024 * 1024;
+constexpr std::size_t RegionSize = HugePageSize;
 static_assert(RegionSize % SlabSize == 0);
 
 struct TRegion {
@@ -152,18 +154,8 @@ void* MapSlab() {
   static auto* const region = new TRegion;  // shared by every pool
   const std::lock_guard<std::mutex> guard(region->lock);
   if (region->next == region->end) {
-    void* p = mmap(nullptr, 2 * RegionSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) throw std::bad_alloc();
-    const auto at = reinterpret_cast<std::uintptr_t>(p);
-    const std::uintptr_t aligned = (at + RegionSize - 1) / RegionSize * RegionSize;
-    if (aligned > at) munmap(p, aligned - at);
-    if (const std::uintptr_t tail = at + 2 * RegionSize - (aligned + RegionSize); tail > 0)
-      munmap(reinterpret_cast<void*>(aligned + RegionSize), tail);
-    region->next = reinterpret_cast<char*>(aligned);
+    region->next = static_cast<char*>(MapHugePageAligned(RegionSize, !region->first));
     region->end = region->next + RegionSize;
-#if defined(MADV_HUGEPAGE)
-    if (!region->first) madvise(region->next, RegionSize, MADV_HUGEPAGE);
-#endif
     region->first = false;
   }
   void* slab = region->next;
