@@ -73,26 +73,11 @@ TNodePool& NodePoolOf() {
   return *pool;
 }
 
-// A type's operator new and delete. Another size (a type derived from T)
-// goes to the general allocator.
-template <class T>
-void* PooledNew(std::size_t aSize) {
-  if (LUMITRA_NODE_POOLS && aSize == sizeof(T)) return NodePoolOf<T>().Allocate();
-  return ::operator new(aSize);
-}
-template <class T>
-void PooledDelete(void* aBlock, std::size_t aSize) noexcept {
-  if (!aBlock) return;
-  if (LUMITRA_NODE_POOLS && aSize == sizeof(T))
-    NodePoolOf<T>().Free(aBlock);
-  else
-    ::operator delete(aBlock);
-}
-
-// The same for the types of one size class: TClass is a block type at
-// least as large as each of them, and they share its pool, so that the
-// blocks one type frees serve the others (the outline nodes a traced
-// picture drops become the objects of its layer).
+// Operator new and delete of the types of one size class: TClass is a
+// block type at least as large as each of them, and they share its pool, so
+// that the blocks one type frees serve the others (the outline nodes a
+// traced picture drops become the objects of its layer). A larger size (a
+// type derived from one of them) goes to the general allocator.
 template <class TClass>
 void* PooledNewIn(std::size_t aSize) {
   if (LUMITRA_NODE_POOLS && aSize <= sizeof(TClass)) return NodePoolOf<TClass>().Allocate();
@@ -105,6 +90,17 @@ void PooledDeleteIn(void* aBlock, std::size_t aSize) noexcept {
     NodePoolOf<TClass>().Free(aBlock);
   else
     ::operator delete(aBlock);
+}
+
+// A type's operator new and delete from a pool of its own (a type derived
+// from T is larger and goes to the general allocator).
+template <class T>
+void* PooledNew(std::size_t aSize) {
+  return PooledNewIn<T>(aSize);
+}
+template <class T>
+void PooledDelete(void* aBlock, std::size_t aSize) noexcept {
+  PooledDeleteIn<T>(aBlock, aSize);
 }
 
 }  // namespace lumitra
