@@ -57,14 +57,17 @@ class TProgressEnd {
 
 int64_t ProgressStride(int64_t n) { return n / 100 >= 2 ? n / 100 : 2; }
 
-// aBody(k) for every k below n, on several threads for many: a pass that
-// reads one outline node and writes one slot of an array per k, where
-// reaching the nodes (spread over the heap) is most of the cost.
+// aBody(k) for every k below n, each on its own, on one thread for each
+// aPerThread of them (at least), without progress reports. The passes over
+// the outline nodes that fill one slot of an array per node use it with
+// many a thread: reaching the nodes (spread over the heap) is most of
+// their cost.
+constexpr int64_t NodesPerThread = 65536;
 template <class TBody>
-void ForEachIndex(std::size_t n, const TBody& aBody) {
+void ForEachIndex(std::size_t n, int64_t aPerThread, const TBody& aBody) {
   const auto count = static_cast<int64_t>(n);
   lumitra::ParallelFor(
-      count, lumitra::ParallelThreads(count, 65536), count,
+      count, lumitra::ParallelThreads(count, aPerThread), count,
       [&](int64_t k, int) { aBody(static_cast<std::size_t>(k)); }, [](int64_t) {});
 }
 
@@ -398,7 +401,7 @@ class TBoxGrid {
   // doubles either, and only a box that does is read from its node.
   TBoxGrid(const std::vector<TR2vSymbol*>& aNodes, const std::vector<uint8_t>& aCandidate)
       : FNodes(aNodes), FCandidate(aCandidate), FBoxes(aNodes.size()) {
-    ForEachIndex(aNodes.size(), [&](std::size_t id) {
+    ForEachIndex(aNodes.size(), NodesPerThread, [&](std::size_t id) {
       if (aCandidate[id]) FBoxes[id] = Outwards(aNodes[id]->R2VMinMax);
     });
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -594,13 +597,13 @@ class TBoxGrid {
 // Testers of rings, built for a ring on its second ask, shared by the
 // threads that ask: Get(k, make) gives ring k's tester, or null for "walk
 // the ring yourself" (its first ask, or while another thread builds its
-// tester). Per ring one 32-bit state; the testers are reached through a
-// table of chunks that never moves, so that a reader needs no lock.
+// tester). Per ring one 32-bit state; the testers lie in chunks listed in a
+// table that never moves, each chunk and each tester written before the
+// state that names it is published, so that a reader needs no lock.
 template <class TTester>
 class TSharedTesters {
  public:
-  explicit TSharedTesters(std::size_t aRings)
-      : FState(aRings), FChunks((aRings + ChunkSize - 1) / ChunkSize), FChunkStore(FChunks.size()) {}
+  explicit TSharedTesters(std::size_t aRings) : FState(aRings), FChunks((aRings + ChunkSize - 1) / ChunkSize) {}
 
   // Ring k's tester when it is built, else null.
   const TTester* Built(std::size_t aRing) const {
@@ -618,17 +621,12 @@ class TSharedTesters {
       return nullptr;
     }
     if (v != AskedOnce || !state.compare_exchange_strong(v, Building, std::memory_order_relaxed)) return nullptr;
-    std::unique_ptr<TTester> made = aMake();
-    const TTester* tester = made.get();
+    std::unique_ptr<const TTester> made = aMake();
     const std::lock_guard<std::mutex> guard(FLock);
-    const std::size_t k = FOwned.size();
-    FOwned.push_back(std::move(made));
-    std::unique_ptr<TChunk>& chunk = FChunkStore[k / ChunkSize];
-    if (!chunk) {
-      chunk = std::make_unique<TChunk>();
-      FChunks[k / ChunkSize].store(chunk.get(), std::memory_order_relaxed);
-    }
-    (*chunk)[k % ChunkSize] = tester;
+    const std::size_t k = FCount++;
+    std::unique_ptr<TChunk>& chunk = FChunks[k / ChunkSize];
+    if (!chunk) chunk = std::make_unique<TChunk>();
+    const TTester* tester = ((*chunk)[k % ChunkSize] = std::move(made)).get();
     state.store(static_cast<int32_t>(k) + FirstIndex, std::memory_order_release);
     return tester;
   }
@@ -636,28 +634,25 @@ class TSharedTesters {
   // Frees every tester and the states.
   void Clear() {
     std::vector<std::atomic<int32_t>>().swap(FState);
-    std::vector<std::atomic<TChunk*>>().swap(FChunks);
-    std::vector<std::unique_ptr<TChunk>>().swap(FChunkStore);
-    std::vector<std::unique_ptr<TTester>>().swap(FOwned);
+    std::vector<std::unique_ptr<TChunk>>().swap(FChunks);
   }
 
  private:
   static constexpr std::size_t ChunkSize = 4096;
-  using TChunk = std::array<const TTester*, ChunkSize>;
+  using TChunk = std::array<std::unique_ptr<const TTester>, ChunkSize>;
   // A state: never asked, asked once, a tester being built, or FirstIndex
   // plus the tester's number.
   static constexpr int32_t NeverAsked = 0, AskedOnce = 1, Building = 2, FirstIndex = 3;
 
   const TTester* At(int32_t k) const {
     const auto uk = static_cast<std::size_t>(k);
-    return (*FChunks[uk / ChunkSize].load(std::memory_order_relaxed))[uk % ChunkSize];
+    return (*FChunks[uk / ChunkSize])[uk % ChunkSize].get();
   }
 
   std::vector<std::atomic<int32_t>> FState;  // value-initialised: NeverAsked
-  std::vector<std::atomic<TChunk*>> FChunks;
+  std::vector<std::unique_ptr<TChunk>> FChunks;
   std::mutex FLock;
-  std::vector<std::unique_ptr<TChunk>> FChunkStore;
-  std::vector<std::unique_ptr<TTester>> FOwned;
+  std::size_t FCount = 0;  // testers built
 };
 
 }  // namespace
@@ -711,7 +706,7 @@ void TVectR2VManager::LayerR2vTreeObject(TR2vSymbol& aPolygons, bool aStartWithI
       int32_t At;
     };
     std::vector<TKey> keys(nodes.size());
-    ForEachIndex(nodes.size(), [&](std::size_t k) { keys[k] = TKey{nodes[k]->R2VMinMax.Top, static_cast<int32_t>(k)}; });
+    ForEachIndex(nodes.size(), NodesPerThread, [&](std::size_t k) { keys[k] = TKey{nodes[k]->R2VMinMax.Top, static_cast<int32_t>(k)}; });
     if (keys.size() > 1)
       lumitra::uty_detail::QuickSort(keys, 0, static_cast<std::ptrdiff_t>(keys.size()) - 1,
                                      [](const TKey& k) { return k.Top; }, lumitra::uty_detail::Ascending{});
@@ -732,7 +727,7 @@ void TVectR2VManager::LayerR2vTreeObject(TR2vSymbol& aPolygons, bool aStartWithI
   // The children each outline held before the nesting: the first ones of
   // its list afterwards (placed outlines go to the end).
   std::vector<uint32_t> ownChildren(nodes.size(), 0);
-  ForEachIndex(nodes.size(), [&](std::size_t k) {
+  ForEachIndex(nodes.size(), NodesPerThread, [&](std::size_t k) {
     const TR2vSymbol& s = *nodes[k];
     if (!s.R2VPoints.IsEmpty()) kind[k] = TVectQueryer::IsEmpty_TR2vSymbol(s) ? Fitted : Fitted | Seeks;
     ownChildren[k] = static_cast<uint32_t>(s.TreeChilds.Count());
@@ -818,19 +813,15 @@ void TVectR2VManager::LayerR2vTreeObject(TR2vSymbol& aPolygons, bool aStartWithI
 
   // Each outline's parent on its own: the grid and the rings are only read.
   std::vector<int32_t> parent(static_cast<std::size_t>(n), -1);
-  lumitra::ParallelFor(
-      n, lumitra::ParallelThreads(n, 16384), n,
-      [&](int64_t i, int) {
-        const auto ui = static_cast<std::size_t>(i);
-        if (!(kind[ui] & Seeks)) return;
-        const TFPoint first = firstPoint(*nodes[ui]);
-        grid->HoldingInOrder(nodes[ui]->R2VMinMax, static_cast<int32_t>(i), [&](int32_t j) {
-          if (!contains(j, first)) return false;
-          parent[ui] = j;
-          return true;
-        });
-      },
-      [](int64_t) {});
+  ForEachIndex(nodes.size(), 16384, [&](std::size_t ui) {
+    if (!(kind[ui] & Seeks)) return;
+    const TFPoint first = firstPoint(*nodes[ui]);
+    grid->HoldingInOrder(nodes[ui]->R2VMinMax, static_cast<int32_t>(ui), [&](int32_t j) {
+      if (!contains(j, first)) return false;
+      parent[ui] = j;
+      return true;
+    });
+  });
   grid.reset();
   testers.Clear();
   edgeTesters.Clear();
@@ -892,11 +883,7 @@ void TVectR2VManager::CanvasToRealXY(const TVectView& aVecView, TR2vSymbol& aSym
   if (TM2dQueryer::IsEqual_Double(aVecView.ScaleCanvasDivReal, 0.0)) return;
   // Every point on its own: the outlines are shared out among the cores.
   const std::vector<TR2vSymbol*> nodes = PreOrder(aSymbol);
-  const auto n = static_cast<int64_t>(nodes.size());
-  lumitra::ParallelFor(
-      n, lumitra::ParallelThreads(n), n,
-      [&](int64_t k, int) { CanvasToRealXY_Node(aVecView, *nodes[static_cast<std::size_t>(k)], pRealShiftXY); },
-      [](int64_t) {});
+  ForEachIndex(nodes.size(), 256, [&](std::size_t k) { CanvasToRealXY_Node(aVecView, *nodes[k], pRealShiftXY); });
 }
 
 void TVectR2VManager::CanvasToRealXY_Node(const TVectView& aVecView, TR2vSymbol& aNode, const TFPoint* pRealShiftXY) {
