@@ -1,6 +1,9 @@
 #include "ApplicationUnits.h"
 
 #include <exception>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 
 #include "CrsFileManager.h"
 #include "M2dEditor.h"
@@ -148,7 +151,8 @@ TApplicationUnits::TApplicationUnits() {
   };
 
   try {
-    for (; FStarted < FSteps.size(); ++FStarted) FSteps[FStarted].Start();
+    static const bool tm = std::getenv("UNITS_TIME");
+    for (; FStarted < FSteps.size(); ++FStarted) { auto t0=std::chrono::steady_clock::now(); FSteps[FStarted].Start(); if (tm) std::fprintf(stderr,"start %-26s %7.1f us\n", FSteps[FStarted].Name.c_str(), std::chrono::duration<double,std::micro>(std::chrono::steady_clock::now()-t0).count()); }
   } catch (...) {
     StopAll();
     throw;
@@ -161,7 +165,8 @@ void TApplicationUnits::StopAll() noexcept {
   while (FStarted > 0) {
     --FStarted;
     try {
-      FSteps[FStarted].Stop();
+      static const bool tm = std::getenv("UNITS_TIME"); auto t0=std::chrono::steady_clock::now();
+      FSteps[FStarted].Stop(); if (tm) std::fprintf(stderr,"stop  %-26s %7.1f us\n", FSteps[FStarted].Name.c_str(), std::chrono::duration<double,std::micro>(std::chrono::steady_clock::now()-t0).count());
     } catch (...) {
       // One unit that fails to stop must not keep the others alive.
     }

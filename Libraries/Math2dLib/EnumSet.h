@@ -2,10 +2,13 @@
 // A set of enumeration values as a bit set: bit i stands for value i, so the
 // set's Bits() is the number the file formats and tables store
 // (all four corners of a TCorners = 15). Everything is constexpr, so a
-// global set built from a list of values needs no start-up code.
+// global set built from a list of values needs no start-up code. A set is
+// stored in the smallest unsigned integer that holds N bits: the states of
+// a layer object are one byte of a record held by the million.
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <type_traits>
 
 namespace lumitra {
 
@@ -25,11 +28,11 @@ class TEnumSet {
 
   constexpr bool Contains(E v) const { return InRange(v) && (FBits & Bit(v)) != 0; }
   constexpr TEnumSet& Include(E v) {
-    if (InRange(v)) FBits |= Bit(v);
+    if (InRange(v)) FBits = static_cast<TStorage>(FBits | Bit(v));
     return *this;
   }
   constexpr TEnumSet& Exclude(E v) {
-    if (InRange(v)) FBits &= ~Bit(v);
+    if (InRange(v)) FBits = static_cast<TStorage>(FBits & ~Bit(v));
     return *this;
   }
   constexpr bool IsEmpty() const { return FBits == 0; }
@@ -41,35 +44,30 @@ class TEnumSet {
   constexpr void Clear() { FBits = 0; }
 
   // Union, difference and intersection.
-  constexpr TEnumSet operator+(const TEnumSet& o) const { return TEnumSet(FBits | o.FBits); }
-  constexpr TEnumSet operator-(const TEnumSet& o) const { return TEnumSet(FBits & ~o.FBits); }
-  constexpr TEnumSet operator*(const TEnumSet& o) const { return TEnumSet(FBits & o.FBits); }
-  constexpr TEnumSet& operator+=(const TEnumSet& o) {
-    FBits |= o.FBits;
-    return *this;
-  }
-  constexpr TEnumSet& operator-=(const TEnumSet& o) {
-    FBits &= ~o.FBits;
-    return *this;
-  }
-  constexpr TEnumSet& operator*=(const TEnumSet& o) {
-    FBits &= o.FBits;
-    return *this;
-  }
+  constexpr TEnumSet operator+(const TEnumSet& o) const { return TEnumSet(uint64_t{FBits} | o.FBits); }
+  constexpr TEnumSet operator-(const TEnumSet& o) const { return TEnumSet(uint64_t{FBits} & ~uint64_t{o.FBits}); }
+  constexpr TEnumSet operator*(const TEnumSet& o) const { return TEnumSet(uint64_t{FBits} & o.FBits); }
+  constexpr TEnumSet& operator+=(const TEnumSet& o) { return *this = *this + o; }
+  constexpr TEnumSet& operator-=(const TEnumSet& o) { return *this = *this - o; }
+  constexpr TEnumSet& operator*=(const TEnumSet& o) { return *this = *this * o; }
   constexpr bool operator==(const TEnumSet& o) const = default;
 
   // Every value of the enumeration.
   static constexpr TEnumSet All() { return TEnumSet(Mask()); }
 
  private:
-  constexpr explicit TEnumSet(uint64_t bits) : FBits(bits) {}
+  using TStorage = std::conditional_t<
+      (N <= 8), uint8_t,
+      std::conditional_t<(N <= 16), uint16_t, std::conditional_t<(N <= 32), uint32_t, uint64_t>>>;
+
+  constexpr explicit TEnumSet(uint64_t bits) : FBits(static_cast<TStorage>(bits)) {}
   static constexpr uint64_t Mask() { return N == 64 ? ~uint64_t{0} : (uint64_t{1} << N) - 1; }
   static constexpr uint64_t Bit(E v) { return uint64_t{1} << static_cast<std::size_t>(v); }
   static constexpr bool InRange(E v) {
     return static_cast<long long>(v) >= 0 && static_cast<unsigned long long>(v) < N;
   }
 
-  uint64_t FBits = 0;
+  TStorage FBits = 0;
 };
 
 }  // namespace lumitra

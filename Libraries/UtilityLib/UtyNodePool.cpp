@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <stdexcept>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -183,9 +184,13 @@ char* NewSlab(TShared& aShared) {
 
 }  // namespace
 
-TNodePool::TNodePool(std::size_t aBlockSize)
-    : FBlockSize((std::max(aBlockSize, sizeof(TFreeBlock)) + alignof(std::max_align_t) - 1) /
-                 alignof(std::max_align_t) * alignof(std::max_align_t)),
+TNodePool::TNodePool(std::size_t aBlockSize, std::size_t aAlignment)
+    : FBlockSize([aBlockSize, aAlignment] {
+        if (aAlignment == 0 || (aAlignment & (aAlignment - 1)) != 0 || aAlignment > alignof(std::max_align_t))
+          throw std::invalid_argument("TNodePool: the alignment must be a power of two up to the allocator's");
+        const std::size_t align = std::max(aAlignment, alignof(TFreeBlock));
+        return (std::max(aBlockSize, sizeof(TFreeBlock)) + align - 1) / align * align;
+      }()),
       FId(gPoolCount.fetch_add(1)) {
   if (FId >= MaxPools) {
     FId = -1;

@@ -44,9 +44,10 @@ namespace lumitra {
 
 class TNodePool {
  public:
-  // A pool of blocks of aBlockSize bytes (at least a pointer, rounded up to
-  // the general allocator's alignment).
-  explicit TNodePool(std::size_t aBlockSize);
+  // A pool of blocks of aBlockSize bytes, each aligned to aAlignment (a
+  // power of two, at most the general allocator's; the block size is at
+  // least a pointer and rounded up to a multiple of the alignment).
+  explicit TNodePool(std::size_t aBlockSize, std::size_t aAlignment = alignof(std::max_align_t));
   TNodePool(const TNodePool&) = delete;
   TNodePool& operator=(const TNodePool&) = delete;
 
@@ -69,7 +70,7 @@ class TNodePool {
 // destroyed, so that nodes freed while the process ends still find it.
 template <class T>
 TNodePool& NodePoolOf() {
-  static TNodePool* const pool = new TNodePool(sizeof(T));
+  static TNodePool* const pool = new TNodePool(sizeof(T), alignof(T));
   return *pool;
 }
 

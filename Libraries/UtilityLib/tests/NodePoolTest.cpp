@@ -8,6 +8,7 @@
 #include <cstring>
 #include <future>
 #include <set>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -23,24 +24,42 @@ struct TBlockOf {
   unsigned char Bytes[N];
 };
 
-TEST(NodePool, BlocksAreDistinctAlignedAndWholeAcrossSlabs) {
-  TNodePool& pool = NodePoolOf<TBlockOf<40, 1>>();
-  EXPECT_EQ(pool.BlockSize() % alignof(std::max_align_t), 0u);
-  EXPECT_GE(pool.BlockSize(), 40u);
-  // More than one slab's worth, each block written whole.
+template <std::size_t N, int Tag>
+struct alignas(16) TAlignedBlockOf {
+  unsigned char Bytes[N];
+};
+
+// Blocks of a pool are apart by its block size, each aligned as the type
+// asks (at least for the pool's own free-list link) and written whole.
+void ExpectDistinctAlignedWholeBlocks(TNodePool& aPool, std::size_t aSize, std::size_t aAlignment) {
+  SCOPED_TRACE(::testing::Message() << aSize << " bytes aligned to " << aAlignment);
+  EXPECT_GE(aPool.BlockSize(), aSize);
+  EXPECT_LT(aPool.BlockSize(), aSize + aAlignment);
+  EXPECT_EQ(aPool.BlockSize() % aAlignment, 0u);
+  // More than one slab's worth.
   std::vector<unsigned char*> blocks;
   for (int i = 0; i < 20000; ++i) {
-    auto* b = static_cast<unsigned char*>(pool.Allocate());
-    ASSERT_EQ(reinterpret_cast<std::uintptr_t>(b) % alignof(std::max_align_t), 0u);
-    std::memset(b, i & 0xFF, pool.BlockSize());
+    auto* b = static_cast<unsigned char*>(aPool.Allocate());
+    ASSERT_EQ(reinterpret_cast<std::uintptr_t>(b) % aAlignment, 0u);
+    std::memset(b, i & 0xFF, aPool.BlockSize());
     blocks.push_back(b);
   }
   std::vector<unsigned char*> sorted = blocks;
   std::sort(sorted.begin(), sorted.end());
-  for (std::size_t i = 1; i < sorted.size(); ++i) ASSERT_GE(sorted[i] - sorted[i - 1], pool.BlockSize());
+  for (std::size_t i = 1; i < sorted.size(); ++i) ASSERT_GE(sorted[i] - sorted[i - 1], aPool.BlockSize());
   for (std::size_t i = 0; i < blocks.size(); ++i)
-    ASSERT_EQ(blocks[i][pool.BlockSize() - 1], static_cast<unsigned char>(i & 0xFF)) << i;
-  for (unsigned char* b : blocks) pool.Free(b);
+    ASSERT_EQ(blocks[i][aPool.BlockSize() - 1], static_cast<unsigned char>(i & 0xFF)) << i;
+  for (unsigned char* b : blocks) aPool.Free(b);
+}
+
+TEST(NodePool, BlocksAreDistinctAlignedAndWholeAcrossSlabs) {
+  // A byte record gets blocks aligned for the free-list link only: a record
+  // of 8-byte fields is not rounded up to 16.
+  ExpectDistinctAlignedWholeBlocks(NodePoolOf<TBlockOf<40, 1>>(), 40, alignof(void*));
+  ExpectDistinctAlignedWholeBlocks(NodePoolOf<TBlockOf<2, 1>>(), sizeof(void*), alignof(void*));
+  ExpectDistinctAlignedWholeBlocks(NodePoolOf<TAlignedBlockOf<40, 1>>(), 40, 16);
+  EXPECT_THROW(TNodePool(64, 3), std::invalid_argument);
+  EXPECT_THROW(TNodePool(64, 2 * alignof(std::max_align_t)), std::invalid_argument);
 }
 
 TEST(NodePool, FreedBlocksServeLaterOnesWithoutNewSlabs) {

@@ -582,8 +582,8 @@ namespace lumitra {
 // The block of the pool that layer objects and traced outline nodes share:
 // a layer made from a traced picture takes the blocks of the outlines it
 // replaces. At least as large as both records (checked below them).
-struct alignas(16) TObjectNodeBlock {
-  unsigned char Bytes[224];
+struct alignas(8) TObjectNodeBlock {
+  unsigned char Bytes[208];
 };
 
 }  // namespace lumitra
@@ -599,8 +599,8 @@ struct TVectObject : lumitra::TLinkNode<TVectObject> {
   TEditRecord objEditRecord;
   TVectObjExtInfo objExtInfo;
   int32_t objDummy = 0;  // scratch mark of algorithms
+  TVectObjectType ObjType = otShape;  // beside the small fields: a layer holds objects by the million
   TDynFeatureAttributes objFeatureAttributes;
-  TVectObjectType ObjType = otShape;
   std::variant<lumitra::TObjShape, lumitra::TObjLine, lumitra::TObjArc> Payload;
 
   lumitra::TObjShape& Shape() { return Writable<otShape>(); }
