@@ -36,10 +36,11 @@ struct TResident {
 TResident Resident() {
   TResident r;
   char text[4096];
-  const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+  // Opened once and read from its start at each stage: the file is made
+  // anew at every read.
+  static const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
   if (fd < 0) return r;
-  const ssize_t n = ::read(fd, text, sizeof text - 1);
-  ::close(fd);
+  const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
   if (n <= 0) return r;
   text[n] = '\0';
   const auto field = [&text](const char* aKey) {

@@ -14,13 +14,19 @@
 
 namespace lumitra {
 
+// The machine's cores, asked once: the system answers by reading a file.
+inline int64_t MachineCores() {
+  static const int64_t cores = std::max(1u, std::thread::hardware_concurrency());
+  return cores;
+}
+
 // How many threads ParallelFor uses for n pieces: one for small counts
 // (starting threads would cost more than it saves), else the cores, at
 // most aMaxThreads.
 inline int ParallelThreads(int64_t n, int64_t aMinPiecesPerThread = 256, int aMaxThreads = 8) {
-  const auto cores = static_cast<int64_t>(std::max(1u, std::thread::hardware_concurrency()));
   const int64_t byWork = std::max<int64_t>(1, n / std::max<int64_t>(1, aMinPiecesPerThread));
-  return static_cast<int>(std::clamp<int64_t>(std::min(cores, byWork), 1, std::max(1, aMaxThreads)));
+  if (byWork == 1 || aMaxThreads <= 1) return 1;
+  return static_cast<int>(std::clamp<int64_t>(std::min(MachineCores(), byWork), 1, aMaxThreads));
 }
 
 // Threads for one pass over every pixel of a picture of aPixels pixels: a

@@ -260,8 +260,11 @@ std::string UrlEncodePath(const std::string& path) {
 // Program identity: is `fn` the running program (or the file it pretends to
 // be)?
 bool IsProgramFile(const std::string& fn) {
+  const std::string program = lumitra::ProgramFileName();
+  // The program's own name, as callers mostly pass it: one look at the disk.
+  if (fn == program) return FileExists(fn);
   std::error_code ec;
-  return FileExists(fn) && fs::equivalent(fn, lumitra::ProgramFileName(), ec) && !ec;
+  return FileExists(fn) && fs::equivalent(fn, program, ec) && !ec;
 }
 
 // One number of a version text: digits only, within 32 bits.
