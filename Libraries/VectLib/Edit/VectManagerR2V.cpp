@@ -23,7 +23,7 @@ double PixelScale(TValueUnit aDataUnit, double aMm_Per_Pxl) {
   return factor;
 }
 
-std::string TreeName(const TR2vSymbol& aRoot) { return aRoot.R2vName.empty() ? std::string("r2v") : aRoot.R2vName; }
+std::string TreeName(const TR2vSymbol& aRoot) { return aRoot.R2vName.empty() ? std::string("r2v") : aRoot.R2vName.Str(); }
 
 // Visits the root and every node below it depth first, each node before
 // the nodes nested in it and each subtree before its next sibling. So an

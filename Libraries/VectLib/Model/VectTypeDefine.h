@@ -55,6 +55,7 @@
 #include "EnumSet.h"
 #include "M2dPixelChain.h"
 #include "M2dTypeDefine.h"
+#include "UtyCompactString.h"
 #include "UtyTypeDefine.h"
 #include "VectEnumSet.h"
 #include "VectOdbTypeDefine.h"
@@ -751,7 +752,7 @@ struct TVectCam {
 
 // Node of the traced outline tree the raster tracer delivers.
 struct TR2vSymbol : lumitra::TLinkNode<TR2vSymbol> {
-  std::string R2vName;
+  lumitra::TCompactString R2vName;  // mostly empty: only a tree's root is named
   TFRect R2VMinMax;
   TIslandHole R2vIslandHole = ihIsland;
   int32_t R2vLayerDepth = 0;
