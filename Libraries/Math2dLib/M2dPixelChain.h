@@ -11,9 +11,15 @@
 // node in a linked point list, which is what lets the tracer hold every
 // outline of a large picture beside the picture itself; one block per
 // chain keeps the allocator's share small too, and the chain of a small
-// outline (a lone pixel is one whole point, 17 bytes) is kept inside the
-// chain itself, with no block at all: a picture of a million dots is a
-// million such outlines.
+// outline (a lone pixel is one whole point, 17 bytes; the four corners of
+// its fitted square and the closing point, 19) is kept inside the chain
+// itself, with no block at all: a picture of a million dots is a million
+// such outlines.
+//
+// TPointChain is the same chain holding a fitted outline: its points are
+// pixel corners or centres as long as the fit keeps them in pixels, so most
+// of its steps are unit steps too; any other point costs 16 bytes and a
+// code, a third of a list node.
 #include <algorithm>
 #include <bit>
 #include <cstddef>
@@ -30,10 +36,11 @@ namespace lumitra {
 class TPixelChain {
  public:
   TPixelChain() noexcept {}
-  TPixelChain(const TPixelChain& o) : FLast(o.FLast), FCount(o.FCount), FHalfFree(o.FHalfFree) {
+  TPixelChain(const TPixelChain& o) : FLast(o.FLast), FCount(o.FCount) {
     Reserve(o.FSize);
     std::memcpy(Bytes(), o.Bytes(), o.FSize);
     FSize = o.FSize;
+    FHalfFree = o.FHalfFree;
   }
   TPixelChain(TPixelChain&& o) noexcept { Take(o); }
   TPixelChain& operator=(const TPixelChain& o) {
@@ -57,8 +64,8 @@ class TPixelChain {
   bool IsEmpty() const { return FCount == 0; }
 
   void Release() noexcept {
-    if (FCapacity > InlineBytes) delete[] FHeap;
-    FCapacity = InlineBytes;
+    if (FOnHeap) delete[] FHeap.Bytes;
+    FOnHeap = false;
     FSize = 0;
     FCount = 0;
     FHalfFree = false;
@@ -88,7 +95,7 @@ class TPixelChain {
       const TFPoint p{x, y};
       Reserve(FSize + sizeof p);
       std::memcpy(Bytes() + FSize, &p, sizeof p);
-      FSize += static_cast<std::uint32_t>(sizeof p);
+      FSize = FSize + static_cast<std::uint32_t>(sizeof p);
     }
     FLast = TFPoint{x, y};
     ++FCount;
@@ -106,17 +113,27 @@ class TPixelChain {
   // Gives up spare capacity once a chain is complete: a chain that fits
   // inside moves there.
   void ShrinkToFit() {
-    if (FCapacity <= InlineBytes || FCapacity == FSize) return;
-    std::uint8_t* heap = FHeap;
+    if (!FOnHeap || FHeap.Capacity == FSize) return;
+    std::uint8_t* heap = FHeap.Bytes;
     if (FSize <= InlineBytes) {
       std::memcpy(FInline, heap, FSize);
-      FCapacity = InlineBytes;
+      FOnHeap = false;
     } else {
-      FHeap = new std::uint8_t[FSize];
-      std::memcpy(FHeap, heap, FSize);
-      FCapacity = FSize;
+      FHeap.Bytes = new std::uint8_t[FSize];
+      std::memcpy(FHeap.Bytes, heap, FSize);
+      FHeap.Capacity = FSize;
     }
     delete[] heap;
+  }
+
+  // Replaces every point p by f(p) (a TFPoint), in order; the chain then
+  // holds just the bytes it needs.
+  template <class F>
+  void Transform(F&& f) {
+    TPixelChain out;
+    ForEach([&](const TFPoint& p) { out.Add(f(p)); });
+    out.ShrinkToFit();
+    *this = std::move(out);
   }
 
   // Calls f(const TFPoint&) for every point in order.
@@ -188,21 +205,24 @@ class TPixelChain {
     return code;
   }
 
-  std::uint8_t* Bytes() noexcept { return FCapacity > InlineBytes ? FHeap : FInline; }
-  const std::uint8_t* Bytes() const noexcept { return FCapacity > InlineBytes ? FHeap : FInline; }
+  std::uint8_t* Bytes() noexcept { return FOnHeap ? FHeap.Bytes : FInline; }
+  const std::uint8_t* Bytes() const noexcept { return FOnHeap ? FHeap.Bytes : FInline; }
+  std::size_t Capacity() const noexcept { return FOnHeap ? FHeap.Capacity : InlineBytes; }
 
   // Room for aSize bytes: inside while they fit, else a block that grows
   // by half again.
   void Reserve(std::size_t aSize) {
-    if (aSize <= FCapacity) return;
-    std::size_t cap = std::max<std::size_t>(aSize, static_cast<std::size_t>(FCapacity) + FCapacity / 2);
-    cap = std::min<std::size_t>(cap, UINT32_MAX);
+    const std::size_t capacity = Capacity();
+    if (aSize <= capacity) return;
+    std::size_t cap = std::max<std::size_t>(aSize, capacity + capacity / 2);
+    cap = std::min<std::size_t>(cap, MaxBytes);
     if (aSize > cap) throw std::length_error("TPixelChain: chain too long");
     auto* block = new std::uint8_t[cap];
     std::memcpy(block, Bytes(), FSize);
-    if (FCapacity > InlineBytes) delete[] FHeap;
-    FHeap = block;
-    FCapacity = static_cast<std::uint32_t>(cap);
+    if (FOnHeap) delete[] FHeap.Bytes;
+    FHeap.Bytes = block;
+    FHeap.Capacity = static_cast<std::uint32_t>(cap);
+    FOnHeap = true;
   }
 
   // Takes o's bytes (o is left empty); this chain holds none.
@@ -211,30 +231,42 @@ class TPixelChain {
     FLast = o.FLast;
     FHalfFree = o.FHalfFree;
     FSize = o.FSize;
-    FCapacity = o.FCapacity;
-    if (o.FCapacity > InlineBytes)
+    FOnHeap = o.FOnHeap;
+    if (o.FOnHeap)
       FHeap = o.FHeap;
     else
       std::memcpy(FInline, o.FInline, o.FSize);
-    o.FCapacity = InlineBytes;
+    o.FOnHeap = false;
     o.FSize = 0;
     o.FCount = 0;
     o.FHalfFree = false;
   }
 
-  // The bytes a chain keeps inside itself; the whole chain stays as large
-  // as it was with a vector of bytes.
+  // The bytes a chain keeps inside itself, in the room a block's address
+  // and size take otherwise: the whole chain is 48 bytes, so that a traced
+  // outline node holds both its pixels and its fitted points.
   static constexpr std::uint32_t InlineBytes = 24;
+  static constexpr std::uint32_t MaxBytes = (std::uint32_t{1} << 30) - 1;  // what FSize holds
+
+  struct THeapBlock {
+    std::uint8_t* Bytes;
+    std::uint32_t Capacity;
+  };
 
   TFPoint FLast{};
   std::uint32_t FCount = 0;
-  bool FHalfFree = false;                // the last byte's high half takes the next code
-  std::uint32_t FSize = 0;               // bytes in use
-  std::uint32_t FCapacity = InlineBytes;  // inside while at most InlineBytes
+  std::uint32_t FSize : 30 = 0;      // bytes in use
+  std::uint32_t FHalfFree : 1 = 0;   // the last byte's high half takes the next code
+  std::uint32_t FOnHeap : 1 = 0;     // the bytes are in FHeap, else in FInline
   union {
     std::uint8_t FInline[InlineBytes];
-    std::uint8_t* FHeap;
+    THeapBlock FHeap;
   };
 };
+
+// The chain of a fitted outline (see above).
+using TPointChain = TPixelChain;
+
+static_assert(sizeof(TPixelChain) == 48);
 
 }  // namespace lumitra

@@ -467,24 +467,27 @@ TEST(PixelChainTest, AClearedChainBuildsAFreshOne) {
     }
 }
 
-// Fitting the compact chain gives what fitting the same points as a linked
-// list gives, at every tolerance, including the copy at tolerance 0.
+// Fitting the compact chain into a compact chain gives what fitting the
+// same points as a linked list gives, at every tolerance, including the
+// copy at tolerance 0, whatever the output chain held before.
 TEST(PixelChainTest, FitsLikeTheLinkedList) {
   for (const std::vector<TFPoint>& pts : {SquareBorderChain(), TracedCircleChain(40), TracedCircleChain(3),
                                           std::vector<TFPoint>{{5, 5}}}) {
     const lumitra::TVecPointList list = ChainOf(pts);
     const lumitra::TPixelChain chain = PixelChainOf(pts);
     for (double tol : {0.0, 1.0, 1.5, 3.0}) {
-      lumitra::TVecPointList fromList, fromChain;
+      lumitra::TVecPointList fromList;
+      lumitra::TPointChain fromChain = PixelChainOf({{0.25, 7}, {9, 9}});
       int32_t listPixels = 0, listPoints = 0, chainPixels = 0, chainPoints = 0;
       F::FitPolyLines_LeastSquare(list.head(), list.tail(), tol, fromList, listPixels, listPoints);
       F::FitPolyLines_LeastSquare(chain, tol, fromChain, chainPixels, chainPoints);
-      ExpectPoints(PointsOf(fromChain), PointsOf(fromList));
+      ExpectPoints(fromChain.Points(), PointsOf(fromList));
+      EXPECT_EQ(fromChain.Count(), fromList.Count());
       EXPECT_EQ(chainPixels, listPixels);
       EXPECT_EQ(chainPoints, listPoints);
     }
   }
-  lumitra::TVecPointList out = ChainOf({{1, 1}});
+  lumitra::TPointChain out = PixelChainOf({{1, 1}});
   int32_t pixels = -1, points = -1;
   F::FitPolyLines_LeastSquare(lumitra::TPixelChain{}, 1.5, out, pixels, points);
   EXPECT_TRUE(out.IsEmpty());

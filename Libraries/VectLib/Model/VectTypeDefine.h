@@ -756,7 +756,7 @@ struct TR2vSymbol : lumitra::TLinkNode<TR2vSymbol> {
   TIslandHole R2vIslandHole = ihIsland;
   int32_t R2vLayerDepth = 0;
   TFillRec R2vFill;
-  lumitra::TVecPointList R2VPoints;     // the outline points
+  lumitra::TPointChain R2VPoints;       // the fitted outline points, compact
   lumitra::TPixelChain R2VPxls;         // the traced pixels, compact
   lumitra::TR2vSymbolList TreeChilds;   // the contours nested inside
 
