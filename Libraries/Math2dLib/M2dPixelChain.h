@@ -36,11 +36,13 @@ namespace lumitra {
 class TPixelChain {
  public:
   TPixelChain() noexcept {}
-  TPixelChain(const TPixelChain& o) : FLast(o.FLast), FCount(o.FCount) {
-    Reserve(o.FSize);
+  TPixelChain(const TPixelChain& o) {
+    Reserve(o.FSize);  // while this chain is still empty
     std::memcpy(Bytes(), o.Bytes(), o.FSize);
+    FCount = o.FCount;
     FSize = o.FSize;
     FHalfFree = o.FHalfFree;
+    if (FOnHeap) FHeap.Last = o.Last();
   }
   TPixelChain(TPixelChain&& o) noexcept { Take(o); }
   TPixelChain& operator=(const TPixelChain& o) {
@@ -81,7 +83,7 @@ class TPixelChain {
 
   void Add(double x, double y) {
     if (FCount == UINT32_MAX) throw std::length_error("TPixelChain: chain too long");
-    const std::uint8_t code = FCount == 0 ? WholeCode : StepCode(x - FLast.X, y - FLast.Y, x, y);
+    const std::uint8_t code = FCount == 0 ? WholeCode : StepCode(Last(), x, y);
     if (FHalfFree) {
       std::uint8_t& last = Bytes()[FSize - 1];
       last = static_cast<std::uint8_t>(last | (code << 4));
@@ -97,7 +99,7 @@ class TPixelChain {
       std::memcpy(Bytes() + FSize, &p, sizeof p);
       FSize = FSize + static_cast<std::uint32_t>(sizeof p);
     }
-    FLast = TFPoint{x, y};
+    if (FOnHeap) FHeap.Last = TFPoint{x, y};
     ++FCount;
   }
   void Add(const TFPoint& p) { Add(p.X, p.Y); }
@@ -108,7 +110,13 @@ class TPixelChain {
     if (FCount > 0) std::memcpy(&p, Bytes() + 1, sizeof p);
     return p;
   }
-  const TFPoint& Last() const { return FLast; }
+  TFPoint Last() const {
+    if (FCount == 0) return TFPoint{};
+    if (FOnHeap) return FHeap.Last;
+    TFPoint p{};
+    ForEach([&p](const TFPoint& q) { p = q; });  // a chain kept inside holds a few dozen points at most
+    return p;
+  }
 
   // Gives up spare capacity once a chain is complete: a chain that fits
   // inside moves there.
@@ -192,7 +200,8 @@ class TPixelChain {
 
   static bool SameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
-  std::uint8_t StepCode(double dx, double dy, double x, double y) const {
+  static std::uint8_t StepCode(const TFPoint& aLast, double x, double y) {
+    const double dx = x - aLast.X, dy = y - aLast.Y;
     int ix, iy;
     if (dx == 0.0) ix = 0; else if (dx == 1.0) ix = 1; else if (dx == -1.0) ix = -1; else return WholeCode;
     if (dy == 0.0) iy = 0; else if (dy == 1.0) iy = 1; else if (dy == -1.0) iy = -1; else return WholeCode;
@@ -201,7 +210,7 @@ class TPixelChain {
     // A difference of exactly one can still fail to give the point back
     // when added (large or fractional coordinates), and 0 + 0 loses the
     // sign of a -0.
-    if (!SameBits(FLast.X + StepX[code], x) || !SameBits(FLast.Y + StepY[code], y)) return WholeCode;
+    if (!SameBits(aLast.X + StepX[code], x) || !SameBits(aLast.Y + StepY[code], y)) return WholeCode;
     return code;
   }
 
@@ -219,7 +228,12 @@ class TPixelChain {
     if (aSize > cap) throw std::length_error("TPixelChain: chain too long");
     auto* block = new std::uint8_t[cap];
     std::memcpy(block, Bytes(), FSize);
-    if (FOnHeap) delete[] FHeap.Bytes;
+    if (FOnHeap) {
+      delete[] FHeap.Bytes;
+    } else {
+      const TFPoint last = Last();  // read before the block's fields take the room
+      FHeap.Last = last;
+    }
     FHeap.Bytes = block;
     FHeap.Capacity = static_cast<std::uint32_t>(cap);
     FOnHeap = true;
@@ -228,7 +242,6 @@ class TPixelChain {
   // Takes o's bytes (o is left empty); this chain holds none.
   void Take(TPixelChain& o) noexcept {
     FCount = o.FCount;
-    FLast = o.FLast;
     FHalfFree = o.FHalfFree;
     FSize = o.FSize;
     FOnHeap = o.FOnHeap;
@@ -243,17 +256,19 @@ class TPixelChain {
   }
 
   // The bytes a chain keeps inside itself, in the room a block's address
-  // and size take otherwise: the whole chain is 48 bytes, so that a traced
-  // outline node holds both its pixels and its fitted points.
-  static constexpr std::uint32_t InlineBytes = 24;
+  // and size and the last point take otherwise (a chain kept inside finds
+  // its last point by walking its few points): the whole chain is 40
+  // bytes, so that a traced outline node holds both its pixels and its
+  // fitted points in the block it shares with a layer object.
+  static constexpr std::uint32_t InlineBytes = 32;
   static constexpr std::uint32_t MaxBytes = (std::uint32_t{1} << 30) - 1;  // what FSize holds
 
   struct THeapBlock {
     std::uint8_t* Bytes;
     std::uint32_t Capacity;
+    TFPoint Last;  // the last point (set while the chain is not empty)
   };
 
-  TFPoint FLast{};
   std::uint32_t FCount = 0;
   std::uint32_t FSize : 30 = 0;      // bytes in use
   std::uint32_t FHalfFree : 1 = 0;   // the last byte's high half takes the next code
@@ -267,6 +282,6 @@ class TPixelChain {
 // The chain of a fitted outline (see above).
 using TPointChain = TPixelChain;
 
-static_assert(sizeof(TPixelChain) == 48);
+static_assert(sizeof(TPixelChain) == 40);
 
 }  // namespace lumitra
