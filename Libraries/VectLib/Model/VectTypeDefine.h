@@ -20,6 +20,8 @@
 //   MixPolyHead/Tail     -> MixPoly        SymbolGrpHead/Tail   -> SymbolGrp
 //   NurbCtrlPointsHead   -> NurbCtrlPoints R2VPointHead/Tail    -> R2VPoints
 //   R2VPxlHead/Tail      -> R2VPxls        TreeChildHead/Tail   -> TreeChilds
+// R2VPoints and R2VPxls are compact step chains (lumitra::TPointChain,
+// lumitra::TPixelChain) rather than lists: a traced picture holds millions.
 // Owned optional texts (nil = none, distinct from an empty text) are
 // std::optional<std::string>.
 //
