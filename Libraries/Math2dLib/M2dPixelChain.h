@@ -81,27 +81,7 @@ class TPixelChain {
     FHalfFree = false;
   }
 
-  void Add(double x, double y) {
-    if (FCount == UINT32_MAX) throw std::length_error("TPixelChain: chain too long");
-    const std::uint8_t code = FCount == 0 ? WholeCode : StepCode(Last(), x, y);
-    if (FHalfFree) {
-      std::uint8_t& last = Bytes()[FSize - 1];
-      last = static_cast<std::uint8_t>(last | (code << 4));
-      FHalfFree = false;
-    } else {
-      Reserve(FSize + 1);
-      Bytes()[FSize++] = code;
-      FHalfFree = code != WholeCode;  // after a whole point the next code starts a new byte
-    }
-    if (code == WholeCode) {
-      const TFPoint p{x, y};
-      Reserve(FSize + sizeof p);
-      std::memcpy(Bytes() + FSize, &p, sizeof p);
-      FSize = FSize + static_cast<std::uint32_t>(sizeof p);
-    }
-    if (FOnHeap) FHeap.Last = TFPoint{x, y};
-    ++FCount;
-  }
+  void Add(double x, double y) { Append(Last(), x, y); }
   void Add(const TFPoint& p) { Add(p.X, p.Y); }
 
   // The first and last points (zeros for an empty chain).
@@ -139,7 +119,12 @@ class TPixelChain {
   template <class F>
   void Transform(F&& f) {
     TPixelChain out;
-    ForEach([&](const TFPoint& p) { out.Add(f(p)); });
+    TFPoint last{};
+    ForEach([&](const TFPoint& p) {
+      const TFPoint q = f(p);
+      out.Append(last, q.X, q.Y);
+      last = q;
+    });
     out.ShrinkToFit();
     *this = std::move(out);
   }
@@ -197,6 +182,30 @@ class TPixelChain {
   static constexpr std::uint8_t WholeCode = 15;
   static constexpr double StepX[9] = {1, 1, 0, -1, -1, -1, 0, 1, 0};
   static constexpr double StepY[9] = {0, 1, 1, 1, 0, -1, -1, -1, 0};
+
+  // Adds (x, y) after aLast, the chain's last point (any point for an
+  // empty chain): a chain kept inside does not hold its last point.
+  void Append(const TFPoint& aLast, double x, double y) {
+    if (FCount == UINT32_MAX) throw std::length_error("TPixelChain: chain too long");
+    const std::uint8_t code = FCount == 0 ? WholeCode : StepCode(aLast, x, y);
+    if (FHalfFree) {
+      std::uint8_t& last = Bytes()[FSize - 1];
+      last = static_cast<std::uint8_t>(last | (code << 4));
+      FHalfFree = false;
+    } else {
+      Reserve(FSize + 1);
+      Bytes()[FSize++] = code;
+      FHalfFree = code != WholeCode;  // after a whole point the next code starts a new byte
+    }
+    if (code == WholeCode) {
+      const TFPoint p{x, y};
+      Reserve(FSize + sizeof p);
+      std::memcpy(Bytes() + FSize, &p, sizeof p);
+      FSize = FSize + static_cast<std::uint32_t>(sizeof p);
+    }
+    if (FOnHeap) FHeap.Last = TFPoint{x, y};
+    ++FCount;
+  }
 
   static bool SameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
