@@ -1,11 +1,13 @@
 // road-bench PICTURE GERBER: the whole conversion road without the dialog
 // (load, threshold 125, trace, fits, nesting, world coordinates, layer,
 // flashes, merge, Gerber write), printing the time of each stage and the
-// peak resident memory. A developer's tool for bench/run_road_bench.py; it
+// peak resident memory (with ROAD_BENCH_STAGE_PEAK set, each stage's own
+// peak; see StagePeaks). A developer's tool for bench/run_road_bench.py; it
 // is not installed.
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <malloc.h>
 #include <cstdio>
@@ -65,6 +67,22 @@ double HeapMiB() {
   return static_cast<double>(mi.uordblks + mi.hblkhd) / (1024.0 * 1024.0);
 }
 
+// With ROAD_BENCH_STAGE_PEAK set in the environment, the peak printed for
+// a stage is that stage's own: after each stage the kernel's peak is set
+// back to the resident set now (writing "5" to /proc/self/clear_refs), and
+// the road's peak is the largest of the stages' peaks.
+bool StagePeaks() {
+  static const bool wanted = std::getenv("ROAD_BENCH_STAGE_PEAK") != nullptr;
+  return wanted;
+}
+
+void ResetPeak() {
+  const int fd = ::open("/proc/self/clear_refs", O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  if (::write(fd, "5", 1) != 1) std::fprintf(stderr, "road-bench: the peak could not be reset\n");
+  ::close(fd);
+}
+
 double Seconds(TClock::time_point a, TClock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
 int Run(const std::string& aPicture, const std::string& aGerber) {
@@ -81,21 +99,25 @@ int Run(const std::string& aPicture, const std::string& aGerber) {
   const double pixels = static_cast<double>(bmp.Width()) * bmp.Height();
   std::printf("picture %s %dx%d %d bpp\n", aPicture.c_str(), bmp.Width(), bmp.Height(), bmp.BitsPerPixel());
   TClock::time_point now = TClock::now();
-  std::printf("stage %-10s %9.3f s  peak %8.1f MiB\n", "load", Seconds(mark, now), PeakRssKiB() / 1024.0);
+  long roadPeakKiB = PeakRssKiB();
+  std::printf("stage %-10s %9.3f s  peak %8.1f MiB\n", "load", Seconds(mark, now), roadPeakKiB / 1024.0);
+  if (StagePeaks()) ResetPeak();
   const TClock::time_point roadStart = now;
   mark = now;
 
   const bool ok = lumitra::ConvertPictureToGerber(bmp, lumitra::RoadThreshold, aPicture, aGerber,
-                                                  [&mark](const char* aStage) {
+                                                  [&mark, &roadPeakKiB](const char* aStage) {
                                                     const TClock::time_point t = TClock::now();
                                                     const TResident mem = Resident();
+                                                    roadPeakKiB = std::max(roadPeakKiB, mem.PeakKiB);
+                                                    if (StagePeaks()) ResetPeak();
                                                     std::printf("stage %-10s %9.3f s  peak %8.1f MiB  now %8.1f MiB  heap %8.1f MiB\n",
                                                                 aStage, Seconds(mark, t), mem.PeakKiB / 1024.0,
                                                                 mem.NowKiB / 1024.0, HeapMiB());
                                                     std::fflush(stdout);
                                                     mark = t;
                                                   });
-  const long peakKiB = PeakRssKiB();
+  const long peakKiB = std::max(roadPeakKiB, PeakRssKiB());
   std::printf("road %.3f s (picture decoded)\n", Seconds(roadStart, TClock::now()));
   std::printf("peak %.1f MiB (%.1f MiB at start), %.3f bytes per pixel\n", peakKiB / 1024.0, startKiB / 1024.0,
               peakKiB * 1024.0 / pixels);

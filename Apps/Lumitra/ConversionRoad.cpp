@@ -288,7 +288,12 @@ constexpr int MaxKeptCorners = 3;
 
 // The step for one outline (its own points and pixels alone).
 void KeepCornersOffItsCircle(TR2vSymbol& node) {
-  TVecPointList& pts = node.R2VPoints;
+  if (node.R2VPoints.Count() < 3) return;
+  // The tests read a point list; the node keeps its compact chain, which is
+  // written again only when a corner was kept.
+  TVecPointList pts;
+  node.R2VPoints.ForEach([&pts](const TFPoint& p) { TM2dManager::Add_VecPointList(pts, p.X, p.Y); });
+  bool keptAny = false;
   TFPoint centre{};
   double r = 0.0;
   // A kept corner moves the circle a little; a few rounds settle it.
@@ -334,7 +339,13 @@ void KeepCornersOffItsCircle(TR2vSymbol& node) {
     TVecPoint kept;
     kept.XY = *corner;
     pts.Insert(kept, before);
+    keptAny = true;
   }
+  if (!keptAny) return;
+  TPointChain chain;
+  for (const TVecPoint& p : pts) chain.Add(p.XY);
+  chain.ShrinkToFit();
+  node.R2VPoints = std::move(chain);
 }
 
 // The view that maps a picture of W x H pixels to millimetres (see

@@ -11,9 +11,15 @@
 // node in a linked point list, which is what lets the tracer hold every
 // outline of a large picture beside the picture itself; one block per
 // chain keeps the allocator's share small too, and the chain of a small
-// outline (a lone pixel is one whole point, 17 bytes) is kept inside the
-// chain itself, with no block at all: a picture of a million dots is a
-// million such outlines.
+// outline (a lone pixel is one whole point, 17 bytes; the four corners of
+// its fitted square and the closing point, 19) is kept inside the chain
+// itself, with no block at all: a picture of a million dots is a million
+// such outlines.
+//
+// TPointChain is the same chain holding a fitted outline: its points are
+// pixel corners or centres as long as the fit keeps them in pixels, so most
+// of its steps are unit steps too; any other point costs 16 bytes and a
+// code, a third of a list node.
 #include <algorithm>
 #include <bit>
 #include <cstddef>
@@ -30,10 +36,13 @@ namespace lumitra {
 class TPixelChain {
  public:
   TPixelChain() noexcept {}
-  TPixelChain(const TPixelChain& o) : FLast(o.FLast), FCount(o.FCount), FHalfFree(o.FHalfFree) {
-    Reserve(o.FSize);
+  TPixelChain(const TPixelChain& o) {
+    Reserve(o.FSize);  // while this chain is still empty
     std::memcpy(Bytes(), o.Bytes(), o.FSize);
+    FCount = o.FCount;
     FSize = o.FSize;
+    FHalfFree = o.FHalfFree;
+    if (FOnHeap) FHeap.Last = o.Last();
   }
   TPixelChain(TPixelChain&& o) noexcept { Take(o); }
   TPixelChain& operator=(const TPixelChain& o) {
@@ -57,8 +66,8 @@ class TPixelChain {
   bool IsEmpty() const { return FCount == 0; }
 
   void Release() noexcept {
-    if (FCapacity > InlineBytes) delete[] FHeap;
-    FCapacity = InlineBytes;
+    if (FOnHeap) delete[] FHeap.Bytes;
+    FOnHeap = false;
     FSize = 0;
     FCount = 0;
     FHalfFree = false;
@@ -72,27 +81,7 @@ class TPixelChain {
     FHalfFree = false;
   }
 
-  void Add(double x, double y) {
-    if (FCount == UINT32_MAX) throw std::length_error("TPixelChain: chain too long");
-    const std::uint8_t code = FCount == 0 ? WholeCode : StepCode(x - FLast.X, y - FLast.Y, x, y);
-    if (FHalfFree) {
-      std::uint8_t& last = Bytes()[FSize - 1];
-      last = static_cast<std::uint8_t>(last | (code << 4));
-      FHalfFree = false;
-    } else {
-      Reserve(FSize + 1);
-      Bytes()[FSize++] = code;
-      FHalfFree = code != WholeCode;  // after a whole point the next code starts a new byte
-    }
-    if (code == WholeCode) {
-      const TFPoint p{x, y};
-      Reserve(FSize + sizeof p);
-      std::memcpy(Bytes() + FSize, &p, sizeof p);
-      FSize += static_cast<std::uint32_t>(sizeof p);
-    }
-    FLast = TFPoint{x, y};
-    ++FCount;
-  }
+  void Add(double x, double y) { Append(Last(), x, y); }
   void Add(const TFPoint& p) { Add(p.X, p.Y); }
 
   // The first and last points (zeros for an empty chain).
@@ -101,22 +90,43 @@ class TPixelChain {
     if (FCount > 0) std::memcpy(&p, Bytes() + 1, sizeof p);
     return p;
   }
-  const TFPoint& Last() const { return FLast; }
+  TFPoint Last() const {
+    if (FCount == 0) return TFPoint{};
+    if (FOnHeap) return FHeap.Last;
+    TFPoint p{};
+    ForEach([&p](const TFPoint& q) { p = q; });  // a chain kept inside holds a few dozen points at most
+    return p;
+  }
 
   // Gives up spare capacity once a chain is complete: a chain that fits
   // inside moves there.
   void ShrinkToFit() {
-    if (FCapacity <= InlineBytes || FCapacity == FSize) return;
-    std::uint8_t* heap = FHeap;
+    if (!FOnHeap || FHeap.Capacity == FSize) return;
+    std::uint8_t* heap = FHeap.Bytes;
     if (FSize <= InlineBytes) {
       std::memcpy(FInline, heap, FSize);
-      FCapacity = InlineBytes;
+      FOnHeap = false;
     } else {
-      FHeap = new std::uint8_t[FSize];
-      std::memcpy(FHeap, heap, FSize);
-      FCapacity = FSize;
+      FHeap.Bytes = new std::uint8_t[FSize];
+      std::memcpy(FHeap.Bytes, heap, FSize);
+      FHeap.Capacity = FSize;
     }
     delete[] heap;
+  }
+
+  // Replaces every point p by f(p) (a TFPoint), in order; the chain then
+  // holds just the bytes it needs.
+  template <class F>
+  void Transform(F&& f) {
+    TPixelChain out;
+    TFPoint last{};
+    ForEach([&](const TFPoint& p) {
+      const TFPoint q = f(p);
+      out.Append(last, q.X, q.Y);
+      last = q;
+    });
+    out.ShrinkToFit();
+    *this = std::move(out);
   }
 
   // Calls f(const TFPoint&) for every point in order.
@@ -173,9 +183,34 @@ class TPixelChain {
   static constexpr double StepX[9] = {1, 1, 0, -1, -1, -1, 0, 1, 0};
   static constexpr double StepY[9] = {0, 1, 1, 1, 0, -1, -1, -1, 0};
 
+  // Adds (x, y) after aLast, the chain's last point (any point for an
+  // empty chain): a chain kept inside does not hold its last point.
+  void Append(const TFPoint& aLast, double x, double y) {
+    if (FCount == UINT32_MAX) throw std::length_error("TPixelChain: chain too long");
+    const std::uint8_t code = FCount == 0 ? WholeCode : StepCode(aLast, x, y);
+    if (FHalfFree) {
+      std::uint8_t& last = Bytes()[FSize - 1];
+      last = static_cast<std::uint8_t>(last | (code << 4));
+      FHalfFree = false;
+    } else {
+      Reserve(FSize + 1);
+      Bytes()[FSize++] = code;
+      FHalfFree = code != WholeCode;  // after a whole point the next code starts a new byte
+    }
+    if (code == WholeCode) {
+      const TFPoint p{x, y};
+      Reserve(FSize + sizeof p);
+      std::memcpy(Bytes() + FSize, &p, sizeof p);
+      FSize = FSize + static_cast<std::uint32_t>(sizeof p);
+    }
+    if (FOnHeap) FHeap.Last = TFPoint{x, y};
+    ++FCount;
+  }
+
   static bool SameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
-  std::uint8_t StepCode(double dx, double dy, double x, double y) const {
+  static std::uint8_t StepCode(const TFPoint& aLast, double x, double y) {
+    const double dx = x - aLast.X, dy = y - aLast.Y;
     int ix, iy;
     if (dx == 0.0) ix = 0; else if (dx == 1.0) ix = 1; else if (dx == -1.0) ix = -1; else return WholeCode;
     if (dy == 0.0) iy = 0; else if (dy == 1.0) iy = 1; else if (dy == -1.0) iy = -1; else return WholeCode;
@@ -184,57 +219,78 @@ class TPixelChain {
     // A difference of exactly one can still fail to give the point back
     // when added (large or fractional coordinates), and 0 + 0 loses the
     // sign of a -0.
-    if (!SameBits(FLast.X + StepX[code], x) || !SameBits(FLast.Y + StepY[code], y)) return WholeCode;
+    if (!SameBits(aLast.X + StepX[code], x) || !SameBits(aLast.Y + StepY[code], y)) return WholeCode;
     return code;
   }
 
-  std::uint8_t* Bytes() noexcept { return FCapacity > InlineBytes ? FHeap : FInline; }
-  const std::uint8_t* Bytes() const noexcept { return FCapacity > InlineBytes ? FHeap : FInline; }
+  std::uint8_t* Bytes() noexcept { return FOnHeap ? FHeap.Bytes : FInline; }
+  const std::uint8_t* Bytes() const noexcept { return FOnHeap ? FHeap.Bytes : FInline; }
+  std::size_t Capacity() const noexcept { return FOnHeap ? FHeap.Capacity : InlineBytes; }
 
   // Room for aSize bytes: inside while they fit, else a block that grows
   // by half again.
   void Reserve(std::size_t aSize) {
-    if (aSize <= FCapacity) return;
-    std::size_t cap = std::max<std::size_t>(aSize, static_cast<std::size_t>(FCapacity) + FCapacity / 2);
-    cap = std::min<std::size_t>(cap, UINT32_MAX);
+    const std::size_t capacity = Capacity();
+    if (aSize <= capacity) return;
+    std::size_t cap = std::max<std::size_t>(aSize, capacity + capacity / 2);
+    cap = std::min<std::size_t>(cap, MaxBytes);
     if (aSize > cap) throw std::length_error("TPixelChain: chain too long");
     auto* block = new std::uint8_t[cap];
     std::memcpy(block, Bytes(), FSize);
-    if (FCapacity > InlineBytes) delete[] FHeap;
-    FHeap = block;
-    FCapacity = static_cast<std::uint32_t>(cap);
+    if (FOnHeap) {
+      delete[] FHeap.Bytes;
+    } else {
+      const TFPoint last = Last();  // read before the block's fields take the room
+      FHeap.Last = last;
+    }
+    FHeap.Bytes = block;
+    FHeap.Capacity = static_cast<std::uint32_t>(cap);
+    FOnHeap = true;
   }
 
   // Takes o's bytes (o is left empty); this chain holds none.
   void Take(TPixelChain& o) noexcept {
     FCount = o.FCount;
-    FLast = o.FLast;
     FHalfFree = o.FHalfFree;
     FSize = o.FSize;
-    FCapacity = o.FCapacity;
-    if (o.FCapacity > InlineBytes)
+    FOnHeap = o.FOnHeap;
+    if (o.FOnHeap)
       FHeap = o.FHeap;
     else
       std::memcpy(FInline, o.FInline, o.FSize);
-    o.FCapacity = InlineBytes;
+    o.FOnHeap = false;
     o.FSize = 0;
     o.FCount = 0;
     o.FHalfFree = false;
   }
 
-  // The bytes a chain keeps inside itself; the whole chain stays as large
-  // as it was with a vector of bytes.
-  static constexpr std::uint32_t InlineBytes = 24;
+  // The bytes a chain keeps inside itself, in the room a block's address
+  // and size and the last point take otherwise (a chain kept inside finds
+  // its last point by walking its few points): the whole chain is 40
+  // bytes, so that a traced outline node holds both its pixels and its
+  // fitted points in the block it shares with a layer object.
+  static constexpr std::uint32_t InlineBytes = 32;
+  static constexpr std::uint32_t MaxBytes = (std::uint32_t{1} << 30) - 1;  // what FSize holds
 
-  TFPoint FLast{};
+  struct THeapBlock {
+    std::uint8_t* Bytes;
+    std::uint32_t Capacity;
+    TFPoint Last;  // the last point (set while the chain is not empty)
+  };
+
   std::uint32_t FCount = 0;
-  bool FHalfFree = false;                // the last byte's high half takes the next code
-  std::uint32_t FSize = 0;               // bytes in use
-  std::uint32_t FCapacity = InlineBytes;  // inside while at most InlineBytes
+  std::uint32_t FSize : 30 = 0;      // bytes in use
+  std::uint32_t FHalfFree : 1 = 0;   // the last byte's high half takes the next code
+  std::uint32_t FOnHeap : 1 = 0;     // the bytes are in FHeap, else in FInline
   union {
     std::uint8_t FInline[InlineBytes];
-    std::uint8_t* FHeap;
+    THeapBlock FHeap;
   };
 };
+
+// The chain of a fitted outline (see above).
+using TPointChain = TPixelChain;
+
+static_assert(sizeof(TPixelChain) == 40);
 
 }  // namespace lumitra

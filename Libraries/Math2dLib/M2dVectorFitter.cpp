@@ -155,11 +155,15 @@ std::vector<TFPoint> RadialFilter(const TWalk& aWalk, double tol, bool squared, 
   return kept;
 }
 
+// Appends a point to a fit's output.
+inline void AddPoint(lumitra::TVecPointList& aOut, const TFPoint& p) { TM2dManager::Add_VecPointList(aOut, p.X, p.Y); }
+inline void AddPoint(lumitra::TPointChain& aOut, const TFPoint& p) { aOut.Add(p); }
+
 // The Douglas-Peucker fit of a chain that is not empty, into aOut; the
 // number of points written. pAreas, when given, receives twice the signed
 // area of the closed walk and of the fit.
-template <class TWalk>
-int32_t FitLeastSquare(const TWalk& aWalk, double aPxlTol, lumitra::TVecPointList& aOut, int32_t& aPixelNum,
+template <class TWalk, class TOut>
+int32_t FitLeastSquare(const TWalk& aWalk, double aPxlTol, TOut& aOut, int32_t& aPixelNum,
                        lumitra::TFitScratch* pScratch = nullptr, std::pair<double, double>* pAreas = nullptr) {
   const double t = aPxlTol < 0.0 ? 0.0 : aPxlTol;
   const double tol2 = t * t;
@@ -185,7 +189,7 @@ int32_t FitLeastSquare(const TWalk& aWalk, double aPxlTol, lumitra::TVecPointLis
   const TFPoint* prev = nullptr;
   for (std::size_t k = 0; k < n; ++k) {
     if (!marks[k]) continue;
-    TM2dManager::Add_VecPointList(aOut, kept[k].X, kept[k].Y);
+    AddPoint(aOut, kept[k]);
     if (prev) area += prev->X * kept[k].Y - kept[k].X * prev->Y;
     prev = &kept[k];
     ++num;
@@ -220,35 +224,36 @@ void TM2dVectorFitter::FitPolyLines_LeastSquare(const TVecPoint* aPixelHead, con
 }
 
 void TM2dVectorFitter::FitPolyLines_LeastSquare(const lumitra::TPixelChain& aPixels, double aPxlTol,
-                                                lumitra::TVecPointList& nPolyLine, int32_t& aPixelNum,
+                                                lumitra::TPointChain& nPolyLine, int32_t& aPixelNum,
                                                 int32_t& pointNum, lumitra::TFitScratch* pScratch) {
   const auto count = static_cast<int32_t>(aPixels.Count());
   aPixelNum = count;
   pointNum = count;
-  lumitra::TVecPointList out;
+  lumitra::TPointChain out;
   if (count > 0) {
     if (TM2dQueryer::IsEqual_Double(aPxlTol, 0.0))
-      aPixels.ForEach([&out](const TFPoint& p) { TM2dManager::Add_VecPointList(out, p.X, p.Y); });
+      out = aPixels;
     else
       pointNum = FitLeastSquare(aPixels, aPxlTol, out, aPixelNum, pScratch);
   }
+  out.ShrinkToFit();
   nPolyLine = std::move(out);
 }
 
 void TM2dVectorFitter::FitPixelAreaOutline_LeastSquare(const lumitra::TPixelChain& aPixels, double aPxlTol,
-                                                      lumitra::TVecPointList& nPolyLine, int32_t& aPixelNum,
+                                                      lumitra::TPointChain& nPolyLine, int32_t& aPixelNum,
                                                       int32_t& pointNum, lumitra::TFitScratch* pScratch) {
   const lumitra::TPixelAreaOutline outline(aPixels);
   if (!outline.Valid()) {
     FitPolyLines_LeastSquare(aPixels, aPxlTol, nPolyLine, aPixelNum, pointNum, pScratch);
     return;
   }
-  lumitra::TVecPointList out;
+  lumitra::TPointChain out;
   aPixelNum = 0;
   pointNum = 0;
   if (TM2dQueryer::IsEqual_Double(aPxlTol, 0.0)) {
     outline.ForEach([&](const TFPoint& p, bool) {
-      TM2dManager::Add_VecPointList(out, p.X, p.Y);
+      out.Add(p);
       ++aPixelNum;
     });
     pointNum = aPixelNum;
@@ -263,10 +268,11 @@ void TM2dVectorFitter::FitPixelAreaOutline_LeastSquare(const lumitra::TPixelChai
     pointNum = FitLeastSquare(outline, aPxlTol, out, aPixelNum, pScratch, &areas);
     for (const double tol : {std::min(aPxlTol, 0.5), 0.0}) {
       if (!folds()) break;
-      out = lumitra::TVecPointList();
+      out.Clear();
       pointNum = FitLeastSquare(outline, tol, out, aPixelNum, pScratch, &areas);
     }
   }
+  out.ShrinkToFit();
   nPolyLine = std::move(out);
 }
 

@@ -47,11 +47,12 @@ class TM2dVectorFitter : public lumitra::TServiceFrame<TM2dVectorFitter> {
   // (both 0 for a null head); a tolerance of 0 copies the chain.
   static void FitPolyLines_LeastSquare(const TVecPoint* aPixelHead, const TVecPoint* aPixelTail, double aPxlTol,
                                        lumitra::TVecPointList& nPolyLine, int32_t& aPixelNum, int32_t& pointNum);
-  // The same fit of a whole compact chain. With pScratch the marks go
+  // The same fit of a whole compact chain, into a compact chain (a traced
+  // picture keeps millions of fitted outlines). With pScratch the marks go
   // there instead of SharedFlags, so that fits can run on several threads
   // at once, each with its own scratch.
   static void FitPolyLines_LeastSquare(const lumitra::TPixelChain& aPixels, double aPxlTol,
-                                       lumitra::TVecPointList& nPolyLine, int32_t& aPixelNum, int32_t& pointNum,
+                                       lumitra::TPointChain& nPolyLine, int32_t& aPixelNum, int32_t& pointNum,
                                        lumitra::TFitScratch* pScratch = nullptr);
   // The same fit of the outline around the pixels' area that a traced
   // chain of pixel centres walks (TPixelAreaOutline): the corners at the
@@ -62,7 +63,7 @@ class TM2dVectorFitter : public lumitra::TServiceFrame<TM2dVectorFitter> {
   // and the outline is kept unfitted when that folds too. aPixelNum
   // receives the number of outline corners. A chain that is not a closed walk of unit steps is fitted as it is.
   static void FitPixelAreaOutline_LeastSquare(const lumitra::TPixelChain& aPixels, double aPxlTol,
-                                              lumitra::TVecPointList& nPolyLine, int32_t& aPixelNum,
+                                              lumitra::TPointChain& nPolyLine, int32_t& aPixelNum,
                                               int32_t& pointNum, lumitra::TFitScratch* pScratch = nullptr);
   // The ring fitted as an open chain from its first to its last point;
   // replaced only when the fit has fewer points. oPtNum and nPtNum receive

@@ -549,6 +549,7 @@ class TVectPainter : public lumitra::TServiceFrame<TVectPainter>, public TAbstra
   // Places and maps points into the shared canvas buffer; the count.
   int32_t MapRun(const TFPoint* aPoints, int32_t aCount, bool aDropRepeats);
   int32_t MapPointList(const lumitra::TVecPointList& aPoints);
+  int32_t MapPointList(const lumitra::TPointChain& aPoints);
   void DrawBufferPolygon(int32_t aCount);
   void DrawBufferPolyLine(int32_t aCount);
   void PaintBySymbolType(TVectSymbol& aSymbol);

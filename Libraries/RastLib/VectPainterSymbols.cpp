@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "M2dGVariable.h"
 #include "M2dQueryer.h"
@@ -52,6 +53,11 @@ int32_t TVectPainter::MapPointList(const lumitra::TVecPointList& aPoints) {
     buf[n++] = RealToCanvas(p.XY);
   }
   return n;
+}
+
+int32_t TVectPainter::MapPointList(const lumitra::TPointChain& aPoints) {
+  const std::vector<TFPoint> points = aPoints.Points();
+  return MapRun(points.data(), static_cast<int32_t>(points.size()), false);
 }
 
 void TVectPainter::DrawBufferPolygon(int32_t aCount) {

@@ -112,10 +112,6 @@ inline double SegmentDistance(const TFPoint& pt, const TFPoint& a, const TFPoint
 // never count and are left out; each joins edges that are in the table.
 class TRingIndex {
  public:
-  explicit TRingIndex(const lumitra::TVecPointList& aRing) {
-    for (const TVecPoint& p : aRing) FPts.push_back(p.XY);
-    Build();
-  }
   explicit TRingIndex(std::vector<TFPoint>&& aRing) : FPts(std::move(aRing)) { Build(); }
 
   bool Contains(const TFPoint& pt) const {
@@ -266,14 +262,6 @@ class TRingIndex {
 // points, or the edge table for a long ring.
 class TRingTester {
  public:
-  explicit TRingTester(const lumitra::TVecPointList& aRing) {
-    if (aRing.Count() > 32) {
-      FIndex.emplace(aRing);
-    } else {
-      FPoints.reserve(aRing.Count());
-      for (const TVecPoint& p : aRing) FPoints.push_back(p.XY);
-    }
-  }
   explicit TRingTester(std::vector<TFPoint>&& aRing) {
     if (aRing.size() > 32)
       FIndex.emplace(std::move(aRing));
@@ -677,7 +665,7 @@ void TVectR2VManager::FittingR2vTreeObject(TR2vSymbol& aSymbol, double aPxlTol, 
       n, threads, ProgressStride(n),
       [&](int64_t k, int slot) {
         TR2vSymbol& node = *nodes[static_cast<std::size_t>(k)];
-        TM2dManager::Release_VecPointList(node.R2VPoints);
+        node.R2VPoints.Release();
         int32_t pixelNum = 0, pointNum = 0;
         lumitra::TFitScratch* own = threads > 1 ? &scratch[static_cast<std::size_t>(slot)] : nullptr;
         if (blPixelArea)
@@ -738,7 +726,7 @@ void TVectR2VManager::LayerR2vTreeObject(TR2vSymbol& aPolygons, bool aStartWithI
   // pixels, whose points lie on the region's edge, where the edge of a
   // frame one pixel wide around it may pass too.
   const auto firstPoint = [](const TR2vSymbol& s) {
-    return !s.R2VPxls.IsEmpty() ? s.R2VPxls.First() : (!s.R2VPoints.IsEmpty() ? s.R2VPoints.head()->XY : ZeroFPoint);
+    return !s.R2VPxls.IsEmpty() ? s.R2VPxls.First() : (!s.R2VPoints.IsEmpty() ? s.R2VPoints.First() : ZeroFPoint);
   };
   std::optional<TBoxGrid> grid(std::in_place, nodes, kind);  // every kind but 0 is fitted
 
@@ -760,17 +748,17 @@ void TVectR2VManager::LayerR2vTreeObject(TR2vSymbol& aPolygons, bool aStartWithI
   // for free (aInside); a tester answers the point test only when asked
   // (fittedInside), which is then aTester's.
   auto fittedNear = [&](int32_t j, const TFPoint& pt, std::optional<bool>& aInside, const TRingTester*& aTester) {
-    const lumitra::TVecPointList& ring = nodes[static_cast<std::size_t>(j)]->R2VPoints;
-    aTester = testers.Get(static_cast<std::size_t>(j), [&] { return std::make_unique<TRingTester>(ring); });
+    const lumitra::TPointChain& ring = nodes[static_cast<std::size_t>(j)]->R2VPoints;
+    aTester = testers.Get(static_cast<std::size_t>(j), [&] { return std::make_unique<TRingTester>(ring.Points()); });
     if (aTester) return aTester->Near(pt, nearRadius);
     bool inside = false;
     bool near = false;
-    const TFPoint* prior = ring.tail() ? &ring.tail()->XY : nullptr;
-    for (const TVecPoint& p : ring) {
-      if (EdgeCrosses(pt, p.XY, *prior)) inside = !inside;
-      if (!near && SegmentDistance(pt, p.XY, *prior) <= nearRadius) near = true;
-      prior = &p.XY;
-    }
+    TFPoint prior = ring.Last();
+    ring.ForEach([&](const TFPoint& p) {
+      if (EdgeCrosses(pt, p, prior)) inside = !inside;
+      if (!near && SegmentDistance(pt, p, prior) <= nearRadius) near = true;
+      prior = p;
+    });
     aInside = inside;
     return near;
   };
@@ -889,16 +877,16 @@ void TVectR2VManager::CanvasToRealXY(const TVectView& aVecView, TR2vSymbol& aSym
 void TVectR2VManager::CanvasToRealXY_Node(const TVectView& aVecView, TR2vSymbol& aNode, const TFPoint* pRealShiftXY) {
   if (TM2dQueryer::IsEqual_Double(aVecView.ScaleCanvasDivReal, 0.0)) return;
   const TFPoint shift = pRealShiftXY ? *pRealShiftXY : ZeroFPoint;
-  for (TVecPoint& p : aNode.R2VPoints) {
-    TFPoint r = p.XY;
-    TVectViewControler::CanvasToRealXY_TFPoint(aVecView, p.XY.X, p.XY.Y, r);
-    p.XY = TM2dManager::FPoint(r.X + shift.X, r.Y + shift.Y);
-  }
+  aNode.R2VPoints.Transform([&](const TFPoint& p) {
+    TFPoint r = p;
+    TVectViewControler::CanvasToRealXY_TFPoint(aVecView, p.X, p.Y, r);
+    return TM2dManager::FPoint(r.X + shift.X, r.Y + shift.Y);
+  });
 }
 
 void TVectR2VManager::FlipY(TR2vSymbol& aSymbol, const double* pFlipCY) {
   for (TR2vSymbol* node : PreOrder(aSymbol))
-    for (TVecPoint& p : node->R2VPoints) p.XY.Y = pFlipCY ? 2.0 * *pFlipCY - p.XY.Y : -p.XY.Y;
+    node->R2VPoints.Transform([&](const TFPoint& p) { return TFPoint{p.X, pFlipCY ? 2.0 * *pFlipCY - p.Y : -p.Y}; });
 }
 
 void TVectR2VManager::FlatenR2vTreeObject(TR2vSymbol&, TConstFPoints&, int32_t& ptNum) { ptNum = 0; }

@@ -160,7 +160,9 @@ TEST(ConversionRoadRunner, RoundOutlineWithAFlatSideIsTracedAsNoCircle) {
     TFPoint centre{};
     double r = 0.0;
     // The tree is in world units of one pixel.
-    EXPECT_EQ(TVectShapeEncoder::CircleOfOutline(tree.TreeChilds.head()->R2VPoints, lumitra::RoadCircleErrorRatio,
+    lumitra::TVecPointList outline;
+    tree.TreeChilds.head()->R2VPoints.ForEach([&outline](const TFPoint& p) { outline.Add(TVecPoint{{}, p}); });
+    EXPECT_EQ(TVectShapeEncoder::CircleOfOutline(outline, lumitra::RoadCircleErrorRatio,
                                                  lumitra::RoadFlashMaxDeviationPxls, centre, r),
               c.circle);
   }

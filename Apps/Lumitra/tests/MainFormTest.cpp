@@ -260,25 +260,23 @@ TEST(MainForm, TracedPixelsMapExactlyToMillimetres) {
       TR2vSymbol child;
       std::vector<TFPoint> pixels = {{0, 0}, {double(c.W - 1), 0}, {double(c.W - 1), double(c.H - 1)},
                                      {0, double(c.H - 1)}, {double(c.W / 2), double(c.H / 2)}};
-      for (const TFPoint& p : pixels) {
-        TVecPoint v;
-        v.XY = p;
-        child.R2VPoints.Add(v);
-      }
+      for (const TFPoint& p : pixels) child.R2VPoints.Add(p);
       tree.TreeChilds.Add(child);
       const TBitmap bmp(c.W, c.H, pf8bit);
       program.Form->MapTraceToReal(bmp, tree, centred);
 
+      const std::vector<TFPoint> mapped = tree.TreeChilds.head()->R2VPoints.Points();
+      ASSERT_EQ(mapped.size(), pixels.size());
       std::size_t i = 0;
-      for (const TVecPoint& v : tree.TreeChilds.head()->R2VPoints) {
+      for (const TFPoint& v : mapped) {
         const TFPoint& p = pixels[i++];
         double ex = p.X, ey = c.H - 1 - p.Y;
         if (centred) {
           ex -= c.W / 2;
           ey -= c.H - 1 - c.H / 2;
         }
-        EXPECT_EQ(v.XY.X, ex) << c.W << " x " << c.H << (centred ? " centred" : "") << ", pixel " << p.X << "," << p.Y;
-        EXPECT_EQ(v.XY.Y, ey) << c.W << " x " << c.H << (centred ? " centred" : "") << ", pixel " << p.X << "," << p.Y;
+        EXPECT_EQ(v.X, ex) << c.W << " x " << c.H << (centred ? " centred" : "") << ", pixel " << p.X << "," << p.Y;
+        EXPECT_EQ(v.Y, ey) << c.W << " x " << c.H << (centred ? " centred" : "") << ", pixel " << p.X << "," << p.Y;
       }
     }
   }

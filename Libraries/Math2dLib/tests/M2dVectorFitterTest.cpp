@@ -381,7 +381,7 @@ TEST(PixelChainTest, SmallAndLargeChainsSurviveCopiesAndMoves) {
   // A lone pixel (one whole point, 17 bytes); chains on both sides of the
   // room kept inside (a jump after 9 steps is a second whole point); a
   // long staircase with a jump every 17 steps.
-  for (const std::size_t n : {std::size_t{1}, std::size_t{9}, std::size_t{15}, std::size_t{16}, std::size_t{17}, std::size_t{5000}}) {
+  for (const std::size_t n : {std::size_t{1}, std::size_t{9}, std::size_t{10}, std::size_t{15}, std::size_t{16}, std::size_t{17}, std::size_t{5000}}) {
     SCOPED_TRACE(n);
     std::vector<TFPoint> pts;
     TFPoint p{10.0, -3.0};
@@ -430,6 +430,70 @@ TEST(PixelChainTest, SmallAndLargeChainsSurviveCopiesAndMoves) {
   }
 }
 
+// Chains of unit steps on both sides of the room kept inside (one whole
+// point and 30 steps), and a traced square's fitted outline (corners on
+// half pixels): copies, moves and a cut-back chain give the points back
+// exactly, the last point included; Transform maps every point in order,
+// also to steps that are no unit steps (a picture's world coordinates)
+// and back.
+TEST(PixelChainTest, ChainsAroundTheInsideRoomAndTransformed) {
+  std::vector<std::vector<TFPoint>> cases;
+  for (const std::size_t n : {std::size_t{2}, std::size_t{30}, std::size_t{31}, std::size_t{32}, std::size_t{33}, std::size_t{64}}) {
+    std::vector<TFPoint> pts{{-3.0, 7.0}};
+    for (std::size_t i = 1; i < n; ++i)
+      pts.push_back({pts.back().X + (i % 4 == 0 ? -1.0 : 1.0), pts.back().Y + (i % 3 == 0 ? 0.0 : -1.0)});
+    cases.push_back(pts);
+  }
+  cases.push_back({{1.5, 0.5}, {1.5, 1.5}, {2.5, 1.5}, {2.5, 0.5}, {1.5, 0.5}});
+  cases.push_back({{1e17, 0.5}, {1e17 + 1.0, 0.5}, {0.1, 0.2}, {1.1, 0.2}, {-0.0, 1.0}});  // steps that do not add up
+  const auto expectSame = [](const std::vector<TFPoint>& got, const std::vector<TFPoint>& want) {
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i)
+      EXPECT_TRUE(SameBits(got[i].X, want[i].X) && SameBits(got[i].Y, want[i].Y)) << "point " << i;
+  };
+  for (const std::vector<TFPoint>& pts : cases) {
+    SCOPED_TRACE(pts.size());
+    lumitra::TPointChain built = PixelChainOf(pts);
+    lumitra::TPointChain grown;
+    for (const TFPoint& p : pts) grown.Add(p);
+    grown.Add(1e9, 1e9);
+    grown.Clear();
+    for (const TFPoint& p : pts) grown.Add(p);
+    grown.ShrinkToFit();
+    const lumitra::TPointChain copied(built);
+    lumitra::TPointChain moved(std::move(built));
+    const std::vector<const lumitra::TPointChain*> chains = {&grown, &copied, &moved};
+    for (const lumitra::TPointChain* c : chains) {
+      ASSERT_EQ(c->Count(), pts.size());
+      expectSame(c->Points(), pts);
+      EXPECT_TRUE(SameBits(c->First().X, pts.front().X) && SameBits(c->First().Y, pts.front().Y));
+      EXPECT_TRUE(SameBits(c->Last().X, pts.back().X) && SameBits(c->Last().Y, pts.back().Y));
+    }
+    // Adding to a copy goes on from the right last point.
+    lumitra::TPointChain longer = copied;
+    longer.Add(pts.back().X + 1.0, pts.back().Y);
+    std::vector<TFPoint> more = pts;
+    more.push_back({pts.back().X + 1.0, pts.back().Y});
+    expectSame(longer.Points(), more);
+
+    const auto toWorld = [](const TFPoint& p) { return TFPoint{p.X * 0.0254 + 0.3, 99.0 - p.Y * 0.0254}; };
+    const auto back = [](const TFPoint& p) { return TFPoint{p.X - 1.0, -p.Y}; };
+    lumitra::TPointChain world = copied;
+    world.Transform(toWorld);
+    std::vector<TFPoint> want;
+    for (const TFPoint& p : pts) want.push_back(toWorld(p));
+    expectSame(world.Points(), want);
+    EXPECT_TRUE(SameBits(world.Last().X, want.back().X) && SameBits(world.Last().Y, want.back().Y));
+    world.Transform(back);
+    for (TFPoint& p : want) p = back(p);
+    expectSame(world.Points(), want);
+  }
+  lumitra::TPointChain empty;
+  empty.Transform([](const TFPoint& p) { return p; });
+  EXPECT_TRUE(empty.IsEmpty());
+  EXPECT_EQ(empty.Last().X, 0.0);
+}
+
 // A chain emptied with Clear and built again (the tracer's scratch chain)
 // holds exactly the new points, whatever state the old chain ended in (a
 // half-used byte, a whole point last), and a copy of it is the same chain.
@@ -467,24 +531,27 @@ TEST(PixelChainTest, AClearedChainBuildsAFreshOne) {
     }
 }
 
-// Fitting the compact chain gives what fitting the same points as a linked
-// list gives, at every tolerance, including the copy at tolerance 0.
+// Fitting the compact chain into a compact chain gives what fitting the
+// same points as a linked list gives, at every tolerance, including the
+// copy at tolerance 0, whatever the output chain held before.
 TEST(PixelChainTest, FitsLikeTheLinkedList) {
   for (const std::vector<TFPoint>& pts : {SquareBorderChain(), TracedCircleChain(40), TracedCircleChain(3),
                                           std::vector<TFPoint>{{5, 5}}}) {
     const lumitra::TVecPointList list = ChainOf(pts);
     const lumitra::TPixelChain chain = PixelChainOf(pts);
     for (double tol : {0.0, 1.0, 1.5, 3.0}) {
-      lumitra::TVecPointList fromList, fromChain;
+      lumitra::TVecPointList fromList;
+      lumitra::TPointChain fromChain = PixelChainOf({{0.25, 7}, {9, 9}});
       int32_t listPixels = 0, listPoints = 0, chainPixels = 0, chainPoints = 0;
       F::FitPolyLines_LeastSquare(list.head(), list.tail(), tol, fromList, listPixels, listPoints);
       F::FitPolyLines_LeastSquare(chain, tol, fromChain, chainPixels, chainPoints);
-      ExpectPoints(PointsOf(fromChain), PointsOf(fromList));
+      ExpectPoints(fromChain.Points(), PointsOf(fromList));
+      EXPECT_EQ(fromChain.Count(), fromList.Count());
       EXPECT_EQ(chainPixels, listPixels);
       EXPECT_EQ(chainPoints, listPoints);
     }
   }
-  lumitra::TVecPointList out = ChainOf({{1, 1}});
+  lumitra::TPointChain out = PixelChainOf({{1, 1}});
   int32_t pixels = -1, points = -1;
   F::FitPolyLines_LeastSquare(lumitra::TPixelChain{}, 1.5, out, pixels, points);
   EXPECT_TRUE(out.IsEmpty());

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Bitmap.h"
@@ -56,6 +57,20 @@ inline std::vector<TPoint> Points(const lumitra::TVecPointList& list) {
 inline std::vector<TPoint> Points(const lumitra::TPixelChain& chain) {
   std::vector<TPoint> v;
   chain.ForEach([&v](const TFPoint& p) { v.push_back(TPoint{static_cast<int32_t>(p.X), static_cast<int32_t>(p.Y)}); });
+  return v;
+}
+
+// A fitted outline as a point list, for the polygon tests that read one.
+inline lumitra::TVecPointList ListOf(const lumitra::TPointChain& chain) {
+  lumitra::TVecPointList list;
+  chain.ForEach([&list](const TFPoint& p) { list.Add(TVecPoint{{}, p}); });
+  return list;
+}
+
+// A fitted outline's points as pairs, for comparisons.
+inline std::vector<std::pair<double, double>> XYOf(const lumitra::TPointChain& chain) {
+  std::vector<std::pair<double, double>> v;
+  chain.ForEach([&v](const TFPoint& p) { v.emplace_back(p.X, p.Y); });
   return v;
 }
 

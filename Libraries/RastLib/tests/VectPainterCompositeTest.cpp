@@ -179,10 +179,10 @@ TEST_F(VectPainterCompositeTest, MixPolygonOutlineColoursItsItems) {
 
 TEST_F(VectPainterCompositeTest, OutlineTreePaintsHolesInTheClearColour) {
   TR2vSymbol root;
-  for (TFPoint p : {TFPoint{20, 20}, TFPoint{80, 20}, TFPoint{80, 80}, TFPoint{20, 80}}) root.R2VPoints.Add(TVecPoint{{}, p});
+  for (TFPoint p : {TFPoint{20, 20}, TFPoint{80, 20}, TFPoint{80, 80}, TFPoint{20, 80}}) root.R2VPoints.Add(p);
   TR2vSymbol hole;
   hole.R2vIslandHole = ihHole;
-  for (TFPoint p : {TFPoint{40, 40}, TFPoint{60, 40}, TFPoint{60, 60}, TFPoint{40, 60}}) hole.R2VPoints.Add(TVecPoint{{}, p});
+  for (TFPoint p : {TFPoint{40, 40}, TFPoint{60, 40}, TFPoint{60, 60}, TFPoint{40, 60}}) hole.R2VPoints.Add(p);
   root.TreeChilds.Add(hole);
   TBitmap target(101, 101, pf24bit);
   TVectPainter::FillCanvas(target, 0x00FF00);

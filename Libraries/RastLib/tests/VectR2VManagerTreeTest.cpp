@@ -49,7 +49,7 @@ TR2vSymbol Node(const std::string& name, TColor color, const std::vector<std::pa
   TVectManager::Create_TR2VSymbol(n, name, color);
   for (auto [x, y] : ring) {
     n.R2VPxls.Add(x, y);
-    TM2dManager::Add_VecPointList(n.R2VPoints, x, y);
+    n.R2VPoints.Add(x, y);
   }
   double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
   for (auto [x, y] : ring) {
@@ -194,10 +194,11 @@ TEST_F(R2VTreeTest, ChildrenHeldBeforeTheNestingStayAndAreMarked) {
 // decides, unless pt lies within aNear of that ring; then the outline
 // around p's traced pixels does.
 bool OutlineHolds(const TR2vSymbol& p, const TFPoint& pt, double aNear) {
-  const bool fitted = TM2dPolygonManager::IsPtInPolygon_PVecPoint(pt, p.R2VPoints.head(), p.R2VPoints.tail());
+  const lumitra::TVecPointList ring = ListOf(p.R2VPoints);
+  const bool fitted = TM2dPolygonManager::IsPtInPolygon_PVecPoint(pt, ring.head(), ring.tail());
   bool near = false;
-  const TVecPoint* prior = p.R2VPoints.tail();
-  for (const TVecPoint& q : p.R2VPoints) {
+  const TVecPoint* prior = ring.tail();
+  for (const TVecPoint& q : ring) {
     double xc = 0, yc = 0, dist = 0, xp = 0, yp = 0;
     TM2dManager::DistanceL2P(prior->XY.X, prior->XY.Y, q.XY.X, q.XY.Y, pt.X, pt.Y, xc, yc, dist, xp, yp);
     prior = &q;
@@ -225,7 +226,7 @@ void PairwiseNesting(TR2vSymbol& root, double aFitPxlTol) {
   while (c) {
     TR2vSymbol* next = c->next;
     if (!TVectQueryer::IsEmpty_TR2vSymbol(*c) && !c->R2VPoints.IsEmpty()) {
-      const TFPoint first = c->R2VPxls.IsEmpty() ? c->R2VPoints.head()->XY : c->R2VPxls.First();
+      const TFPoint first = c->R2VPxls.IsEmpty() ? c->R2VPoints.First() : c->R2VPxls.First();
       for (TR2vSymbol* p = c->next; p; p = p->next) {
         const TFRect& a = c->R2VMinMax;
         const TFRect& b = p->R2VMinMax;
@@ -428,13 +429,7 @@ TEST_F(R2VTreeTest, FittingReplacesThePreviousFit) {
   FR2V->FittingR2vTreeObject(once, 1.5);
   const TR2vSymbol* a = FindChild(root, kBlack);
   const TR2vSymbol* b = FindChild(once, kBlack);
-  ASSERT_EQ(Points(a->R2VPoints).size(), Points(b->R2VPoints).size());
-  auto pa = a->R2VPoints.begin();
-  for (const TVecPoint& p : b->R2VPoints) {
-    EXPECT_EQ(p.XY.X, pa->XY.X);
-    EXPECT_EQ(p.XY.Y, pa->XY.Y);
-    ++pa;
-  }
+  EXPECT_EQ(XYOf(a->R2VPoints), XYOf(b->R2VPoints));
   EXPECT_LT(a->R2VPoints.Count(), a->R2VPxls.Count());
 }
 
@@ -452,14 +447,14 @@ TEST_F(R2VTreeTest, CanvasToRealThroughThePictureView) {
 
   FR2V->CanvasToRealXY(view, root, nullptr);
   const TR2vSymbol& c = *root.TreeChilds.head();
-  EXPECT_NEAR(c.R2VPoints.head()->XY.X, 50.49, 1e-12);
-  EXPECT_NEAR(c.R2VPoints.head()->XY.Y, 23.51, 1e-12);
-  EXPECT_NEAR(c.R2VPoints.tail()->XY.X, 99.0, 1e-12);
-  EXPECT_NEAR(c.R2VPoints.tail()->XY.Y, -0.25, 1e-12);
+  EXPECT_NEAR(c.R2VPoints.First().X, 50.49, 1e-12);
+  EXPECT_NEAR(c.R2VPoints.First().Y, 23.51, 1e-12);
+  EXPECT_NEAR(c.R2VPoints.Last().X, 99.0, 1e-12);
+  EXPECT_NEAR(c.R2VPoints.Last().Y, -0.25, 1e-12);
   // Pixel lists and boxes stay in pixels; grandchildren are converted too.
   EXPECT_EQ(c.R2VPxls.First().X, 50);
   EXPECT_EQ(c.R2VMinMax.Right, 99);
-  const TFPoint g = c.TreeChilds.head()->R2VPoints.head()->XY;
+  const TFPoint g = c.TreeChilds.head()->R2VPoints.First();
   EXPECT_NEAR(g.X, 0.99, 1e-12);   // (0 - 49) x 0.99 + 49.5
   EXPECT_NEAR(g.Y, 48.26, 1e-12);  // 24.5 - (0 - 24) x 0.99
 
@@ -469,27 +464,27 @@ TEST_F(R2VTreeTest, CanvasToRealThroughThePictureView) {
   shifted.TreeChilds.Add(Node("c", kBlack, {{50, 25}}));
   const TFPoint shift{10, -5};
   FR2V->CanvasToRealXY(view, shifted, &shift);
-  EXPECT_NEAR(shifted.TreeChilds.head()->R2VPoints.head()->XY.X, 60.49, 1e-12);
-  EXPECT_NEAR(shifted.TreeChilds.head()->R2VPoints.head()->XY.Y, 18.51, 1e-12);
+  EXPECT_NEAR(shifted.TreeChilds.head()->R2VPoints.First().X, 60.49, 1e-12);
+  EXPECT_NEAR(shifted.TreeChilds.head()->R2VPoints.First().Y, 18.51, 1e-12);
 
   // A view that was never fitted has no scale and converts nothing.
   TVectView none;
   FR2V->CanvasToRealXY(none, shifted, &shift);
-  EXPECT_NEAR(shifted.TreeChilds.head()->R2VPoints.head()->XY.X, 60.49, 1e-12);
+  EXPECT_NEAR(shifted.TreeChilds.head()->R2VPoints.First().X, 60.49, 1e-12);
 }
 
 TEST_F(R2VTreeTest, FlipYAndTheEmptyFlatten) {
   TR2vSymbol root;
   TVectManager::Create_TR2VSymbol(root, "pic", kWhite);
-  TM2dManager::Add_VecPointList(root.R2VPoints, 1, 3);
+  root.R2VPoints.Add(1, 3);
   root.TreeChilds.Add(Node("c", kBlack, {{2, 3}}));
   const double c = 10;
   FR2V->FlipY(root, &c);
-  EXPECT_EQ(root.R2VPoints.head()->XY.Y, 17);
-  EXPECT_EQ(root.TreeChilds.head()->R2VPoints.head()->XY.Y, 17);
+  EXPECT_EQ(root.R2VPoints.First().Y, 17);
+  EXPECT_EQ(root.TreeChilds.head()->R2VPoints.First().Y, 17);
   EXPECT_EQ(root.TreeChilds.head()->R2VPxls.First().Y, 3);
   FR2V->FlipY(root, nullptr);
-  EXPECT_EQ(root.R2VPoints.head()->XY.Y, -17);
+  EXPECT_EQ(root.R2VPoints.First().Y, -17);
 
   TConstFPoints buf(8);
   int32_t n = 5;
@@ -532,15 +527,10 @@ TEST_F(R2VTreeTest, ManyOutlinesFitAsEachOnItsOwn) {
   ASSERT_GT(root.TreeChilds.Count(), 1500u);
   FR2V->FittingR2vTreeObject(root, 1.0);
   for (const TR2vSymbol& n : root.TreeChilds) {
-    lumitra::TVecPointList alone;
+    lumitra::TPointChain alone;
     int32_t pixels = 0, points = 0;
     TM2dVectorFitter::FitPolyLines_LeastSquare(n.R2VPxls, 1.0, alone, pixels, points);
-    const auto xy = [](const lumitra::TVecPointList& l) {
-      std::vector<std::pair<double, double>> v;
-      for (const TVecPoint& p : l) v.emplace_back(p.XY.X, p.XY.Y);
-      return v;
-    };
-    ASSERT_EQ(xy(n.R2VPoints), xy(alone)) << n.R2vName;
+    ASSERT_EQ(XYOf(n.R2VPoints), XYOf(alone)) << n.R2vName;
   }
 }
 
@@ -560,7 +550,7 @@ TEST_F(R2VTreeTest, AStepAfterTheFitRunsOnceOnEveryNode) {
   // The step: a marker point at the end and the pixels dropped; it sees
   // the node freshly fitted.
   const auto step = [](TR2vSymbol& n) {
-    TM2dManager::Add_VecPointList(n.R2VPoints, -1.0, static_cast<double>(n.R2VPoints.Count()));
+    n.R2VPoints.Add(-1.0, static_cast<double>(n.R2VPoints.Count()));
     n.R2VPxls.Release();
   };
   std::atomic<int64_t> calls{0};
@@ -576,16 +566,11 @@ TEST_F(R2VTreeTest, AStepAfterTheFitRunsOnceOnEveryNode) {
   for (TR2vSymbol* n : all) step(*n);
   EXPECT_EQ(calls.load(), static_cast<int64_t>(all.size()));
   EXPECT_EQ(unfitted.load(), 0);
-  const auto xy = [](const lumitra::TVecPointList& l) {
-    std::vector<std::pair<double, double>> v;
-    for (const TVecPoint& p : l) v.emplace_back(p.XY.X, p.XY.Y);
-    return v;
-  };
   ASSERT_EQ(fused.TreeChilds.Count(), traced.TreeChilds.Count());
-  EXPECT_EQ(xy(fused.R2VPoints), xy(traced.R2VPoints));
+  EXPECT_EQ(XYOf(fused.R2VPoints), XYOf(traced.R2VPoints));
   const TR2vSymbol* a = fused.TreeChilds.head();
   for (const TR2vSymbol& b : traced.TreeChilds) {
-    ASSERT_EQ(xy(a->R2VPoints), xy(b.R2VPoints)) << b.R2vName;
+    ASSERT_EQ(XYOf(a->R2VPoints), XYOf(b.R2VPoints)) << b.R2vName;
     EXPECT_TRUE(a->R2VPxls.IsEmpty()) << b.R2vName;
     a = a->next;
   }
@@ -599,7 +584,8 @@ using TMask = std::vector<std::vector<char>>;  // [y][x]
 
 // The pixels an outline's ring covers, judged at the pixel centres by the
 // even-odd rule.
-TMask Covered(const lumitra::TVecPointList& ring, int W, int H) {
+TMask Covered(const lumitra::TPointChain& aRing, int W, int H) {
+  const lumitra::TVecPointList ring = ListOf(aRing);
   TMask m(static_cast<std::size_t>(H), std::vector<char>(static_cast<std::size_t>(W), 0));
   for (int y = 0; y < H; ++y)
     for (int x = 0; x < W; ++x)
@@ -699,9 +685,9 @@ TEST_F(R2VTreeTest, PixelAreaOutlinesCoverTheirRegionsExactly) {
       ASSERT_EQ(Rows(Covered(n.R2VPoints, W, H)), Rows(RegionWithHoles(picture, seedPixel)))
           << seed << " " << n.R2vName;
       // The ring is closed and runs along pixel corners.
-      EXPECT_EQ(n.R2VPoints.head()->XY.X, n.R2VPoints.tail()->XY.X);
-      EXPECT_EQ(n.R2VPoints.head()->XY.Y, n.R2VPoints.tail()->XY.Y);
-      EXPECT_EQ(n.R2VPoints.head()->XY.X - std::floor(n.R2VPoints.head()->XY.X), 0.5);
+      EXPECT_EQ(n.R2VPoints.First().X, n.R2VPoints.Last().X);
+      EXPECT_EQ(n.R2VPoints.First().Y, n.R2VPoints.Last().Y);
+      EXPECT_EQ(n.R2VPoints.First().X - std::floor(n.R2VPoints.First().X), 0.5);
     }
     EXPECT_GT(compared, 10);
   }
@@ -748,7 +734,8 @@ TEST_F(R2VTreeTest, FittedPixelAreaOutlinesKeepThinFeatures) {
       const TR2vSymbol* art = FindChild(root, kBlack);
       ASSERT_NE(art, nullptr);
       double area = 0.0;
-      TM2dPolygonManager::GetPolygonArea_TVecPoints(art->R2VPoints.head(), art->R2VPoints.tail(), area);
+      const lumitra::TVecPointList ring = ListOf(art->R2VPoints);
+      TM2dPolygonManager::GetPolygonArea_TVecPoints(ring.head(), ring.tail(), area);
       int dark = 0;
       for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) dark += Pixel24(picture, x, y) == Black;
@@ -764,9 +751,7 @@ TEST_F(R2VTreeTest, FittedPixelAreaOutlinesKeepThinFeatures) {
       EXPECT_GE(std::fabs(area), 0.7 * dark - 1.0) << tol;
       EXPECT_LE(std::fabs(area), 2.0 * dark + 1.0) << tol;
       if (!c.Corners.empty()) {
-        std::vector<std::pair<double, double>> ring;
-        for (const TVecPoint& p : art->R2VPoints) ring.emplace_back(p.XY.X, p.XY.Y);
-        EXPECT_EQ(ring, c.Corners);
+        EXPECT_EQ(XYOf(art->R2VPoints), c.Corners);
       }
     }
   }
@@ -783,10 +768,11 @@ TEST_F(R2VTreeTest, BlocksBecomeRectanglesOfTheirPixelSize) {
     const TR2vSymbol* art = FindChild(root, kBlack);
     ASSERT_NE(art, nullptr);
     double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9, area = 0.0;
-    for (const TVecPoint& p : art->R2VPoints) {
-      x0 = std::min(x0, p.XY.X), y0 = std::min(y0, p.XY.Y), x1 = std::max(x1, p.XY.X), y1 = std::max(y1, p.XY.Y);
-    }
-    TM2dPolygonManager::GetPolygonArea_TVecPoints(art->R2VPoints.head(), art->R2VPoints.tail(), area);
+    art->R2VPoints.ForEach([&](const TFPoint& p) {
+      x0 = std::min(x0, p.X), y0 = std::min(y0, p.Y), x1 = std::max(x1, p.X), y1 = std::max(y1, p.Y);
+    });
+    const lumitra::TVecPointList ring = ListOf(art->R2VPoints);
+    TM2dPolygonManager::GetPolygonArea_TVecPoints(ring.head(), ring.tail(), area);
     EXPECT_EQ(x0, 2.5) << w << "x" << h;
     EXPECT_EQ(y0, 3.5) << w << "x" << h;
     EXPECT_EQ(x1 - x0, w) << w << "x" << h;
@@ -873,8 +859,8 @@ TEST_F(R2VTreeTest, HoleOfOnePixelAtTheEdgeOfADiagonalStroke) {
   const TR2vSymbol* stroke = FindChild(root, kBlack);
   ASSERT_NE(stroke, nullptr);
   // The case at hand: the fitted ring alone would place the hole wrong.
-  EXPECT_FALSE(TM2dPolygonManager::IsPtInPolygon_PVecPoint(TFPoint{3, 3}, stroke->R2VPoints.head(),
-                                                           stroke->R2VPoints.tail()));
+  const lumitra::TVecPointList strokeRing = ListOf(stroke->R2VPoints);
+  EXPECT_FALSE(TM2dPolygonManager::IsPtInPolygon_PVecPoint(TFPoint{3, 3}, strokeRing.head(), strokeRing.tail()));
   FR2V->LayerR2vTreeObject(root, false);
   stroke = FindChild(root, kBlack);
   ASSERT_NE(stroke, nullptr) << MarkedShape(root);

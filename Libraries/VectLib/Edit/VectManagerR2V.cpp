@@ -73,19 +73,18 @@ lumitra::TVecPointList& StartPolygon(const TR2vSymbol& aNode, TVectSymbol& aWork
 
 // The node's outline as a polygon named "Plg" with the node's island/hole
 // flag, points scaled and otherwise as traced (no point added or dropped).
-// False for a node without outline points. From a node given away (not
-// const) the points move into the polygon, scaled where they lie.
+// False for a node without outline points. A node given away (not const)
+// gives up its points and pixels once the polygon holds its own.
 bool OutlineToPolygon(const TR2vSymbol& aNode, double aFactor, TVectSymbol& aWork) {
   if (aNode.R2VPoints.IsEmpty()) return false;
   lumitra::TVecPointList& points = StartPolygon(aNode, aWork);
-  for (const TVecPoint& p : aNode.R2VPoints) TM2dManager::Add_VecPointList(points, p.XY.X * aFactor, p.XY.Y * aFactor);
+  aNode.R2VPoints.ForEach(
+      [&points, aFactor](const TFPoint& p) { TM2dManager::Add_VecPointList(points, p.X * aFactor, p.Y * aFactor); });
   return true;
 }
 bool OutlineToPolygon(TR2vSymbol& aNode, double aFactor, TVectSymbol& aWork) {
-  if (aNode.R2VPoints.IsEmpty()) return false;
-  lumitra::TVecPointList& points = StartPolygon(aNode, aWork);
-  points = std::move(aNode.R2VPoints);
-  for (TVecPoint& p : points) p.XY = TFPoint{p.XY.X * aFactor, p.XY.Y * aFactor};
+  if (!OutlineToPolygon(std::as_const(aNode), aFactor, aWork)) return false;
+  aNode.R2VPoints.Release();
   aNode.R2VPxls.Release();
   return true;
 }

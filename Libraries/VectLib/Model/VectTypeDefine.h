@@ -20,6 +20,8 @@
 //   MixPolyHead/Tail     -> MixPoly        SymbolGrpHead/Tail   -> SymbolGrp
 //   NurbCtrlPointsHead   -> NurbCtrlPoints R2VPointHead/Tail    -> R2VPoints
 //   R2VPxlHead/Tail      -> R2VPxls        TreeChildHead/Tail   -> TreeChilds
+// R2VPoints and R2VPxls are compact step chains (lumitra::TPointChain,
+// lumitra::TPixelChain) rather than lists: a traced picture holds millions.
 // Owned optional texts (nil = none, distinct from an empty text) are
 // std::optional<std::string>.
 //
@@ -757,7 +759,7 @@ struct TR2vSymbol : lumitra::TLinkNode<TR2vSymbol> {
   TIslandHole R2vIslandHole = ihIsland;
   int32_t R2vLayerDepth = 0;
   TFillRec R2vFill;
-  lumitra::TVecPointList R2VPoints;     // the outline points
+  lumitra::TPointChain R2VPoints;       // the fitted outline points, compact
   lumitra::TPixelChain R2VPxls;         // the traced pixels, compact
   lumitra::TR2vSymbolList TreeChilds;   // the contours nested inside
 

@@ -22,7 +22,7 @@ TR2vSymbol Node(TIslandHole aKind, double aX, double aY, double aSize) {
   TR2vSymbol n;
   n.R2vIslandHole = aKind;
   for (TFPoint p : {TFPoint{aX, aY}, TFPoint{aX + aSize, aY}, TFPoint{aX + aSize, aY + aSize}, TFPoint{aX, aY + aSize}})
-    TM2dManager::Add_VecPointList(n.R2VPoints, p.X, p.Y);
+    n.R2VPoints.Add(p.X, p.Y);
   return n;
 }
 
@@ -115,7 +115,7 @@ TEST_F(VectManagerR2VTest, EveryHoleIsDrawnBetweenItsIslandAndTheNextUnrelatedSh
     auto [node, depth] = frontier.back();
     frontier.pop_back();
     if (depth == 6) continue;
-    const double parentId = node == &root ? 0 : node->R2VPoints.head()->XY.X;
+    const double parentId = node == &root ? 0 : node->R2VPoints.First().X;
     for (int k = 0; k < 3; ++k) {
       TR2vSymbol& child = AddChild(*node, Node(depth % 2 == 0 ? ihHole : ihIsland, next, 0, 1));
       parentOf[next] = {parentId, depth + 1};
@@ -144,8 +144,8 @@ TEST_F(VectManagerR2VTest, NodesWithoutPointsShortOutlinesAndNames) {
   TR2vSymbol& holder = AddChild(root, TR2vSymbol{});  // no points, but children
   TR2vSymbol line;  // a one-pixel line: two points
   line.R2vIslandHole = ihIsland;
-  TM2dManager::Add_VecPointList(line.R2VPoints, 5, 5);
-  TM2dManager::Add_VecPointList(line.R2VPoints, 6, 5);
+  line.R2VPoints.Add(5, 5);
+  line.R2VPoints.Add(6, 5);
   AddChild(holder, std::move(line));
   AddChild(holder, Node(ihHole, 10, 10, 2));
 
@@ -276,7 +276,7 @@ namespace {
 TR2vSymbol OutlineNode(TIslandHole aKind, const std::vector<TFPoint>& aPts) {
   TR2vSymbol n;
   n.R2vIslandHole = aKind;
-  for (const TFPoint& p : aPts) TM2dManager::Add_VecPointList(n.R2VPoints, p.X, p.Y);
+  for (const TFPoint& p : aPts) n.R2VPoints.Add(p.X, p.Y);
   return n;
 }
 

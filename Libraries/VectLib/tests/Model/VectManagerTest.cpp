@@ -108,7 +108,7 @@ TEST_F(VectManagerTest, CreateOntoAFilledRecordReplacesItAndKeepsListLinks) {
   EXPECT_EQ(first->srSymbTp, stEllipse);
 
   TR2vSymbol node;
-  node.R2VPoints.Add(TVecPoint{});
+  node.R2VPoints.Add(0.0, 0.0);
   node.TreeChilds.Add(TR2vSymbol{});
   VM::Create_TR2VSymbol(node, "r2v", 0x00FF00);
   EXPECT_EQ(node.R2vName, "r2v");
@@ -307,7 +307,7 @@ TEST_F(VectManagerTest, ReleaseListsFreeEveryNode) {
 
   lumitra::TR2vSymbolList tree;
   TR2vSymbol root;
-  root.R2VPoints.Add(TVecPoint{});
+  root.R2VPoints.Add(0.0, 0.0);
   root.TreeChilds.Add(root);
   tree.Add(root);
   VM::Release_TR2VSymbolList(tree);
@@ -985,14 +985,14 @@ TEST_F(VectManagerTest, TracedTreeAndBezierLists) {
   list.Add(node);
   list.Add(node);
   TR2vSymbol stranger;
-  stranger.R2VPoints.Add(TVecPoint{});
+  stranger.R2VPoints.Add(0.0, 0.0);
   EXPECT_FALSE(VM::Delete_TR2vSymbolList(list, &stranger));
   EXPECT_EQ(stranger.R2VPoints.Count(), 1u) << "a stranger's lists are left alone";
   EXPECT_TRUE(VM::Delete_TR2vSymbolList(list, list.head()));
   EXPECT_EQ(list.Count(), 1u);
 
   TR2vSymbol tree;
-  tree.R2VPoints.Add(TVecPoint{});
+  tree.R2VPoints.Add(0.0, 0.0);
   tree.TreeChilds.Add(node);
   VM::Release_TR2VSymbol(tree);
   EXPECT_TRUE(TVectQueryer::IsEmpty_TR2vSymbol(tree));
