@@ -586,7 +586,7 @@ namespace lumitra {
 // a layer made from a traced picture takes the blocks of the outlines it
 // replaces. At least as large as both records (checked below them).
 struct alignas(8) TObjectNodeBlock {
-  unsigned char Bytes[208];
+  unsigned char Bytes[200];
 };
 
 }  // namespace lumitra
