@@ -289,6 +289,32 @@ constexpr int MaxKeptCorners = 3;
 // The step for one outline (its own points and pixels alone).
 void KeepCornersOffItsCircle(TR2vSymbol& node) {
   if (node.R2VPoints.Count() < 3) return;
+  // Most outlines are no circle by their box and area alone (a one-pixel
+  // dot's square fills its box): those are spared the list the test reads.
+  // The area is summed as the test sums it, and the margin covers any
+  // rounding apart.
+  {
+    double minX = 0.0, minY = 0.0, maxX = 0.0, maxY = 0.0, twice = 0.0;
+    bool started = false;
+    TFPoint first{}, prior{};
+    node.R2VPoints.ForEach([&](const TFPoint& p) {
+      if (!started) {
+        first = p;
+        minX = maxX = p.X;
+        minY = maxY = p.Y;
+        started = true;
+      } else {
+        twice += prior.X * p.Y - prior.Y * p.X;
+        minX = std::min(minX, p.X);
+        maxX = std::max(maxX, p.X);
+        minY = std::min(minY, p.Y);
+        maxY = std::max(maxY, p.Y);
+      }
+      prior = p;
+    });
+    if (!TM2dQueryer::IsEqual_TFPoint(prior, first)) twice += prior.X * first.Y - prior.Y * first.X;
+    if (!TVectShapeEncoder::MayBeCircle(maxX - minX, maxY - minY, std::fabs(twice) / 2.0, 1e-6)) return;
+  }
   // The tests read a point list; the node keeps its compact chain, which is
   // written again only when a corner was kept.
   TVecPointList pts;

@@ -25,6 +25,15 @@ constexpr double CircleFillTol = 0.2;
 constexpr double MinCircleAspect = 0.8;
 constexpr double MaxCircleAspect = 1.2;
 
+// A box's width over its height, and how much of its box an outline fills,
+// near enough a disc's (widened by aMargin).
+bool AspectOfADisc(double aAspect, double aMargin) {
+  return !(aAspect < MinCircleAspect - aMargin || aAspect > MaxCircleAspect + aMargin);
+}
+bool FillOfADisc(double aFill, double aMargin) {
+  return !(aFill < CircleFill - CircleFillTol - aMargin || aFill > CircleFill + CircleFillTol + aMargin);
+}
+
 bool IsPointListType(TVectSymbolType aType) {
   switch (aType) {
     case stFreeHand:
@@ -122,15 +131,9 @@ bool TVectShapeEncoder::CircleOfOutline(const lumitra::TVecPointList& aPts, doub
                                         double aCircleErrorRatio, bool aForceFitting, double aMaxDeviation,
                                         TFPoint& aCentre, double& aRadius) {
   if (Q::IsEqual_Double(aH, 0.0)) return false;
-  if (!aForceFitting) {
-    const double aspect = aW / aH;
-    if (aspect < MinCircleAspect || aspect > MaxCircleAspect) return false;
-  }
+  if (!aForceFitting && !AspectOfADisc(aW / aH, 0.0)) return false;
   if (Q::IsEqual_Double(aW * aH, 0.0)) return false;
-  if (!aForceFitting) {
-    const double fill = aArea / (aW * aH);
-    if (fill < CircleFill - CircleFillTol || fill > CircleFill + CircleFillTol) return false;
-  }
+  if (!aForceFitting && !FillOfADisc(aArea / (aW * aH), 0.0)) return false;
   double cx = 0.0, cy = 0.0, r = 0.0, averageError = 0.0;
   if (!TM2dShapeFitter::FitCircle(aPts.head(), aPts.tail(), cx, cy, r, &averageError)) return false;
   if (!(aW * aCircleErrorRatio > averageError)) return false;
@@ -158,6 +161,11 @@ bool TVectShapeEncoder::CircleOfOutline(const lumitra::TVecPointList& aPts, doub
   aCentre = TFPoint{cx, cy};
   aRadius = r;
   return true;
+}
+
+bool TVectShapeEncoder::MayBeCircle(double aW, double aH, double aArea, double aMargin) {
+  if (!(aH != 0.0) || !(aW * aH != 0.0)) return true;  // the test itself decides
+  return AspectOfADisc(aW / aH, aMargin) && FillOfADisc(aArea / (aW * aH), aMargin);
 }
 
 bool TVectShapeEncoder::CircleOfOutline(const lumitra::TVecPointList& aPts, double aCircleErrorRatio,

@@ -56,6 +56,12 @@ class TVectShapeEncoder : public lumitra::TServiceFrame<TVectShapeEncoder> {
   // outline is no circle.
   static bool CircleOfOutline(const lumitra::TVecPointList& aPts, double aCircleErrorRatio, double aMaxDeviation,
                               TFPoint& aCentre, double& aRadius);
+  // False when the circle test (not forced) surely fails an outline whose
+  // box is aW x aH and area aArea: its aspect or how much of its box it
+  // fills lies farther than aMargin outside a disc's. A caller that measured
+  // box and area apart from the test (with other rounding) passes a margin
+  // and spares the test's own work.
+  static bool MayBeCircle(double aW, double aH, double aArea, double aMargin);
   // How far, in deviations, a round outline's points may lie off its
   // circle: the corners of a traced staircase stray half as much again as
   // the straight sides of a rectangle from its box.

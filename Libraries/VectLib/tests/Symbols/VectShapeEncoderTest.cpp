@@ -189,6 +189,39 @@ TEST_F(ShapeEncoderTest, CircleOfOutlineIsTheCircleTestsCircle) {
   EXPECT_FALSE(SE::CircleOfOutline(lumitra::TVecPointList{}, Ratio, 1.0, centre, r)) << "no points";
 }
 
+// The shape pre-check turns down only what the circle test turns down: a
+// box its outline fills whole (a one-pixel dot's square), one too long, one
+// filled too little; outlines just inside the bounds, or outside by less
+// than the margin, are left to the test.
+TEST_F(ShapeEncoderTest, MayBeCircleTurnsDownOnlyWhatTheCircleTestTurnsDown) {
+  const double disc = std::numbers::pi / 4.0;
+  const struct {
+    const char* what;
+    double w, h, area, margin;
+    bool may;
+  } cases[] = {
+      {"a disc's box and area", 10, 10, 100 * disc, 0, true},
+      {"a box filled whole", 1, 1, 1, 0, false},
+      {"a box filled whole, within a wide margin", 1, 1, 1, 0.02, true},
+      {"aspect 1.25", 12.5, 10, 125 * disc, 0, false},
+      {"aspect 1.2 exactly", 12, 10, 120 * disc, 0, true},
+      {"aspect 1.2 and a little, within the margin", 12.00001, 10, 120 * disc, 1e-5, true},
+      {"fill 0.5", 10, 10, 50, 0, false},
+      {"a flat box (the test itself decides)", 10, 0, 0, 0, true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SE::MayBeCircle(c.w, c.h, c.area, c.margin), c.may) << c.what;
+  // Where it says no, the test says no: a unit square and a long rectangle.
+  for (const std::vector<TFPoint>& pts : {std::vector<TFPoint>{P(0, 0), P(1, 0), P(1, 1), P(0, 1), P(0, 0)},
+                                          std::vector<TFPoint>{P(0, 0), P(3, 0), P(3, 1), P(0, 1), P(0, 0)}}) {
+    TVectSymbol s = Polygon(pts);
+    TFPoint centre{};
+    double r = 0.0;
+    EXPECT_FALSE(SE::CircleOfOutline(s.PointList().Points, Ratio, 1.0, centre, r));
+    const double w = pts[1].X - pts[0].X, h = pts[2].Y - pts[1].Y;
+    EXPECT_FALSE(SE::MayBeCircle(w, h, w * h, 1e-6));
+  }
+}
+
 TEST_F(ShapeEncoderTest, ForcedFittingSkipsTheShapeChecks) {
   // Half a circle: its box aspect is 2, its fill pi/4 as well.
   std::vector<TFPoint> half;
