@@ -1,9 +1,6 @@
 #include "ApplicationUnits.h"
 
 #include <exception>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 
 #include "CrsFileManager.h"
 #include "M2dEditor.h"
@@ -151,8 +148,7 @@ TApplicationUnits::TApplicationUnits() {
   };
 
   try {
-    static const bool tm = std::getenv("UNITS_TIME");
-    for (; FStarted < FSteps.size(); ++FStarted) { auto t0=std::chrono::steady_clock::now(); FSteps[FStarted].Start(); if (tm) std::fprintf(stderr,"start %-26s %7.1f us\n", FSteps[FStarted].Name.c_str(), std::chrono::duration<double,std::micro>(std::chrono::steady_clock::now()-t0).count()); }
+    for (; FStarted < FSteps.size(); ++FStarted) FSteps[FStarted].Start();
   } catch (...) {
     StopAll();
     throw;
@@ -165,8 +161,7 @@ void TApplicationUnits::StopAll() noexcept {
   while (FStarted > 0) {
     --FStarted;
     try {
-      static const bool tm = std::getenv("UNITS_TIME"); auto t0=std::chrono::steady_clock::now();
-      FSteps[FStarted].Stop(); if (tm) std::fprintf(stderr,"stop  %-26s %7.1f us\n", FSteps[FStarted].Name.c_str(), std::chrono::duration<double,std::micro>(std::chrono::steady_clock::now()-t0).count());
+      FSteps[FStarted].Stop();
     } catch (...) {
       // One unit that fails to stop must not keep the others alive.
     }
