@@ -17,6 +17,7 @@
 #include "CrsFileManager.h"
 #include "M2dManager.h"
 #include "M2dPixelAreaOutline.h"
+#include "M2dPolygonManager.h"
 #include "M2dQueryer.h"
 #include "M2dUnitSwitcher.h"
 #include "ParallelFor.h"
@@ -291,34 +292,19 @@ void KeepCornersOffItsCircle(TR2vSymbol& node) {
   if (node.R2VPoints.Count() < 3) return;
   // Most outlines are no circle by their box and area alone (a one-pixel
   // dot's square fills its box): those are spared the list the test reads.
-  // The area is summed as the test sums it, and the margin covers any
-  // rounding apart.
-  {
-    double minX = 0.0, minY = 0.0, maxX = 0.0, maxY = 0.0, twice = 0.0;
-    bool started = false;
-    TFPoint first{}, prior{};
-    node.R2VPoints.ForEach([&](const TFPoint& p) {
-      if (!started) {
-        first = p;
-        minX = maxX = p.X;
-        minY = maxY = p.Y;
-        started = true;
-      } else {
-        twice += prior.X * p.Y - prior.Y * p.X;
-        minX = std::min(minX, p.X);
-        maxX = std::max(maxX, p.X);
-        minY = std::min(minY, p.Y);
-        maxY = std::max(maxY, p.Y);
-      }
-      prior = p;
-    });
-    if (!TM2dQueryer::IsEqual_TFPoint(prior, first)) twice += prior.X * first.Y - prior.Y * first.X;
-    if (!TVectShapeEncoder::MayBeCircle(maxX - minX, maxY - minY, std::fabs(twice) / 2.0, 1e-6)) return;
+  // The margin covers the rounding of the area summed apart from the test.
+  thread_local TDynFPoints outline;
+  outline.clear();
+  node.R2VPoints.AppendTo(outline);
+  double minX = 0.0, minY = 0.0, maxX = 0.0, maxY = 0.0, area = 0.0;
+  if (TM2dQueryer::GetTDynPointsMinMax(outline, minX, minY, maxX, maxY)) {
+    TM2dPolygonManager::GetPolygonArea_TDynFPoints(outline, area);
+    if (!TVectShapeEncoder::MayBeCircle(maxX - minX, maxY - minY, area, 1e-6)) return;
   }
   // The tests read a point list; the node keeps its compact chain, which is
   // written again only when a corner was kept.
   TVecPointList pts;
-  node.R2VPoints.ForEach([&pts](const TFPoint& p) { TM2dManager::Add_VecPointList(pts, p.X, p.Y); });
+  for (const TFPoint& p : outline) TM2dManager::Add_VecPointList(pts, p.X, p.Y);
   bool keptAny = false;
   TFPoint centre{};
   double r = 0.0;
