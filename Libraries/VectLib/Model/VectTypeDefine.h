@@ -754,7 +754,7 @@ struct TVectCam {
 
 // Node of the traced outline tree the raster tracer delivers.
 struct TR2vSymbol : lumitra::TLinkNode<TR2vSymbol> {
-  lumitra::TCompactString R2vName;  // mostly empty: only a tree's root is named
+  lumitra::TCompactString R2vName;  // every traced outline has one ("Polygon123456"): kept inside
   TFRect R2VMinMax;
   TIslandHole R2vIslandHole = ihIsland;
   int32_t R2vLayerDepth = 0;

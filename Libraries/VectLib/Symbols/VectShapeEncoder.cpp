@@ -164,7 +164,7 @@ bool TVectShapeEncoder::CircleOfOutline(const lumitra::TVecPointList& aPts, doub
 }
 
 bool TVectShapeEncoder::MayBeCircle(double aW, double aH, double aArea, double aMargin) {
-  if (!(aH != 0.0) || !(aW * aH != 0.0)) return true;  // the test itself decides
+  if (aH == 0.0 || aW * aH == 0.0) return true;  // the test itself decides
   return AspectOfADisc(aW / aH, aMargin) && FillOfADisc(aArea / (aW * aH), aMargin);
 }
 
