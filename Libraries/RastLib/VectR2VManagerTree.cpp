@@ -16,6 +16,7 @@
 // row. The parents are exactly those of the pairwise walk.
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <atomic>
 #include <cmath>
 #include <functional>
@@ -384,21 +385,17 @@ class TBoxGrid {
  public:
   // The boxes are those of aNodes[id] (R2VMinMax) for the ids whose
   // aCandidate is not 0; both arrays are read, not copied, and must outlive
-  // the grid. The grid keeps each box in floats rounded outwards, which
-  // holds the box: a box that does not hold another in floats does not in
-  // doubles either, and only a box that does is read from its node.
+  // the grid. The boxes are read from the nodes, not kept: a picture of
+  // one-pixel shapes has millions of them.
   TBoxGrid(const std::vector<TR2vSymbol*>& aNodes, const std::vector<uint8_t>& aCandidate)
-      : FNodes(aNodes), FCandidate(aCandidate), FBoxes(aNodes.size()) {
-    ForEachIndex(aNodes.size(), NodesPerThread, [&](std::size_t id) {
-      if (aCandidate[id]) FBoxes[id] = Outwards(aNodes[id]->R2VMinMax);
-    });
+      : FNodes(aNodes), FCandidate(aCandidate) {
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     bool any = false;
     std::size_t count = 0;
-    for (std::size_t id = 0; id < FBoxes.size(); ++id) {
+    for (std::size_t id = 0; id < aNodes.size(); ++id) {
       if (!aCandidate[id]) continue;
       ++count;
-      const TFRect b = Widened(FBoxes[id]);
+      const TFRect& b = BoxOf(id);
       if (!Finite(b)) {
         FLoose.push_back(static_cast<int32_t>(id));  // a broken box: looked at by every query
         continue;
@@ -432,9 +429,9 @@ class TBoxGrid {
     }
     // Count, then fill (cell lists in id order).
     const auto forPlaced = [&](const auto& f) {
-      for (std::size_t id = 0; id < FBoxes.size(); ++id) {
+      for (std::size_t id = 0; id < FNodes.size(); ++id) {
         if (!aCandidate[id]) continue;
-        const TFRect b = Widened(FBoxes[id]);
+        const TFRect& b = BoxOf(id);
         if (Finite(b)) f(static_cast<int32_t>(id), b);
       }
     };
@@ -470,7 +467,7 @@ class TBoxGrid {
     if (AllFinite(aBox) && !Finite(aBox)) {
       // A box turned inside out can lie "inside" boxes far from its
       // corner: every box is looked at, in id order.
-      for (std::size_t id = static_cast<std::size_t>(aAfter + 1); id < FBoxes.size(); ++id)
+      for (std::size_t id = static_cast<std::size_t>(aAfter + 1); id < FNodes.size(); ++id)
         if (FCandidate[id] && HoldsBox(id, aBox) && aVisit(static_cast<int32_t>(id))) return;
       return;
     }
@@ -524,34 +521,9 @@ class TBoxGrid {
   static bool Holds(const TFRect& p, const TFRect& c) {
     return c.Left >= p.Left && c.Right <= p.Right && c.Bottom >= p.Bottom && c.Top <= p.Top;
   }
-  // A box in floats, each side rounded away from the inside (a side beyond
-  // the floats' range becomes infinite, NaN stays NaN).
-  struct TLooseBox {
-    float Left = 0, Bottom = 0, Right = 0, Top = 0;
-  };
-  static float Down(double v) {
-    const auto f = static_cast<float>(v);
-    return static_cast<double>(f) > v ? std::nextafter(f, -std::numeric_limits<float>::infinity()) : f;
-  }
-  static float Up(double v) {
-    const auto f = static_cast<float>(v);
-    return static_cast<double>(f) < v ? std::nextafter(f, std::numeric_limits<float>::infinity()) : f;
-  }
-  static TLooseBox Outwards(const TFRect& b) { return TLooseBox{Down(b.Left), Down(b.Bottom), Up(b.Right), Up(b.Top)}; }
-  static TFRect Widened(const TLooseBox& b) {
-    TFRect r{};
-    r.Left = b.Left;
-    r.Bottom = b.Bottom;
-    r.Right = b.Right;
-    r.Top = b.Top;
-    return r;
-  }
-  // Whether candidate aId's box holds aBox: first in floats, then exactly.
-  bool HoldsBox(std::size_t aId, const TFRect& aBox) const {
-    const TLooseBox& p = FBoxes[aId];
-    return aBox.Left >= p.Left && aBox.Right <= p.Right && aBox.Bottom >= p.Bottom && aBox.Top <= p.Top &&
-           Holds(FNodes[aId]->R2VMinMax, aBox);
-  }
+  const TFRect& BoxOf(std::size_t aId) const { return FNodes[aId]->R2VMinMax; }
+  // Whether candidate aId's box holds aBox.
+  bool HoldsBox(std::size_t aId, const TFRect& aBox) const { return Holds(BoxOf(aId), aBox); }
   // The finest level whose cells are not smaller than the box.
   int32_t LevelOf(const TFRect& b) const {
     const double size = std::max(b.Right - b.Left, b.Top - b.Bottom);
@@ -576,7 +548,6 @@ class TBoxGrid {
 
   const std::vector<TR2vSymbol*>& FNodes;
   const std::vector<uint8_t>& FCandidate;
-  std::vector<TLooseBox> FBoxes;
   double FX0 = 0.0, FY0 = 0.0;
   std::vector<TLevel> FLevels;
   std::vector<int32_t> FLoose;  // ids in order
@@ -591,17 +562,18 @@ class TBoxGrid {
 template <class TTester>
 class TSharedTesters {
  public:
-  explicit TSharedTesters(std::size_t aRings) : FState(aRings), FChunks((aRings + ChunkSize - 1) / ChunkSize) {}
+  explicit TSharedTesters(std::size_t aRings)
+      : FState(static_cast<int32_t>(aRings)), FChunks((aRings + ChunkSize - 1) / ChunkSize) {}
 
   // Ring k's tester when it is built, else null.
   const TTester* Built(std::size_t aRing) const {
-    const int32_t v = FState[aRing].load(std::memory_order_acquire);
+    const int32_t v = State(aRing).load(std::memory_order_acquire);
     return v >= FirstIndex ? At(v - FirstIndex) : nullptr;
   }
 
   template <class TMake>
   const TTester* Get(std::size_t aRing, const TMake& aMake) {
-    std::atomic<int32_t>& state = FState[aRing];
+    const std::atomic_ref<int32_t> state = State(aRing);
     int32_t v = state.load(std::memory_order_acquire);
     if (v >= FirstIndex) return At(v - FirstIndex);
     if (v == NeverAsked) {
@@ -621,7 +593,7 @@ class TSharedTesters {
 
   // Frees every tester and the states.
   void Clear() {
-    std::vector<std::atomic<int32_t>>().swap(FState);
+    FState = lumitra::TConstArray<int32_t>(0);
     std::vector<std::unique_ptr<TChunk>>().swap(FChunks);
   }
 
@@ -632,12 +604,18 @@ class TSharedTesters {
   // plus the tester's number.
   static constexpr int32_t NeverAsked = 0, AskedOnce = 1, Building = 2, FirstIndex = 3;
 
+  std::atomic_ref<int32_t> State(std::size_t aRing) const {
+    return std::atomic_ref<int32_t>(FState[static_cast<std::ptrdiff_t>(aRing)]);
+  }
+
   const TTester* At(int32_t k) const {
     const auto uk = static_cast<std::size_t>(k);
     return (*FChunks[uk / ChunkSize])[uk % ChunkSize].get();
   }
 
-  std::vector<std::atomic<int32_t>> FState;  // value-initialised: NeverAsked
+  // Zero (NeverAsked) from the start without being written: only the pages
+  // of the rings asked cost memory, and a picture of lone dots asks none.
+  mutable lumitra::TConstArray<int32_t> FState;
   std::vector<std::unique_ptr<TChunk>> FChunks;
   std::mutex FLock;
   std::size_t FCount = 0;  // testers built
@@ -686,21 +664,23 @@ void TVectR2VManager::LayerR2vTreeObject(TR2vSymbol& aPolygons, bool aStartWithI
 
   // The list's own sort by the lowest row (the quicksort of
   // IncSortDataByDoubleMember_LinkList), run over compact keys: the same
-  // sort on the same keys gives the same order, equal keys included.
-  std::vector<TR2vSymbol*> nodes = list.Nodes();
+  // sort on the same keys gives the same order, equal keys included (what
+  // rides along with a key is never compared).
+  std::vector<TR2vSymbol*> nodes;
   {
     struct TKey {
       double Top;
-      int32_t At;
+      TR2vSymbol* Node;
     };
-    std::vector<TKey> keys(nodes.size());
-    ForEachIndex(nodes.size(), NodesPerThread, [&](std::size_t k) { keys[k] = TKey{nodes[k]->R2VMinMax.Top, static_cast<int32_t>(k)}; });
+    std::vector<TKey> keys;
+    keys.reserve(list.Count());
+    for (TR2vSymbol& s : list) keys.push_back(TKey{0.0, &s});
+    ForEachIndex(keys.size(), NodesPerThread, [&](std::size_t k) { keys[k].Top = keys[k].Node->R2VMinMax.Top; });
     if (keys.size() > 1)
       lumitra::uty_detail::QuickSort(keys, 0, static_cast<std::ptrdiff_t>(keys.size()) - 1,
                                      [](const TKey& k) { return k.Top; }, lumitra::uty_detail::Ascending{});
-    std::vector<TR2vSymbol*> sortedNodes(nodes.size());
-    for (std::size_t k = 0; k < keys.size(); ++k) sortedNodes[k] = nodes[static_cast<std::size_t>(keys[k].At)];
-    nodes = std::move(sortedNodes);
+    nodes.resize(keys.size());
+    ForEachIndex(keys.size(), NodesPerThread, [&](std::size_t k) { nodes[k] = keys[k].Node; });
   }
   list.Relink(nodes);
   const auto n = static_cast<int32_t>(nodes.size());
@@ -712,13 +692,9 @@ void TVectR2VManager::LayerR2vTreeObject(TR2vSymbol& aPolygons, bool aStartWithI
   // keeps the candidates' boxes.
   constexpr uint8_t Fitted = 1, Seeks = 2;
   std::vector<uint8_t> kind(nodes.size(), 0);
-  // The children each outline held before the nesting: the first ones of
-  // its list afterwards (placed outlines go to the end).
-  std::vector<uint32_t> ownChildren(nodes.size(), 0);
   ForEachIndex(nodes.size(), NodesPerThread, [&](std::size_t k) {
     const TR2vSymbol& s = *nodes[k];
     if (!s.R2VPoints.IsEmpty()) kind[k] = TVectQueryer::IsEmpty_TR2vSymbol(s) ? Fitted : Fitted | Seeks;
-    ownChildren[k] = static_cast<uint32_t>(s.TreeChilds.Count());
   });
   // The point that must lie inside the parent: the first traced pixel's
   // centre, which is the first fitted point of a fit of the pixel centres
@@ -800,13 +776,15 @@ void TVectR2VManager::LayerR2vTreeObject(TR2vSymbol& aPolygons, bool aStartWithI
   };
 
   // Each outline's parent on its own: the grid and the rings are only read.
-  std::vector<int32_t> parent(static_cast<std::size_t>(n), -1);
+  // The parents are kept one up (0: none) in cells that cost memory only
+  // once written: most outlines of a picture of lone shapes have none.
+  lumitra::TConstIntegers parentPlusOne(n);
   ForEachIndex(nodes.size(), 16384, [&](std::size_t ui) {
     if (!(kind[ui] & Seeks)) return;
     const TFPoint first = firstPoint(*nodes[ui]);
     grid->HoldingInOrder(nodes[ui]->R2VMinMax, static_cast<int32_t>(ui), [&](int32_t j) {
       if (!contains(j, first)) return false;
-      parent[ui] = j;
+      parentPlusOne[static_cast<std::ptrdiff_t>(ui)] = j + 1;
       return true;
     });
   });
@@ -814,52 +792,51 @@ void TVectR2VManager::LayerR2vTreeObject(TR2vSymbol& aPolygons, bool aStartWithI
   testers.Clear();
   edgeTesters.Clear();
   std::vector<uint8_t>().swap(kind);
+  const auto parentOf = [&](int32_t i) { return parentPlusOne[i] - 1; };
+
+  // Marking, before the outlines move. Top-level outlines of the root's
+  // colour (the background) are holes without aStartWithIsland; a
+  // top-level outline of another colour is artwork that the background
+  // wraps (it touches the border) and stays an island; an outline inside
+  // another is of the other kind. A parent lies later in the sorted list
+  // than its children, so a walk from the end has marked each parent
+  // before its children. The outlines an outline holds already (its own
+  // children, all of them before the move) keep their subtree below it.
+  const TColor rootColor = aPolygons.R2vFill.InnColor & 0xFFFFFF;
+  std::vector<std::pair<TR2vSymbol*, bool>> work;  // an outline and whether it is a hole
+  for (int32_t i = n - 1; i >= 0; --i) {
+    const int32_t p = parentOf(i);
+    TR2vSymbol& node = *nodes[static_cast<std::size_t>(i)];
+    bool hole = false;
+    if (p >= 0)
+      hole = nodes[static_cast<std::size_t>(p)]->R2vIslandHole == ihIsland;
+    else if (!aStartWithIsland)
+      hole = (node.R2vFill.InnColor & 0xFFFFFF) == rootColor;
+    node.R2vIslandHole = hole ? ihHole : ihIsland;
+    for (TR2vSymbol& c : node.TreeChilds) work.emplace_back(&c, !hole);
+    while (!work.empty()) {
+      auto [below, belowHole] = work.back();
+      work.pop_back();
+      below->R2vIslandHole = belowHole ? ihHole : ihIsland;
+      for (TR2vSymbol& c : below->TreeChilds) work.emplace_back(&c, !belowHole);
+    }
+  }
 
   // Walk the sorted list: a placed outline goes to the end of its parent's
   // children; the parent, later in the list, is still unplaced then and
   // carries it along when it is placed itself. The nodes themselves move
-  // (no copies: a traced picture has hundreds of thousands of them).
+  // (no copies: a traced picture has hundreds of thousands of them); the
+  // outline placed next is always the list's first.
   const int64_t stride = ProgressStride(n);
-  std::vector<std::unique_ptr<TR2vSymbol>> owned = list.TakeNodes();
   for (int32_t i = 0; i < n; ++i) {
     if (i % stride == 0) Progress("LyrTrees..", i, static_cast<int64_t>(n) + 1);
-    std::unique_ptr<TR2vSymbol>& c = owned[static_cast<std::size_t>(i)];
-    const int32_t p = parent[static_cast<std::size_t>(i)];
+    assert(list.head() == nodes[static_cast<std::size_t>(i)]);
+    std::unique_ptr<TR2vSymbol> c(list.Unlink(list.head()));
+    const int32_t p = parentOf(i);
     if (p >= 0)
       nodes[static_cast<std::size_t>(p)]->TreeChilds.Adopt(std::move(c));
     else
       list.Adopt(std::move(c));
-  }
-
-  // Marking. Top-level outlines of the root's colour (the background) are
-  // holes without aStartWithIsland; a top-level outline of another colour
-  // is artwork that the background wraps (it touches the border) and stays
-  // an island. A parent lies later in the sorted list than its children, so
-  // a walk from the end knows each parent's depth before its children's;
-  // the depths take the parents' places. Outlines an outline held before
-  // the nesting (the first of its children) keep their subtree below it.
-  const TColor rootColor = aPolygons.R2vFill.InnColor & 0xFFFFFF;
-  std::vector<int32_t>& depth = parent;
-  std::vector<std::pair<TR2vSymbol*, int32_t>> work;
-  for (int32_t i = n - 1; i >= 0; --i) {
-    const auto ui = static_cast<std::size_t>(i);
-    const int32_t p = parent[ui];
-    TR2vSymbol& node = *nodes[ui];
-    int32_t d = 0;
-    if (p >= 0)
-      d = depth[static_cast<std::size_t>(p)] + 1;
-    else if (!aStartWithIsland)
-      d = (node.R2vFill.InnColor & 0xFFFFFF) == rootColor ? 1 : 0;
-    depth[ui] = d;
-    node.R2vIslandHole = d % 2 == 1 ? ihHole : ihIsland;
-    std::size_t own = ownChildren[ui];
-    for (TR2vSymbol* c = node.TreeChilds.head(); c && own > 0; c = c->next, --own) work.emplace_back(c, d + 1);
-    while (!work.empty()) {
-      auto [below, dd] = work.back();
-      work.pop_back();
-      below->R2vIslandHole = dd % 2 == 1 ? ihHole : ihIsland;
-      for (TR2vSymbol& c : below->TreeChilds) work.emplace_back(&c, dd + 1);
-    }
   }
 }
 
