@@ -440,6 +440,7 @@ void TracePictureToTree(TBitmap& aBmp, TR2vSymbol& aTree, const std::string& aPi
   if (aReleasePicture) aBmp = TBitmap();
   Report(aOnStage, "trace");
   r2v->FittingR2vTreeObject(aTree, RoadFirstFitPxlTol, true);
+  ReturnFreedMemory();
   Report(aOnStage, "fit 1.5");
   r2v->LayerR2vTreeObject(aTree, aStartWithIsland);
   if (!aStartWithIsland) DropRegionPiecesAndMarkByColour(aTree);
@@ -457,6 +458,7 @@ void TracePictureToTree(TBitmap& aBmp, TR2vSymbol& aTree, const std::string& aPi
     if (toWorld) TVectR2VManager::CanvasToRealXY_Node(view, node, nullptr);
     if (aReleasePicture) node.R2VPxls.Release();
   });
+  ReturnFreedMemory();
   Report(aOnStage, "fit 1.0");
   Report(aOnStage, "world");
 }

@@ -74,15 +74,33 @@ void ForEachIndex(std::size_t n, int64_t aPerThread, const TBody& aBody) {
 
 // Every node of the tree in pre-order (a node, then each child subtree in
 // list order), the root first.
-std::vector<TR2vSymbol*> PreOrder(TR2vSymbol& aRoot) {
-  std::vector<TR2vSymbol*> order;
-  std::vector<TR2vSymbol*> stack{&aRoot};
-  while (!stack.empty()) {
-    TR2vSymbol* n = stack.back();
-    stack.pop_back();
-    order.push_back(n);
-    for (TR2vSymbol* c = n->TreeChilds.tail(); c; c = c->prior) stack.push_back(c);
+// The walk follows the links with a stack as deep as the tree, not as wide:
+// a traced picture's root holds millions of outlines.
+template <class TVisit>
+void ForEachInPreOrder(TR2vSymbol& aRoot, const TVisit& aVisit) {
+  std::vector<TR2vSymbol*> path;  // the nodes whose children are being walked
+  TR2vSymbol* n = &aRoot;
+  while (n) {
+    aVisit(n);
+    if (TR2vSymbol* first = n->TreeChilds.head()) {
+      path.push_back(n);
+      n = first;
+      continue;
+    }
+    while (n != &aRoot && !n->next && !path.empty()) {
+      n = path.back();
+      path.pop_back();
+    }
+    n = n == &aRoot ? nullptr : n->next;
   }
+}
+
+std::vector<TR2vSymbol*> PreOrder(TR2vSymbol& aRoot) {
+  std::size_t count = 0;
+  ForEachInPreOrder(aRoot, [&](TR2vSymbol*) { ++count; });
+  std::vector<TR2vSymbol*> order;
+  order.reserve(count);
+  ForEachInPreOrder(aRoot, [&](TR2vSymbol* n) { order.push_back(n); });
   return order;
 }
 

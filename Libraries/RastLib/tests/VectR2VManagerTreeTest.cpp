@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <string>
@@ -574,6 +575,59 @@ TEST_F(R2VTreeTest, AStepAfterTheFitRunsOnceOnEveryNode) {
     EXPECT_TRUE(a->R2VPxls.IsEmpty()) << b.R2vName;
     a = a->next;
   }
+}
+
+// The passes over every node of a tree (fitting, world coordinates) reach
+// each node below the one asked once, at any depth, and no sibling of it.
+TEST_F(R2VTreeTest, PassesOverATreeReachEveryNodeBelowOnceAndNothingBeside) {
+  TR2vSymbol root;
+  TVectManager::Create_TR2VSymbol(root, "root", kWhite);
+  TR2vSymbol a = Node("a", kBlack, Square(0, 0, 90, 90));
+  TR2vSymbol b = Node("b", kWhite, Square(10, 10, 40, 40));
+  TR2vSymbol c = Node("c", kBlack, Square(20, 20, 30, 30));
+  c.TreeChilds.Add(Node("d", kWhite, Square(22, 22, 24, 24)));
+  b.TreeChilds.Add(std::move(c));
+  b.TreeChilds.Add(Node("e", kBlack, Square(32, 32, 34, 34)));
+  a.TreeChilds.Add(std::move(b));
+  a.TreeChilds.Add(Node("f", kWhite, Square(50, 50, 60, 60)));
+  root.TreeChilds.Add(std::move(a));
+  root.TreeChilds.Add(Node("g", kBlack, Square(95, 95, 99, 99)));
+
+  const auto reached = [&](TR2vSymbol& aFrom) {
+    std::mutex lock;
+    std::vector<std::string> names;
+    FR2V->FittingR2vTreeObject(aFrom, 1.0, true, [&](TR2vSymbol& n) {
+      const std::lock_guard<std::mutex> guard(lock);
+      names.emplace_back(n.R2vName.View());
+    });
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  EXPECT_EQ(reached(root), (std::vector<std::string>{"a", "b", "c", "d", "e", "f", "g", "root"}));
+  TR2vSymbol& sub = *root.TreeChilds.head();  // "a", followed by "g"
+  EXPECT_EQ(reached(sub), (std::vector<std::string>{"a", "b", "c", "d", "e", "f"}));
+  TR2vSymbol& leaf = *root.TreeChilds.tail();
+  EXPECT_EQ(reached(leaf), (std::vector<std::string>{"g"}));
+
+  // World coordinates: every point of the subtree moves once.
+  TVectView view;
+  TVectViewControler::InitialView(view, uMM, uMM);
+  TVectViewControler::RefreshView1(view, 0, 0, 100, 100, 0, 0, 99, 99);
+  const TFPoint shift{1000.0, 0.0};
+  FR2V->CanvasToRealXY(view, sub, &shift);
+  const auto allRight = [](const TR2vSymbol& n) {  // shifted once, not twice
+    bool all = !n.R2VPoints.IsEmpty();
+    n.R2VPoints.ForEach([&](const TFPoint& p) { all = all && p.X >= 900.0 && p.X <= 1500.0; });
+    return all;
+  };
+  std::vector<const TR2vSymbol*> stack{&sub};
+  while (!stack.empty()) {
+    const TR2vSymbol* n = stack.back();
+    stack.pop_back();
+    EXPECT_TRUE(allRight(*n)) << n->R2vName.View();
+    for (const TR2vSymbol& ch : n->TreeChilds) stack.push_back(&ch);
+  }
+  EXPECT_FALSE(allRight(leaf));
 }
 
 }  // namespace
