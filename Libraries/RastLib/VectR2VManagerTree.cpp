@@ -683,22 +683,32 @@ void TVectR2VManager::LayerR2vTreeObject(TR2vSymbol& aPolygons, bool aStartWithI
   // The list's own sort by the lowest row (the quicksort of
   // IncSortDataByDoubleMember_LinkList), run over compact keys: the same
   // sort on the same keys gives the same order, equal keys included (what
-  // rides along with a key is never compared).
+  // rides along with a key is never compared). A key is 12 bytes and
+  // carries the outline's place in the list; the nodes are put in their
+  // sorted places by a second walk of the list.
   std::vector<TR2vSymbol*> nodes;
   {
-    struct TKey {
-      double Top;
-      TR2vSymbol* Node;
-    };
-    std::vector<TKey> keys;
-    keys.reserve(list.Count());
-    for (TR2vSymbol& s : list) keys.push_back(TKey{0.0, &s});
-    ForEachIndex(keys.size(), NodesPerThread, [&](std::size_t k) { keys[k].Top = keys[k].Node->R2VMinMax.Top; });
-    if (keys.size() > 1)
-      lumitra::uty_detail::QuickSort(keys, 0, static_cast<std::ptrdiff_t>(keys.size()) - 1,
-                                     [](const TKey& k) { return k.Top; }, lumitra::uty_detail::Ascending{});
-    nodes.resize(keys.size());
-    ForEachIndex(keys.size(), NodesPerThread, [&](std::size_t k) { nodes[k] = keys[k].Node; });
+    std::vector<uint32_t> sortedPlace;
+    {
+#pragma pack(push, 4)
+      struct TKey {
+        double Top;
+        uint32_t At;
+      };
+#pragma pack(pop)
+      static_assert(sizeof(TKey) == 12);
+      std::vector<TKey> keys;
+      keys.reserve(list.Count());
+      for (const TR2vSymbol& s : list) keys.push_back(TKey{s.R2VMinMax.Top, static_cast<uint32_t>(keys.size())});
+      if (keys.size() > 1)
+        lumitra::uty_detail::QuickSort(keys, 0, static_cast<std::ptrdiff_t>(keys.size()) - 1,
+                                       [](const TKey& k) { return k.Top; }, lumitra::uty_detail::Ascending{});
+      sortedPlace.resize(keys.size());
+      for (std::size_t k = 0; k < keys.size(); ++k) sortedPlace[keys[k].At] = static_cast<uint32_t>(k);
+    }
+    nodes.resize(sortedPlace.size());
+    std::size_t i = 0;
+    for (TR2vSymbol& s : list) nodes[sortedPlace[i++]] = &s;
   }
   list.Relink(nodes);
   const auto n = static_cast<int32_t>(nodes.size());
