@@ -34,6 +34,7 @@
 #include "ParallelFor.h"
 #include "UtyDataManager.h"
 #include "VectQueryer.h"
+#include "VectR2vTreeWalk.h"
 #include "VectR2VManager.h"
 #include "VectViewControler.h"
 
@@ -74,33 +75,12 @@ void ForEachIndex(std::size_t n, int64_t aPerThread, const TBody& aBody) {
 
 // Every node of the tree in pre-order (a node, then each child subtree in
 // list order), the root first.
-// The walk follows the links with a stack as deep as the tree, not as wide:
-// a traced picture's root holds millions of outlines.
-template <class TVisit>
-void ForEachInPreOrder(TR2vSymbol& aRoot, const TVisit& aVisit) {
-  std::vector<TR2vSymbol*> path;  // the nodes whose children are being walked
-  TR2vSymbol* n = &aRoot;
-  while (n) {
-    aVisit(n);
-    if (TR2vSymbol* first = n->TreeChilds.head()) {
-      path.push_back(n);
-      n = first;
-      continue;
-    }
-    while (n != &aRoot && !n->next && !path.empty()) {
-      n = path.back();
-      path.pop_back();
-    }
-    n = n == &aRoot ? nullptr : n->next;
-  }
-}
-
 std::vector<TR2vSymbol*> PreOrder(TR2vSymbol& aRoot) {
   std::size_t count = 0;
-  ForEachInPreOrder(aRoot, [&](TR2vSymbol*) { ++count; });
+  lumitra::ForEachR2vNodeInPreOrder(aRoot, [&](TR2vSymbol&) { ++count; });
   std::vector<TR2vSymbol*> order;
   order.reserve(count);
-  ForEachInPreOrder(aRoot, [&](TR2vSymbol* n) { order.push_back(n); });
+  lumitra::ForEachR2vNodeInPreOrder(aRoot, [&](TR2vSymbol& n) { order.push_back(&n); });
   return order;
 }
 

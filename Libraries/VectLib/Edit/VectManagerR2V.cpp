@@ -11,6 +11,7 @@
 #include "M2dUnitSwitcher.h"
 #include "UtyNodePoolRelease.h"
 #include "VectManager.h"
+#include "VectR2vTreeWalk.h"
 #include "VectSameSizeShapes.h"
 #include "VectShapeEncoder.h"
 
@@ -29,17 +30,10 @@ std::string TreeName(const TR2vSymbol& aRoot) { return aRoot.R2vName.empty() ? s
 // the nodes nested in it and each subtree before its next sibling. So an
 // island comes before the holes inside it and a hole before the islands
 // inside it, which is what lets a writer draw holes as clear polarity: a
-// hole only ever clears what its own island drew. A picture of concentric
-// rings nests as deep as it is wide, so the walk keeps its own stack.
+// hole only ever clears what its own island drew.
 template <class TVisit>
 void WalkOutlineTree(const TR2vSymbol& aRoot, TVisit&& aVisit) {
-  std::vector<const TR2vSymbol*> pending{&aRoot};
-  while (!pending.empty()) {
-    const TR2vSymbol* node = pending.back();
-    pending.pop_back();
-    aVisit(*node);
-    for (const TR2vSymbol* child = node->TreeChilds.tail(); child; child = child->prior) pending.push_back(child);
-  }
+  lumitra::ForEachR2vNodeInPreOrder(aRoot, aVisit);
 }
 
 // The same walk taking the tree apart: each node is unlinked and handed to
