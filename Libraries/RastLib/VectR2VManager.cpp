@@ -202,8 +202,13 @@ struct TSeed {
   int32_t X;
   int32_t Y;
   TColor Color;
-  int32_t Number;
 };
+
+// The seeds of a picture in row order, in bands of PixelBandRows rows: the
+// trace gives each band back once it has traced it (a picture of lone dots
+// has a seed or two for every dot). A seed's number is its place in that
+// order.
+using TSeedBands = std::vector<std::vector<TSeed>>;
 
 enum class TTraceOutcome { Finished, Abandoned };
 
@@ -226,42 +231,30 @@ class TRegionTracer {
   // may still change a row just before it is scanned (the rows above it
   // are done by then, the rows below not yet read).
   template <class TProgress, class TColorOf, class TBeforeRow>
-  void ScanSeeds(std::vector<TSeed>& aSeeds, int32_t& aSeedCount, const TProgress& aProgress,
-                 const TColorOf& aColorOf, const TBeforeRow& aBeforeRow) const {
-    const std::size_t firstNew = aSeeds.size();
+  void ScanSeeds(TSeedBands& aSeeds, const TProgress& aProgress, const TColorOf& aColorOf,
+                 const TBeforeRow& aBeforeRow) const {
+    aSeeds.clear();
     for (int32_t y = 0; y < FH; ++y) {
       if (y % 500 == 0) aProgress(y);
       aBeforeRow(y);
-      ScanRow(y, aSeeds, aColorOf);
+      if (y % lumitra::PixelBandRows == 0) aSeeds.emplace_back();
+      ScanRow(y, aSeeds.back(), aColorOf);
     }
-    NumberSeeds(aSeeds, firstNew, aSeedCount);
   }
 
-  // The same seed scan in bands of rows on several cores, for pixels that
+  // The same seed scan with its bands on several cores, for pixels that
   // stay as they are while it runs: a row's seeds depend on that row and
-  // the one above only. The bands' seeds are joined in row order and
-  // numbered as the scan row by row numbers them.
+  // the one above only.
   template <class TProgress, class TColorOf>
-  void ScanSeedsInBands(std::vector<TSeed>& aSeeds, int32_t& aSeedCount, const TProgress& aProgress,
-                        const TColorOf& aColorOf) const {
-    std::vector<std::vector<TSeed>> found(
-        static_cast<std::size_t>((int64_t{FH} + lumitra::PixelBandRows - 1) / lumitra::PixelBandRows));
+  void ScanSeedsInBands(TSeedBands& aSeeds, const TProgress& aProgress, const TColorOf& aColorOf) const {
+    aSeeds.assign(static_cast<std::size_t>((int64_t{FH} + lumitra::PixelBandRows - 1) / lumitra::PixelBandRows), {});
     lumitra::ForEachRowBand(
         FW, FH, std::max<int32_t>(1, 500 / lumitra::PixelBandRows),
         [&](int32_t aFirst, int32_t aEnd, int) {
-          std::vector<TSeed>& seeds = found[static_cast<std::size_t>(aFirst / lumitra::PixelBandRows)];
+          std::vector<TSeed>& seeds = aSeeds[static_cast<std::size_t>(aFirst / lumitra::PixelBandRows)];
           for (int32_t y = aFirst; y < aEnd; ++y) ScanRow(y, seeds, aColorOf);
         },
         aProgress);
-    std::size_t total = aSeeds.size();
-    for (const std::vector<TSeed>& f : found) total += f.size();
-    const std::size_t firstNew = aSeeds.size();
-    aSeeds.reserve(total);
-    for (std::vector<TSeed>& f : found) {
-      aSeeds.insert(aSeeds.end(), f.begin(), f.end());
-      std::vector<TSeed>().swap(f);
-    }
-    NumberSeeds(aSeeds, firstNew, aSeedCount);
   }
 
   // The first direction after aBack (turning counter-clockwise on the
@@ -393,15 +386,9 @@ class TRegionTracer {
         ++x;
         continue;
       }
-      aSeeds.push_back(TSeed{x, y, aColorOf(p), 0});
+      aSeeds.push_back(TSeed{x, y, aColorOf(p)});
       x = e;
     }
-  }
-
-  // Numbers the seeds from aFirst on in their order, counting on from
-  // aSeedCount.
-  static void NumberSeeds(std::vector<TSeed>& aSeeds, std::size_t aFirst, int32_t& aSeedCount) {
-    for (std::size_t i = aFirst; i < aSeeds.size(); ++i) aSeeds[i].Number = aSeedCount++;
   }
 
   TPixels FPx;
@@ -616,7 +603,7 @@ class TPassedRows {
 // takes the boxes.
 template <class TTracer>
 void TraceChildren(const TTracer& aTracer, int32_t aWidth, int32_t aHeight, TOutlineMode aMode,
-                   const std::vector<TSeed>& aSeeds, TR2vSymbol& aRoot, std::vector<TPoint>& aOutline,
+                   TSeedBands& aSeeds, TR2vSymbol& aRoot, std::vector<TPoint>& aOutline,
                    std::vector<TPoint>& aPaint, TPassedRows& aPassed) {
   // The boxes are taken while the outlines are at hand in the buffer; the
   // tree is walked again (GetMinMax_TR2vSymbol) only where that cannot give
@@ -695,16 +682,21 @@ void TraceChildren(const TTracer& aTracer, int32_t aWidth, int32_t aHeight, TOut
 
   // The new seeds; only the kept ones become nodes, made in place.
   lumitra::TPixelChain outline;
-  for (const TSeed& s : aSeeds) {
-    aPassed.SeedRow(s.Y);
-    if (!traceOne(s.X, s.Y, outline)) continue;
-    auto child = std::make_unique<TR2vSymbol>();
-    TVectManager::Create_TR2VSymbol(*child, "Polygon" + std::to_string(s.Number), s.Color);
-    child->R2VMinMax = box;
-    child->R2VPxls = std::move(outline);
-    aRoot.TreeChilds.Adopt(std::move(child));
-    addToAll(box);
-    outline = lumitra::TPixelChain();
+  int64_t number = 0;
+  for (std::vector<TSeed>& band : aSeeds) {
+    for (const TSeed& s : band) {
+      const int64_t seedNumber = number++;
+      aPassed.SeedRow(s.Y);
+      if (!traceOne(s.X, s.Y, outline)) continue;
+      auto child = std::make_unique<TR2vSymbol>();
+      TVectManager::Create_TR2VSymbol(*child, "Polygon" + std::to_string(seedNumber), s.Color);
+      child->R2VMinMax = box;
+      child->R2VPxls = std::move(outline);
+      aRoot.TreeChilds.Adopt(std::move(child));
+      addToAll(box);
+      outline = lumitra::TPixelChain();
+    }
+    std::vector<TSeed>().swap(band);
   }
 
   if (!boxesKnown) {
@@ -746,10 +738,9 @@ void TVectR2VManager::Raster24BitToPolygons(std::uint8_t* ImgScan0, int32_t ImgR
     const TBGR24 paper = FPaperColor ? TRastManager::TColorToTBGR24(*FPaperColor) : TBGR24{};
     TRegionTracer<TPixels24, decltype(same)> tracer(px, ImgWidth, ImgHeight, same, marker,
                                                     FPaperColor ? &paper : nullptr);
-    std::vector<TSeed> seeds;
-    int32_t seedCount = 0;
+    TSeedBands seeds;
     tracer.ScanSeeds(
-        seeds, seedCount, [&](int32_t y) { Progress("R2V_24b...", y, static_cast<int64_t>(ImgHeight) + 1); },
+        seeds, [&](int32_t y) { Progress("R2V_24b...", y, static_cast<int64_t>(ImgHeight) + 1); },
         [](const TBGR24& p) { return TRastManager::TBGR24ToTColor(p); }, replaceRow);
     TPassedRows passed(px.Rows, ImgHeight, ImgRowBytes, FDiscardTracedRows);
     TraceChildren(tracer, ImgWidth, ImgHeight, FOutlineMode, seeds, aSymbol, FTraceBuffer, FPaintBuffer, passed);
@@ -824,10 +815,9 @@ void TVectR2VManager::Raster8BitToPolygons(std::uint8_t* ImgScan0, int32_t ImgRo
   auto run = [&](auto same) {
     TRegionTracer<TPixels8, decltype(same)> tracer(px, ImgWidth, ImgHeight, same, marker,
                                                    paperIndex ? &*paperIndex : nullptr);
-    std::vector<TSeed> seeds;
-    int32_t seedCount = 0;
+    TSeedBands seeds;
     tracer.ScanSeedsInBands(
-        seeds, seedCount, [&](int32_t y) { Progress("R2V_8b...", y, static_cast<int64_t>(ImgHeight) + 1); }, colorOf);
+        seeds, [&](int32_t y) { Progress("R2V_8b...", y, static_cast<int64_t>(ImgHeight) + 1); }, colorOf);
     TPassedRows passed(px.Rows, ImgHeight, ImgRowBytes, FDiscardTracedRows);
     TraceChildren(tracer, ImgWidth, ImgHeight, FOutlineMode, seeds, aSymbol, FTraceBuffer, FPaintBuffer, passed);
   };
