@@ -12,9 +12,9 @@
 namespace {
 
 // Empties an array and gives its memory back.
-template <class T>
-void FreeArray(std::vector<T>& v) {
-  std::vector<T>().swap(v);
+template <class A>
+void FreeArray(A& v) {
+  A().swap(v);
 }
 
 // Copies the source's per-type part when it holds the part of its type's

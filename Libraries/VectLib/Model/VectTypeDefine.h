@@ -58,6 +58,7 @@
 #include "M2dPixelChain.h"
 #include "M2dTypeDefine.h"
 #include "UtyCompactString.h"
+#include "UtyCompactVector.h"
 #include "UtyTypeDefine.h"
 #include "VectEnumSet.h"
 #include "VectOdbTypeDefine.h"
@@ -71,11 +72,11 @@ enum TVectFileType : int32_t {
 };
 enum TVectObjectType : int32_t { otShape, otLine, otArc };
 enum TLineCurveType : int32_t { ltPolyLine, ltArc, ltBzCurve };
-enum TIslandHole : int32_t { ihIsland, ihHole };
+enum TIslandHole : uint8_t { ihIsland, ihHole };  // one byte: a traced outline node keeps it in its fill's padding
 enum TPolarity : int32_t { poPositive, poNegative };
 enum TLayerState : int32_t { lsInVisible, lsSelected, lsRevised };
 enum TFontSource : int32_t { fsOdbFont, fsOSFont, fsTrueTypeFont };
-enum TFillMode : int32_t { fmClear, fmSolid, fmFilter, fmTextured, fmEllipseGradient, fmCustomGradient };
+enum TFillMode : uint8_t { fmClear, fmSolid, fmFilter, fmTextured, fmEllipseGradient, fmCustomGradient };
 enum TOutlineMode : int32_t { omInn, omOut };
 enum TBarCodeOption : int32_t {
   boFullAscii, boHasChecksum, boInvertedBackground, boHasAdditionText, boAdditionTextOnTop
@@ -180,12 +181,14 @@ struct TVectObjExtInfo {
   int32_t oeNet = 0;
 };
 
-// Fill of a traced outline.
+// Fill of a traced outline. The colours come first: the two one-byte
+// fields end the record and leave its last two bytes free for the node's
+// island/hole mark (TR2vSymbol).
 struct TFillRec {
-  TFillMode FillMode = fmClear;
-  uint8_t Alpha = 0;
   TColor InnColor = 0;
   TColor OutColor = 0;
+  TFillMode FillMode = fmClear;
+  uint8_t Alpha = 0;
 };
 
 // ---------------------------------------------------------------- line curves
@@ -584,9 +587,9 @@ namespace lumitra {
 
 // The block of the pool that layer objects and traced outline nodes share:
 // a layer made from a traced picture takes the blocks of the outlines it
-// replaces. At least as large as both records (checked below them).
+// replaces. As large as the larger of the two records (checked below them).
 struct alignas(8) TObjectNodeBlock {
-  unsigned char Bytes[200];
+  unsigned char Bytes[184];
 };
 
 }  // namespace lumitra
@@ -603,7 +606,7 @@ struct TVectObject : lumitra::TLinkNode<TVectObject> {
   TVectObjExtInfo objExtInfo;
   int32_t objDummy = 0;  // scratch mark of algorithms
   TVectObjectType ObjType = otShape;  // beside the small fields: a layer holds objects by the million
-  TDynFeatureAttributes objFeatureAttributes;
+  lumitra::TCompactVector<TFeatureAttribute> objFeatureAttributes;  // one pointer: nearly every object has none
   std::variant<lumitra::TObjShape, lumitra::TObjLine, lumitra::TObjArc> Payload;
 
   lumitra::TObjShape& Shape() { return Writable<otShape>(); }
@@ -756,9 +759,9 @@ struct TVectCam {
 struct TR2vSymbol : lumitra::TLinkNode<TR2vSymbol> {
   lumitra::TCompactString R2vName;  // every traced outline has one ("Polygon123456"): kept inside
   TFRect R2VMinMax;
+  [[no_unique_address]] TFillRec R2vFill;  // its tail padding holds R2vIslandHole
   TIslandHole R2vIslandHole = ihIsland;
   int32_t R2vLayerDepth = 0;
-  TFillRec R2vFill;
   lumitra::TPointChain R2VPoints;       // the fitted outline points, compact
   lumitra::TPixelChain R2VPxls;         // the traced pixels, compact
   lumitra::TR2vSymbolList TreeChilds;   // the contours nested inside
@@ -772,6 +775,9 @@ struct TR2vSymbol : lumitra::TLinkNode<TR2vSymbol> {
 };
 static_assert(sizeof(TR2vSymbol) <= sizeof(lumitra::TObjectNodeBlock) &&
               sizeof(TVectObject) <= sizeof(lumitra::TObjectNodeBlock));
+static_assert(sizeof(lumitra::TObjectNodeBlock) <=
+                  ((sizeof(TR2vSymbol) > sizeof(TVectObject) ? sizeof(TR2vSymbol) : sizeof(TVectObject)) + 7) / 8 * 8,
+              "every block of the pool is as small as the larger record allows");
 
 // ---------------------------------------------------------------- other records
 

@@ -616,8 +616,8 @@ TVectCam BuildJob(TVectManager& vm) {
 // pictures.
 void CollectOwned(const TVectSymbol& s, std::set<const void*>& out);
 
-template <class T>
-void CollectArray(const std::vector<T>& v, std::set<const void*>& out) {
+template <class A>
+void CollectArray(const A& v, std::set<const void*>& out) {
   if (!v.empty()) out.insert(v.data());
 }
 

@@ -261,4 +261,41 @@ TEST(OdbTablesTest, OptionTextsOfOptionAttributes) {
   }
 }
 
+// The island/hole mark of a traced outline node lies in the tail padding of
+// its fill record: writing the fill (alone, from another node, by swap, by
+// copying the node) must leave the mark as it was, and the other way round.
+TEST(TracedOutlineNodeTest, FillAndIslandHoleMarkKeepToThemselves) {
+  const TFillRec fills[] = {{}, {0x123456, 0x654321, fmCustomGradient, 255}, {-1, -1, fmSolid, 1}};
+  for (const TIslandHole mark : {ihIsland, ihHole}) {
+    for (const TFillRec& fill : fills) {
+      SCOPED_TRACE(testing::Message() << "mark " << int(mark) << " fill " << fill.InnColor << " " << int(fill.Alpha));
+      TR2vSymbol node;
+      node.R2vIslandHole = mark;
+      node.R2vLayerDepth = 7;
+      node.R2vFill = fill;
+      EXPECT_EQ(node.R2vIslandHole, mark);
+      EXPECT_EQ(node.R2vLayerDepth, 7);
+
+      TR2vSymbol other;
+      other.R2vIslandHole = mark == ihHole ? ihIsland : ihHole;
+      other.R2vFill = {0x0A0B0C, 0x0C0B0A, fmTextured, 9};
+      std::swap(node.R2vFill, other.R2vFill);
+      EXPECT_EQ(node.R2vIslandHole, mark);
+      EXPECT_NE(other.R2vIslandHole, mark);
+      EXPECT_EQ(other.R2vFill.InnColor, fill.InnColor);
+      EXPECT_EQ(other.R2vFill.FillMode, fill.FillMode);
+      node.R2vFill = other.R2vFill;
+      EXPECT_EQ(node.R2vIslandHole, mark);
+
+      const TR2vSymbol copy = node;
+      EXPECT_EQ(copy.R2vIslandHole, mark);
+      EXPECT_EQ(copy.R2vFill.InnColor, fill.InnColor);
+      EXPECT_EQ(copy.R2vFill.OutColor, fill.OutColor);
+      EXPECT_EQ(copy.R2vFill.FillMode, fill.FillMode);
+      EXPECT_EQ(copy.R2vFill.Alpha, fill.Alpha);
+      EXPECT_EQ(copy.R2vLayerDepth, 7);
+    }
+  }
+}
+
 }  // namespace
