@@ -412,9 +412,13 @@ class TBoxGrid {
     FY0 = y0;
     const double w = std::max(x1 - x0, 0.0), h = std::max(y1 - y0, 0.0);
     const double span = std::max(w, h);
-    // The finest cells: about one per box over the whole extent.
+    // The finest cells: about one for every four boxes over the whole
+    // extent (a cell's list is read from the first id above the asking
+    // outline's, and a cell of its own for every box of a picture of
+    // millions of dots would cost more memory than the few more boxes a
+    // query reads).
     const double n = static_cast<double>(count);
-    double g = std::sqrt(std::max(w, span / n) * std::max(h, span / n) / n);
+    double g = 2.0 * std::sqrt(std::max(w, span / n) * std::max(h, span / n) / n);
     if (!(g > 0.0) || !std::isfinite(g)) g = span > 0.0 && std::isfinite(span) ? span : 1.0;
     int32_t levels = 1;
     while (levels < 48 && g * std::ldexp(1.0, levels - 1) < span) ++levels;
@@ -433,13 +437,15 @@ class TBoxGrid {
         if (Finite(b)) f(static_cast<int32_t>(id), b);
       }
     };
-    for (TLevel& L : FLevels) L.Start.assign(static_cast<std::size_t>(L.NX) * L.NY + 1, 0);
+    // A level gets its cells with its first box: boxes of one size (a
+    // picture of dots) fill one level, and the others are never asked.
     forPlaced([&](int32_t, const TFRect& b) {
       TLevel& L = FLevels[static_cast<std::size_t>(LevelOf(b))];
-      ++L.Items;
+      if (L.Items++ == 0) L.Start.assign(static_cast<std::size_t>(L.NX) * L.NY + 1, 0);
       ForCells(L, b, [&](std::size_t cell) { ++L.Start[cell + 1]; });
     });
     for (TLevel& L : FLevels) {
+      if (L.Items == 0) continue;
       std::partial_sum(L.Start.begin(), L.Start.end(), L.Start.begin());
       L.Entries.resize(static_cast<std::size_t>(L.Start.back()));
     }
@@ -450,6 +456,7 @@ class TBoxGrid {
       ForCells(L, b, [&](std::size_t cell) { L.Entries[static_cast<std::size_t>(L.Start[cell]++)] = id; });
     });
     for (TLevel& L : FLevels) {
+      if (L.Items == 0) continue;
       for (std::size_t c = L.Start.size() - 1; c > 0; --c) L.Start[c] = L.Start[c - 1];
       L.Start[0] = 0;
     }
