@@ -103,6 +103,28 @@ TEST_F(R2VTracerTest, SinglePixelGivesAOnePointOutline) {
   EXPECT_EQ(root.TreeChilds.Count(), 2u);
 }
 
+// The seeds are numbered in row order over the whole picture, dropped ones
+// included, however the scan shares the rows out in bands (the 8-bit scan
+// runs its bands on several cores, the 24-bit scan row by row): each U
+// below has two seeds, the second dropped, one U crosses a band's edge.
+TEST_F(R2VTracerTest, SeedNumbersRunOnOverBandsOfRows) {
+  const std::vector<int> tops{5, 60, 130, 200, 290};
+  const auto inU = [&](int x, int y) {
+    for (int t : tops)
+      if (y >= t && y <= t + 6 && (x == 10 || x == 16 || (y == t + 6 && x >= 10 && x <= 16))) return true;
+    return false;
+  };
+  const std::vector<std::string> expected{"Polygon0", "Polygon1", "Polygon3", "Polygon5", "Polygon7", "Polygon9"};
+  TBitmap bmp24 = Picture24(30, 300, inU);
+  TBitmap bmp8 = Picture24(30, 300, inU);
+  bmp8.SetPixelFormat(pf8bit);
+  ASSERT_EQ(bmp8.PixelFormat(), pf8bit);
+  for (TBitmap* bmp : {&bmp24, &bmp8}) {
+    TR2vSymbol root = Trace(*bmp);
+    EXPECT_EQ(ChildNames(root), expected) << (bmp == &bmp8 ? "8-bit" : "24-bit");
+  }
+}
+
 TEST_F(R2VTracerTest, UShapeIsOneRegionAndItsSecondSeedNumberIsNotReused) {
   TBitmap bmp = Art24({".......",
                        ".#...#.",
