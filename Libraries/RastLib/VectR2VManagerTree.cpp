@@ -16,8 +16,8 @@
 // row. The parents are exactly those of the pairwise walk.
 #include <algorithm>
 #include <array>
-#include <cassert>
 #include <atomic>
+#include <cassert>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -704,7 +704,7 @@ void TVectR2VManager::LayerR2vTreeObject(TR2vSymbol& aPolygons, bool aStartWithI
   // place (a traced picture has millions of outlines): whether it has
   // fitted points (only those can hold a point, so only those are
   // candidates) and looks for a parent (fitted and not empty); the grid
-  // keeps the candidates' boxes.
+  // indexes the candidates' boxes.
   constexpr uint8_t Fitted = 1, Seeks = 2;
   std::vector<uint8_t> kind(nodes.size(), 0);
   ForEachIndex(nodes.size(), NodesPerThread, [&](std::size_t k) {
