@@ -877,8 +877,9 @@ void TVectR2VManager::CanvasToRealXY_Node(const TVectView& aVecView, TR2vSymbol&
 }
 
 void TVectR2VManager::FlipY(TR2vSymbol& aSymbol, const double* pFlipCY) {
-  for (TR2vSymbol* node : PreOrder(aSymbol))
-    node->R2VPoints.Transform([&](const TFPoint& p) { return TFPoint{p.X, pFlipCY ? 2.0 * *pFlipCY - p.Y : -p.Y}; });
+  lumitra::ForEachR2vNodeInPreOrder(aSymbol, [&](TR2vSymbol& node) {
+    node.R2VPoints.Transform([&](const TFPoint& p) { return TFPoint{p.X, pFlipCY ? 2.0 * *pFlipCY - p.Y : -p.Y}; });
+  });
 }
 
 void TVectR2VManager::FlatenR2vTreeObject(TR2vSymbol&, TConstFPoints&, int32_t& ptNum) { ptNum = 0; }
