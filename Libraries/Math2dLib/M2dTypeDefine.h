@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "EnumSet.h"
+#include "HugePages.h"
 #include "UtyDataManager.h"
 #include "UtyEvents.h"
 #include "UtyNodePool.h"
@@ -222,23 +223,24 @@ inline constexpr int32_t ConstStepRepeatCells = 50;
 // they ask Fits(start, count) and fail instead of running past the end.
 // Move-only: a copy of 2,000,000 points is never what a caller means.
 //
-// The cells come zeroed from calloc, which for arrays this large maps
-// fresh pages without writing them: a cell costs memory only once a
-// producer has written it, so the kernel's 2,000,000-cell buffers weigh
-// what the largest outline drawn through them needs, not 30 MiB.
+// A large array's cells lie on zeroed pages of its own: a cell costs memory
+// only once a producer has written it, so the kernel's 2,000,000-cell
+// buffers weigh what the largest outline drawn through them needs, not
+// 30 MiB, and every page goes back to the system with the array.
 template <class T>
 class TConstArray {
   static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>,
                 "cells are zeroed bytes, never constructed");
   struct TFree {
-    void operator()(T* p) const noexcept { std::free(p); }
+    std::size_t Bytes = 0;
+    void operator()(T* p) const noexcept { FreeZeroedBytes(p, Bytes); }
   };
+  using TCells = std::unique_ptr<T[], TFree>;
 
-  static T* ZeroedCells(int32_t aCount) {
-    if (aCount <= 0) return nullptr;
-    void* p = std::calloc(static_cast<std::size_t>(aCount), sizeof(T));
-    if (!p) throw std::bad_alloc();
-    return static_cast<T*>(p);
+  static TCells ZeroedCells(int32_t aCount) {
+    if (aCount <= 0) return TCells(nullptr, TFree{});
+    const std::size_t bytes = static_cast<std::size_t>(aCount) * sizeof(T);
+    return TCells(static_cast<T*>(AllocateZeroedBytes(bytes)), TFree{bytes});
   }
 
  public:
@@ -281,7 +283,7 @@ class TConstArray {
 
  private:
   int32_t FCount;
-  std::unique_ptr<T[], TFree> FCells;
+  TCells FCells;
 };
 
 // The integer and flag scratch arrays of 2,000,000 cells.

@@ -27,4 +27,14 @@ void* MapHugePageAligned(std::size_t aBytes, bool aAdvise) {
   return p;
 }
 
+void* MapZeroedPages(std::size_t aBytes) {
+  void* p = ::mmap(nullptr, aBytes ? aBytes : 1, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  return p;
+}
+
+void UnmapZeroedPages(void* aMemory, std::size_t aBytes) noexcept {
+  if (aMemory) ::munmap(aMemory, aBytes ? aBytes : 1);
+}
+
 }  // namespace lumitra

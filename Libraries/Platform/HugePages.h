@@ -5,6 +5,8 @@
 // large buffers that are filled at once start and end on huge-page
 // boundaries.
 #include <cstddef>
+#include <cstdlib>
+#include <new>
 
 namespace lumitra {
 
@@ -20,5 +22,53 @@ constexpr std::size_t HugePageSpan(std::size_t aBytes) {
 // where the system has none the memory still works). std::bad_alloc when
 // the system gives none. Goes back with munmap, whole or in pieces.
 void* MapHugePageAligned(std::size_t aBytes, bool aAdvise);
+
+// Large scratch arrays: from OwnPagesFrom bytes on, zeroed pages of their
+// own, in small pages. Such a page costs memory only once it is written,
+// and every page goes back to the system when the array does. The
+// allocator's large blocks promise neither: once a large block has gone
+// back, it serves blocks up to that size from its heap, where a zeroed
+// block is written through and a freed one stays resident.
+inline constexpr std::size_t OwnPagesFrom = std::size_t{256} << 10;
+
+// aBytes (whole pages) of zeroed pages of their own; std::bad_alloc when the
+// system gives none. UnmapZeroedPages takes the same aBytes.
+void* MapZeroedPages(std::size_t aBytes);
+void UnmapZeroedPages(void* aMemory, std::size_t aBytes) noexcept;
+
+// Zeroed memory for aBytes: pages of their own from OwnPagesFrom bytes on,
+// else the allocator's. FreeZeroedBytes takes the same aBytes.
+inline void* AllocateZeroedBytes(std::size_t aBytes) {
+  if (aBytes >= OwnPagesFrom) return MapZeroedPages(aBytes);
+  void* p = std::calloc(aBytes ? aBytes : 1, 1);
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+inline void FreeZeroedBytes(void* aMemory, std::size_t aBytes) noexcept {
+  if (!aMemory) return;
+  if (aBytes >= OwnPagesFrom)
+    UnmapZeroedPages(aMemory, aBytes);
+  else
+    std::free(aMemory);
+}
+
+// An allocator for the large arrays of one pass (std::vector<T,
+// TScratchAllocator<T>>): what the pass frees goes back to the system.
+template <class T>
+struct TScratchAllocator {
+  using value_type = T;
+  TScratchAllocator() = default;
+  template <class U>
+  TScratchAllocator(const TScratchAllocator<U>&) noexcept {}
+  T* allocate(std::size_t n) {
+    if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
+    return static_cast<T*>(AllocateZeroedBytes(n * sizeof(T)));
+  }
+  void deallocate(T* p, std::size_t n) noexcept { FreeZeroedBytes(p, n * sizeof(T)); }
+  template <class U>
+  bool operator==(const TScratchAllocator<U>&) const noexcept {
+    return true;
+  }
+};
 
 }  // namespace lumitra

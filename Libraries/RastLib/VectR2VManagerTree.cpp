@@ -25,8 +25,10 @@
 #include <mutex>
 #include <numeric>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
+#include "HugePages.h"
 #include "M2dManager.h"
 #include "M2dPixelAreaOutline.h"
 #include "M2dPolygonManager.h"
@@ -73,15 +75,54 @@ void ForEachIndex(std::size_t n, int64_t aPerThread, const TBody& aBody) {
       [&](int64_t k, int) { aBody(static_cast<std::size_t>(k)); }, [](int64_t) {});
 }
 
+// The large arrays of one pass over millions of outlines: what the pass
+// frees goes back to the system before the next stage grows.
+template <class T>
+using TScratch = std::vector<T, lumitra::TScratchAllocator<T>>;
+using TPlaces = TScratch<uint32_t>;
+
 // Every node of the tree in pre-order (a node, then each child subtree in
 // list order), the root first.
-std::vector<TR2vSymbol*> PreOrder(TR2vSymbol& aRoot) {
+TScratch<TR2vSymbol*> PreOrder(TR2vSymbol& aRoot) {
   std::size_t count = 0;
   lumitra::ForEachR2vNodeInPreOrder(aRoot, [&](TR2vSymbol&) { ++count; });
-  std::vector<TR2vSymbol*> order;
+  TScratch<TR2vSymbol*> order;
   order.reserve(count);
   lumitra::ForEachR2vNodeInPreOrder(aRoot, [&](TR2vSymbol& n) { order.push_back(&n); });
   return order;
+}
+
+// The place of each outline of aList (in list order) after the list's sort
+// by the lowest row. The quicksort runs over keys that carry the row and
+// the outline's place: the same sort on the same keys gives the same order,
+// equal keys included (what rides along with a key is never compared). The
+// rows go into a TTop: a float where every row is a float exactly (pixel
+// rows and half rows are), which orders them as their doubles do and makes
+// a key of 8 bytes instead of 12; a picture of millions of dots has as many
+// keys. Empty when a row is not a TTop exactly (a NaN is none).
+template <class TTop>
+TPlaces SortedPlaces(const lumitra::TR2vSymbolList& aList) {
+#pragma pack(push, 4)
+  struct TKey {
+    TTop Top;
+    uint32_t At;
+  };
+#pragma pack(pop)
+  static_assert(sizeof(TKey) == sizeof(TTop) + sizeof(uint32_t));
+  TScratch<TKey> keys;
+  keys.reserve(aList.Count());
+  for (const TR2vSymbol& s : aList) {
+    const auto top = static_cast<TTop>(s.R2VMinMax.Top);
+    if constexpr (!std::is_same_v<TTop, double>)
+      if (!(static_cast<double>(top) == s.R2VMinMax.Top)) return {};
+    keys.push_back(TKey{top, static_cast<uint32_t>(keys.size())});
+  }
+  if (keys.size() > 1)
+    lumitra::uty_detail::QuickSort(keys, 0, static_cast<std::ptrdiff_t>(keys.size()) - 1,
+                                   [](const TKey& k) { return k.Top; }, lumitra::uty_detail::Ascending{});
+  TPlaces sortedPlace(keys.size());
+  for (std::size_t k = 0; k < keys.size(); ++k) sortedPlace[keys[k].At] = static_cast<uint32_t>(k);
+  return sortedPlace;
 }
 
 // ---------------------------------------------------------------- point in ring
@@ -385,7 +426,7 @@ class TBoxGrid {
   // aCandidate is not 0; both arrays are read, not copied, and must outlive
   // the grid. The boxes are read from the nodes, not kept: a picture of
   // one-pixel shapes has millions of them.
-  TBoxGrid(const std::vector<TR2vSymbol*>& aNodes, const std::vector<uint8_t>& aCandidate)
+  TBoxGrid(const TScratch<TR2vSymbol*>& aNodes, const TScratch<uint8_t>& aCandidate)
       : FNodes(aNodes), FCandidate(aCandidate) {
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     bool any = false;
@@ -514,8 +555,8 @@ class TBoxGrid {
     double Cell = 1.0;
     int32_t NX = 1, NY = 1;
     int32_t Items = 0;
-    std::vector<int32_t> Start;
-    std::vector<int32_t> Entries;  // ids
+    TScratch<int32_t> Start;
+    TScratch<int32_t> Entries;  // ids
   };
 
   static bool AllFinite(const TFRect& b) {
@@ -551,8 +592,8 @@ class TBoxGrid {
       for (int32_t x = xa; x <= xb; ++x) f(static_cast<std::size_t>(y) * static_cast<std::size_t>(L.NX) + x);
   }
 
-  const std::vector<TR2vSymbol*>& FNodes;
-  const std::vector<uint8_t>& FCandidate;
+  const TScratch<TR2vSymbol*>& FNodes;
+  const TScratch<uint8_t>& FCandidate;
   double FX0 = 0.0, FY0 = 0.0;
   std::vector<TLevel> FLevels;
   std::vector<int32_t> FLoose;  // ids in order
@@ -638,7 +679,7 @@ void TVectR2VManager::FittingR2vTreeObject(TR2vSymbol& aSymbol, double aPxlTol, 
                                            const std::function<void(TR2vSymbol&)>& aAfterFit) {
   TProgressEnd end(FOnRunningProgress);
   FFittedPxlTol = aPxlTol;
-  const std::vector<TR2vSymbol*> nodes = PreOrder(aSymbol);
+  const TScratch<TR2vSymbol*> nodes = PreOrder(aSymbol);
   const auto n = static_cast<int64_t>(nodes.size());
   // Every outline is fitted on its own, so the outlines are shared out
   // among the cores; each thread keeps its marks in scratch of its own.
@@ -668,31 +709,12 @@ void TVectR2VManager::LayerR2vTreeObject(TR2vSymbol& aPolygons, bool aStartWithI
   lumitra::TR2vSymbolList& list = aPolygons.TreeChilds;
 
   // The list's own sort by the lowest row (the quicksort of
-  // IncSortDataByDoubleMember_LinkList), run over compact keys: the same
-  // sort on the same keys gives the same order, equal keys included (what
-  // rides along with a key is never compared). A key is 12 bytes and
-  // carries the outline's place in the list; the nodes are put in their
-  // sorted places by a second walk of the list.
-  std::vector<TR2vSymbol*> nodes;
+  // IncSortDataByDoubleMember_LinkList), run over compact keys; the nodes
+  // are put in their sorted places by a second walk of the list.
+  TScratch<TR2vSymbol*> nodes;
   {
-    std::vector<uint32_t> sortedPlace;
-    {
-#pragma pack(push, 4)
-      struct TKey {
-        double Top;
-        uint32_t At;
-      };
-#pragma pack(pop)
-      static_assert(sizeof(TKey) == 12);
-      std::vector<TKey> keys;
-      keys.reserve(list.Count());
-      for (const TR2vSymbol& s : list) keys.push_back(TKey{s.R2VMinMax.Top, static_cast<uint32_t>(keys.size())});
-      if (keys.size() > 1)
-        lumitra::uty_detail::QuickSort(keys, 0, static_cast<std::ptrdiff_t>(keys.size()) - 1,
-                                       [](const TKey& k) { return k.Top; }, lumitra::uty_detail::Ascending{});
-      sortedPlace.resize(keys.size());
-      for (std::size_t k = 0; k < keys.size(); ++k) sortedPlace[keys[k].At] = static_cast<uint32_t>(k);
-    }
+    TPlaces sortedPlace = SortedPlaces<float>(list);
+    if (sortedPlace.size() != list.Count()) sortedPlace = SortedPlaces<double>(list);
     nodes.resize(sortedPlace.size());
     std::size_t i = 0;
     for (TR2vSymbol& s : list) nodes[sortedPlace[i++]] = &s;
@@ -706,7 +728,7 @@ void TVectR2VManager::LayerR2vTreeObject(TR2vSymbol& aPolygons, bool aStartWithI
   // candidates) and looks for a parent (fitted and not empty); the grid
   // indexes the candidates' boxes.
   constexpr uint8_t Fitted = 1, Seeks = 2;
-  std::vector<uint8_t> kind(nodes.size(), 0);
+  TScratch<uint8_t> kind(nodes.size(), 0);
   ForEachIndex(nodes.size(), NodesPerThread, [&](std::size_t k) {
     const TR2vSymbol& s = *nodes[k];
     if (!s.R2VPoints.IsEmpty()) kind[k] = TVectQueryer::IsEmpty_TR2vSymbol(s) ? Fitted : Fitted | Seeks;
@@ -806,7 +828,7 @@ void TVectR2VManager::LayerR2vTreeObject(TR2vSymbol& aPolygons, bool aStartWithI
   grid.reset();
   testers.Clear();
   edgeTesters.Clear();
-  std::vector<uint8_t>().swap(kind);
+  TScratch<uint8_t>().swap(kind);
   const auto parentOf = [&](int32_t i) { return parentPlusOne[i] - 1; };
 
   // Marking, before the outlines move. Top-level outlines of the root's
@@ -862,7 +884,7 @@ void TVectR2VManager::CanvasToRealXY(const TVectView& aVecView, TR2vSymbol& aSym
   // result undefined).
   if (TM2dQueryer::IsEqual_Double(aVecView.ScaleCanvasDivReal, 0.0)) return;
   // Every point on its own: the outlines are shared out among the cores.
-  const std::vector<TR2vSymbol*> nodes = PreOrder(aSymbol);
+  const TScratch<TR2vSymbol*> nodes = PreOrder(aSymbol);
   ForEachIndex(nodes.size(), 256, [&](std::size_t k) { CanvasToRealXY_Node(aVecView, *nodes[k], pRealShiftXY); });
 }
 

@@ -98,9 +98,8 @@ struct Descending {
 // disjoint, so sorting the smaller one first (recursively) and the larger
 // one in this loop gives the same result as the plain L..J-then-I..R
 // recursion while keeping the stack depth logarithmic.
-template <class P, class KeyAt, class Before>
-void QuickSort(std::vector<P>& list, std::ptrdiff_t L, std::ptrdiff_t R, const KeyAt& keyAt,
-               const Before& before) {
+template <class TItems, class KeyAt, class Before>
+void QuickSort(TItems& list, std::ptrdiff_t L, std::ptrdiff_t R, const KeyAt& keyAt, const Before& before) {
   while (L < R) {
     const auto pivot = keyAt(list[static_cast<std::size_t>((L + R) / 2)]);
     std::ptrdiff_t I = L;

@@ -23,6 +23,7 @@
 #include <iterator>
 #include <memory>
 #include <utility>
+#include <span>
 #include <vector>
 
 namespace lumitra {
@@ -166,7 +167,7 @@ class TLinkList {
 
   // Relinks the nodes in the given order; `order` must hold every node of
   // this list exactly once (as Nodes() gave them, permuted).
-  void Relink(const std::vector<T*>& order) noexcept {
+  void Relink(std::span<T* const> order) noexcept {
     assert(order.size() == FCount);
     T* prev = nullptr;
     for (T* p : order) {

@@ -267,6 +267,25 @@ TEST_F(R2VTreeTest, BoxesThatDifferBelowFloatPrecisionNestExactly) {
   EXPECT_EQ(Shape(pairwise), Shape(root));
 }
 
+// Lowest rows that floats cannot tell apart sort as their doubles do: side
+// by side far from the origin, in a list order that is not the rows'.
+TEST_F(R2VTreeTest, RowsThatDifferBelowFloatPrecisionSortExactly) {
+  const double y0 = 3.0e7;
+  TR2vSymbol root;
+  TVectManager::Create_TR2VSymbol(root, "root", kWhite);
+  const std::vector<std::pair<std::string, double>> tops = {{"a", 0.75}, {"b", 0.25}, {"c", 0.5}, {"d", 0.0}};
+  double x = 0.0;
+  for (const auto& [name, top] : tops) {
+    root.TreeChilds.Add(Node(name, kBlack, Square(x, y0 - 10, x + 5, y0 + top)));
+    x += 10.0;
+  }
+  TR2vSymbol pairwise = root;
+  FR2V->LayerR2vTreeObject(root, false);
+  EXPECT_EQ(Shape(root), "root(d,b,c,a)");
+  PairwiseNesting(pairwise, 1.5);
+  EXPECT_EQ(Shape(pairwise), Shape(root));
+}
+
 // The marks as a walk of the finished tree gives them: top-level outlines
 // of the root's colour holes (islands with aStartWithIsland), each level
 // below the other kind.
