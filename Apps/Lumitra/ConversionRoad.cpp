@@ -264,10 +264,14 @@ void BlackWhite8ToTwoIndexes(TBitmap& aBmp, const TVectR2VManager& aR2V) {
 }
 
 // Gives the pages the allocator holds free back to the system. The trace
-// and the nesting free large scratch arrays between many small nodes that
-// stay; without this the freed pages would stay resident while the layer
-// grows, and a few live nodes placed differently change the road's peak by
-// a tenth.
+// and the nesting free scratch between many small nodes that stay; without
+// this the freed pages would stay resident while the layer grows, and a few
+// live nodes placed differently change the road's peak by a tenth. A small
+// picture with fewer outlines frees too little for that, and the trim
+// itself (a walk of the allocator's free lists and a call to the system)
+// costs its road a few tenths of a millisecond.
+constexpr std::size_t ReturnMemoryFromOutlines = std::size_t{1} << 16;
+
 void ReturnFreedMemory() {
 #if defined(__GLIBC__)
   malloc_trim(0);
@@ -420,6 +424,7 @@ void TracePictureToTree(TBitmap& aBmp, TR2vSymbol& aTree, const std::string& aPi
   const int32_t H = aBmp.Empty() ? 0 : aBmp.Height();
   // A converted true-colour picture has its two indexes already.
   if (!BlackWhite24To8(aBmp)) BlackWhite8ToTwoIndexes(aBmp, *r2v);
+  const std::uint64_t pictureBytes = PictureBytes(aBmp);
   TVectManager::Create_TR2VSymbol(aTree, aPictureName, TreeRootColor);
   {
     // The paper is the background the root stands for.
@@ -434,18 +439,21 @@ void TracePictureToTree(TBitmap& aBmp, TR2vSymbol& aTree, const std::string& aPi
     // the trace has passed keeps a large picture's peak down; a picture
     // below 8 MiB is given back in pieces of 4 KiB, which costs more than it
     // saves (its peak lies in the load).
-    r2v->SetDiscardTracedRows(aReleasePicture && PictureBytes(aBmp) >= DiscardTracedRowsFrom);
+    r2v->SetDiscardTracedRows(aReleasePicture && pictureBytes >= DiscardTracedRowsFrom);
     r2v->RasterToPolygons_TBitmap(&aBmp, nullptr, aTree);
   }
   if (aReleasePicture) aBmp = TBitmap();
   Report(aOnStage, "trace");
+  // Every outline lies at the top until the nesting.
+  const bool returnFreed =
+      pictureBytes >= DiscardTracedRowsFrom || aTree.TreeChilds.Count() >= ReturnMemoryFromOutlines;
   r2v->FittingR2vTreeObject(aTree, RoadFirstFitPxlTol, true);
-  ReturnFreedMemory();
+  if (returnFreed) ReturnFreedMemory();
   Report(aOnStage, "fit 1.5");
   r2v->LayerR2vTreeObject(aTree, aStartWithIsland);
   if (!aStartWithIsland) DropRegionPiecesAndMarkByColour(aTree);
   DropBackground(aTree);
-  ReturnFreedMemory();
+  if (returnFreed) ReturnFreedMemory();
   Report(aOnStage, "nesting");
   // The steps of each outline after its last fit ride on the fit's pass:
   // the corners kept off its circle (in pixels), world coordinates, and,
@@ -458,7 +466,7 @@ void TracePictureToTree(TBitmap& aBmp, TR2vSymbol& aTree, const std::string& aPi
     if (toWorld) TVectR2VManager::CanvasToRealXY_Node(view, node, nullptr);
     if (aReleasePicture) node.R2VPxls.Release();
   });
-  ReturnFreedMemory();
+  if (returnFreed) ReturnFreedMemory();
   Report(aOnStage, "fit 1.0");
   Report(aOnStage, "world");
 }
