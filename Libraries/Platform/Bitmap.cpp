@@ -43,30 +43,20 @@ void DiscardPages(void* aFrom, std::size_t aBytes) noexcept {
   if (lo < hi) ::madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_DONTNEED);
 }
 
-namespace {
-constexpr std::size_t kOwnPagesFrom = std::size_t{2} << 20;
-}  // namespace
-
-template <class T>
-void* TZeroedAllocator<T>::AllocateZeroed(std::size_t aBytes) {
+void* AllocatePixelBytes(std::size_t aBytes) {
   // An unaligned mapping of 4 MB got one huge page and 4 KiB faults for the
   // rest, the better part of loading a 2000 x 2000 picture.
-  if (aBytes >= kOwnPagesFrom) return MapHugePageAligned(aBytes, true);
-  void* p = std::calloc(aBytes ? aBytes : 1, 1);
-  if (!p) throw std::bad_alloc();
-  return p;
+  if (aBytes >= HugePageSize) return MapHugePageAligned(aBytes, true);
+  return AllocateZeroedBytes(aBytes);
 }
 
-template <class T>
-void TZeroedAllocator<T>::FreeZeroed(void* aMemory, std::size_t aBytes) noexcept {
+void FreePixelBytes(void* aMemory, std::size_t aBytes) noexcept {
   if (!aMemory) return;
-  if (aBytes >= kOwnPagesFrom)
+  if (aBytes >= HugePageSize)
     ::munmap(aMemory, HugePageSpan(aBytes));
   else
-    std::free(aMemory);
+    FreeZeroedBytes(aMemory, aBytes);
 }
-
-template struct TZeroedAllocator<std::uint8_t>;
 
 bool BitmapFitsInMemory(std::int64_t aWidth, std::int64_t aHeight, TPixelFormat aPixelFormat,
                         double aExtraBytesPerPixel) {

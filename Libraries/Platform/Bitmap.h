@@ -18,38 +18,21 @@
 #include <utility>
 #include <vector>
 
+#include "HugePages.h"
 #include "VclTypes.h"  // TColor: red in the low byte ($00BBGGRR)
 
 namespace lumitra {
 
-// Allocator of pixel memory. Memory comes zeroed from the system (calloc; a
+// Pixel memory. It comes zeroed from the system (AllocateZeroedBytes; a
 // buffer of 2 MiB or more gets fresh pages of its own, whole huge pages
-// aligned on their size, with the advice to use huge pages), so value-initialising the bytes writes nothing: a fresh picture is
-// not written twice, and a large one costs one page fault per 2 MiB instead
-// of one per 4 KiB, which on a virtual machine is slower than reading the
-// file. Only for buffers that never grow back into capacity they once used.
+// aligned on their size, with the advice to use huge pages), so
+// value-initialising the bytes writes nothing: a fresh picture is not
+// written twice, and a large one costs one page fault per 2 MiB instead of
+// one per 4 KiB, which on a virtual machine is slower than reading the file.
+void* AllocatePixelBytes(std::size_t aBytes);
+void FreePixelBytes(void* aMemory, std::size_t aBytes) noexcept;
 template <class T>
-struct TZeroedAllocator {
-  using value_type = T;
-  TZeroedAllocator() = default;
-  template <class U>
-  TZeroedAllocator(const TZeroedAllocator<U>&) noexcept {}
-  T* allocate(std::size_t aCount) { return static_cast<T*>(AllocateZeroed(aCount * sizeof(T))); }
-  void deallocate(T* aMemory, std::size_t aCount) noexcept { FreeZeroed(aMemory, aCount * sizeof(T)); }
-  template <class U>
-  void construct(U*) noexcept {}  // the memory is already zero
-  template <class U, class... A>
-  void construct(U* aAt, A&&... aArgs) {
-    ::new (static_cast<void*>(aAt)) U(std::forward<A>(aArgs)...);
-  }
-  template <class U>
-  friend bool operator==(const TZeroedAllocator&, const TZeroedAllocator<U>&) noexcept {
-    return true;
-  }
-
-  static void* AllocateZeroed(std::size_t aBytes);
-  static void FreeZeroed(void* aMemory, std::size_t aBytes) noexcept;
-};
+using TZeroedAllocator = TZeroedBytesAllocator<T, &AllocatePixelBytes, &FreePixelBytes, true>;
 
 }  // namespace lumitra
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <new>
+#include <utility>
 
 namespace lumitra {
 
@@ -52,23 +53,44 @@ inline void FreeZeroedBytes(void* aMemory, std::size_t aBytes) noexcept {
     std::free(aMemory);
 }
 
-// An allocator for the large arrays of one pass (std::vector<T,
-// TScratchAllocator<T>>): what the pass frees goes back to the system.
-template <class T>
-struct TScratchAllocator {
+// An allocator over a pair of functions that hand out zeroed memory and
+// take it back by its size. With ValueInitWritesNothing, value-initialising
+// an element writes nothing (the memory is zero already): only for buffers
+// that never grow back into capacity they once used.
+template <class T, void* (*Allocate)(std::size_t), void (*Free)(void*, std::size_t) noexcept,
+          bool ValueInitWritesNothing = false>
+struct TZeroedBytesAllocator {
   using value_type = T;
-  TScratchAllocator() = default;
   template <class U>
-  TScratchAllocator(const TScratchAllocator<U>&) noexcept {}
-  T* allocate(std::size_t n) {
-    if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
-    return static_cast<T*>(AllocateZeroedBytes(n * sizeof(T)));
+  struct rebind {
+    using other = TZeroedBytesAllocator<U, Allocate, Free, ValueInitWritesNothing>;
+  };
+  TZeroedBytesAllocator() = default;
+  template <class U>
+  TZeroedBytesAllocator(const TZeroedBytesAllocator<U, Allocate, Free, ValueInitWritesNothing>&) noexcept {}
+  T* allocate(std::size_t aCount) {
+    if (aCount > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
+    return static_cast<T*>(Allocate(aCount * sizeof(T)));
   }
-  void deallocate(T* p, std::size_t n) noexcept { FreeZeroedBytes(p, n * sizeof(T)); }
+  void deallocate(T* aMemory, std::size_t aCount) noexcept { Free(aMemory, aCount * sizeof(T)); }
   template <class U>
-  bool operator==(const TScratchAllocator<U>&) const noexcept {
+  void construct(U* aAt) {
+    if constexpr (!ValueInitWritesNothing) ::new (static_cast<void*>(aAt)) U();
+  }
+  template <class U, class... A>
+  void construct(U* aAt, A&&... aArgs) {
+    ::new (static_cast<void*>(aAt)) U(std::forward<A>(aArgs)...);
+  }
+  template <class U>
+  friend bool operator==(const TZeroedBytesAllocator&,
+                         const TZeroedBytesAllocator<U, Allocate, Free, ValueInitWritesNothing>&) noexcept {
     return true;
   }
 };
+
+// An allocator for the large arrays of one pass (std::vector<T,
+// TScratchAllocator<T>>): what the pass frees goes back to the system.
+template <class T>
+using TScratchAllocator = TZeroedBytesAllocator<T, &AllocateZeroedBytes, &FreeZeroedBytes>;
 
 }  // namespace lumitra

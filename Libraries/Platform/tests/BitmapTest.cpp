@@ -102,11 +102,10 @@ long MappedKiB() {
 // pages), come zeroed, can be written to their last byte, and go back whole,
 // nothing of the extra mapping that aligned them left behind.
 TEST(BitmapTest, OwnPagesAreWholeAlignedHugePagesAndGoBackWhole) {
-  using TAlloc = lumitra::TZeroedAllocator<std::uint8_t>;
   constexpr std::size_t huge = std::size_t{2} << 20;
   const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
   for (const std::size_t bytes : {huge - 1, huge, huge + 1, std::size_t{4000000}, 3 * huge}) {
-    void* p = TAlloc::AllocateZeroed(bytes);
+    void* p = lumitra::AllocatePixelBytes(bytes);
     ASSERT_NE(p, nullptr);
     auto* b = static_cast<std::uint8_t*>(p);
     bool zero = true;
@@ -118,7 +117,7 @@ TEST(BitmapTest, OwnPagesAreWholeAlignedHugePagesAndGoBackWhole) {
     if (bytes >= huge) {
       EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % huge, 0u) << bytes;
       const std::size_t span = (bytes + huge - 1) / huge * huge;
-      TAlloc::FreeZeroed(p, bytes);
+      lumitra::FreePixelBytes(p, bytes);
       // Every page of the span is unmapped (mincore refuses unmapped pages).
       std::vector<unsigned char> core(span / page);
       errno = 0;
@@ -127,13 +126,13 @@ TEST(BitmapTest, OwnPagesAreWholeAlignedHugePagesAndGoBackWhole) {
       for (std::size_t at = 0; at < span; at += huge)
         EXPECT_EQ(::mincore(b + at, page, core.data()), -1) << bytes << " at " << at;
     } else {
-      TAlloc::FreeZeroed(p, bytes);
+      lumitra::FreePixelBytes(p, bytes);
     }
   }
   // Many rounds leave the address space as it was: neither the piece before
   // the aligned start nor the one after the span stays mapped.
   const long before = MappedKiB();
-  for (int i = 0; i < 32; ++i) TAlloc::FreeZeroed(TAlloc::AllocateZeroed(4000000), 4000000);
+  for (int i = 0; i < 32; ++i) lumitra::FreePixelBytes(lumitra::AllocatePixelBytes(4000000), 4000000);
   const long after = MappedKiB();
   ASSERT_GT(before, 0);
   EXPECT_LT(after - before, 2048) << before << " KiB before, " << after << " KiB after";
