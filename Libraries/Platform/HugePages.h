@@ -1,9 +1,12 @@
 #pragma once
-// Fresh memory in whole huge pages. The system backs a range with huge
-// pages only where a whole, aligned 2 MiB lies inside it; a fresh 4 KiB
-// page costs a fault each (several microseconds on a virtual machine), so
-// large buffers that are filled at once start and end on huge-page
-// boundaries.
+// Fresh memory of its own pages, straight from the system.
+//
+// Large buffers that are filled at once lie in whole huge pages: the
+// system backs a range with huge pages only where a whole, aligned 2 MiB
+// lies inside it, and a fresh 4 KiB page costs a fault each (several
+// microseconds on a virtual machine), so they start and end on huge-page
+// boundaries. Large scratch arrays lie in small zeroed pages of their own
+// (below).
 #include <cstddef>
 #include <cstdlib>
 #include <new>
