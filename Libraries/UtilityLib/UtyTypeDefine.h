@@ -22,8 +22,8 @@
 #include <cstddef>
 #include <iterator>
 #include <memory>
-#include <utility>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace lumitra {
