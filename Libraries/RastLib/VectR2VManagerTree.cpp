@@ -20,7 +20,6 @@
 #include <cassert>
 #include <cmath>
 #include <functional>
-#include <limits>
 #include <memory>
 #include <mutex>
 #include <numeric>
