@@ -42,7 +42,7 @@ class TPixelChain {
     FCount = o.FCount;
     FSize = o.FSize;
     FHalfFree = o.FHalfFree;
-    if (FOnHeap) FHeap.Last = o.Last();
+    if (FOnHeap) SetHeapLast(o.Last());
   }
   TPixelChain(TPixelChain&& o) noexcept { Take(o); }
   TPixelChain& operator=(const TPixelChain& o) {
@@ -66,7 +66,7 @@ class TPixelChain {
   bool IsEmpty() const { return FCount == 0; }
 
   void Release() noexcept {
-    if (FOnHeap) delete[] FHeap.Bytes;
+    if (FOnHeap) delete[] FHeap.Block;
     FOnHeap = false;
     FSize = 0;
     FCount = 0;
@@ -92,7 +92,7 @@ class TPixelChain {
   }
   TFPoint Last() const {
     if (FCount == 0) return TFPoint{};
-    if (FOnHeap) return FHeap.Last;
+    if (FOnHeap) return HeapLast();
     TFPoint p{};
     ForEach([&p](const TFPoint& q) { p = q; });  // a chain kept inside holds a few dozen points at most
     return p;
@@ -102,13 +102,13 @@ class TPixelChain {
   // inside moves there.
   void ShrinkToFit() {
     if (!FOnHeap || FHeap.Capacity == FSize) return;
-    std::uint8_t* heap = FHeap.Bytes;
+    std::uint8_t* heap = FHeap.Block;
     if (FSize <= InlineBytes) {
-      std::memcpy(FInline, heap, FSize);
+      std::memcpy(FInline, heap + HeadBytes, FSize);
       FOnHeap = false;
     } else {
-      FHeap.Bytes = new std::uint8_t[FSize];
-      std::memcpy(FHeap.Bytes, heap, FSize);
+      FHeap.Block = new std::uint8_t[HeadBytes + FSize];
+      std::memcpy(FHeap.Block, heap, HeadBytes + FSize);
       FHeap.Capacity = FSize;
     }
     delete[] heap;
@@ -203,7 +203,7 @@ class TPixelChain {
       std::memcpy(Bytes() + FSize, &p, sizeof p);
       FSize = FSize + static_cast<std::uint32_t>(sizeof p);
     }
-    if (FOnHeap) FHeap.Last = TFPoint{x, y};
+    if (FOnHeap) SetHeapLast(TFPoint{x, y});
     ++FCount;
   }
 
@@ -223,8 +223,14 @@ class TPixelChain {
     return code;
   }
 
-  std::uint8_t* Bytes() noexcept { return FOnHeap ? FHeap.Bytes : FInline; }
-  const std::uint8_t* Bytes() const noexcept { return FOnHeap ? FHeap.Bytes : FInline; }
+  std::uint8_t* Bytes() noexcept { return FOnHeap ? FHeap.Block + HeadBytes : FInline; }
+  const std::uint8_t* Bytes() const noexcept { return FOnHeap ? FHeap.Block + HeadBytes : FInline; }
+  TFPoint HeapLast() const noexcept {
+    TFPoint p;
+    std::memcpy(&p, FHeap.Block, sizeof p);
+    return p;
+  }
+  void SetHeapLast(const TFPoint& p) noexcept { std::memcpy(FHeap.Block, &p, sizeof p); }
   std::size_t Capacity() const noexcept { return FOnHeap ? FHeap.Capacity : InlineBytes; }
 
   // Room for aSize bytes: inside while they fit, else a block that grows
@@ -235,15 +241,12 @@ class TPixelChain {
     std::size_t cap = std::max<std::size_t>(aSize, capacity + capacity / 2);
     cap = std::min<std::size_t>(cap, MaxBytes);
     if (aSize > cap) throw std::length_error("TPixelChain: chain too long");
-    auto* block = new std::uint8_t[cap];
-    std::memcpy(block, Bytes(), FSize);
-    if (FOnHeap) {
-      delete[] FHeap.Bytes;
-    } else {
-      const TFPoint last = Last();  // read before the block's fields take the room
-      FHeap.Last = last;
-    }
-    FHeap.Bytes = block;
+    auto* block = new std::uint8_t[HeadBytes + cap];
+    const TFPoint last = Last();
+    std::memcpy(block, &last, sizeof last);
+    std::memcpy(block + HeadBytes, Bytes(), FSize);
+    if (FOnHeap) delete[] FHeap.Block;
+    FHeap.Block = block;
     FHeap.Capacity = static_cast<std::uint32_t>(cap);
     FOnHeap = true;
   }
@@ -265,17 +268,22 @@ class TPixelChain {
   }
 
   // The bytes a chain keeps inside itself, in the room a block's address
-  // and size and the last point take otherwise (a chain kept inside finds
-  // its last point by walking its few points): the whole chain is 40
-  // bytes, so that a traced outline node holds both its pixels and its
-  // fitted points in the block it shares with a layer object.
-  static constexpr std::uint32_t InlineBytes = 32;
+  // and size take otherwise (a chain kept inside finds its last point by
+  // walking its few points): the whole chain is 32 bytes, so that a traced
+  // outline node holds both its pixels and its fitted points in the block
+  // it shares with a layer object. A lone pixel (17 bytes) and the fitted
+  // square around it (19) fit, and so does any chain of a whole point and
+  // up to 14 unit steps.
+  static constexpr std::uint32_t InlineBytes = 24;
   static constexpr std::uint32_t MaxBytes = (std::uint32_t{1} << 30) - 1;  // what FSize holds
 
+  // A block starts with the chain's last point (set while the chain is not
+  // empty), so that adding to a long chain does not walk it; the chain's
+  // bytes follow.
+  static constexpr std::size_t HeadBytes = sizeof(TFPoint);
   struct THeapBlock {
-    std::uint8_t* Bytes;
-    std::uint32_t Capacity;
-    TFPoint Last;  // the last point (set while the chain is not empty)
+    std::uint8_t* Block;
+    std::uint32_t Capacity;  // bytes for the chain after the head
   };
 
   std::uint32_t FCount = 0;
@@ -291,6 +299,6 @@ class TPixelChain {
 // The chain of a fitted outline (see above).
 using TPointChain = TPixelChain;
 
-static_assert(sizeof(TPixelChain) == 40);
+static_assert(sizeof(TPixelChain) == 32);
 
 }  // namespace lumitra

@@ -116,15 +116,17 @@ struct TNurbControlPoint : lumitra::TLinkNode<TNurbControlPoint> {
 // One step-and-repeat placement: rotation and mirroring about the datum, the
 // shift added last, and the repeat counts and pitches. All zeros (the state
 // Release_TStepRepeat leaves) is the identity transform with no copies.
+// The flag comes last: a record holding a placement can keep its own small
+// fields in the seven bytes after it.
 struct TStepRepeat {
   TFPoint srDatumnXY;
   double srCcwRotDeg = 0.0;
-  bool srMirrorX = false;
   TFPoint srShiftXY;
   int32_t srNX = 0;
   int32_t srNY = 0;
   double srDX = 0.0;
   double srDY = 0.0;
+  bool srMirrorX = false;
 };
 
 namespace lumitra {
@@ -302,7 +304,7 @@ using TConstStepRepeats = std::array<TStepRepeat, lumitra::ConstStepRepeatCells>
 inline constexpr TFPoint ZeroFPoint{0.0, 0.0};
 inline constexpr TFRect ZeroFRect{0.0, 0.0, 0.0, 0.0};
 inline const TBzPoint ZeroBzPoint{};
-inline constexpr TStepRepeat IdentityStepRepeat{{0.0, 0.0}, 0.0, false, {0.0, 0.0}, 1, 1, 0.0, 0.0};
+inline constexpr TStepRepeat IdentityStepRepeat{{0.0, 0.0}, 0.0, {0.0, 0.0}, 1, 1, 0.0, 0.0, false};
 
 namespace lumitra {
 

@@ -381,7 +381,7 @@ TEST(PixelChainTest, SmallAndLargeChainsSurviveCopiesAndMoves) {
   // A lone pixel (one whole point, 17 bytes); chains on both sides of the
   // room kept inside (a jump after 9 steps is a second whole point); a
   // long staircase with a jump every 17 steps.
-  for (const std::size_t n : {std::size_t{1}, std::size_t{9}, std::size_t{10}, std::size_t{15}, std::size_t{16}, std::size_t{17}, std::size_t{5000}}) {
+  for (const std::size_t n : {std::size_t{1}, std::size_t{9}, std::size_t{10}, std::size_t{11}, std::size_t{15}, std::size_t{16}, std::size_t{17}, std::size_t{5000}}) {
     SCOPED_TRACE(n);
     std::vector<TFPoint> pts;
     TFPoint p{10.0, -3.0};
@@ -431,14 +431,14 @@ TEST(PixelChainTest, SmallAndLargeChainsSurviveCopiesAndMoves) {
 }
 
 // Chains of unit steps on both sides of the room kept inside (one whole
-// point and 30 steps), and a traced square's fitted outline (corners on
+// point and 14 steps), and a traced square's fitted outline (corners on
 // half pixels): copies, moves and a cut-back chain give the points back
 // exactly, the last point included; Transform maps every point in order,
 // also to steps that are no unit steps (a picture's world coordinates)
 // and back.
 TEST(PixelChainTest, ChainsAroundTheInsideRoomAndTransformed) {
   std::vector<std::vector<TFPoint>> cases;
-  for (const std::size_t n : {std::size_t{2}, std::size_t{30}, std::size_t{31}, std::size_t{32}, std::size_t{33}, std::size_t{64}}) {
+  for (const std::size_t n : {std::size_t{2}, std::size_t{14}, std::size_t{15}, std::size_t{16}, std::size_t{17}, std::size_t{31}, std::size_t{64}}) {
     std::vector<TFPoint> pts{{-3.0, 7.0}};
     for (std::size_t i = 1; i < n; ++i)
       pts.push_back({pts.back().X + (i % 4 == 0 ? -1.0 : 1.0), pts.back().Y + (i % 3 == 0 ? 0.0 : -1.0)});

@@ -50,6 +50,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -70,7 +71,7 @@ enum TVectFileType : int32_t {
   vtSVG, vtDXF, vtDPF, vtAI, vtPostScript, vtEPS, vtRAR, vtZIP, vtOstrelCar, vtOstrelEzf, vtTestFile, vtErrorLog,
   vtQuillmarkCam
 };
-enum TVectObjectType : int32_t { otShape, otLine, otArc };
+enum TVectObjectType : uint8_t { otShape, otLine, otArc };  // one byte: a layer object holds two
 enum TLineCurveType : int32_t { ltPolyLine, ltArc, ltBzCurve };
 enum TIslandHole : uint8_t { ihIsland, ihHole };  // one byte: a traced outline node keeps it in its fill's padding
 enum TPolarity : int32_t { poPositive, poNegative };
@@ -572,6 +573,17 @@ struct TObjArc {
   TLineEndType oArcEndType = leRound;
 };
 
+// The part of an object for its kind, in one place for all three kinds.
+// Which part it holds the object keeps beside its other small fields: a
+// tagged variant would spend eight bytes of every object on its tag.
+union TObjPayload {
+  TObjShape Shape;
+  TObjLine Line;
+  TObjArc Arc;
+  TObjPayload() : Shape() {}
+};
+static_assert(std::is_trivially_copyable_v<TObjPayload>);
+
 // ---------------------------------------------------------------- indexes into the job
 
 // An index that names an element of a list of aCount.
@@ -589,7 +601,7 @@ namespace lumitra {
 // a layer made from a traced picture takes the blocks of the outlines it
 // replaces. As large as the larger of the two records (checked below them).
 struct alignas(8) TObjectNodeBlock {
-  unsigned char Bytes[184];
+  unsigned char Bytes[168];
 };
 
 }  // namespace lumitra
@@ -600,14 +612,15 @@ struct alignas(8) TObjectNodeBlock {
 struct TVectObject : lumitra::TLinkNode<TVectObject> {
   int32_t objVectSymbId = 0;
   int32_t objDCode = 0;
-  TStepRepeat objStepRepeat;
+  [[no_unique_address]] TStepRepeat objStepRepeat;  // its tail padding holds the three fields after it
   TShapeStates objStates;  // ssSel marks a selected object
   TEditRecord objEditRecord;
   TVectObjExtInfo objExtInfo;
   int32_t objDummy = 0;  // scratch mark of algorithms
   TVectObjectType ObjType = otShape;  // beside the small fields: a layer holds objects by the million
+  TVectObjectType PayloadKind = otShape;  // the part Payload holds; both are read and written through Shape(), Line(), Arc()
   lumitra::TCompactVector<TFeatureAttribute> objFeatureAttributes;  // one pointer: nearly every object has none
-  std::variant<lumitra::TObjShape, lumitra::TObjLine, lumitra::TObjArc> Payload;
+  lumitra::TObjPayload Payload;
 
   lumitra::TObjShape& Shape() { return Writable<otShape>(); }
   const lumitra::TObjShape& Shape() const { return Readable<otShape>(); }
@@ -623,17 +636,36 @@ struct TVectObject : lumitra::TLinkNode<TVectObject> {
   }
 
  private:
+  // The part of kind K in aPayload (a TObjPayload, const or not).
+  template <TVectObjectType K, class P>
+  static decltype(auto) PartIn(P& aPayload) {
+    if constexpr (K == otShape)
+      return (aPayload.Shape);
+    else if constexpr (K == otLine)
+      return (aPayload.Line);
+    else
+      return (aPayload.Arc);
+  }
   template <TVectObjectType K>
-  using Part = std::variant_alternative_t<K, decltype(Payload)>;
+  using Part = std::conditional_t<K == otShape, lumitra::TObjShape,
+                                  std::conditional_t<K == otLine, lumitra::TObjLine, lumitra::TObjArc>>;
+  // The part of the object's kind: the one held, or a fresh zeroed one for
+  // writing and zeros for reading when the object holds another.
   template <TVectObjectType K>
   Part<K>& Writable() {
     Check(K);
-    return lumitra::vect_detail::WritablePayload<K>(Payload);
+    if (PayloadKind != K) {
+      std::construct_at(&PartIn<K>(Payload));
+      PayloadKind = K;
+    }
+    return PartIn<K>(Payload);
   }
   template <TVectObjectType K>
   const Part<K>& Readable() const {
     Check(K);
-    return lumitra::vect_detail::ReadablePayload<K>(Payload);
+    if (PayloadKind == K) return PartIn<K>(Payload);
+    static const Part<K> zero{};
+    return zero;
   }
   void Check(TVectObjectType aKind) const;
 };

@@ -111,6 +111,16 @@ TEST(VariantRecordTest, TypeFieldDecidesWhichFieldsExist) {
   o.ObjType = otArc;
   EXPECT_EQ(o.Arc().oArcOrient, oCCW);
   EXPECT_DOUBLE_EQ(o.Arc().oArcStart.X, 0.0);
+  // Reading another kind leaves the part held as it is; a copy holds it too.
+  o.Arc().oArcEnd = {5, 6};
+  o.Arc().oArcEndType = leSqrFlat;
+  o.ObjType = otLine;
+  EXPECT_DOUBLE_EQ(std::as_const(o).Line().oLineEXY.Y, 0.0);
+  EXPECT_FALSE(std::as_const(o).Line().oLineIsShapeEnd);
+  o.ObjType = otArc;
+  const TVectObject copy = o;
+  EXPECT_DOUBLE_EQ(copy.Arc().oArcEnd.Y, 6.0);
+  EXPECT_EQ(copy.Arc().oArcEndType, leSqrFlat);
 
   TLineCurve lc;
   lc.lLineType = ltBzCurve;
