@@ -1,14 +1,18 @@
 #include "FileUtil.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 #include <utility>
 #include <vector>
 
+#include "Format.h"
 #include "ProgramPaths.h"
 
 namespace fs = std::filesystem;
@@ -94,6 +98,49 @@ bool WriteFully(int aFd, const char* aBuf, std::size_t aCount) {
       return false;
     }
     done += static_cast<std::size_t>(w);
+  }
+  return true;
+}
+
+// ---- whole files replaced ------------------------------------------------------
+
+bool ReplaceFileAtomically(const std::string& aPath, const std::string& aData, const TReplaceFileOptions& aOptions) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  std::string target = aPath;
+  if (aOptions.FollowLink && fs::is_symlink(aPath, ec)) {
+    const fs::path resolved = fs::weakly_canonical(aPath, ec);
+    if (!ec) target = resolved.string();
+  }
+
+  // A name no other writer uses: the process and a counter, created
+  // exclusively (a name left by an earlier process is stepped over).
+  static std::atomic<unsigned> counter{0};
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = Format("%s.~%d.%u", target.c_str(), static_cast<int>(::getpid()), counter++);
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, aOptions.NewFileMode);
+    if (fd < 0 && errno != EEXIST) return false;
+  }
+  TFd file(fd);
+  if (!file.Ok()) return false;
+
+  struct stat st {};
+  if (aOptions.KeepMode && ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+    ::fchmod(file.Get(), st.st_mode & 07777);
+
+  bool ok = WriteFully(file.Get(), aData.data(), aData.size()) && ::fsync(file.Get()) == 0;
+  ok = file.Close() && ok;
+  if (ok) ok = std::rename(temp.c_str(), target.c_str()) == 0;
+  if (!ok) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  if (aOptions.SyncFolder) {
+    const std::string folder = fs::path(target).parent_path().string();
+    TFd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.Ok()) ::fsync(dir.Get());
   }
   return true;
 }

@@ -2,8 +2,8 @@
 // Small file-system pieces that the file services share: path names taken
 // apart into folder, name and extension ('/' is the path
 // delimiter), existence tests, a descriptor that closes itself, whole reads
-// and writes that survive interruptions, and the folders that deletions must
-// never take.
+// and writes that survive interruptions, whole files replaced atomically,
+// and the folders that deletions must never take.
 #include <sys/stat.h>
 
 #include <cstddef>
@@ -62,6 +62,24 @@ bool ReadFully(int aFd, char* aBuf, std::size_t aCount, int64_t aOffset, std::si
 // Writes all aCount bytes at the current position, retrying interrupted and
 // short writes; false on a write error.
 bool WriteFully(int aFd, const char* aBuf, std::size_t aCount);
+
+// ---- whole files replaced ------------------------------------------------------
+
+// How ReplaceFileAtomically writes a file.
+struct TReplaceFileOptions {
+  mode_t NewFileMode = 0666;  // a new file's permissions (the umask applies)
+  bool KeepMode = true;       // a file replaced keeps its permissions instead
+  bool FollowLink = true;     // a symbolic link: what it leads to is replaced, not the link
+  bool SyncFolder = true;     // the rename itself is made durable too
+};
+
+// Replaces aPath by a file holding aData without ever showing a partial
+// file: the data goes to a new file beside it (the same file system, so
+// the rename is atomic), reaches the disk, and is then renamed over the old
+// one. False when any step fails; the old file is then left as it was and
+// the new one removed.
+bool ReplaceFileAtomically(const std::string& aPath, const std::string& aData,
+                           const TReplaceFileOptions& aOptions = {});
 
 // ---- folders that deletions never take ---------------------------------------
 

@@ -6,10 +6,10 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
 #include <new>
 #include <utility>
 
+#include "FileUtil.h"
 #include "Format.h"
 
 namespace {
@@ -42,63 +42,6 @@ std::string ReadWholeFile(const std::string& path) {
   }
   close(fd);
   return data;
-}
-
-bool WriteAll(int fd, const std::string& data) {
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// Replaces `path` by a file holding `data` without ever exposing a partial
-// file: the data goes to a new file in the same folder (same file system, so
-// the rename is atomic), is synced, and then renamed over the old one.
-bool WriteFileAtomically(const std::string& path, const std::string& data) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  std::string target = path;
-  // Replace what a symbolic link points to, not the link.
-  if (fs::is_symlink(path, ec)) {
-    fs::path resolved = fs::weakly_canonical(path, ec);
-    if (!ec) target = resolved.string();
-  }
-
-  static unsigned counter = 0;
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = lumitra::Format("%s.~%d.%u", target.c_str(), static_cast<int>(getpid()), counter++);
-    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return false;
-  }
-  if (fd < 0) return false;
-
-  // Keep the permissions of the file being replaced.
-  struct stat st {};
-  if (stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) fchmod(fd, st.st_mode & 07777);
-
-  bool ok = WriteAll(fd, data) && fsync(fd) == 0;
-  if (close(fd) != 0) ok = false;
-  if (ok && std::rename(temp.c_str(), target.c_str()) != 0) ok = false;
-  if (!ok) {
-    unlink(temp.c_str());
-    return false;
-  }
-  // Make the rename itself durable; the data is already safe either way.
-  std::string folder = fs::path(target).parent_path().string();
-  int dfd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    fsync(dfd);
-    close(dfd);
-  }
-  return true;
 }
 
 // Decimal or "$"/"0x" hexadecimal, the whole text, within 32 bits (hexadecimal
@@ -389,7 +332,7 @@ bool TIniFile::UpdateFile() {
     struct stat st {};
     const bool same = stat(FFileName.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
                       static_cast<std::size_t>(st.st_size) == data.size() && ReadWholeFile(FFileName) == data;
-    if (!same && !WriteFileAtomically(FFileName, data)) return false;
+    if (!same && !lumitra::ReplaceFileAtomically(FFileName, data)) return false;
   } catch (const std::bad_alloc&) {
     return false;
   }

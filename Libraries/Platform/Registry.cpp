@@ -12,6 +12,7 @@
 #include <fstream>
 #include <memory>
 
+#include "FileUtil.h"
 #include "Format.h"
 #include "ProgramPaths.h"
 
@@ -241,31 +242,19 @@ bool LoadStore(const std::string& fileName, TRegNode& root) {
   return !in.bad();
 }
 
-bool WriteAll(int fd, const std::string& data) {
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 bool SaveStore(const std::string& fileName, const TRegNode& root) {
   std::string text = std::string(kHeader) + "\n";
   std::vector<std::string> path;
   Serialise(root, path, text);
-  const std::string tmp = fileName + Format(".tmp%ld", static_cast<long>(getpid()));
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (ok) ok = ::rename(tmp.c_str(), fileName.c_str()) == 0;
-  if (!ok) ::unlink(tmp.c_str());
-  return ok;
+  // The store is the user's alone whatever the file held before; it is
+  // written at every change, and the folder's own sync is left to the
+  // system.
+  TReplaceFileOptions how;
+  how.NewFileMode = 0600;
+  how.KeepMode = false;
+  how.FollowLink = false;
+  how.SyncFolder = false;
+  return ReplaceFileAtomically(fileName, text, how);
 }
 
 // Holds the store's lock file for one change.

@@ -135,6 +135,40 @@ TEST_F(RegistryTest, WritesLeaveNoTemporaryFilesAndAnUnreadableStoreIsNeverOverw
   EXPECT_EQ(ReadAll(store), "not a store\n");
 }
 
+// The store holds the user's settings: every write leaves it readable by
+// the user alone, even where its permissions were opened meanwhile, and a
+// store reached through a symbolic link is replaced by a file of its own.
+TEST_F(RegistryTest, EveryWriteLeavesTheStoreTheUsersAlone) {
+  {
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("\\K", true));
+    reg.WriteInteger("a", 1);
+  }
+  const fs::path store = FDir / "Lumitra/Registry/HKEY_CURRENT_USER.reg";
+  const auto mode = [&] {
+    struct stat st {};
+    EXPECT_EQ(::lstat(store.c_str(), &st), 0);
+    return st.st_mode & 07777;
+  };
+  EXPECT_EQ(mode(), 0600u);
+  fs::permissions(store, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                             fs::perms::others_read);
+  const fs::path elsewhere = FDir / "elsewhere.reg";
+  fs::rename(store, elsewhere);
+  fs::create_symlink(elsewhere, store);
+  {
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("\\K", false));
+    EXPECT_EQ(reg.ReadInteger("a"), 1);
+    reg.WriteInteger("b", 2);
+  }
+  EXPECT_FALSE(fs::is_symlink(store));
+  EXPECT_EQ(mode(), 0600u);
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey("\\K", false));
+  EXPECT_EQ(reg.ReadInteger("b"), 2);
+}
+
 // A store line is words split at blanks, any run of spaces, tabs or a
 // carriage return; a line of the wrong number of words or of an unknown
 // kind makes the whole store unreadable (read as empty, never rewritten).
