@@ -173,9 +173,8 @@ struct TScratchLayer {
 
 class TIpc356Reader {
  public:
-  TIpc356Reader(TVectIPC356Manager& aSvc, int32_t aLayerCount, bool aOutLayerOnly, bool aPadOnly,
-                TAdjacencyNetsList* aAdjacency)
-      : FSvc(aSvc), FN(std::max(aLayerCount, 2)), FOutLayerOnly(aOutLayerOnly), FPadOnly(aPadOnly),
+  TIpc356Reader(int32_t aLayerCount, bool aOutLayerOnly, bool aPadOnly, TAdjacencyNetsList* aAdjacency)
+      : FN(std::max(aLayerCount, 2)), FOutLayerOnly(aOutLayerOnly), FPadOnly(aPadOnly),
         FAdjacency(aAdjacency) {
     BuildIpc356Layers();
   }
@@ -205,7 +204,6 @@ class TIpc356Reader {
   bool IsInnerLayer(int32_t aIndex) const { return aIndex >= 1 && aIndex <= FN - 2; }
   double Scale() const { return FFileUnit == uInch ? 0.0001 : 0.001; }
 
-  TVectIPC356Manager& FSvc;
   const int32_t FN;
   const bool FOutLayerOnly;
   const bool FPadOnly;
@@ -576,7 +574,7 @@ bool TVectIPC356Manager::LoadIPC356_TVectLayer(const std::string& fn, TVectCam& 
   TXYDataType xyType = xyLeadZeroOmitted;
   IsIPC356File(fn, m, n, unit, layerCount, xyType, ccASCII);
 
-  lumitra::TIpc356Reader reader(*this, layerCount, aOutLayerOnly, aPadOnly, aAdjacencyNetList);
+  lumitra::TIpc356Reader reader(layerCount, aOutLayerOnly, aPadOnly, aAdjacencyNetList);
   const bool readAll = lumitra::ReadNetlistLines(*this, fn, FLineCounter, [&](const std::string& aLine) {
     try {
       reader.ReadIpc356Line(aLine);
