@@ -24,6 +24,7 @@ after each size unless --keep is given; the Gerber files stay with --keep
 for golden-file comparisons.
 """
 import argparse
+import itertools
 import os
 import re
 import shutil
@@ -56,6 +57,18 @@ def write_tiny_bmp(path):
                       for y in range(n))
     with open(path, "wb") as f:
         f.write(bytes(head) + info + table + pixels)
+
+
+def turn_orders(names, turns):
+    """The order of the programs in each of `turns` turns: every ordering
+    of them in turn, again from the first after the last. A program runs
+    measurably slower right after another one (right after potrace, whose
+    code and libraries differ, a road-bench start ran up to 3 ms slower), so
+    turning one fixed order round is not enough: it keeps every program
+    after the same one. With a multiple of n! turns every program runs
+    equally often in every place and after every other program."""
+    orders = list(itertools.permutations(names))
+    return [list(orders[i % len(orders)]) for i in range(turns)]
 
 
 def run_potrace(pbm, svg):

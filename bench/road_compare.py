@@ -9,9 +9,10 @@ For each size and artwork it writes, with the first build's road-picture,
 the 8-bit grey BMP and the PBM of the artwork into the work folder. Each
 repeat runs `potrace -b svg` on the PBM and every build's road-bench on the
 BMP, one after the other, so that all programs of a repeat meet the same
-load on a shared machine; each repeat starts one program later than the one
-before, so that every program runs equally often in every place of the turn
-(the place right after potrace was measurably slower). It prints, per program, the median wall time
+load on a shared machine; the repeats take every order of the programs in
+turn (road_bench.turn_orders: a program right after potrace ran up to 3 ms
+slower at 2000²), so that with a multiple of n! repeats every program runs
+equally often in every place and after every other program. It prints, per program, the median wall time
 of the whole process and its median CPU time (user + system of all its
 threads, from wait4), each with its ratio to potrace's, and the largest
 peak resident set; the load average before and after; and whether the
@@ -26,6 +27,9 @@ import subprocess
 import sys
 import tempfile
 import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from road_bench import turn_orders  # noqa: E402
 
 
 def run(cmd, env):
@@ -94,12 +98,8 @@ def main():
             for name, build in zip(names, args.builds):
                 gerber = os.path.join(args.work, f"{name.replace(' ', '')}.gbx")
                 commands[name] = [os.path.join(build, "bench", "road-bench"), bmp, gerber]
-            order = list(commands)
-            for i in range(args.repeat):
-                # Each repeat starts one program later, so that every program
-                # runs in every place of the turn alike (the program right
-                # after potrace ran up to 3 ms slower at 2000²).
-                for name in order[i % len(order):] + order[:i % len(order)]:
+            for order in turn_orders(list(commands), args.repeat):
+                for name in order:
                     runs[name].append(run(commands[name], envs[name]))
             load_after = os.getloadavg()[0]
             pt_wall = statistics.median(r[0] for r in runs["potrace"])

@@ -8,9 +8,10 @@ average before and after.
   startup_bench.py --build DIR [--runs 100] [--road-bench PATH ...]
 
 Several --road-bench programs (a build before and after a change) run in
-turn with potrace, so that all meet the same load; each turn starts one
-program later than the one before, so that every program runs equally often
-in every place of the turn.
+turn with potrace, so that all meet the same load; the turns take every
+order of the programs in turn (road_bench.turn_orders), so that with a
+multiple of n! runs every program runs equally often in every place and
+after every other program.
 """
 import argparse
 import os
@@ -21,7 +22,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from road_bench import write_tiny_bmp  # noqa: E402
+from road_bench import turn_orders, write_tiny_bmp  # noqa: E402
 
 
 def write_tiny_pbm(path):
@@ -76,11 +77,8 @@ def main():
         run_once(commands[road], envs[road])  # the first run writes the settings files
     times = {name: [] for name in commands}
     load_before = os.getloadavg()
-    order = list(commands)
-    for i in range(args.runs):
-        # Each turn starts one program later, so that every program runs
-        # equally often in every place of the turn.
-        for name in order[i % len(order):] + order[:i % len(order)]:
+    for order in turn_orders(list(commands), args.runs):
+        for name in order:
             times[name].append(run_once(commands[name], envs[name]))
     load_after = os.getloadavg()
     shutil.rmtree(work, ignore_errors=True)
