@@ -2,15 +2,18 @@
 // (load, threshold 125, trace, fits, nesting, world coordinates, layer,
 // flashes, merge, Gerber write), printing the time of each stage and the
 // peak resident memory (with ROAD_BENCH_STAGE_PEAK set, each stage's own
-// peak; see StagePeaks). A developer's tool for bench/run_road_bench.py; it
-// is not installed.
+// peak; see StagePeaks; with ROAD_BENCH_PHASES set, the clock at the
+// process's phases; see TPhases). A developer's tool for bench/road_bench.py
+// and bench/startup_bench.py; it is not installed.
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <malloc.h>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -83,10 +86,41 @@ void ResetPeak() {
   ::close(fd);
 }
 
+// With ROAD_BENCH_PHASES set in the environment, the process prints the
+// system's monotonic clock (CLOCK_MONOTONIC, in ns) as it enters main, once
+// every unit has started, when the road is done and once every unit has
+// stopped. The clock is the one a parent reads (Python's time.monotonic_ns),
+// so startup_bench.py can split the whole process into what comes before
+// main (exec, dynamic loader, static set-up), the units' start, the road,
+// the units' stop and the exit that follows main.
+struct TPhases {
+  std::int64_t Main = 0;
+  std::int64_t Started = 0;
+  std::int64_t RoadDone = 0;
+  std::int64_t Stopped = 0;
+};
+
+std::int64_t MonotonicNs() {
+  timespec t{};
+  ::clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+bool PhasesWanted() { return std::getenv("ROAD_BENCH_PHASES") != nullptr; }
+
+// Takes the clock when it goes out of scope.
+struct TPhaseMark {
+  std::int64_t& At;
+  ~TPhaseMark() { At = MonotonicNs(); }
+};
+
 double Seconds(TClock::time_point a, TClock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
-int Run(const std::string& aPicture, const std::string& aGerber) {
+int Run(const std::string& aPicture, const std::string& aGerber, TPhases& aPhases) {
   lumitra::TApplicationUnits units;
+  aPhases.Started = MonotonicNs();
+  // Gone before the units, on every way out.
+  const TPhaseMark roadDone{aPhases.RoadDone};
   lumitra::TServiceRef<TRastFileManager> files;
 
   const long startKiB = PeakRssKiB();
@@ -131,14 +165,22 @@ int Run(const std::string& aPicture, const std::string& aGerber) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  TPhases phases;
+  phases.Main = MonotonicNs();
   if (argc != 3) {
     std::fprintf(stderr, "usage: road-bench PICTURE GERBER\n");
     return 2;
   }
+  int rc = 1;
   try {
-    return Run(argv[1], argv[2]);
+    rc = Run(argv[1], argv[2], phases);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "road-bench: %s\n", e.what());
-    return 1;
   }
+  phases.Stopped = MonotonicNs();
+  if (PhasesWanted())
+    std::fprintf(stderr, "phases main %lld started %lld road-done %lld stopped %lld\n",
+                 static_cast<long long>(phases.Main), static_cast<long long>(phases.Started),
+                 static_cast<long long>(phases.RoadDone), static_cast<long long>(phases.Stopped));
+  return rc;
 }

@@ -18,8 +18,9 @@ potrace's whole run: the road's stages with the picture already decoded,
 and the whole road-bench process (start-up, file load and exit included),
 as a user meets it. The start-up is the whole process on a 10 x 10 picture
 (fastest and median of ten runs). Peak memory
-is road-bench's own VmHWM and potrace's maximum resident set size from GNU
-time (`/usr/bin/time -v`, Debian package "time"). The pictures are deleted
+is road-bench's own VmHWM and potrace's maximum resident set size from one
+more run under GNU time (`/usr/bin/time`, Debian package "time"); the timed
+potrace runs are bare, as road-bench's are. The pictures are deleted
 after each size unless --keep is given; the Gerber files stay with --keep
 for golden-file comparisons.
 """
@@ -71,13 +72,21 @@ def turn_orders(names, turns):
     return [list(orders[i % len(orders)]) for i in range(turns)]
 
 
-def run_potrace(pbm, svg):
-    start = time.monotonic()
-    res = subprocess.run(["/usr/bin/time", "-v", "potrace", "-b", "svg", pbm, "-o", svg], check=True,
+def potrace_peak_mib(pbm, svg):
+    """potrace's peak resident set on pbm, from one run under GNU time (the
+    maximum resident set that wait4 gives for a child started by this
+    script counts this script's memory too). Never time a run this way:
+    starting GNU time first added 6 ms to each potrace run at 2000²."""
+    res = subprocess.run(["/usr/bin/time", "-f", "maxrss %M", "potrace", "-b", "svg", pbm, "-o", svg], check=True,
                          capture_output=True, text=True)
-    wall = time.monotonic() - start
-    peak_kib = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", res.stderr).group(1))
-    return wall, peak_kib / 1024.0
+    return int(re.search(r"^maxrss (\d+)", res.stderr, re.M).group(1)) / 1024.0
+
+
+def run_potrace(pbm, svg):
+    """Wall seconds of one plain potrace run."""
+    start = time.monotonic()
+    subprocess.run(["potrace", "-b", "svg", pbm, "-o", svg], check=True, capture_output=True)
+    return time.monotonic() - start
 
 
 def main():
@@ -125,7 +134,8 @@ def main():
         for kind, path in files.items():
             subprocess.run([road_picture, str(n), kind, path, art], check=True)
         svg = os.path.join(args.work, f"pic{n}{tag}.svg")
-        pt_time, pt_peak = min(run_potrace(files["pbm"], svg) for _ in range(max(1, args.repeat)))
+        pt_time = min(run_potrace(files["pbm"], svg) for _ in range(max(1, args.repeat)))
+        pt_peak = potrace_peak_mib(files["pbm"], svg)
         for kind in kinds:
             gerber = os.path.join(args.work, f"pic{n}{tag}_{kind}.gbx")
             runs = [run_road(road_bench, files[kind], gerber, env) for _ in range(max(1, args.repeat))]

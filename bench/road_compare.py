@@ -29,28 +29,24 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from road_bench import turn_orders  # noqa: E402
+from road_bench import potrace_peak_mib, turn_orders  # noqa: E402
 
 
 def run(cmd, env):
     """Wall seconds, CPU seconds and peak MiB of one run of cmd. The peak is
-    the program's own: road-bench prints its VmHWM, potrace runs under GNU
-    time (the maximum resident set that wait4 gives for a child counts the
-    memory of the process that started it, this script, too)."""
+    road-bench's own VmHWM, which it prints; for potrace it is None here
+    (see road_bench.potrace_peak_mib): potrace runs bare, as road-bench does,
+    so that neither time holds the start of another program."""
     potrace = cmd[0] == "potrace"
-    timed = ["/usr/bin/time", "-f", "maxrss %M"] + cmd if potrace else cmd
     start = time.monotonic()
-    proc = subprocess.Popen(timed, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    proc = subprocess.Popen(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     out = proc.stdout.read()
     proc.stdout.close()
     _, status, usage = os.wait4(proc.pid, 0)
     wall = time.monotonic() - start
     if os.waitstatus_to_exitcode(status) != 0:
         sys.exit(f"failed: {' '.join(cmd)}")
-    if potrace:
-        peak = float(re.search(r"^maxrss (\d+)", out, re.M).group(1)) / 1024.0
-    else:
-        peak = float(re.search(r"^peak ([\d.]+) MiB", out, re.M).group(1))
+    peak = None if potrace else float(re.search(r"^peak ([\d.]+) MiB", out, re.M).group(1))
     return wall, usage.ru_utime + usage.ru_stime, peak
 
 
@@ -102,13 +98,14 @@ def main():
                 for name in order:
                     runs[name].append(run(commands[name], envs[name]))
             load_after = os.getloadavg()[0]
+            potrace_peak = potrace_peak_mib(pbm, os.path.join(args.work, "out.svg"))
             pt_wall = statistics.median(r[0] for r in runs["potrace"])
             pt_cpu = statistics.median(r[1] for r in runs["potrace"])
             print(f"{n}² {art} (load average {load_before:.1f} -> {load_after:.1f}, {args.repeat} runs):")
             for name, rs in runs.items():
                 wall = statistics.median(r[0] for r in rs)
                 cpu = statistics.median(r[1] for r in rs)
-                peak = max(r[2] for r in rs)
+                peak = potrace_peak if name == "potrace" else max(r[2] for r in rs)
                 print(f"  {name:>8}: wall {wall:7.3f} s ({wall / pt_wall:5.2f}), cpu {cpu:7.3f} s "
                       f"({cpu / pt_cpu:5.2f}), peak {peak:6.0f} MiB ({peak * 1048576 / (n * n):.2f} B/px)")
             outputs = [without_comments(os.path.join(args.work, f"{name.replace(' ', '')}.gbx")) for name in names]
