@@ -105,7 +105,6 @@ bool WriteFully(int aFd, const char* aBuf, std::size_t aCount) {
 // ---- whole files replaced ------------------------------------------------------
 
 bool ReplaceFileAtomically(const std::string& aPath, const std::string& aData, const TReplaceFileOptions& aOptions) {
-  namespace fs = std::filesystem;
   std::error_code ec;
   std::string target = aPath;
   if (aOptions.FollowLink && fs::is_symlink(aPath, ec)) {
