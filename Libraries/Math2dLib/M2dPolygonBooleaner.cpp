@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <iterator>
 #include <new>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "CrsFileManager.h"
+#include "FileUtil.h"
 #include "Format.h"
 #include "M2dClipper.h"
 #include "M2dPolygonManager.h"
@@ -671,11 +671,7 @@ bool TM2dPolygonBooleaner::LoadTGpcPolygon(const std::string& fn, TDynDynFPoints
     if (!files->CrsFileExists(fn)) return false;
   }
   std::string text;
-  {
-    std::ifstream in(fn, std::ios::binary);
-    if (!in) return false;
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  if (!lumitra::ReadWholeFile(fn, text)) return false;
 
   // Whitespace-separated numbers, read as the clipping component reads
   // them: integers for counts and flags, decimals for coordinates.

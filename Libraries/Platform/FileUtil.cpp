@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -87,6 +88,36 @@ bool ReadFully(int aFd, char* aBuf, std::size_t aCount, int64_t aOffset, std::si
     aGot += static_cast<std::size_t>(r);
   }
   return true;
+}
+
+bool ReadToEnd(int aFd, std::string& aData) {
+  aData.clear();
+  struct stat st {};
+  // The size is only a hint (a pipe or a growing file reads past it).
+  const std::size_t hint = ::fstat(aFd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0
+                               ? static_cast<std::size_t>(st.st_size)
+                               : 0;
+  std::size_t got = 0;
+  aData.resize(std::max<std::size_t>(hint + 1, 4096));
+  for (;;) {
+    if (got == aData.size()) aData.resize(aData.size() * 2);
+    const ssize_t r = ::read(aFd, aData.data() + got, aData.size() - got);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      aData.clear();
+      return false;
+    }
+    if (r == 0) break;
+    got += static_cast<std::size_t>(r);
+  }
+  aData.resize(got);
+  return true;
+}
+
+bool ReadWholeFile(const std::string& aPath, std::string& aData) {
+  aData.clear();
+  TFd fd(::open(aPath.c_str(), O_RDONLY | O_CLOEXEC));
+  return fd.Ok() && ReadToEnd(fd.Get(), aData);
 }
 
 bool WriteFully(int aFd, const char* aBuf, std::size_t aCount) {

@@ -62,6 +62,12 @@ bool ReadFully(int aFd, char* aBuf, std::size_t aCount, int64_t aOffset, std::si
 // Writes all aCount bytes at the current position, retrying interrupted and
 // short writes; false on a write error.
 bool WriteFully(int aFd, const char* aBuf, std::size_t aCount);
+// Reads from the current position to the end into aData (replacing what it
+// held); false on a read error, aData then empty.
+bool ReadToEnd(int aFd, std::string& aData);
+// The whole file at aPath into aData; false (aData empty) when it cannot be
+// opened or read to its end.
+bool ReadWholeFile(const std::string& aPath, std::string& aData);
 
 // ---- whole files replaced ------------------------------------------------------
 

@@ -1,10 +1,7 @@
 #include "IniFiles.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <new>
 #include <utility>
 
@@ -21,27 +18,6 @@ std::string Trim(const std::string& s) {
 }
 
 bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
-
-// Whole file, or nothing when it cannot be read to the end.
-std::string ReadWholeFile(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::string();
-  std::string data;
-  char buf[65536];
-  for (;;) {
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n > 0) {
-      data.append(buf, static_cast<size_t>(n));
-    } else if (n == 0) {
-      break;
-    } else if (errno != EINTR) {
-      data.clear();
-      break;
-    }
-  }
-  close(fd);
-  return data;
-}
 
 // Decimal or "$"/"0x" hexadecimal, the whole text, within 32 bits (hexadecimal
 // up to 8 digits wraps into the sign bit as a 32-bit pattern).
@@ -124,7 +100,8 @@ TIniFile::~TIniFile() {
 }
 
 void TIniFile::Load() {
-  const std::string data = ReadWholeFile(FFileName);
+  std::string data;
+  lumitra::ReadWholeFile(FFileName, data);  // an unreadable file loads as empty
   size_t pos = 0;
   if (data.compare(0, 3, "\xEF\xBB\xBF") == 0) {
     FHasBom = true;
@@ -329,8 +306,10 @@ bool TIniFile::UpdateFile() {
     // rewrite, no wait for the disk.
     const std::string data = Serialise();
     struct stat st {};
+    std::string stored;
     const bool same = stat(FFileName.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-                      static_cast<std::size_t>(st.st_size) == data.size() && ReadWholeFile(FFileName) == data;
+                      static_cast<std::size_t>(st.st_size) == data.size() &&
+                      lumitra::ReadWholeFile(FFileName, stored) && stored == data;
     if (!same && !lumitra::ReplaceFileAtomically(FFileName, data)) return false;
   } catch (const std::bad_alloc&) {
     return false;

@@ -646,8 +646,8 @@ void TMscLanguageTranslater::TranslageLanguageFile(const std::string& DataBaseFi
   wfm->SetFileAttrs(LangFile, faNotReadOnly);
 
   TIniFile dictionary(DataBaseFile);
-  std::ifstream in(backup, std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text;
+  if (!lumitra::ReadWholeFile(backup, text)) return;
   std::string out;
   for (const std::string& line : SplitLines(text)) {
     const size_t eq = line.find('=');

@@ -1,10 +1,11 @@
 #include "TextFields.h"
 
+#include <fcntl.h>
+
 #include <charconv>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
+#include "FileUtil.h"
 #include "Format.h"
 #include "StringManager.h"
 
@@ -38,10 +39,11 @@ std::vector<std::string> SplitCommaFields(const std::string& line, std::size_t m
 }
 
 std::vector<std::string> ReadTextFileLines(const std::string& fn) {
-  std::ifstream in(fn, std::ios::binary);
-  if (!in) throw std::system_error(std::make_error_code(std::errc::io_error), "cannot open " + fn);
-  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw std::system_error(std::make_error_code(std::errc::io_error), "cannot read " + fn);
+  lumitra::TFd fd(::open(fn.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.Ok()) throw std::system_error(std::make_error_code(std::errc::io_error), "cannot open " + fn);
+  std::string all;
+  if (!lumitra::ReadToEnd(fd.Get(), all))
+    throw std::system_error(std::make_error_code(std::errc::io_error), "cannot read " + fn);
   std::vector<std::string> lines;
   std::string cur;
   bool pending = false;

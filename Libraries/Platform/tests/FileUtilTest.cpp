@@ -1,9 +1,13 @@
 #include "FileUtil.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <thread>
 #include <optional>
 #include <string>
 #include <utility>
@@ -40,6 +44,46 @@ TEST(FileUtil, NamesAreTakenApartAtTheLastDelimiterAndDot) {
   EXPECT_EQ(lumitra::ExcludeTrailingDelimiter("/a/b///"), "/a/b");
   EXPECT_EQ(lumitra::ExcludeTrailingDelimiter("///"), "/");
   EXPECT_EQ(lumitra::ExcludeTrailingDelimiter(""), "");
+}
+
+// Whole reads: files of every size around the buffer's growth steps come
+// back byte for byte, and what cannot be read whole says so.
+TEST(FileUtil, WholeFilesAreReadByteForByteAndFailuresLeaveNothing) {
+  std::string tmpl = (fs::temp_directory_path() / "lumitra-read-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+  const fs::path dir = tmpl;
+  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{4095}, std::size_t{4096},
+                                 std::size_t{4097}, std::size_t{200001}}) {
+    SCOPED_TRACE(size);
+    std::string data(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<char>((i * 7919u) >> 3);
+    const fs::path p = dir / "f.bin";
+    std::ofstream(p, std::ios::binary | std::ios::trunc) << data;
+    std::string got = "left over";
+    ASSERT_TRUE(lumitra::ReadWholeFile(p.string(), got));
+    EXPECT_EQ(got, data);
+  }
+  std::string got = "left over";
+  EXPECT_FALSE(lumitra::ReadWholeFile((dir / "missing").string(), got));
+  EXPECT_TRUE(got.empty());
+  got = "left over";
+  EXPECT_FALSE(lumitra::ReadWholeFile(dir.string(), got));  // a folder cannot be read
+  EXPECT_TRUE(got.empty());
+
+  // A pipe has no size to go by: it is read until its writer closes it.
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const std::string sent(70000, 'x');
+  std::thread writer([&] {
+    lumitra::WriteFully(ends[1], sent.data(), sent.size());
+    ::close(ends[1]);
+  });
+  std::string piped;
+  EXPECT_TRUE(lumitra::ReadToEnd(ends[0], piped));
+  writer.join();
+  ::close(ends[0]);
+  EXPECT_EQ(piped, sent);
+  fs::remove_all(dir);
 }
 
 // The user's and the system's folders all point into a temporary tree.
