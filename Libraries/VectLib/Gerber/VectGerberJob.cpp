@@ -152,8 +152,11 @@ TGerberJobWriter::~TGerberJobWriter() = default;
 bool TGerberJobWriter::IsWritable(const TVectObject& aObj, const TVectLayer& aLayer) const {
   if (aObj.objVectSymbId < 0 || static_cast<std::size_t>(aObj.objVectSymbId) >= aLayer.LyrVectSymbols.size())
     return false;
-  const TVectSymbol& s = aLayer.LyrVectSymbols[static_cast<std::size_t>(aObj.objVectSymbId)];
-  return FTypeFilter.Contains(s.srSymbTp) && s.srStates.Contains(ssUsed) && !s.srStates.Contains(ssHide);
+  return IsWritableSymbol(aLayer.LyrVectSymbols[static_cast<std::size_t>(aObj.objVectSymbId)]);
+}
+
+bool TGerberJobWriter::IsWritableSymbol(const TVectSymbol& aSymb) const {
+  return FTypeFilter.Contains(aSymb.srSymbTp) && aSymb.srStates.Contains(ssUsed) && !aSymb.srStates.Contains(ssHide);
 }
 
 void TGerberJobWriter::Progress() {
@@ -172,6 +175,11 @@ void TGerberJobWriter::WriteLayerPass(int32_t aStep, int32_t aLyr, const TStepRe
   FCurStep = aStep;
   FCurLayer = aLyr;
   FTypeFilter = aTypeFilter;
+  // The symbols are few beside the objects: when none of them can be
+  // written in this pass, no object can, and the objects are not walked.
+  if (std::none_of(layer.LyrVectSymbols.begin(), layer.LyrVectSymbols.end(),
+                   [&](const TVectSymbol& s) { return IsWritableSymbol(s); }))
+    return;
   auto writableIn = [&](const TBooleanLayer& bl) {
     for (const TVectObject& obj : bl.BLyrObjects)
       if (IsWritable(obj, layer)) return true;

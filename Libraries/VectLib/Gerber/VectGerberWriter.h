@@ -194,6 +194,8 @@ class TGerberJobWriter {
   // --- object writer (VectGerberObjects.cpp)
   void WriteBlock(const TLayerBlock& aBlock, const TStepRepeat* pPlacement, const TVectLayer& aLayer);
   bool IsWritable(const TVectObject& aObj, const TVectLayer& aLayer) const;
+  // Whether this pass writes objects of the symbol.
+  bool IsWritableSymbol(const TVectSymbol& aSymb) const;
   void WriteObject(TVectObject& aObj, TVectSymbol& aSymb);
   void WriteShape(TVectObject& aObj, TVectSymbol& aSymb, int32_t aDCode);
   void WriteFlash(const TFPoint& aXY);
