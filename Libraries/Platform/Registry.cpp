@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 
 #include "FileUtil.h"
@@ -223,22 +222,32 @@ bool ParseLine(const std::string& line, TRegNode& root, TRegNode*& current) {
 // be read or understood gives false and an empty tree.
 bool LoadStore(const std::string& fileName, TRegNode& root) {
   root = TRegNode();
-  std::ifstream in(fileName, std::ios::binary);
-  if (!in) {
+  std::string text;
+  if (!ReadWholeFile(fileName, text)) {
     std::error_code ec;
     return !std::filesystem::exists(fileName, ec) && !ec;
   }
+  // Lines end at '\n'; the last may lack it.
+  std::size_t pos = 0;
+  const auto nextLine = [&](std::string& aLine) {
+    if (pos >= text.size()) return false;
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    aLine.assign(text, pos, end - pos);
+    pos = end + 1;
+    return true;
+  };
   std::string line;
-  if (!std::getline(in, line) || line != kHeader) return false;
+  if (!nextLine(line) || line != kHeader) return false;
   TRegNode* current = &root;
-  while (std::getline(in, line)) {
+  while (nextLine(line)) {
     if (line.empty()) continue;
     if (!ParseLine(line, root, current)) {
       root = TRegNode();
       return false;
     }
   }
-  return !in.bad();
+  return true;
 }
 
 bool SaveStore(const std::string& fileName, const TRegNode& root) {

@@ -7,9 +7,9 @@
 
 #include <filesystem>
 #include <fstream>
-#include <thread>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
