@@ -5,7 +5,8 @@
 // planes into the bitmap; run-length planes are addressed through their row
 // byte counts. A merged image with transparency (a negative layer count)
 // becomes a 32-bit picture whose fourth byte is the cover, as PNGs with
-// alpha do.
+// alpha do. The transparent index of an indexed picture is paper, as in a
+// GIF.
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -103,10 +104,32 @@ bool ReadLength(std::FILE* f, int aLengthBytes, long aFileSize, std::uint64_t& a
   return pos >= 0 && aLength <= static_cast<std::uint64_t>(aFileSize - pos);
 }
 
-// Skips a section whose length stands in front of it (4 or 8 bytes).
-bool SkipSection(std::FILE* f, int aLengthBytes, long aFileSize) {
-  std::uint64_t n = 0;
-  return ReadLength(f, aLengthBytes, aFileSize, n) && std::fseek(f, static_cast<long>(n), SEEK_CUR) == 0;
+// The image resources section, skipped but for the transparent index of an
+// indexed picture (resource 1047; -1 when the file names none). Each
+// resource is "8BIM", its number, a padded Pascal name and its padded data;
+// a resource that does not fit in the section ends the walk, and the
+// section's own length decides where the file goes on.
+bool ReadImageResources(std::FILE* f, long aFileSize, int& aTransparentIndex) {
+  aTransparentIndex = -1;
+  std::uint64_t section = 0;
+  if (!ReadLength(f, 4, aFileSize, section)) return false;
+  const long end = std::ftell(f) + static_cast<long>(section);
+  std::vector<std::uint8_t> data(static_cast<std::size_t>(section));
+  if (!data.empty() && !ReadExact(f, data.data(), data.size())) return false;
+  std::size_t at = 0;
+  while (at + 7 <= data.size() && std::memcmp(&data[at], "8BIM", 4) == 0) {
+    const int id = B16(&data[at + 4]);
+    // The name: a length byte and its characters, padded to an even count.
+    const std::size_t nameBytes = (static_cast<std::size_t>(data[at + 6]) + 2) & ~std::size_t{1};
+    const std::size_t sizeAt = at + 6 + nameBytes;
+    if (sizeAt + 4 > data.size()) break;
+    const std::size_t size = B32(&data[sizeAt]);
+    const std::size_t dataAt = sizeAt + 4;
+    if (size > data.size() - dataAt) break;
+    if (id == 1047 && size >= 2) aTransparentIndex = B16(&data[dataAt]);
+    at = dataAt + ((size + 1) & ~std::size_t{1});
+  }
+  return std::fseek(f, end, SEEK_SET) == 0;
 }
 
 // The layer-and-mask section, skipped but for its layer count (0 when the
@@ -235,7 +258,8 @@ bool ReadPsd(const std::string& aFileName, TBitmap& aBmp, const TPictureProgress
     return false;
   }
   int layerCount = 0;
-  if (!SkipSection(f, 4, fileSize) || !ReadLayerCount(f, version == 2 ? 8 : 4, fileSize, layerCount)) {
+  int transparentIndex = -1;
+  if (!ReadImageResources(f, fileSize, transparentIndex) || !ReadLayerCount(f, version == 2 ? 8 : 4, fileSize, layerCount)) {
     aError = "truncated Photoshop file";
     return false;
   }
@@ -315,6 +339,9 @@ bool ReadPsd(const std::string& aFileName, TBitmap& aBmp, const TPictureProgress
       table[static_cast<std::size_t>(i)] = {colorData[static_cast<std::size_t>(512 + i)],
                                             colorData[static_cast<std::size_t>(256 + i)],
                                             colorData[static_cast<std::size_t>(i)], 0};
+    // The transparent index is paper, as in a GIF.
+    if (transparentIndex >= 0 && transparentIndex < 256)
+      table[static_cast<std::size_t>(transparentIndex)] = OnWhite(table[static_cast<std::size_t>(transparentIndex)], 0);
     bmp.SetColorTable(table.data(), 256);
   }
   bmp.SetPaletteModified(false);

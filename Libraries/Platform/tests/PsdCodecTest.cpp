@@ -81,7 +81,8 @@ Bytes PlaneRow(const TPsdCase& c, int ch, std::uint32_t y) {
 
 // The file; aPixelStart, when given, receives where the pixel data (or the
 // run-length byte counts) begin.
-Bytes MakePsd(const TPsdCase& c, std::size_t* aPixelStart = nullptr) {
+// aResources, when given, is the image resources section's content.
+Bytes MakePsd(const TPsdCase& c, std::size_t* aPixelStart = nullptr, const Bytes* aResources = nullptr) {
   Bytes b{'8', 'B', 'P', 'S'};
   PutBE(b, c.Large ? 2 : 1, 2);
   b.insert(b.end(), 6, 0);
@@ -96,8 +97,13 @@ Bytes MakePsd(const TPsdCase& c, std::size_t* aPixelStart = nullptr) {
   } else {
     PutBE(b, 0, 4);
   }
-  PutBE(b, 6, 4);  // image resources: skipped
-  b.insert(b.end(), {1, 2, 3, 4, 5, 6});
+  if (aResources) {
+    PutBE(b, static_cast<std::uint32_t>(aResources->size()), 4);
+    b.insert(b.end(), aResources->begin(), aResources->end());
+  } else {
+    PutBE(b, 6, 4);  // image resources that are none: skipped
+    b.insert(b.end(), {1, 2, 3, 4, 5, 6});
+  }
   // Layers: the count, then records the reader skips.
   const auto putLength = [&](std::uint32_t n) {  // 8 bytes in large documents
     if (c.Large) PutBE(b, 0, 4);
@@ -323,6 +329,75 @@ TEST_F(PsdCodecTest, LongPacketsAndEmptyPacketsAreUnpacked) {
     ASSERT_EQ(want[y].size(), 300u);
     EXPECT_TRUE(std::equal(want[y].begin(), want[y].end(), bmp.ScanLine(y))) << "row " << y;
   }
+}
+
+// One image resource: "8BIM", its number, its name as a Pascal string
+// padded to an even length, its size and its data padded likewise.
+Bytes Resource(int aId, const std::string& aName, const Bytes& aData, std::uint32_t aSize) {
+  Bytes r{'8', 'B', 'I', 'M'};
+  PutBE(r, static_cast<std::uint32_t>(aId), 2);
+  r.push_back(static_cast<std::uint8_t>(aName.size()));
+  r.insert(r.end(), aName.begin(), aName.end());
+  if (r.size() % 2) r.push_back(0);
+  PutBE(r, aSize, 4);
+  r.insert(r.end(), aData.begin(), aData.end());
+  if (aData.size() % 2) r.push_back(0);
+  return r;
+}
+
+// An indexed picture's transparent index (image resource 1047) is paper:
+// its palette entry turns white and no other changes. Resources before it
+// with names and odd sizes are stepped over; a damaged resource, or an index
+// outside the palette, changes nothing.
+TEST_F(PsdCodecTest, TransparentIndexOfAnIndexedPictureIsPaper) {
+  const Bytes other = Resource(1005, "abc", {1, 2, 3}, 3);
+  const auto plus = [](Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  struct TCase {
+    const char* What;
+    Bytes Resources;
+    int Paper;  // the white entry; -1 for none
+  } cases[] = {
+      {"alone", Resource(1047, "", {0, 7}, 2), 7},
+      {"after another", plus(other, Resource(1047, "", {0, 200}, 2)), 200},
+      {"named", plus(Resource(1047, "x", {0, 0}, 2), other), 0},
+      {"none", other, -1},
+      {"outside the palette", Resource(1047, "", {0xFF, 0xFF}, 2), -1},
+      {"too short", Resource(1047, "", {9}, 1), -1},
+      {"past the section", plus(other, Resource(1047, "", {0, 7}, 0x7FFFFFF0)), -1},
+      {"no resource", Bytes{'8', 'B', 'I'}, -1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    const TPsdCase indexed{kIndexed, 8, 1, 19, 3, true};
+    WriteBytes(Path("t.psd"), MakePsd(indexed, nullptr, &c.Resources));
+    TBitmap bmp;
+    std::string error;
+    ASSERT_TRUE(lumitra::ReadPsdFile(Path("t.psd"), bmp, {}, error)) << error;
+    ASSERT_EQ(bmp.ColorTableCount(), 256);
+    for (int i = 0; i < 256; ++i) {
+      const tagRGBQUAD e = bmp.ColorTableEntry(i);
+      // MakePsd's palette: byte k of the colour data is k x 5.
+      const auto at = [](int k) { return static_cast<std::uint8_t>(k * 5); };
+      const bool paper = i == c.Paper;
+      EXPECT_EQ(e.rgbRed, paper ? 255 : at(i)) << i;
+      EXPECT_EQ(e.rgbGreen, paper ? 255 : at(256 + i)) << i;
+      EXPECT_EQ(e.rgbBlue, paper ? 255 : at(512 + i)) << i;
+    }
+    for (std::uint32_t y = 0; y < indexed.Height; ++y) {
+      const Bytes want = ExpectedRow(indexed, y, bmp.RowBytes());
+      EXPECT_TRUE(std::equal(want.begin(), want.end(), bmp.ScanLine(static_cast<int>(y)))) << y;
+    }
+  }
+  // A picture of another mode has no palette to change.
+  const Bytes resources = Resource(1047, "", {0, 1}, 2);
+  WriteBytes(Path("rgb.psd"), MakePsd({kRgb, 8, 3, 9, 2, false}, nullptr, &resources));
+  TBitmap bmp;
+  std::string error;
+  ASSERT_TRUE(lumitra::ReadPsdFile(Path("rgb.psd"), bmp, {}, error)) << error;
+  EXPECT_EQ(bmp.PixelFormat(), pf24bit);
 }
 
 TEST_F(PsdCodecTest, DamagedRunsAreRefused) {

@@ -6,7 +6,8 @@
 # and libtiff-tools. Run from anywhere: ./generate.py [FOLDER]
 #
 # Files kept as they are, not written here: gif-transparent-paper.gif,
-# jpeg-exif-orient6.jpg, photoshop-large-document.psb (with its .ref.png),
+# jpeg-exif-orient6.jpg, photoshop-large-document.psb and
+# psd-indexed-transparent.psd (each with its .ref.png),
 # tif-12bit-gray.tif, tif-float16-gray.tif and tif-orient4-tiled.tif; their
 # views are written here all the same.
 import os
@@ -20,7 +21,7 @@ from PIL import Image, ImageDraw, ImageOps
 OUT = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
 W, H = 40, 28
 DARK, LIGHT = (25, 35, 70), (235, 225, 200)
-KEPT = {"photoshop-large-document.psb"}  # its view comes with it
+KEPT = {"photoshop-large-document.psb", "psd-indexed-transparent.psd"}  # their views come with them
 # Views written by the generators where no reader here shows the file as
 # its fields say.
 VIEWS = {}
