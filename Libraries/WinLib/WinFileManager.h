@@ -112,8 +112,8 @@ class TWinFileManager : public lumitra::TDerivedServiceFrame<TWinFileManager, TW
   // DelDir on a background thread that gets its own copy of the path; the
   // service's last release stops it between two entries and waits for it.
   void DelDir_MultiThread(const std::string& delRoot);
-  // Waits until every background deletion has finished (not part of the
-  // original service; lets callers and tests know the work is done).
+  // Waits until every background deletion has finished, so that a caller
+  // that needs the folder gone (or a test) knows the work is done.
   void WaitForBackgroundDeletions();
   bool TrashFile(const std::string& aFullFn);
   bool TrashFile(const std::string& aFullFn, const std::string& dirTrashTo);

@@ -6,11 +6,11 @@
 // (TWinFileManager), which is the object the program actually creates; the
 // registry operations are reached through that one shared object.
 //
-// The registry is the store of Registry.h. The shell integration of the
-// original platform (file associations, start-up entries, desktop shortcuts,
-// program groups, the properties sheet, removable-storage write protection,
-// "win.ini") has nothing to act on here: those operations keep their
-// signatures and give their failure value.
+// The registry is the store of Registry.h. Shell integration (file
+// associations, start-up entries, desktop shortcuts, program groups, the
+// properties sheet, removable-storage write protection, "win.ini") is a
+// Windows desktop's and has nothing to act on under Linux: those operations
+// stay for their callers and give their failure value.
 //
 // Neither this service nor the file service registers its unit name: both
 // start before the unit registry exists.
