@@ -327,16 +327,21 @@ void TGerberReader::ParamFormat(const std::string& aBlock, const std::string& aU
 
 void TGerberReader::ParamOffsetOrScale(const std::string& aBlock, const std::string& aUpper, double& aX,
                                        double& aY) {
+  // "A" and "B" each take the number after them, in either order; a letter
+  // left out, or given without a number, keeps the caller's default (0 for
+  // an offset, 1 for a scale).
   const std::size_t pa = aUpper.find('A', 2);
   const std::size_t pb = aUpper.find('B', 2);
-  if (pa == std::string::npos || pb == std::string::npos) return;
-  const std::size_t first = std::min(pa, pb);
-  const std::size_t second = std::max(pa, pb);
-  if (second - first <= 1) return;
-  const std::string inner = Between(aBlock, first, second);
-  const std::string tail = aBlock.substr(second + 1);
-  const double x = StrToFloatStrict(pa < pb ? inner : tail);
-  const double y = StrToFloatStrict(pa < pb ? tail : inner);
+  const auto value = [&](std::size_t p, std::size_t other, double& v) {
+    if (p == std::string::npos) return;
+    const std::string text = other != std::string::npos && other > p ? Between(aBlock, p, other) : aBlock.substr(p + 1);
+    if (text.empty()) return;
+    v = StrToFloatStrict(text);
+  };
+  double x = aX;
+  double y = aY;
+  value(pa, pb, x);
+  value(pb, pa, y);
   aX = x;
   aY = y;
 }

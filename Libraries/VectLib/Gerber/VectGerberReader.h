@@ -75,6 +75,9 @@ struct TGerberPlacement {
   bool LinearIsIdentity() const;
   bool Mirrors() const;
   bool SwapsAxes() const;
+  // The two axes are scaled by different amounts: a circle becomes an
+  // ellipse, so a round pen's sweep is no stroke of any pen.
+  bool Stretches() const;
 };
 // A symbol centred on its object takes the linear part.
 void PlaceSymbol(TVectSymbol& aSymbol, const TGerberPlacement& aPlace);
@@ -181,6 +184,13 @@ class TGerberReader {
   // A draw or flash made from the file's numbers, placed by FNet, with the
   // current aperture.
   void AddPlacedObject(TVectObject& aObj);
+  // Under a stretching FNet: the outline the object draws, taken through
+  // FNet point by point, flashed at the origin as a symbol of its own. False
+  // when the object draws no area (a pen of no width), which is placed as
+  // it is.
+  bool AddStretchedObject(const TVectObject& aObj);
+  // A flash whose aperture FNet's stretch keeps in its kind (PlaceSymbol).
+  bool StretchesAsItIs(const TVectObject& aObj) const;
   // "IF": reads the named file at this point of the read.
   void IncludeFile(const std::string& aBlock);
   TFPoint ArcCentre(TRotateOrient aOrient) const;

@@ -1,6 +1,8 @@
 // RS-274X data blocks: letter codes read into the reading state, then
 // draws, arcs, flashes and region contours added to the layer being read.
 #include <cmath>
+#include <cstdlib>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -9,7 +11,12 @@
 #include "StringManager.h"
 #include "VectGerberExpression.h"
 #include "VectGerberReader.h"
+#include "M2dGVariable.h"
+#include "M2dManager.h"
+#include "M2dShapeDecoder.h"
+#include "M2dStepRepeater.h"
 #include "VectManager.h"
+#include "VectShapeDecoder.h"
 
 namespace {
 
@@ -324,6 +331,18 @@ void TGerberReader::AddRegionPoint(const TFPoint& aFileXY) {
 void TGerberReader::AddRegionArc(const TFPoint& aCentre, TRotateOrient aOrient) {
   TVectSymbol* contour = RegionContour();
   if (!contour) return;
+  if (FNet.Stretches()) {
+    // A stretched arc is part of an ellipse: its flattened points are
+    // placed one by one.
+    lumitra::TServiceRef<TM2dShapeDecoder> decoder;
+    decoder->SetDataUnit(FLayer.LyrDataUnit);
+    TConstFPoints& buffer = SharedFPoints();
+    int32_t n = 0;
+    decoder->ArcToPolyLine01(aCentre, FLastXY, FNewXY, aOrient, buffer, n);
+    const std::vector<TFPoint> points(buffer.data(), buffer.data() + n);
+    for (const TFPoint& p : points) AddRegionPoint(p);
+    return;
+  }
   TLineCurve item;
   item.lLineType = ltArc;
   TLcArc& arc = item.Arc();
@@ -340,8 +359,74 @@ void TGerberReader::AddObject(TVectObject& aObj, int32_t aSymbolIndex) {
 }
 
 void TGerberReader::AddPlacedObject(TVectObject& aObj) {
+  if (FNet.Stretches() && !StretchesAsItIs(aObj) && AddStretchedObject(aObj)) return;
   PlaceObject(aObj, FNet);
   AddObject(aObj, PlacedAperture(FSymbolIndex));
+}
+
+bool TGerberReader::StretchesAsItIs(const TVectObject& aObj) const {
+  // A flashed circle or plain rectangle on the axes keeps its kind under
+  // scales along the axes: an ellipse, a rectangle.
+  if (aObj.ObjType != otShape || FNet.SwapsAxes() || FSymbolIndex < 0 ||
+      static_cast<std::size_t>(FSymbolIndex) >= FLayer.LyrVectSymbols.size())
+    return false;
+  const TVectSymbol& aperture = FLayer.LyrVectSymbols[static_cast<std::size_t>(FSymbolIndex)];
+  if (!TM2dQueryer::IsEqual_Double(aperture.srDeg, 0.0)) return false;
+  switch (aperture.srSymbTp) {
+    case stEllipse:
+      return true;
+    case stRect:
+      return TM2dQueryer::IsEqual_Double(aperture.Rect().rectCornerRad, 0.0);
+    default:
+      return false;
+  }
+}
+
+bool TGerberReader::AddStretchedObject(const TVectObject& aObj) {
+  if (FSymbolIndex < 0 || static_cast<std::size_t>(FSymbolIndex) >= FLayer.LyrVectSymbols.size()) return false;
+  TVectObject obj = aObj;
+  obj.objVectSymbId = FSymbolIndex;
+  TVectSymbol drawn;
+  TStepRepeat own;
+  TVectManager::TVectobjectToTVectSymbol(obj, FLayer.LyrVectSymbols, drawn, own);
+  TConstFPoints& buffer = SharedFPoints();
+  TDynIntegers& starts = SharedPolygonStartIDs();
+  TDynIslandHoles flags;
+  int32_t n = 0;
+  bool holes = false;
+  if (!TVectShapeDecoder::TVectSymbolToPolygons_PolyLines(drawn, FLayer.LyrDataUnit, buffer, flags, starts, n, holes,
+                                                          false, true, nullptr, nullptr, nullptr, false, 0))
+    return false;
+  // Each ring through the object's own placement, then through FNet.
+  std::vector<TVectSymbol> rings;
+  for (std::size_t r = 0; r < starts.size() && r < flags.size(); ++r) {
+    const int32_t from = std::abs(starts[r]);
+    const int32_t to = r + 1 < starts.size() ? std::abs(starts[r + 1]) : n;
+    if (to - from < 3) continue;
+    TVectSymbol ring;
+    TVectManager::Create_TVectSymbol(ring, "", stPolygon, 0);
+    ring.srIslandHole = flags[r];
+    for (int32_t k = from; k < to; ++k) {
+      const TFPoint p = FNet.Apply(TM2dStepRepeater::GetStepRepeatXY1(buffer[static_cast<std::size_t>(k)], own));
+      TM2dManager::Add_VecPointList(ring.PointList().Points, p.X, p.Y);
+    }
+    rings.push_back(std::move(ring));
+  }
+  if (rings.empty()) return false;
+  TVectSymbol outline;
+  if (rings.size() == 1 && rings.front().srIslandHole == ihIsland) {
+    outline = std::move(rings.front());
+  } else {
+    TVectManager::Create_TVectSymbol(outline, "", stIslandHoleSurface, 0);
+    for (const TVectSymbol& ring : rings) TVectGerberManager::AddIslnadHole(outline, ring);
+  }
+  outline.srName = Format("Stretched%d", static_cast<int32_t>(FLayer.LyrVectSymbols.size()));
+  FLayer.LyrVectSymbols.push_back(std::move(outline));
+  TVectObject flash;
+  flash.ObjType = otShape;
+  flash.Shape().oCXY = {0.0, 0.0};
+  AddObject(flash, static_cast<int32_t>(FLayer.LyrVectSymbols.size() - 1));
+  return true;
 }
 
 }  // namespace lumitra

@@ -9,6 +9,7 @@
 //
 // "AYBX" takes the file's X as the image's -Y and its Y as -X (the
 // photoplotter's A axis is the file's Y, drawn as gerbv draws it).
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -54,6 +55,12 @@ bool TGerberPlacement::Mirrors() const { return A * D - B * C < 0.0; }
 
 bool TGerberPlacement::SwapsAxes() const { return Zero(A) && Zero(D); }
 
+bool TGerberPlacement::Stretches() const {
+  const double sx = std::hypot(A, C);
+  const double sy = std::hypot(B, D);
+  return std::fabs(sx - sy) > 1e-12 * std::max(sx, sy);
+}
+
 void PlaceSymbol(TVectSymbol& aSymbol, const TGerberPlacement& aPlace) {
   if (aPlace.LinearIsIdentity()) return;
   // The linear part keeps the axes or swaps them, then scales each axis by
@@ -67,6 +74,9 @@ void PlaceSymbol(TVectSymbol& aSymbol, const TGerberPlacement& aPlace) {
     sx = aPlace.B;
     sy = aPlace.C;
   }
+  // A circle stretched is an ellipse: its second radius is its first.
+  if (aSymbol.srSymbTp == stEllipse && aPlace.Stretches() && Zero(aSymbol.Ellipse().ellipseRadY))
+    aSymbol.Ellipse().ellipseRadY = aSymbol.Ellipse().ellipseRadX;
   TVectEditor::Scale_TVectSymbol(aSymbol, std::fabs(sx), std::fabs(sy), nullptr, true);
   if (sx < 0.0) TVectEditor::MirrorX_TVectSymbol(aSymbol, 0.0);
   if (sy < 0.0) TVectEditor::MirrorY_TVectSymbol(aSymbol, 0.0);

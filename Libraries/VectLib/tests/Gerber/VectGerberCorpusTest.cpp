@@ -225,7 +225,11 @@ TEST_F(GerberWrittenBackTest, ImageParametersDrawAsGerbvDrawsThem) {
                                            "%IOA0.2B0.1*%",
                                            "%SFA1.5B1.5*%",
                                            "%MIA1B0*%%IR90*%%OFA0.1B0.2*%",
-                                           "%ASAYBX*%%MIA0B1*%%IOA-0.1B0.3*%"};
+                                           "%ASAYBX*%%MIA0B1*%%IOA-0.1B0.3*%",
+                                           "%IOB-0.2*%",
+                                           "%OFA0.3*%",
+                                           "%SFB1.5*%",
+                                           "%ASAYBX*%%SFA1.5*%"};
   int k = 0;
   for (const std::string& p : params)
     for (const std::string& repeat : {std::string(), std::string("%SRX3Y2I1.0J0.8*%")}) {
@@ -242,7 +246,8 @@ TEST_F(GerberWrittenBackTest, ImageParametersDrawAsGerbvDrawsThem) {
 INSTANTIATE_TEST_SUITE_P(ReaderFaults, GerberReaderFaultTest,
                          ::testing::Values("ad_blank_after_comma.gbr", "region_d02_before_g37.gbr",
                                            "region_unclosed_contour.gbr", "mo_switch_mid_file.gbr",
-                                           "image_mirror_mi.gbr", "if_include_file.gbr"),
+                                           "image_mirror_mi.gbr", "if_include_file.gbr",
+                                           "io_b_only.gbr"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                            std::string name;
                            for (const char* p = info.param; *p && *p != '.'; ++p)

@@ -15,6 +15,7 @@
 #include "VectGerberManager.h"
 #include "VectGerberReader.h"
 #include "VectManager.h"
+#include "VectQueryer.h"
 
 namespace {
 
@@ -281,8 +282,56 @@ TEST_F(GerberReaderTest, ImageParametersPlaceTheCopper) {
     const bool quarter = std::fmod(std::fabs(rect.srDeg), 180.0) > 45.0;
     EXPECT_NEAR(quarter ? rect.Rect().rectRadY : rect.Rect().rectRadX, c.rx, Tol) << c.params;
     EXPECT_NEAR(quarter ? rect.Rect().rectRadX : rect.Rect().rectRadY, c.ry, Tol) << c.params;
+    if (std::string(c.params) == "%SFA2B1*%") {
+      // Unequal scales: the draw is the outline of its stretched sweep, the
+      // round pen twice as wide as it is high.
+      ASSERT_EQ(objs[1]->ObjType, otShape);
+      TVectSymbol sweep = SymbolOf(layer, *objs[1]);
+      double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+      ASSERT_TRUE(TVectQueryer::GetMinMax_TVectSymbol(sweep, x0, y0, x1, y1, uInch, nullptr, nullptr, nullptr));
+      EXPECT_NEAR(x0, 2 - 0.01, 2e-4);
+      EXPECT_NEAR(x1, c.ex + 0.01, 2e-4);
+      EXPECT_NEAR(y0, c.ey - 0.005, 2e-4);
+      EXPECT_NEAR(y1, c.ey + 0.005, 2e-4);
+      continue;
+    }
     ExpectPoint(objs[1]->Line().oLineEXY, c.ex, c.ey, c.params);
     EXPECT_EQ(layer.LyrDataUnit, uInch);
+  }
+}
+
+// An offset or scale with only one of its two values: the other keeps its
+// default (0 for IO and OF, 1 for SF), as gerbv reads it. A 0.05 inch draw
+// from (1, 1) to (2, 2); the boxes are libgerbv's.
+TEST_F(GerberReaderTest, OneSidedImageParametersDefaultTheOtherValue) {
+  struct TCase {
+    const char* params;
+    double minX, maxX, minY, maxY;
+  };
+  for (const TCase& c : {
+           TCase{"", 0.975, 2.025, 0.975, 2.025},
+           TCase{"%IOB-1.0*%", 0.975, 2.025, -0.025, 1.025},
+           TCase{"%IOA1.0*%", 1.975, 3.025, 0.975, 2.025},
+           TCase{"%OFB-1.0*%", 0.975, 2.025, -0.025, 1.025},
+           TCase{"%OFA1.0*%", 1.975, 3.025, 0.975, 2.025},
+           TCase{"%SFA2.0*%", 1.95, 4.05, 0.975, 2.025},
+           TCase{"%SFB2.0*%", 0.975, 2.025, 1.95, 4.05},
+           // A letter without its number is left out too.
+           TCase{"%OFAB-1.0*%", 0.975, 2.025, -0.025, 1.025},
+       }) {
+    ASSERT_TRUE(Read(Head + c.params + "%ADD10C,0.05*%D10*X10000Y10000D02*X20000Y20000D01*M02*")) << c.params;
+    double minX = 0, minY = 0, maxX = 0, maxY = 0;
+    ASSERT_TRUE(TVectQueryer::GetMinMax_TVectLayer(layer, minX, minY, maxX, maxY, uInch, nullptr, nullptr, nullptr,
+                                                   nullptr))
+        << c.params;
+    // Unequal scales turn the round pen's sweep into an outline, flattened
+    // within the decoder's chord height.
+    const double tol = std::string(c.params).rfind("%SF", 0) == 0 ? 2e-4 : Tol;
+    EXPECT_NEAR(minX, c.minX, tol) << c.params;
+    EXPECT_NEAR(maxX, c.maxX, tol) << c.params;
+    EXPECT_NEAR(minY, c.minY, tol) << c.params;
+    EXPECT_NEAR(maxY, c.maxY, tol) << c.params;
+    EXPECT_FALSE(LoggedPart("ln:")) << c.params << ": " << ::testing::PrintToString(log);
   }
 }
 
