@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "M2dQueryer.h"
+
 namespace lumitra {
 
 double FirstSizeAfterCentre(const TVectSymbol& aSymbol) {
@@ -192,6 +194,16 @@ TFPoint ObjectFirstPoint(const TVectObject& aObj) {
       return aObj.Arc().oArcStart;
   }
   return TFPoint{};
+}
+
+TFPoint DrawnFlashScale(const TVectObject& aObj) {
+  if (aObj.ObjType != otShape) return TFPoint{1.0, 1.0};
+  const TFPoint scale = aObj.Shape().oScaleXY;
+  const double sx = TM2dQueryer::IsEqual_Double(scale.X, 0.0) ? 1.0 : scale.X;
+  const double sy = TM2dQueryer::IsEqual_Double(scale.Y, 0.0) ? 1.0 : scale.Y;
+  if (sx < 0.0 || sy < 0.0) return TFPoint{1.0, 1.0};
+  if (TM2dQueryer::IsEqual_Double(sx, 1.0) && TM2dQueryer::IsEqual_Double(sy, 1.0)) return TFPoint{1.0, 1.0};
+  return TFPoint{sx, sy};
 }
 
 double StrokeDiameter(const TVectSymbol& s) {  // NOLINT(misc-no-recursion)

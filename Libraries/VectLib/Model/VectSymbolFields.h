@@ -39,6 +39,13 @@ void ShiftLineCurve(TLineCurve& aItem, const TPointShift& aShift, bool aUsedPoly
 // an arc.
 TFPoint ObjectFirstPoint(const TVectObject& aObj);
 
+// The factors a flash (a shape object) scales its symbol by, as the model
+// draws it: oScaleXY with a factor of 0 taken as 1; (1, 1) for an object of
+// another kind, for a scale with a negative factor, which is not applied
+// (TVectEditor::Scale_TVectSymbol refuses it), and for factors within the
+// equality rule of 1.
+TFPoint DrawnFlashScale(const TVectObject& aObj);
+
 // The diameter a line or arc object is drawn with when this symbol is its
 // aperture: twice the radius the symbol's type keeps (the outer size of a
 // holed surface), else its stroke width.

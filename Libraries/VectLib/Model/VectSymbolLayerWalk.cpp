@@ -30,6 +30,19 @@ TVectLayer* ReferencedSymbolLayer(const TSymbOutSymbolLayer& aRef) {
   return &(*aRef.pOutSymbolLayers)[static_cast<std::size_t>(aRef.OutSymbolLayerIndex)];
 }
 
+bool ReachesSymbolLayer(const TVectSymbol& aSymbol) {
+  // A list instead of recursion: groups of blocks can nest deeply.
+  std::vector<const TVectSymbol*> open{&aSymbol};
+  while (!open.empty()) {
+    const TVectSymbol* s = open.back();
+    open.pop_back();
+    if (s->srSymbTp == stOutSymbolLayer) return true;
+    if (s->srSymbTp == stSymbolGroup)
+      for (const TVectSymbol& m : s->Group().SymbolGrp) open.push_back(&m);
+  }
+  return false;
+}
+
 TSymbolLayerEntry::TSymbolLayerEntry(const TSymbOutSymbolLayer& aRef) {
   TVectLayer* layer = ReferencedSymbolLayer(aRef);
   if (!layer) return;

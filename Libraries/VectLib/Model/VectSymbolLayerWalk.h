@@ -61,4 +61,9 @@ class TSymbolLayerCycleWatch {
 // index outside the array); it enters nothing.
 TVectLayer* ReferencedSymbolLayer(const TSymbOutSymbolLayer& aRef);
 
+// Whether the symbol is a symbol-layer reference or a group holding one at
+// any depth. Such a symbol reaches into the job's shared layer: moving or
+// scaling a copy of it would move or scale that layer.
+bool ReachesSymbolLayer(const TVectSymbol& aSymbol);
+
 }  // namespace lumitra

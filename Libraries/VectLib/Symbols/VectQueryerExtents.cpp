@@ -8,7 +8,11 @@
 // their decoded outline: the extreme points of an ODB++ shape are kept per
 // shape, so it is decoded once. A turning placement of a block, a step or a
 // symbol layer measures what it holds through the turn (once per turn), so
-// nothing is boxed twice.
+// nothing is boxed twice. A flash's scale is measured as the model draws
+// it: its symbol scaled in its own axes about its origin, sizes and pen
+// with it, then placed (a symbol that reaches into a symbol layer is scaled
+// as one more linear part of its map, pens and arcs then measured by their
+// images under it).
 //
 // Most queries also store their result in the record they measured
 // (srMinMax, lbMinMax, LyrMinMax, StepMinMax, R2VMinMax, ofMinMax).
@@ -39,6 +43,7 @@
 #include "M2dShapeDecoder.h"
 #include "M2dUnitSwitcher.h"
 #include "ScopeRestore.h"
+#include "VectEditor.h"
 #include "VectManager.h"
 #include "VectQueryer.h"
 #include "VectShapeDecoder.h"
@@ -130,8 +135,22 @@ struct TMap {
     constexpr double t = 1e-12;
     return (std::abs(B) <= t && std::abs(C) <= t) || (std::abs(A) <= t && std::abs(D) <= t);
   }
+  // True when the map keeps lengths (turns, mirrors and moves only).
+  bool KeepsSizes() const {
+    constexpr double t = 1e-12;
+    return std::abs(A * A + C * C - 1.0) <= t && std::abs(B * B + D * D - 1.0) <= t && std::abs(A * B + C * D) <= t;
+  }
+  // True when the map keeps shapes (one scale in every direction), so that
+  // the image of a circle is a circle.
+  bool KeepsShapes() const {
+    const double x = A * A + C * C, y = B * B + D * D;
+    const double t = 1e-12 * (x + y);
+    return std::abs(x - y) <= t && std::abs(A * B + C * D) <= t;
+  }
   bool operator==(const TMap&) const = default;
   static TMap Move(double dx, double dy) { return TMap{1.0, 0.0, 0.0, 1.0, dx, dy}; }
+  // The scale by sx along x and sy along y about the origin.
+  static TMap Scale(double sx, double sy) { return TMap{sx, 0.0, 0.0, sy, 0.0, 0.0}; }
   // The counter-clockwise turn by aDeg about c; none for 0.
   static TMap Turn(double aDeg, const TFPoint& c) {
     if (Q::IsEqual_Double(aDeg, 0.0)) return TMap{};
@@ -398,9 +417,57 @@ void UniteSquareStroke(TBox& b, const TMap& M, const TFPoint& s, const TFPoint& 
   b.Unite(M(TFPoint{e.X + gx - nx, e.Y + gy - ny}));
 }
 
-// The arc's image: the image of an arc under a turn is an arc, its sense
-// reversed by a mirror.
+// Grows the box of an outline mapped by M by the image of a round pen of
+// radius r: by r when M keeps lengths, else by the reach of the pen's image
+// (an ellipse: the box of a shape drawn with a pen is the box of the shape
+// grown by the box of the pen).
+void GrowPen(TBox& b, const TMap& M, double r) {
+  if (M.KeepsSizes()) {
+    b.Grow(r);
+    return;
+  }
+  const double gx = r * std::hypot(M.A, M.B), gy = r * std::hypot(M.C, M.D);
+  b.MinX -= gx;
+  b.MaxX += gx;
+  b.MinY -= gy;
+  b.MaxY += gy;
+}
+
+// The image of the arc about c from s to e in the sense o (its radius that
+// of s, a whole circle when s and e meet) under a map that does not keep
+// shapes: a piece of an ellipse, measured by its ends and by the points
+// where it turns in x or in y, those that lie on the arc.
+void UniteArcUnequal(TBox& b, const TMap& M, const TFPoint& c, const TFPoint& s, const TFPoint& e,
+                     TRotateOrient o) {
+  constexpr double Turn = 2.0 * 3.14159265358979323846;
+  const double r = Q::Distance(s, c);
+  b.Unite(M(s));
+  b.Unite(M(e));
+  const double a0 = std::atan2(s.Y - c.Y, s.X - c.X);
+  // The arc's sweep from a0 against its sense, in (0, 2 pi].
+  double sweep = Turn;
+  if (!Q::IsEqual_TFPoint(s, e)) {
+    const double a1 = std::atan2(e.Y - c.Y, e.X - c.X);
+    sweep = std::fmod(o == oCCW ? a1 - a0 : a0 - a1, Turn);
+    if (sweep <= 0.0) sweep += Turn;
+  }
+  // x = A r cos t + B r sin t is extreme where tan t = B / A; y likewise.
+  const double ax = std::atan2(M.B, M.A), ay = std::atan2(M.D, M.C);
+  for (const double t : {ax, ax + Turn / 2.0, ay, ay + Turn / 2.0}) {
+    double from = std::fmod(o == oCCW ? t - a0 : a0 - t, Turn);
+    if (from < 0.0) from += Turn;
+    if (from <= sweep) b.Unite(M(TFPoint{c.X + r * std::cos(t), c.Y + r * std::sin(t)}));
+  }
+}
+
+// The arc's image: the image of an arc under a turn (and one scale) is an
+// arc, its sense reversed by a mirror.
 bool UniteArc(TBox& b, const TMap& M, const TFPoint& c, const TFPoint& s, const TFPoint& e, TRotateOrient o) {
+  if (!M.KeepsShapes()) {
+    if (Q::Distance(s, c) <= 0.0) return false;
+    UniteArcUnequal(b, M, c, s, e, o);
+    return true;
+  }
   const TRotateOrient sense = M.Mirrors() ? (o == oCCW ? oCW : oCCW) : o;
   TBox ab;
   if (!TVectQueryer::GetMinMax_Arc(M(c), M(s), M(e), sense, ab.MinX, ab.MinY, ab.MaxX, ab.MaxY)) return false;
@@ -448,6 +515,8 @@ void UniteCurves(TBox& b, const TMap& M, const lumitra::TLineCurveList& aList) {
 
 bool SymbolBox(TVectSymbol& aSymbol, TValueUnit aDataUnit, const TVectCam* PHostCam, const int32_t* pActStep,
                const int32_t* pActLayer, const TMap& M, TBox& aBox);
+bool ScaledSymbolBox(TVectSymbol& S, const TFPoint& aScale, TValueUnit aDataUnit, const TVectCam* PHostCam,
+                     const int32_t* pActStep, const int32_t* pActLayer, const TMap& M, TBox& aBox);
 void LayerBox(TVectLayer& aLayer, TValueUnit aDataUnit, const TVectCam* PHostCam, const int32_t* pActStep,
               const int32_t* pActLayer, const int32_t* pAtNet, const TMap& M, bool aStore, TBox& aBox);
 
@@ -497,21 +566,21 @@ bool StrokeBox(const TVectObject& aObj, const TVectSymbol& S, TValueUnit aDataUn
                                              pActStep, pActLayer);
 }
 
-// The boxes of symbols through the linear parts of maps, kept for one block
-// query: the objects of one symbol at one turn share one measure, each
-// moved to its place.
+// The boxes of symbols at flash scales through the linear parts of maps,
+// kept for one block query: the objects of one symbol at one scale and one
+// turn share one measure, each moved to its place.
 class TSymbolTurnBoxes {
  public:
   TSymbolTurnBoxes(TValueUnit aDataUnit, const TVectCam* PHostCam, const int32_t* pActStep, const int32_t* pActLayer)
       : FUnit(aDataUnit), FCam(PHostCam), FStep(pActStep), FLayer(pActLayer) {}
 
-  // The box of S through M.
-  TBox Through(TVectSymbol& S, const TMap& M) {
-    const TKey key{&S, M.A, M.B, M.C, M.D};
+  // The box of S scaled by aScale (ScaledSymbolBox), through M.
+  TBox Through(TVectSymbol& S, const TFPoint& aScale, const TMap& M) {
+    const TKey key{&S, aScale.X, aScale.Y, M.A, M.B, M.C, M.D};
     auto it = FDone.find(key);
     if (it == FDone.end()) {
       TBox b;
-      SymbolBox(S, FUnit, FCam, FStep, FLayer, M.Linear(), b);
+      ScaledSymbolBox(S, aScale, FUnit, FCam, FStep, FLayer, M.Linear(), b);
       it = FDone.emplace(key, b).first;
     }
     TBox b = it->second;
@@ -520,7 +589,7 @@ class TSymbolTurnBoxes {
   }
 
  private:
-  using TKey = std::tuple<const TVectSymbol*, double, double, double, double>;
+  using TKey = std::tuple<const TVectSymbol*, double, double, double, double, double, double>;
   TValueUnit FUnit;
   const TVectCam* FCam;
   const int32_t* FStep;
@@ -530,20 +599,22 @@ class TSymbolTurnBoxes {
 
 // The box of a shape object placed at oCXY and through its own
 // step-and-repeat; aSymbolBox is the box of its symbol S where it stands.
-// A placement that keeps boxes axis-parallel maps that box; one that turns
-// measures the symbol's outline through the placement (through aTurns when
-// given).
+// An unscaled flash whose placement keeps boxes axis-parallel maps that
+// box; a scaled one, or one that turns, measures the symbol's outline at its
+// scale through the placement (through aTurns when given).
 TBox PlacedShapeBox(const TVectObject& aObj, TVectSymbol& S, const TBox& aSymbolBox, TValueUnit aDataUnit,
                     const TVectCam* PHostCam, const int32_t* pActStep, const int32_t* pActLayer,
                     TSymbolTurnBoxes* aTurns) {
   const TMap place = ObjectMap(aObj);
+  const TFPoint scale = lumitra::DrawnFlashScale(aObj);
+  const bool scaled = scale.X != 1.0 || scale.Y != 1.0;
   TBox b;
-  if (place.KeepsBoxes())
+  if (place.KeepsBoxes() && !scaled)
     UniteBox(b, place, aSymbolBox);
   else if (aTurns)
-    b = aTurns->Through(S, place);
+    b = aTurns->Through(S, scale, place);
   else
-    SymbolBox(S, aDataUnit, PHostCam, pActStep, pActLayer, place, b);
+    ScaledSymbolBox(S, scale, aDataUnit, PHostCam, pActStep, pActLayer, place, b);
   return b;
 }
 
@@ -567,7 +638,7 @@ bool TypeBox(TVectSymbol& aSymbol, TValueUnit aDataUnit, const TVectCam* PHostCa
       std::vector<TFPoint> points;
       if (DecodedPoints(drawn, aDataUnit, PHostCam, pActStep, pActLayer, false, points)) {
         UniteMappedPoints(b, M, points);
-        b.Grow(drawn.srLineWidth / 2.0);
+        GrowPen(b, M, drawn.srLineWidth / 2.0);
         aPen = true;
         break;
       }
@@ -765,8 +836,26 @@ bool SymbolBox(TVectSymbol& aSymbol, TValueUnit aDataUnit, const TVectCam* PHost
   if (static_cast<uint32_t>(aSymbol.srSymbTp) > static_cast<uint32_t>(stOdbOvalThermalOpen)) return false;
   bool pen = false;
   if (!TypeBox(aSymbol, aDataUnit, PHostCam, pActStep, pActLayer, M, aBox, pen)) aBox = TBox{};
-  if (aBox.Found() && !pen) aBox.Grow(aSymbol.srLineWidth / 2.0);
+  if (aBox.Found() && !pen) GrowPen(aBox, M, aSymbol.srLineWidth / 2.0);
   return aBox.Found();
+}
+
+// The box of what symbol S draws as a flash scaled by aScale
+// (DrawnFlashScale), through M. The scale is the model's: the symbol scaled
+// in its own axes about its origin, its sizes and pen with it
+// (Scale_TVectSymbol, as the painter and the DXF writer scale a flash), so
+// it is measured as a scaled copy. A symbol that reaches into a symbol
+// layer is not copied (scaling the copy would scale the job's layer): the
+// scale is one more linear part of its map.
+bool ScaledSymbolBox(TVectSymbol& S, const TFPoint& aScale, TValueUnit aDataUnit, const TVectCam* PHostCam,
+                     const int32_t* pActStep, const int32_t* pActLayer, const TMap& M, TBox& aBox) {
+  if (aScale.X == 1.0 && aScale.Y == 1.0) return SymbolBox(S, aDataUnit, PHostCam, pActStep, pActLayer, M, aBox);
+  if (lumitra::ReachesSymbolLayer(S))
+    return SymbolBox(S, aDataUnit, PHostCam, pActStep, pActLayer, M.After(TMap::Scale(aScale.X, aScale.Y)), aBox);
+  TVectSymbol scaled;
+  TVectManager::Assign_TVectSymbol(scaled, S, std::string(), false);
+  TVectEditor::Scale_TVectSymbol(scaled, aScale.X, aScale.Y, &ZeroFPoint, true);
+  return SymbolBox(scaled, aDataUnit, PHostCam, pActStep, pActLayer, M, aBox);
 }
 
 // A shape object's symbol box as the block query caches it: measured once
@@ -827,7 +916,8 @@ TBox BlockBoxThrough(TDynVectSymbols& aSymbols, TLayerBlock& aBlock, TValueUnit 
     TBox ob;
     switch (obj.ObjType) {
       case otShape:
-        if (!S.srStates.Contains(ssHide)) ob = turns.Through(S, M.After(ObjectMap(obj)));
+        if (!S.srStates.Contains(ssHide))
+          ob = turns.Through(S, lumitra::DrawnFlashScale(obj), M.After(ObjectMap(obj)));
         break;
       case otLine:
       case otArc: {

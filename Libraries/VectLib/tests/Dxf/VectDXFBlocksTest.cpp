@@ -16,6 +16,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "WriterTestSupport.h"
@@ -697,6 +698,68 @@ TEST_F(DxfBlocksTest, AReadDrawingWrittenAgainKeepsItsNesting) {
     ExpectNear({u0, v0}, {x0, y0}, 1e-5, what);
     ExpectNear({u1, v1}, {x1, y1}, 1e-5, what);
   }
+}
+
+// ezdxf's extents of a drawing's model space, and its header's $EXTMIN and
+// $EXTMAX when it states them (ezdxf_extents.py).
+struct TEzdxfExtents {
+  TFPoint Min, Max;
+  std::optional<std::pair<TFPoint, TFPoint>> Header;
+};
+
+bool ExtentsByEzdxf(const std::string& dxfFile, const TTempFolder& temp, TEzdxfExtents& out) {
+  out = {};
+  std::vector<std::string> lines;
+  if (!RunEzdxf("ezdxf_extents.py", dxfFile, temp, lines)) return false;
+  bool found = false;
+  for (const std::string& line : lines) {
+    std::istringstream s(line);
+    std::string word;
+    TFPoint lo, hi;
+    s >> word >> lo.X >> lo.Y >> hi.X >> hi.Y;
+    if (word == "extents") {
+      out.Min = lo;
+      out.Max = hi;
+      found = true;
+    } else if (word == "header") {
+      out.Header = std::make_pair(lo, hi);
+    }
+  }
+  EXPECT_TRUE(found) << "ezdxf reported no extents";
+  return found;
+}
+
+// inserts_of_plain_lines.dxf inserts a block of lines unscaled, at half
+// scale turned by -135 degrees and turned by 45, and a block of a closed
+// poly-line at twice its size. The layer read from it has the box ezdxf
+// gives the drawing, every insert measured at its scale and turn; the DXF
+// written from it states that box in its header, and ezdxf finds the
+// written drawing in it.
+TEST_F(DxfBlocksTest, ExtentsOfScaledAndTurnedInsertsAreTheBoxEzdxfGives) {
+  const std::string original = DxfData + "inserts_of_plain_lines.dxf";
+  TEzdxfExtents want;
+  ASSERT_TRUE(ExtentsByEzdxf(original, dir, want));
+  ASSERT_TRUE(dxf->LoadDXF_TVectLayer(original, cam, 0, 0, uMM, nullptr, ccASCII));
+  TVectLayer& lyr = Layer();
+  ASSERT_EQ(lyr.LyrDataUnit, uMM);
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  ASSERT_TRUE(TVectQueryer::GetMinMax_TVectLayer(lyr, x0, y0, x1, y1, lyr.LyrDataUnit, &cam, nullptr, nullptr,
+                                                 nullptr));
+  ExpectNear({x0, y0}, want.Min, 1e-9, "layer box, lower left");
+  ExpectNear({x1, y1}, want.Max, 1e-9, "layer box, upper right");
+  // The box the reader left in the layer is the same.
+  ExpectNear({lyr.LyrMinMax.Left, lyr.LyrMinMax.Bottom}, want.Min, 1e-9, "stored box, lower left");
+  ExpectNear({lyr.LyrMinMax.Right, lyr.LyrMinMax.Top}, want.Max, 1e-9, "stored box, upper right");
+
+  const std::string fn = dir.File("written.dxf");
+  ASSERT_TRUE(dxf->SaveDXF_TVectCam(fn, cam, 0, 0, false, nullptr));
+  TEzdxfExtents written;
+  ASSERT_TRUE(ExtentsByEzdxf(fn, dir, written));
+  ASSERT_TRUE(written.Header.has_value());
+  ExpectNear(written.Header->first, want.Min, 1e-6, "header $EXTMIN");
+  ExpectNear(written.Header->second, want.Max, 1e-6, "header $EXTMAX");
+  ExpectNear(written.Min, want.Min, 1e-6, "written drawing, lower left");
+  ExpectNear(written.Max, want.Max, 1e-6, "written drawing, upper right");
 }
 
 }  // namespace

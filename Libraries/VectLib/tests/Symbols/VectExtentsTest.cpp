@@ -3,15 +3,18 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "M2dGVariable.h"
 #include "M2dShapeDecoder.h"
 #include "M2dStepRepeater.h"
+#include "VectEditor.h"
 #include "VectManager.h"
 #include "VectQueryer.h"
 #include "VectShapeDecoder.h"
+#include "WriterTestSupport.h"
 
 namespace {
 
@@ -628,11 +631,19 @@ TEST(VectExtentsTest, MeasuringByTheDecoderKeepsTheSharedBufferAndTheUnit) {
   shape->SetDataUnit(unit);
 }
 
+// The factors a flash draws its symbol with: a factor of 0 is 1.
+TFPoint DrawnScale(const TVectObject& o) {
+  const TFPoint s = o.Shape().oScaleXY;
+  return P(s.X == 0.0 ? 1.0 : s.X, s.Y == 0.0 ? 1.0 : s.Y);
+}
+
 // Every point of the layer's outlines where the layer puts them: each
 // shape's decoded outline at its place and through its own placement, each
 // stroke's decoded outline, each block at every step-and-repeat placement
-// and grid copy. A reference to a symbol layer stands for that layer's
-// points, expanded likewise.
+// and grid copy. A shape's symbol is decoded at the flash's scale as the
+// painter draws it (scaled in its own axes about its origin, its pen with
+// it). A reference to a symbol layer stands for that layer's points,
+// expanded likewise and scaled point by point.
 std::vector<TFPoint> ExpandedLayer(TVectLayer& lyr) {
   std::vector<TFPoint> out;
   for (TLayerBlock& blk : lyr.LyrBlocks) {
@@ -644,11 +655,16 @@ std::vector<TFPoint> ExpandedLayer(TVectLayer& lyr) {
         if (o.ObjType == otLine) {
           pts = DecodedPoints(Stroke(stRndLine, o.Line().oLineSXY, o.Line().oLineEXY, 2 * S.Point().ptRad));
         } else {
+          const TFPoint scale = DrawnScale(o);
           if (S.srSymbTp == stOutSymbolLayer) {
             const lumitra::TSymbOutSymbolLayer& ref = S.OutSymbolLayer();
             pts = ExpandedLayer((*ref.pOutSymbolLayers)[static_cast<std::size_t>(ref.OutSymbolLayerIndex)]);
+            for (TFPoint& p : pts) p = P(p.X * scale.X, p.Y * scale.Y);
           } else {
-            pts = DecodedPoints(S);
+            TVectSymbol scaled = S;
+            const TFPoint origin = P(0, 0);
+            TVectEditor::Scale_TVectSymbol(scaled, scale.X, scale.Y, &origin, true);
+            pts = DecodedPoints(scaled);
           }
           TStepRepeat own = o.objStepRepeat;
           own.srDatumnXY = o.Shape().oCXY;
@@ -777,15 +793,33 @@ std::vector<TFPoint> ExpandedStep(TVectCam& cam, int32_t aStep, int32_t aLyr) {
   return out;
 }
 
-TEST(VectExtentsTest, ChildStepsAtTurnedPlacementsAreMeasuredThroughTheirContents) {
-  // Panel places Board twice in a column pair, turned by 30 and mirrored;
-  // Board holds the block layer and places Via turned by 15 in two columns.
+// A job of steps of these names, without layers.
+TVectCam JobOfSteps(std::initializer_list<const char*> aNames) {
   TVectCam cam;
   cam.CamName = "job";
-  for (const char* name : {"Panel", "Board", "Via"}) {
+  for (const char* name : aNames) {
     TVectStep& s = cam.CamSteps.emplace_back();
     s.StepName = name;
   }
+  return cam;
+}
+
+// The box of layer 0 of step 0 with its child steps is the box of what it
+// draws, and step 1 keeps the box of what it draws where it stands.
+void ExpectStepBoxesAreTheBoxesOfTheirDrawing(TVectCam& cam) {
+  const TBox want = BoxOf(ExpandedStep(cam, 0, 0));
+  TBox got;
+  ASSERT_TRUE(VQ::GetMinMax_TVectStep(cam, 0, 0, got.MinX, got.MinY, got.MaxX, got.MaxY, nullptr));
+  ExpectBox(got, want.MinX, want.MinY, want.MaxX, want.MaxY, 2.5e-3);
+  const TBox own = BoxOf(ExpandedStep(cam, 1, 0));
+  EXPECT_NEAR(cam.CamSteps[1].StepMinMax.Left, own.MinX, 2.5e-3);
+  EXPECT_NEAR(cam.CamSteps[1].StepMinMax.Top, own.MaxY, 2.5e-3);
+}
+
+TEST(VectExtentsTest, ChildStepsAtTurnedPlacementsAreMeasuredThroughTheirContents) {
+  // Panel places Board twice in a column pair, turned by 30 and mirrored;
+  // Board holds the block layer and places Via turned by 15 in two columns.
+  TVectCam cam = JobOfSteps({"Panel", "Board", "Via"});
   cam.CamSteps[0].StepLayers.emplace_back();
   cam.CamSteps[1].StepLayers.push_back(TurnedBlockLayer());
   cam.CamSteps[1].StepDatumnXY = P(1, 1);
@@ -797,14 +831,224 @@ TEST(VectExtentsTest, ChildStepsAtTurnedPlacementsAreMeasuredThroughTheirContent
   cam.CamSteps[0].StepChildSteps.push_back(
       {"board", "Panel", {Placement(P(0.5, 0), 30, true, P(10, 0), 2, 1, 20, 0), Placement(P(0, 0), 30, false, P(0, 12))}});
 
-  const TBox want = BoxOf(ExpandedStep(cam, 0, 0));
-  TBox got;
-  ASSERT_TRUE(VQ::GetMinMax_TVectStep(cam, 0, 0, got.MinX, got.MinY, got.MaxX, got.MaxY, nullptr));
-  ExpectBox(got, want.MinX, want.MinY, want.MaxX, want.MaxY, 2.5e-3);
-  // Each step keeps its own box where it stands.
-  const TBox board = BoxOf(ExpandedStep(cam, 1, 0));
-  EXPECT_NEAR(cam.CamSteps[1].StepMinMax.Left, board.MinX, 2.5e-3);
-  EXPECT_NEAR(cam.CamSteps[1].StepMinMax.Top, board.MaxY, 2.5e-3);
+  ExpectStepBoxesAreTheBoxesOfTheirDrawing(cam);
+}
+
+TVectSymbol GroupOf(const std::vector<TVectSymbol>& aMembers, const std::string& aName = "g") {
+  TVectSymbol g = Make(stSymbolGroup, aName);
+  for (const TVectSymbol& m : aMembers) VM::Add_TVectSymbolList(g.Group().SymbolGrp, m);
+  return g;
+}
+
+// A block of plain lines: an open path and a closed triangle, off the
+// block's origin.
+TVectSymbol LinesBlock() {
+  TVectSymbol path = writer_test::Polygon({P(-1, 6), P(-1, 8), P(-3, 8), P(-3, 10), P(3, 10), P(3, 8), P(1, 8)});
+  path.srSymbTp = stPolyLine;
+  return GroupOf({path, writer_test::Polygon({P(0, 0), P(4, 0), P(0, 2), P(0, 0)})});
+}
+
+// One flash of a placement table: where, at which scale (0: none), turned
+// and mirrored by its own placement.
+struct TFlash {
+  TFPoint At;
+  TFPoint Scale;
+  double Deg = 0.0;
+  bool Mirror = false;
+};
+
+void AddFlash(TVectLayer& lyr, int32_t symbol, const TFlash& f) {
+  AddShape(lyr, symbol, f.At.X, f.At.Y);
+  TVectObject& o = *lyr.LyrBlocks[0].lbBooleanLayers[0].BLyrObjects.tail();
+  o.Shape().oScaleXY = f.Scale;
+  o.objStepRepeat.srCcwRotDeg = f.Deg;
+  TM2dStepRepeater::SetMirrorFlag(o.objStepRepeat, f.Mirror);
+}
+
+TBox LayerBox(TVectLayer& lyr) {
+  TBox b;
+  EXPECT_TRUE(VQ::GetMinMax_TVectLayer(lyr, b.MinX, b.MinY, b.MaxX, b.MaxY, uInch, nullptr, nullptr, nullptr, nullptr));
+  return b;
+}
+
+bool SameBox(const TBox& a, const TBox& b, double tol) {
+  return std::abs(a.MinX - b.MinX) <= tol && std::abs(a.MinY - b.MinY) <= tol && std::abs(a.MaxX - b.MaxX) <= tol &&
+         std::abs(a.MaxY - b.MaxY) <= tol;
+}
+
+// Flashes of groups and of single shapes at scales, alone and under turns,
+// mirrors and block placements, against the box of the outline the model
+// draws. Several flashes of one symbol at other scales and turns share one
+// block query, each where a box measured for another would show.
+TEST(VectExtentsTest, ScaledFlashesAreMeasuredAtTheirScaleUnderEveryPlacement) {
+  TVectSymbol roundRect = Turned(Rect(1, 0.5), 30);
+  roundRect.srSymbTp = stRndRect;
+  roundRect.Rect().rectCornerRad = 0.1;
+  TVectSymbol circle = Ellipse(stEllipse, 0.5, 0.5, 0);
+  circle.Ellipse().ellipseCXY = P(1.5, 0);
+  const TVectSymbol nested = GroupOf({GroupOf({LinesBlock()}, "inner"), roundRect}, "outer");
+  const TVectSymbol shapes = GroupOf({circle, Turned(Rect(1, 0.4), 30), Stroke(stRndLine, P(0, 1), P(2, 2), 0.2)});
+  const TVectSymbol thermal = Thermal(stOdbRndThermalRnd, 2, 1, 4, 0.2, 45, 0, 0, 0);
+  struct TCase {
+    const char* Name;
+    TVectSymbol Symbol;
+    std::vector<TFlash> Flashes;
+    TDynStepRepeats Block = {};  // the block's placements
+  };
+  const TCase cases[] = {
+      {"group of lines at twice its size", LinesBlock(), {{P(20, 25), P(2, 2)}}},
+      {"group of lines at half its size, turned -135", LinesBlock(), {{P(60, 5), P(0.5, 0.5), -135}}},
+      {"group of lines at 2 x 0.5", LinesBlock(), {{P(3, -2), P(2, 0.5)}}},
+      {"group of lines at 2 x 0.5, turned 30", LinesBlock(), {{P(3, -2), P(2, 0.5), 30}}},
+      {"group of lines at 0.5 x 2, mirrored", LinesBlock(), {{P(3, -2), P(0.5, 2), 0, true}}},
+      {"group of lines at 2 x 0.5, turned 30 and mirrored", LinesBlock(), {{P(3, -2), P(2, 0.5), 30, true}}},
+      {"group of lines, one factor missing, a quarter turn", LinesBlock(), {{P(3, -2), P(0, 2), 90}}},
+      {"group in a group at 2 x 0.5, turned 45", nested, {{P(1, 1), P(2, 0.5), 45}}},
+      {"group in a group at 1.5, mirrored", nested, {{P(1, 1), P(1.5, 1.5), 0, true}}},
+      {"circle, turned rectangle and stroke at 2 x 0.5, turned 30", shapes, {{P(0, 0), P(2, 0.5), 30}}},
+      {"circle, turned rectangle and stroke at 0.5 x 3, mirrored", shapes, {{P(0, 0), P(0.5, 3), 0, true}}},
+      {"thermal at 2 x 0.5, turned 20", thermal, {{P(0, 0), P(2, 0.5), 20}}},
+      {"group of lines at 2 x 0.5 turned 30 in a block turned 30, mirrored, 2 x 2",
+       LinesBlock(),
+       {{P(3, -2), P(2, 0.5), 30}},
+       {Placement(P(0.5, 0), 30, true, P(5, 1), 2, 2, 40, 30)}},
+      {"group in a group at 0.5 x 2 in a block at a quarter turn, 3 x 1",
+       nested,
+       {{P(1, 1), P(0.5, 2)}},
+       {Placement(P(0, 0), 90, false, P(-4, 0), 3, 1, 25, 0)}},
+      // One symbol at several scales and turns in one block query: the
+      // larger copies lie to the left and below, the smaller to the right
+      // and above, so a box kept for another scale moves a side.
+      {"one group at four scales", LinesBlock(),
+       {{P(0, 0), P(3, 3)}, {P(40, 0), P(0.5, 0.5)}, {P(0, -40), P(2, 0.5)}, {P(20, 40), {}}}},
+      {"one group at two scales and one turn", LinesBlock(),
+       {{P(0, 0), P(3, 3), 30}, {P(40, 40), P(0.5, 0.5), 30}, {P(20, 20), {}, 30}}},
+      {"one thermal at three scales and two turns", thermal,
+       {{P(0, 0), P(3, 3), 20}, {P(10, 10), P(0.5, 0.5), 20}, {P(5, 5), {}}, {P(-5, 12), P(1.5, 0.8)}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TVectLayer lyr;
+    lyr.LyrVectSymbols = {c.Symbol};
+    for (const TFlash& f : c.Flashes) AddFlash(lyr, 0, f);
+    lyr.LyrBlocks[0].lbStepRepeats = c.Block;
+    const TBox want = BoxOf(ExpandedLayer(lyr));
+    const TBox got = LayerBox(lyr);
+    ExpectBox(got, want.MinX, want.MinY, want.MaxX, want.MaxY, 2.5e-3);
+    if (c.Block.empty() && c.Flashes.size() == 1) {
+      // The object's own query measures it alike.
+      TBox obj;
+      ASSERT_TRUE(VQ::GetMinMax_TVectObject(*lyr.LyrBlocks[0].lbBooleanLayers[0].BLyrObjects.head(),
+                                            lyr.LyrVectSymbols, obj.MinX, obj.MinY, obj.MaxX, obj.MaxY, uInch,
+                                            nullptr, nullptr, nullptr));
+      ExpectBox(obj, got.MinX, got.MinY, got.MaxX, got.MaxY, 1e-9);
+    }
+    // The scales matter here: the flashes unscaled have another box.
+    for (TVectObject& o : lyr.LyrBlocks[0].lbBooleanLayers[0].BLyrObjects) o.Shape().oScaleXY = {};
+    EXPECT_FALSE(SameBox(LayerBox(lyr), want, 0.05));
+  }
+}
+
+// A flash whose scale is none by the model's rule (factors of 0 or 1, or a
+// negative factor, which is not applied) has exactly the box of the flash
+// without a scale.
+TEST(VectExtentsTest, ScalesThatAreNoneLeaveTheBoxAsItIs) {
+  for (const TFPoint scale : {P(0, 0), P(1, 1), P(1, 0), P(1 + 1e-12, 1), P(-2, 1), P(2, -1)}) {
+    SCOPED_TRACE(::testing::PrintToString(std::vector<double>{scale.X, scale.Y}));
+    for (const double deg : {0.0, 30.0}) {
+      TVectLayer plain;
+      plain.LyrVectSymbols = {LinesBlock(), Thermal(stOdbRndThermalRnd, 2, 1, 4, 0.2, 45, 0, 0, 0)};
+      AddFlash(plain, 0, {P(3, -2), {}, deg});
+      AddFlash(plain, 1, {P(-5, 1), {}, deg, true});
+      TVectLayer scaled = plain;
+      for (TVectObject& o : scaled.LyrBlocks[0].lbBooleanLayers[0].BLyrObjects) o.Shape().oScaleXY = scale;
+      const TBox want = LayerBox(plain);
+      const TBox got = LayerBox(scaled);
+      EXPECT_EQ(got.MinX, want.MinX);
+      EXPECT_EQ(got.MinY, want.MinY);
+      EXPECT_EQ(got.MaxX, want.MaxX);
+      EXPECT_EQ(got.MaxY, want.MaxY);
+    }
+  }
+}
+
+// A flash of a symbol-layer reference at a scale: the layer's contents
+// scaled point by point (a copy of such a symbol is never scaled, which
+// would scale the job's layer), so arcs become pieces of ellipses and round
+// pens ellipses; and a scaled flash inside a symbol layer placed turned.
+TEST(VectExtentsTest, ScaledSymbolLayerFlashesAreMeasuredThroughTheScale) {
+  TDynVectLayers symbolLayers(2);
+  TVectLayer& art = symbolLayers[0];
+  TVectSymbol round = Make(stPoint);
+  round.Point().ptRad = 0.1;
+  art.LyrVectSymbols = {Ellipse(stEllipse, 1, 0.4, 20), QuarterArc(0.1), LinesBlock(), round};
+  AddShape(art, 0, 2, 1);
+  AddShape(art, 1, 6, 2);
+  AddShape(art, 2, 0, -12);
+  TVectObject line;
+  line.ObjType = otLine;
+  line.Line().oLineSXY = P(0, 0);
+  line.Line().oLineEXY = P(1.5, -1);
+  line.objVectSymbId = 3;
+  TVectObject* last = nullptr;
+  ASSERT_TRUE(VM::Add_TVectObject02(art, 3, line, last, nullptr, true, nullptr));
+  TVectSymbol toArt = Make(stOutSymbolLayer, "art");
+  toArt.OutSymbolLayer().pOutSymbolLayers = &symbolLayers;
+  toArt.OutSymbolLayer().OutSymbolLayerIndex = 0;
+  // The second symbol layer flashes the art at 2 x 0.5, turned by 40.
+  symbolLayers[1].LyrVectSymbols = {toArt};
+  AddFlash(symbolLayers[1], 0, {P(1, 2), P(2, 0.5), 40});
+  TVectSymbol toPanel = Make(stOutSymbolLayer, "panel");
+  toPanel.OutSymbolLayer().pOutSymbolLayers = &symbolLayers;
+  toPanel.OutSymbolLayer().OutSymbolLayerIndex = 1;
+  const std::vector<TVectLayer> artBefore = {symbolLayers[0], symbolLayers[1]};
+
+  struct TCase {
+    const char* Name;
+    TVectSymbol Symbol;
+    TFlash Flash;
+  };
+  const TCase cases[] = {
+      {"art at 2 x 0.5", toArt, {P(10, -3), P(2, 0.5)}},
+      {"art at 0.5 x 2, turned 30", toArt, {P(10, -3), P(0.5, 2), 30}},
+      {"art at 1.5, a quarter turn, mirrored", toArt, {P(10, -3), P(1.5, 1.5), 90, true}},
+      {"art at 2 x 0.5 inside a layer placed turned 25, mirrored", toPanel, {P(10, -3), {}, 25, true}},
+      {"art at 2 x 0.5 inside a layer placed at 0.5 x 3, turned 25", toPanel, {P(10, -3), P(0.5, 3), 25}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TVectLayer host;
+    host.LyrVectSymbols = {c.Symbol};
+    AddFlash(host, 0, c.Flash);
+    const TBox want = BoxOf(ExpandedLayer(host));
+    ExpectBox(LayerBox(host), want.MinX, want.MinY, want.MaxX, want.MaxY, 2.5e-3);
+  }
+  // Measuring scaled nothing in the symbol layers.
+  for (std::size_t i = 0; i < artBefore.size(); ++i) {
+    const TVectLayer& now = symbolLayers[i];
+    const TVectObject& a = *now.LyrBlocks[0].lbBooleanLayers[0].BLyrObjects.head();
+    const TVectObject& b = *artBefore[i].LyrBlocks[0].lbBooleanLayers[0].BLyrObjects.head();
+    EXPECT_EQ(a.Shape().oCXY.X, b.Shape().oCXY.X);
+    EXPECT_EQ(a.Shape().oCXY.Y, b.Shape().oCXY.Y);
+  }
+  EXPECT_EQ(symbolLayers[0].LyrVectSymbols[0].Ellipse().ellipseRadX, 1.0);
+  EXPECT_EQ(symbolLayers[0].LyrVectSymbols[1].srLineWidth, 0.1);
+}
+
+// A child step placed turned and mirrored in a grid holds scaled flashes,
+// one of them turned: the step's box is the box of what it draws.
+TEST(VectExtentsTest, ScaledFlashesInChildStepsAtTurnedPlacements) {
+  TVectCam cam = JobOfSteps({"Panel", "Board"});
+  cam.CamSteps[0].StepLayers.emplace_back();
+  TVectLayer& board = cam.CamSteps[1].StepLayers.emplace_back();
+  board.LyrVectSymbols = {LinesBlock(), Thermal(stOdbRndThermalRnd, 2, 1, 4, 0.2, 45, 0, 0, 0)};
+  AddFlash(board, 0, {P(0, 0), P(2, 0.5), 30});
+  AddFlash(board, 1, {P(12, 3), P(3, 0.5)});
+  AddFlash(board, 0, {P(-6, 6), P(0.5, 0.5), 0, true});
+  cam.CamSteps[1].StepDatumnXY = P(1, 1);
+  cam.CamSteps[0].StepChildSteps.push_back(
+      {"board", "Panel", {Placement(P(0.5, 0), 30, true, P(10, 0), 2, 1, 40, 0), Placement(P(0, 0), 90, false, P(0, 50))}});
+  ExpectStepBoxesAreTheBoxesOfTheirDrawing(cam);
 }
 
 // Panel (step 0) places Board (step 1) turned by 90 degrees, mirrored and in
