@@ -848,6 +848,42 @@ std::map<std::string, std::vector<TFPoint>> WrittenPointsBySymbol(const TEzdxfEx
   return out;
 }
 
+// A drawing as ezdxf draws it, as our reader reads it into layer 0 of cam,
+// and as ezdxf draws the file our writer writes of that layer.
+struct TThreeReadings {
+  TEzdxfExpanded Source;
+  std::vector<TModelCopy> Model;
+  std::map<std::string, std::vector<TFPoint>> Written;  // by symbol
+};
+bool ReadThreeWays(const std::string& aText, TVectCam& cam, TVectDXFManager& dxf, const TTempFolder& dir,
+                   TThreeReadings& out) {
+  const std::string source = dir.File("source.dxf");
+  std::ofstream(source, std::ios::binary) << aText;
+  if (!ExpandWithEzdxf(source, dir, out.Source)) return false;
+  if (!dxf.LoadDXF_TVectLayer(source, cam, 0, 0, uInch, nullptr, ccASCII)) {
+    ADD_FAILURE() << "not read: " << source;
+    return false;
+  }
+  out.Model = ModelCopies(cam);
+  const std::string written = dir.File("written.dxf");
+  if (!dxf.SaveDXF_TVectCam(written, cam, 0, 0, false, nullptr)) {
+    ADD_FAILURE() << "not written: " << written;
+    return false;
+  }
+  TEzdxfExpanded again;
+  if (!ExpandWithEzdxf(written, dir, again)) return false;
+  out.Written = WrittenPointsBySymbol(again);
+  return true;
+}
+
+// INSERT i of the drawing, of the block read as symbol aSymbol: the model's
+// flashes of the symbol and the written file's INSERTs of it draw it where
+// ezdxf draws it.
+void ExpectDrawnWhereEzdxfDrawsIt(TThreeReadings& r, std::size_t i, const std::string& aSymbol) {
+  ExpectSamePointSets(Joined(CopiesOf(r.Model, aSymbol)), r.Source.Points.at(i), 1e-6, aSymbol + " in the model");
+  ExpectSamePointSets(r.Written[aSymbol], r.Source.Points.at(i), 1e-5, aSymbol + " written");
+}
+
 // The points of the entities of one kind ezdxf draws, of every INSERT.
 std::vector<TFPoint> PointsOfKind(const TEzdxfExpanded& e, const std::string& aKind) {
   std::vector<TFPoint> out;
@@ -961,23 +997,13 @@ TEST_F(DxfBlocksTest, BlocksAreScaledTurnedAndMirroredAboutTheirBasePoints) {
     entities =
         Plus(entities, InsertGroups({name, at, cases[i].scale, cases[i].deg, 1, 1, 0.0, 0.0, cases[i].planeDown}));
   }
-  const std::string source = dir.File("bases.dxf");
-  std::ofstream(source, std::ios::binary) << DrawingText(blocks, entities);
-  TEzdxfExpanded want;
-  ASSERT_TRUE(ExpandWithEzdxf(source, dir, want));
-  ASSERT_EQ(want.Points.size(), cases.size());
-
-  ASSERT_TRUE(dxf->LoadDXF_TVectLayer(source, cam, 0, 0, uInch, nullptr, ccASCII));
-  const std::vector<TModelCopy> model = ModelCopies(cam);
-  ASSERT_EQ(model.size(), cases.size());
-  const std::string fn = dir.File("again.dxf");
-  ASSERT_TRUE(dxf->SaveDXF_TVectCam(fn, cam, 0, 0, false, nullptr));
-  TEzdxfExpanded again;
-  ASSERT_TRUE(ExpandWithEzdxf(fn, dir, again));
-  ASSERT_EQ(again.Points.size(), cases.size());
+  TThreeReadings read;
+  ASSERT_TRUE(ReadThreeWays(DrawingText(blocks, entities), cam, *dxf, dir, read));
+  ASSERT_EQ(read.Source.Points.size(), cases.size());
+  ASSERT_EQ(read.Model.size(), cases.size());
   for (std::size_t i = 0; i < cases.size(); ++i) {
-    ExpectSamePointSets(model[i].Points, want.Points[i], 1e-6, std::string(cases[i].name) + ": model");
-    ExpectSamePointSets(again.Points[i], want.Points[i], 1e-5, std::string(cases[i].name) + ": written");
+    SCOPED_TRACE(cases[i].name);
+    ExpectDrawnWhereEzdxfDrawsIt(read, i, "B" + std::to_string(i));
   }
 }
 
@@ -1025,28 +1051,17 @@ TEST_F(DxfBlocksTest, GridInsertsStandAtEveryCopyWhereEzdxfDrawsThem) {
     entities = Plus(entities, InsertGroups({name, at, c.scale, c.deg, c.columns, c.rows, c.columnSpacing,
                                             c.rowSpacing, c.planeDown}));
   }
-  const std::string source = dir.File("grids.dxf");
-  std::ofstream(source, std::ios::binary) << DrawingText(blocks, entities);
-  TEzdxfExpanded want;
-  ASSERT_TRUE(ExpandWithEzdxf(source, dir, want));
-  ASSERT_EQ(want.Points.size(), cases.size());
-
-  ASSERT_TRUE(dxf->LoadDXF_TVectLayer(source, cam, 0, 0, uInch, nullptr, ccASCII));
-  const std::vector<TModelCopy> model = ModelCopies(cam);
-  const std::string fn = dir.File("again.dxf");
-  ASSERT_TRUE(dxf->SaveDXF_TVectCam(fn, cam, 0, 0, false, nullptr));
-  TEzdxfExpanded again;
-  ASSERT_TRUE(ExpandWithEzdxf(fn, dir, again));
-  std::map<std::string, std::vector<TFPoint>> written = WrittenPointsBySymbol(again);
+  TThreeReadings read;
+  ASSERT_TRUE(ReadThreeWays(DrawingText(blocks, entities), cam, *dxf, dir, read));
+  ASSERT_EQ(read.Source.Points.size(), cases.size());
   for (std::size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(cases[i].name);
     const std::string name = "G" + std::to_string(i);
-    const std::size_t copies = want.Points[i].size() / MarkCorners;
-    const std::vector<std::vector<TFPoint>> mine = CopiesOf(model, name);
-    EXPECT_EQ(mine.size(), copies);
-    ExpectSamePointSets(Joined(mine), want.Points[i], 1e-6, "model");
-    EXPECT_EQ(written[name].size(), copies * MarkCorners);
-    ExpectSamePointSets(written[name], want.Points[i], 1e-5, "written");
+    ExpectDrawnWhereEzdxfDrawsIt(read, i, name);
+    // As many copies.
+    const std::size_t copies = read.Source.Points[i].size() / MarkCorners;
+    EXPECT_EQ(CopiesOf(read.Model, name).size(), copies);
+    EXPECT_EQ(read.Written[name].size(), copies * MarkCorners);
   }
 }
 
@@ -1086,25 +1101,13 @@ TEST_F(DxfBlocksTest, BlocksInsideBlocksKeepTheirBasePointsAndGrids) {
     placed.At.Y += 200.0 * static_cast<double>(i);
     entities = Plus(entities, InsertGroups(placed));
   }
-  const std::string source = dir.File("nested.dxf");
-  std::ofstream(source, std::ios::binary) << DrawingText(blocks, entities);
-  TEzdxfExpanded want;
-  ASSERT_TRUE(ExpandWithEzdxf(source, dir, want));
-  ASSERT_EQ(want.Points.size(), cases.size());
-
-  ASSERT_TRUE(dxf->LoadDXF_TVectLayer(source, cam, 0, 0, uInch, nullptr, ccASCII));
+  TThreeReadings read;
+  ASSERT_TRUE(ReadThreeWays(DrawingText(blocks, entities), cam, *dxf, dir, read));
+  ASSERT_EQ(read.Source.Points.size(), cases.size());
   for (const std::string& l : log) EXPECT_EQ(l.find("not read"), std::string::npos) << l;
-  const std::vector<TModelCopy> model = ModelCopies(cam);
-  const std::string fn = dir.File("again.dxf");
-  ASSERT_TRUE(dxf->SaveDXF_TVectCam(fn, cam, 0, 0, false, nullptr));
-  TEzdxfExpanded again;
-  ASSERT_TRUE(ExpandWithEzdxf(fn, dir, again));
-  std::map<std::string, std::vector<TFPoint>> written = WrittenPointsBySymbol(again);
   for (std::size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(cases[i].name);
-    const std::string name = "OUTER" + std::to_string(i);
-    ExpectSamePointSets(Joined(CopiesOf(model, name)), want.Points[i], 1e-6, "model");
-    ExpectSamePointSets(written[name], want.Points[i], 1e-5, "written");
+    ExpectDrawnWhereEzdxfDrawsIt(read, i, "OUTER" + std::to_string(i));
   }
 }
 
