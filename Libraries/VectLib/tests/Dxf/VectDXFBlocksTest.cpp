@@ -3,7 +3,8 @@
 // open or closed, texts, filled corners), flashes keep their scale, and a
 // drawing read and written again reads in ezdxf as the drawing it was read from. Blocks
 // that insert blocks are read through, a block that leads back into itself
-// is logged and left out.
+// is logged and left out. A block is placed by its base point, and an
+// INSERT with columns and rows stands at every copy of its grid.
 #include <gtest/gtest.h>
 
 #include <algorithm>
