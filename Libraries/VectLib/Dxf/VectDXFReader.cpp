@@ -20,12 +20,20 @@
 //   entity or section starts, or the file ends;
 // - a vertex bulge above 1 gives the arc of more than a half circle it
 //   stands for;
-// - an empty line after a code line is the empty value of that code.
+// - an empty line after a code line is the empty value of that code;
+// - a block's base point (groups 10 and 20 of the BLOCK) is the point every
+//   INSERT puts on its insertion point and scales and turns about: the
+//   block's group holds its members from the base point;
+// - an INSERT with columns and rows (a MINSERT: counts 70 and 71, spacings
+//   44 and 45) stands at every copy of its grid, turned with the INSERT: in
+//   ENTITIES its flash stands in a layer block of its own whose placements
+//   are the copies, inside a block every copy is a member.
 #include <algorithm>
 #include <cmath>
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -121,6 +129,122 @@ std::size_t MemberCount(const TVectSymbol& aGroup) {
 }
 
 constexpr std::size_t MaxNestedMembers = 1000000;
+// Copies of one grid INSERT beyond this are no drawing but a mistake: such
+// a grid is logged and left out, as every writer would write each copy.
+constexpr int64_t MaxGridCopies = 1000000;
+
+// Whether aDeg is a whole number of quarter turns, and which (0 to 3).
+bool QuarterTurn(double aDeg, int32_t& aQuarter) {
+  const double q = std::nearbyint(aDeg / 90.0);
+  if (!(std::fabs(aDeg - 90.0 * q) <= 1e-10 && std::fabs(q) < 1e9)) return false;
+  aQuarter = static_cast<int32_t>(((static_cast<int64_t>(q) % 4) + 4) % 4);
+  return true;
+}
+
+// p turned counter-clockwise about the origin by aDeg degrees; quarter
+// turns are exact, so a grid turned by one stays on the axes.
+TFPoint Turned(const TFPoint& p, double aDeg) {
+  int32_t quarter = 0;
+  if (QuarterTurn(aDeg, quarter)) {
+    switch (quarter) {
+      case 1: return {-p.Y, p.X};
+      case 2: return {-p.X, -p.Y};
+      case 3: return {p.Y, -p.X};
+      default: return p;
+    }
+  }
+  TFPoint r;
+  TM2dManager::RotateXY_Degree(0.0, 0.0, p.X, p.Y, aDeg, r.X, r.Y);
+  return r;
+}
+
+// The grid of copies an INSERT may ask for (a MINSERT): Columns copies
+// ColumnSpacing apart along the INSERT's own X axis, Rows copies RowSpacing
+// apart along its Y axis. The grid turns with the INSERT but does not scale
+// with it. As AutoCAD and ezdxf read it, a count below 2 or a spacing of 0
+// gives one copy along that axis (copies in one place draw nothing more).
+struct TInsertGrid {
+  int32_t Columns = 1, Rows = 1;
+  double ColumnSpacing = 0.0, RowSpacing = 0.0;
+
+  // Takes the grid's groups of an INSERT (70, 71, 44, 45); others pass.
+  void Read(int32_t aCode, double aValue) {
+    // Counts beyond any real grid only need to stay countable.
+    const auto count = [](double v) {
+      return std::isfinite(v) ? static_cast<int32_t>(std::clamp(v, -1e9, 1e9)) : 1;
+    };
+    switch (aCode) {
+      case 70: Columns = count(aValue); break;
+      case 71: Rows = count(aValue); break;
+      case 44: ColumnSpacing = aValue; break;
+      case 45: RowSpacing = aValue; break;
+      default: break;
+    }
+  }
+  static int32_t Used(int32_t aCount, double aSpacing) {
+    return aCount > 1 && std::isfinite(aSpacing) && !Q::IsEqual_Double(aSpacing, 0.0) ? aCount : 1;
+  }
+  int32_t UsedColumns() const { return Used(Columns, ColumnSpacing); }
+  int32_t UsedRows() const { return Used(Rows, RowSpacing); }
+  int64_t Copies() const { return static_cast<int64_t>(UsedColumns()) * UsedRows(); }
+  // Where copy (column, row) lies from the first, the grid turned by aDeg.
+  TFPoint Offset(int32_t aColumn, int32_t aRow, double aDeg) const {
+    const double x = UsedColumns() > 1 ? aColumn * ColumnSpacing : 0.0;
+    const double y = UsedRows() > 1 ? aRow * RowSpacing : 0.0;
+    return Turned({x, y}, aDeg);
+  }
+};
+
+// The block placements that stand a flash at every copy of a grid turned by
+// aDeg and, when aMirror, mirrored in X: copy (i, j) at the flash plus the
+// turned (i × column spacing, j × row spacing). A placement's pitches run
+// along the world axes, so a grid turned by quarter turns is one placement
+// (columns and rows swapped by an odd quarter, negative pitches counted from
+// the other corner) and any other grid one placement per copy.
+TDynStepRepeats GridPlacements(const TInsertGrid& aGrid, double aDeg, bool aMirror) {
+  const auto world = [&](int32_t i, int32_t j) {
+    TFPoint p = aGrid.Offset(i, j, aDeg);
+    if (aMirror) p.X = -p.X;
+    return p;
+  };
+  TStepRepeat one;
+  one.srNX = one.srNY = 1;
+  TDynStepRepeats out;
+  int32_t quarter = 0;
+  if (QuarterTurn(aDeg, quarter)) {
+    const TFPoint u = world(1, 0), v = world(0, 1);
+    TStepRepeat r = one;
+    if (quarter % 2 == 1) {
+      r.srNX = aGrid.UsedRows();
+      r.srNY = aGrid.UsedColumns();
+      r.srDX = v.X;
+      r.srDY = u.Y;
+    } else {
+      r.srNX = aGrid.UsedColumns();
+      r.srNY = aGrid.UsedRows();
+      r.srDX = u.X;
+      r.srDY = v.Y;
+    }
+    if (r.srDX < 0.0) {
+      r.srShiftXY.X = (r.srNX - 1) * r.srDX;
+      r.srDX = -r.srDX;
+    }
+    if (r.srDY < 0.0) {
+      r.srShiftXY.Y = (r.srNY - 1) * r.srDY;
+      r.srDY = -r.srDY;
+    }
+    out.push_back(r);
+    return out;
+  }
+  out.reserve(static_cast<std::size_t>(aGrid.Copies()));
+  for (int32_t j = 0; j < aGrid.UsedRows(); ++j)
+    for (int32_t i = 0; i < aGrid.UsedColumns(); ++i) {
+      TStepRepeat r = one;
+      r.srShiftXY = world(i, j);
+      out.push_back(r);
+    }
+  return out;
+}
 
 // The nth point of a point list (created as four points).
 TFPoint* NthPoint(TVecPointList& aList, int32_t n) {
@@ -142,10 +266,13 @@ class TDxfReader {
 
   // One line of the file; throws on a number that does not convert.
   void LineStep(const std::string& aLine);
-  // The end of the file ends the last entity and fills nested INSERTs.
+  // The end of the file ends the last entity, moves every block to its base
+  // point, fills nested INSERTs and adds the blocks of grid INSERTs.
   void Finish() {
     EndEntity(true);
+    MoveBlocksToBasePoints();
     ResolveNestedInserts();
+    AddGridBlocks();
   }
 
   std::deque<TVectSymbol>& Symbols() { return FSymbols; }
@@ -183,6 +310,21 @@ class TDxfReader {
   void FinishEllipse();
   // The INSERT's rotation and mirror, once all its groups are read.
   void FinishInsert();
+  // An INSERT of ENTITIES with a grid of copies leaves the layer's block
+  // for a block of its own, placed at every copy (AddGridBlocks); one of
+  // too many copies is logged and left out.
+  void PlaceInsertGrid();
+  void AddGridBlocks();
+  // A block's members are given from its base point, which every INSERT
+  // puts on its insertion point: the members move by the opposite of the
+  // base point, so that the group's origin is its base point.
+  void MoveBlocksToBasePoints();
+  // The turn of an INSERT (group 50) in the counter-clockwise sense; a turn
+  // that is no number leaves a grid unturned.
+  double InsertTurn(double aDeg) const {
+    const double deg = FClockwise ? -aDeg : aDeg;
+    return std::isfinite(deg) ? deg : 0.0;
+  }
   void LwVertexGroup(int32_t aCode, double aValue);
   void UpdateTextAnchor();
   void VertexX(double x);
@@ -224,6 +366,7 @@ class TDxfReader {
   bool FHasRatio = false;
   double FParam0 = 0.0, FParam1 = 2.0 * std::numbers::pi;  // ELLIPSE start and end parameter
   double FInsertDeg = 0.0;                      // INSERT rotation
+  TInsertGrid FGrid;                            // INSERT grid of copies
   TFPoint FAlign;
   bool FHasAlignX = false, FHasAlignY = false;
   int32_t FHJust = 0, FVJust = 0;
@@ -244,8 +387,17 @@ class TDxfReader {
   bool FVertexHasX = false;  // the current vertex gave its X
   // The current entity is a VERTEX or SEQEND of the open poly-line.
   bool FContinuing = false;
-  // Between "0" "BLOCK" and the block's first member: group 2 names it.
+  // Between "0" "BLOCK" and the block's first member: group 2 names it,
+  // groups 10 and 20 give its base point.
   bool FBlockHeader = false;
+  std::map<TVectSymbol*, TFPoint> FBasePoints;
+  // Flashes of grid INSERTs, taken out of the layer's block, with their
+  // placements.
+  struct TGridFlash {
+    std::unique_ptr<TVectObject> Flash;
+    TDynStepRepeats Placements;
+  };
+  std::vector<TGridFlash> FGridFlashes;
   std::map<std::string, int32_t> FSkipped;
 
   // An INSERT inside a block: a group member that becomes a placed copy of
@@ -259,6 +411,7 @@ class TDxfReader {
     TFPoint Scale{1.0, 1.0};
     double Deg = 0.0;
     bool Mirror = false;
+    TInsertGrid Grid;
   };
   std::vector<TNestedInsert> FNested;
   TNestedInsert* CurrentNested() {
@@ -472,6 +625,7 @@ void TDxfReader::EntityStart(const std::string& aName) {
   FParam0 = 0.0;
   FParam1 = 2.0 * std::numbers::pi;
   FInsertDeg = 0.0;
+  FGrid = {};
   FAlign = {};
   FHasAlignX = FHasAlignY = false;
   FHJust = FVJust = 0;
@@ -673,11 +827,53 @@ void TDxfReader::EndEntity(bool aClosePolyline) {
         FObj->objStates.Include(ssHide);
     }
   }
+  // The grid of copies goes with the insertion point as placed above.
+  if (FEntity == deInsert && !InBlocks() && FObj) PlaceInsertGrid();
   if (aClosePolyline && FPolyOpen) ClosePolyline();
   FEntity = deNone;
   FContinuing = false;
   FObj = nullptr;
   FSymIdx = -1;
+}
+
+void TDxfReader::PlaceInsertGrid() {
+  const int64_t copies = FGrid.Copies();
+  if (copies <= 1) return;
+  lumitra::TVectObjectList& objects = FLayer.LyrBlocks.back().lbBooleanLayers.back().BLyrObjects;
+  if (objects.tail() != FObj) return;
+  if (copies > MaxGridCopies) {
+    const TVectSymbol& block = FSymbols[static_cast<std::size_t>(FObj->objVectSymbId)];
+    FMgr.Log(Format("   INSERT of %s: grid of %d x %d copies not read (too many copies)",
+                    block.srName.value_or(std::string()).c_str(), FGrid.UsedColumns(), FGrid.UsedRows()));
+    ++FSkipped["INSERT"];
+    objects.Delete(FObj);
+  } else {
+    TGridFlash grid;
+    grid.Placements = GridPlacements(FGrid, InsertTurn(FInsertDeg), FMirror);
+    grid.Flash.reset(objects.Unlink(FObj));
+    FGridFlashes.push_back(std::move(grid));
+  }
+  FObj = nullptr;
+  FSymIdx = -1;
+}
+
+void TDxfReader::AddGridBlocks() {
+  for (TGridFlash& grid : FGridFlashes) {
+    int32_t b = 0;
+    TVectManager::NewOneTLayerBlock(FLayer, b, Format("Blk%d_%d", static_cast<int32_t>(FLayer.LyrBlocks.size()), 0));
+    TLayerBlock& block = FLayer.LyrBlocks[static_cast<std::size_t>(b)];
+    block.lbBooleanLayers.back().BLyrObjects.Adopt(std::move(grid.Flash));
+    block.lbStepRepeats = std::move(grid.Placements);
+  }
+  FGridFlashes.clear();
+}
+
+void TDxfReader::MoveBlocksToBasePoints() {
+  for (const auto& [block, base] : FBasePoints) {
+    if (Q::IsEqual_TFPoint(base, ZeroFPoint)) continue;
+    // Its INSERTs are still empty: their copies move as they are placed.
+    TVectEditor::Shift_TVectSymbol(*block, -base.X, -base.Y);
+  }
 }
 
 void TDxfReader::ResolveNestedInserts() {
@@ -699,8 +895,11 @@ void TDxfReader::ResolveNestedInserts() {
       const std::string blockName = aBlock->srName.value_or(std::string());
       TVectSymbol* target = blockNamed(n.Name);
       if (target) fill(target);
-      const std::size_t members = target ? MemberCount(*target) : 0;
-      const bool tooMany = copied + members > MaxNestedMembers;
+      // Every further copy of a grid is one more member holding as many as
+      // the block.
+      const auto copies = static_cast<std::size_t>(std::min<int64_t>(n.Grid.Copies(), MaxGridCopies + 1));
+      const std::size_t members = target ? MemberCount(*target) * copies + (copies - 1) : 0;
+      const bool tooMany = copies > static_cast<std::size_t>(MaxGridCopies) || copied + members > MaxNestedMembers;
       if (!target || state[target] != Filled || tooMany) {
         FMgr.Log(Format("   Block %s: INSERT of %s not read (%s)", blockName.c_str(), n.Name.c_str(),
                         !target ? "no such block" : tooMany ? "too many copies" : "it contains this block"));
@@ -709,20 +908,42 @@ void TDxfReader::ResolveNestedInserts() {
         n.Member = nullptr;
         continue;
       }
-      // DXF scales, turns, then moves; a negative scale mirrors, and a
-      // plane seen from below mirrors the placed copy.
       copied += members;
+      // DXF scales, turns, then moves; a negative scale mirrors, and a
+      // plane seen from below mirrors the placed copy. A grid's copies lie
+      // along the turned axes, in the plane of the INSERT.
       const bool hidden = n.Member->srStates.Contains(ssHide);
-      TVectManager::Assign_TVectSymbol(*n.Member, *target, std::string(), false);
-      const TFPoint origin{0.0, 0.0};
-      TVectEditor::Scale_TVectSymbol(*n.Member, std::fabs(n.Scale.X), std::fabs(n.Scale.Y), &origin, true);
-      if (n.Scale.X < 0.0) TVectEditor::MirrorX_TVectSymbol(*n.Member, 0.0);
-      if (n.Scale.Y < 0.0) TVectEditor::MirrorY_TVectSymbol(*n.Member, 0.0);
-      const double deg = FClockwise ? -n.Deg : n.Deg;
-      if (!Q::IsEqual_Double(deg, 0.0)) TVectEditor::Rotate_TVectSymbol(*n.Member, 0.0, 0.0, deg);
-      TVectEditor::Shift_TVectSymbol(*n.Member, n.At.X, n.At.Y);
-      if (n.Mirror) TVectEditor::MirrorX_TVectSymbol(*n.Member, 0.0);
-      if (hidden) n.Member->srStates.Include(ssHide);
+      const double deg = InsertTurn(n.Deg);
+      const auto base = FBasePoints.find(aBlock);
+      const TFPoint blockBase = base != FBasePoints.end() ? base->second : ZeroFPoint;
+      const auto place = [&](TVectSymbol& aCopy, const TFPoint& aAt) {
+        TVectManager::Assign_TVectSymbol(aCopy, *target, std::string(), false);
+        const TFPoint origin{0.0, 0.0};
+        TVectEditor::Scale_TVectSymbol(aCopy, std::fabs(n.Scale.X), std::fabs(n.Scale.Y), &origin, true);
+        if (n.Scale.X < 0.0) TVectEditor::MirrorX_TVectSymbol(aCopy, 0.0);
+        if (n.Scale.Y < 0.0) TVectEditor::MirrorY_TVectSymbol(aCopy, 0.0);
+        if (!Q::IsEqual_Double(deg, 0.0)) TVectEditor::Rotate_TVectSymbol(aCopy, 0.0, 0.0, deg);
+        TVectEditor::Shift_TVectSymbol(aCopy, aAt.X, aAt.Y);
+        if (n.Mirror) TVectEditor::MirrorX_TVectSymbol(aCopy, 0.0);
+        // The placed copy is drawn in the block, whose members lie from its
+        // base point.
+        if (!Q::IsEqual_TFPoint(blockBase, ZeroFPoint))
+          TVectEditor::Shift_TVectSymbol(aCopy, -blockBase.X, -blockBase.Y);
+        if (hidden) aCopy.srStates.Include(ssHide);
+      };
+      TVectSymbol* last = n.Member;
+      for (int32_t j = 0; j < n.Grid.UsedRows(); ++j)
+        for (int32_t i = 0; i < n.Grid.UsedColumns(); ++i) {
+          const TFPoint d = n.Grid.Offset(i, j, deg);
+          const TFPoint at{n.At.X + d.X, n.At.Y + d.Y};
+          if (i == 0 && j == 0) {
+            place(*n.Member, at);
+            continue;
+          }
+          TVectSymbol copy;
+          place(copy, at);
+          last = aBlock->Group().SymbolGrp.Insert(std::move(copy), last->next);
+        }
     }
     state[aBlock] = Filled;
   };
@@ -948,10 +1169,15 @@ void TDxfReader::EntityGroup() {
     return;
   }
 
-  if (InBlocks()) {
-    if (code == 2 && G.Kind == lkText && FBlock && FBlockHeader) {
+  if (InBlocks() && FBlock && FBlockHeader) {
+    if (code == 2 && G.Kind == lkText) {
       FBlock->srName = G.TextValue;
       FMember = nullptr;
+      return;
+    }
+    if ((code == 10 || code == 20) && number) {
+      TFPoint& base = FBasePoints[FBlock];
+      (code == 10 ? base.X : base.Y) = real;
       return;
     }
   }
@@ -1082,6 +1308,7 @@ void TDxfReader::EntityGroup() {
         if (code == 41) n->Scale.X = real;
         if (code == 42) n->Scale.Y = real;
         if (code == 50) n->Deg = real;
+        n->Grid.Read(code, real);
         return;
       }
       if (code == 2 && G.Kind == lkText && !FObj) {
@@ -1102,6 +1329,7 @@ void TDxfReader::EntityGroup() {
       if (code == 41) FObj->Shape().oScaleXY.X = real;
       if (code == 42) FObj->Shape().oScaleXY.Y = real;
       if (code == 50) FInsertDeg = real;
+      FGrid.Read(code, real);
       return;
     default:
       return;

@@ -3,7 +3,8 @@
 // open or closed, texts, filled corners), flashes keep their scale, and a
 // drawing read and written again reads in ezdxf as the drawing it was read from. Blocks
 // that insert blocks are read through, a block that leads back into itself
-// is logged and left out.
+// is logged and left out. A block is placed by its base point, and an
+// INSERT with columns and rows stands at every copy of its grid.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include "M2dGVariable.h"
 #include "M2dManager.h"
 #include "M2dStepRepeater.h"
+#include "M2dUnitSwitcher.h"
 #include "VectEditor.h"
 #include "Process.h"
 #include "VectDXFManager.h"
@@ -112,12 +114,16 @@ bool ReadWithEzdxf(const std::string& dxfFile, const TTempFolder& temp, std::vec
   return true;
 }
 
-// What ezdxf draws of a drawing (ezdxf_expand.py): every model-space INSERT
-// expanded, nested references included, as corner points in the world, and
-// the blocks each block inserts.
+// What ezdxf draws of a drawing (ezdxf_expand.py): the extents of the model
+// space, every model-space INSERT expanded, nested references and grids of
+// copies included, as corner points in the world with the kind of entity
+// each belongs to, and the blocks each block inserts.
 struct TEzdxfExpanded {
+  bool HasExtents = false;
+  TFPoint ExtMin, ExtMax;
   std::vector<std::string> InsertNames;
-  std::vector<std::vector<TFPoint>> Points;  // per INSERT
+  std::vector<std::vector<TFPoint>> Points;      // per INSERT
+  std::vector<std::vector<std::string>> Kinds;   // per INSERT, one per point
   std::map<std::string, std::vector<std::string>> Nests;
 };
 
@@ -130,14 +136,20 @@ bool ExpandWithEzdxf(const std::string& dxfFile, const TTempFolder& temp, TEzdxf
     std::istringstream s(line);
     std::string word, name;
     s >> word;
-    if (word == "insert") {
+    if (word == "extents") {
+      s >> out.ExtMin.X >> out.ExtMin.Y >> out.ExtMax.X >> out.ExtMax.Y;
+      out.HasExtents = true;
+    } else if (word == "insert") {
       s >> name;
       out.InsertNames.push_back(name);
       out.Points.emplace_back();
+      out.Kinds.emplace_back();
     } else if (word == "point" && !out.Points.empty()) {
       TFPoint p;
-      s >> p.X >> p.Y;
+      std::string kind;
+      s >> p.X >> p.Y >> kind;
       out.Points.back().push_back(p);
+      out.Kinds.back().push_back(kind);
     } else if (word == "block") {
       s >> block;
       out.Nests[block];
@@ -179,7 +191,11 @@ class DxfBlocksTest : public ::testing::Test {
     NewLayer(cam, 0, "L");
     dxf->SetOnOutputLogInfo([this](const std::string& s) { log.push_back(s); });
   }
-  void TearDown() override { dxf->SetOnOutputLogInfo(nullptr); }
+  void TearDown() override {
+    dxf->SetOnOutputLogInfo(nullptr);
+    dxf->SetConvertXXXPolyLineToXXXPolygon(false);
+    dxf->SetConvertToSolidPolygon(false);
+  }
   TVectLayer& Layer() { return cam.CamSteps[0].StepLayers[0]; }
   bool Logged(const std::string& line) const { return std::find(log.begin(), log.end(), line) != log.end(); }
   bool LoadText(const std::string& text) {
@@ -760,6 +776,457 @@ TEST_F(DxfBlocksTest, ExtentsOfScaledAndTurnedInsertsAreTheBoxEzdxfGives) {
   ExpectNear(written.Header->second, want.Max, 1e-6, "header $EXTMAX");
   ExpectNear(written.Min, want.Min, 1e-6, "written drawing, lower left");
   ExpectNear(written.Max, want.Max, 1e-6, "written drawing, upper right");
+}
+
+// ---------------------------------------------------------------- base points and grids
+
+// Drawings written group by group, of the entities of the oldest form
+// (POLYLINE and VERTEX) that ezdxf reads without tables.
+using TGroups = std::vector<std::pair<int, std::string>>;
+
+std::string Num(double v) {
+  char b[40];
+  std::snprintf(b, sizeof b, "%.12g", v);
+  return b;
+}
+
+TGroups Plus(TGroups a, const TGroups& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+std::string DrawingText(const TGroups& aBlocks, const TGroups& aEntities) {
+  TGroups g = {{0, "SECTION"}, {2, "HEADER"}, {0, "ENDSEC"}, {0, "SECTION"}, {2, "BLOCKS"}};
+  g = Plus(Plus(g, aBlocks), {{0, "ENDSEC"}, {0, "SECTION"}, {2, "ENTITIES"}});
+  g = Plus(Plus(g, aEntities), {{0, "ENDSEC"}, {0, "EOF"}});
+  std::string text;
+  for (const auto& [code, value] : g) text += std::to_string(code) + "\n" + value + "\n";
+  return text;
+}
+
+TGroups BlockGroups(const std::string& aName, const TFPoint& aBase, const TGroups& aBody) {
+  TGroups g = {{0, "BLOCK"}, {8, "0"}, {2, aName}, {70, "0"}, {10, Num(aBase.X)}, {20, Num(aBase.Y)}, {30, "0.0"}};
+  return Plus(Plus(g, aBody), {{0, "ENDBLK"}});
+}
+
+TGroups LineGroups(const TFPoint& a, const TFPoint& b) {
+  return {{0, "LINE"}, {8, "0"}, {10, Num(a.X)}, {20, Num(a.Y)}, {11, Num(b.X)}, {21, Num(b.Y)}};
+}
+
+// A closed outline through the points.
+TGroups OutlineGroups(const std::vector<TFPoint>& aPoints) {
+  TGroups g = {{0, "POLYLINE"}, {8, "0"}, {66, "1"}, {70, "1"}};
+  for (const TFPoint& p : aPoints) g = Plus(g, {{0, "VERTEX"}, {8, "0"}, {10, Num(p.X)}, {20, Num(p.Y)}});
+  return Plus(g, {{0, "SEQEND"}, {8, "0"}});
+}
+
+// Two outlines of no symmetry around aAt: every turn, mirror and scale shows
+// in their six corners, which the model draws as its outline points.
+TGroups MarkGroups(const TFPoint& aAt) {
+  const auto at = [&](double x, double y) { return TFPoint{aAt.X + x, aAt.Y + y}; };
+  return Plus(OutlineGroups({at(-1, -1), at(2, -1), at(-1, 1.5)}), OutlineGroups({at(0.5, 0), at(1, 2), at(3, 2.5)}));
+}
+constexpr std::size_t MarkCorners = 6;
+
+struct TInsertSpec {
+  std::string Name;
+  TFPoint At;
+  TFPoint Scale{1.0, 1.0};
+  double Deg = 0.0;
+  int32_t Columns = 1, Rows = 1;
+  double ColumnSpacing = 0.0, RowSpacing = 0.0;
+  bool PlaneDown = false;  // extrusion (0, 0, -1): the plane seen from below
+};
+
+TGroups InsertGroups(const TInsertSpec& i) {
+  TGroups g = {{0, "INSERT"}, {8, "0"}, {2, i.Name}, {10, Num(i.At.X)}, {20, Num(i.At.Y)}};
+  if (i.Scale.X != 1.0 || i.Scale.Y != 1.0) g = Plus(g, {{41, Num(i.Scale.X)}, {42, Num(i.Scale.Y)}});
+  if (i.Deg != 0.0) g = Plus(g, {{50, Num(i.Deg)}});
+  if (i.Columns != 1 || i.Rows != 1)
+    g = Plus(g, {{70, std::to_string(i.Columns)}, {71, std::to_string(i.Rows)}, {44, Num(i.ColumnSpacing)},
+                 {45, Num(i.RowSpacing)}});
+  if (i.PlaneDown) g = Plus(g, {{210, "0.0"}, {220, "0.0"}, {230, "-1.0"}});
+  return g;
+}
+
+// Every place the objects of a block stand at: each placement, one of a
+// grid spread into its copies, copy (i, j) i and j pitches from the first
+// along the world axes; a block without placements stands once, as drawn.
+std::vector<std::optional<TStepRepeat>> BlockCopies(const TLayerBlock& aBlock) {
+  if (aBlock.lbStepRepeats.empty()) return {std::nullopt};
+  std::vector<std::optional<TStepRepeat>> out;
+  for (const TStepRepeat& r : aBlock.lbStepRepeats)
+    for (int32_t i = 0; i < std::max(r.srNX, 1); ++i)
+      for (int32_t j = 0; j < std::max(r.srNY, 1); ++j) {
+        TStepRepeat copy = r;
+        copy.srNX = copy.srNY = 1;
+        copy.srDX = copy.srDY = 0.0;
+        copy.srShiftXY = {r.srShiftXY.X + i * r.srDX, r.srShiftXY.Y + j * r.srDY};
+        out.push_back(copy);
+      }
+  return out;
+}
+
+// The outline points the model draws every flash of layer 0 with, one list
+// per copy, with the name of the flash's symbol.
+struct TModelCopy {
+  std::string Symbol;
+  std::vector<TFPoint> Points;
+};
+std::vector<TModelCopy> ModelCopies(TVectCam& cam) {
+  std::vector<TModelCopy> out;
+  TVectLayer& layer = cam.CamSteps[0].StepLayers[0];
+  for (TLayerBlock& lb : layer.LyrBlocks)
+    for (const std::optional<TStepRepeat>& copy : BlockCopies(lb))
+      for (TBooleanLayer& bl : lb.lbBooleanLayers)
+        for (const TVectObject& o : bl.BLyrObjects)
+          if (o.ObjType == otShape)
+            out.push_back({layer.LyrVectSymbols.at(static_cast<std::size_t>(o.objVectSymbId)).srName.value_or(""),
+                           ModelOutline(cam, o, copy ? &*copy : nullptr)});
+  return out;
+}
+
+std::vector<TFPoint> Joined(const std::vector<std::vector<TFPoint>>& aLists) {
+  std::vector<TFPoint> all;
+  for (const std::vector<TFPoint>& l : aLists) all.insert(all.end(), l.begin(), l.end());
+  return all;
+}
+
+// The copies of the model's flashes of one symbol, each copy's points.
+std::vector<std::vector<TFPoint>> CopiesOf(const std::vector<TModelCopy>& aCopies, const std::string& aSymbol) {
+  std::vector<std::vector<TFPoint>> out;
+  for (const TModelCopy& c : aCopies)
+    if (c.Symbol == aSymbol) out.push_back(c.Points);
+  return out;
+}
+
+// The points ezdxf draws of the INSERTs of a file our writer wrote, by the
+// symbol their blocks were written for (the block name up to its first
+// "_").
+std::map<std::string, std::vector<TFPoint>> WrittenPointsBySymbol(const TEzdxfExpanded& e) {
+  std::map<std::string, std::vector<TFPoint>> out;
+  for (std::size_t i = 0; i < e.InsertNames.size(); ++i) {
+    std::vector<TFPoint>& to = out[e.InsertNames[i].substr(0, e.InsertNames[i].find('_'))];
+    to.insert(to.end(), e.Points[i].begin(), e.Points[i].end());
+  }
+  return out;
+}
+
+// A drawing as ezdxf draws it, as our reader reads it into layer 0 of cam,
+// and as ezdxf draws the file our writer writes of that layer.
+struct TThreeReadings {
+  TEzdxfExpanded Source;
+  std::vector<TModelCopy> Model;
+  std::map<std::string, std::vector<TFPoint>> Written;  // by symbol
+};
+bool ReadThreeWays(const std::string& aText, TVectCam& cam, TVectDXFManager& dxf, const TTempFolder& dir,
+                   TThreeReadings& out) {
+  const std::string source = dir.File("source.dxf");
+  std::ofstream(source, std::ios::binary) << aText;
+  if (!ExpandWithEzdxf(source, dir, out.Source)) return false;
+  if (!dxf.LoadDXF_TVectLayer(source, cam, 0, 0, uInch, nullptr, ccASCII)) {
+    ADD_FAILURE() << "not read: " << source;
+    return false;
+  }
+  out.Model = ModelCopies(cam);
+  const std::string written = dir.File("written.dxf");
+  if (!dxf.SaveDXF_TVectCam(written, cam, 0, 0, false, nullptr)) {
+    ADD_FAILURE() << "not written: " << written;
+    return false;
+  }
+  TEzdxfExpanded again;
+  if (!ExpandWithEzdxf(written, dir, again)) return false;
+  out.Written = WrittenPointsBySymbol(again);
+  return true;
+}
+
+// INSERT i of the drawing, of the block read as symbol aSymbol: the model's
+// flashes of the symbol and the written file's INSERTs of it draw it where
+// ezdxf draws it.
+void ExpectDrawnWhereEzdxfDrawsIt(TThreeReadings& r, std::size_t i, const std::string& aSymbol) {
+  ExpectSamePointSets(Joined(CopiesOf(r.Model, aSymbol)), r.Source.Points.at(i), 1e-6, aSymbol + " in the model");
+  ExpectSamePointSets(r.Written[aSymbol], r.Source.Points.at(i), 1e-5, aSymbol + " written");
+}
+
+// The points of the entities of one kind ezdxf draws, of every INSERT.
+std::vector<TFPoint> PointsOfKind(const TEzdxfExpanded& e, const std::string& aKind) {
+  std::vector<TFPoint> out;
+  for (std::size_t i = 0; i < e.Points.size(); ++i)
+    for (std::size_t k = 0; k < e.Points[i].size(); ++k)
+      if (e.Kinds[i][k] == aKind) out.push_back(e.Points[i][k]);
+  return out;
+}
+
+TFPoint BoxCentre(const std::vector<TFPoint>& pts) {
+  TFPoint lo = pts.at(0), hi = pts.at(0);
+  for (const TFPoint& p : pts) {
+    lo = {std::min(lo.X, p.X), std::min(lo.Y, p.Y)};
+    hi = {std::max(hi.X, p.X), std::max(hi.Y, p.Y)};
+  }
+  return {(lo.X + hi.X) / 2.0, (lo.Y + hi.Y) / 2.0};
+}
+
+// The fixture holds a block whose base point is (5, 5), inserted as drawn,
+// turned a quarter and as a grid of 4 columns and 3 rows: every pad is
+// centred where ezdxf centres it (the first on the origin), the layer's
+// extents are ezdxf's, also with the reader's conversions of poly-lines on
+// and in another unit, and the file written again draws every copy where
+// the source has it.
+TEST_F(DxfBlocksTest, BlockBasePointsAndGridsOfTheFixtureLandWhereEzdxfDrawsThem) {
+  const std::string fixture = DxfData + "base_point_and_grid.dxf";
+  TEzdxfExpanded want;
+  ASSERT_TRUE(ExpandWithEzdxf(fixture, dir, want));
+  ASSERT_TRUE(want.HasExtents);
+  // The pads' centres are the centres of their circles.
+  const std::vector<TFPoint> centres = PointsOfKind(want, "CIRCLE");
+  ASSERT_EQ(centres.size(), 14u);
+
+  struct TCase {
+    const char* name;
+    bool convert;              // the reader's poly-line conversions
+    const TValueUnit* assign;  // the unit the layer is brought into
+  };
+  const TValueUnit inch = uInch;
+  const std::vector<TCase> cases = {
+      {"as read", false, nullptr}, {"poly-lines converted", true, nullptr}, {"brought into inches", false, &inch}};
+  for (const TCase& c : cases) {
+    dxf->SetConvertXXXPolyLineToXXXPolygon(c.convert);
+    dxf->SetConvertToSolidPolygon(c.convert);
+    TVectCam job;
+    NewLayer(job, 0, "L");
+    ASSERT_TRUE(dxf->LoadDXF_TVectLayer(fixture, job, 0, 0, uMM, c.assign, ccASCII)) << c.name;
+    TVectLayer& layer = job.CamSteps[0].StepLayers[0];
+    double factor = 1.0;
+    TM2dUnitSwitcher::UnitSwitchFromA2B(1.0, uMM, layer.LyrDataUnit, factor);
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    const int32_t step = 0, lyr = 0;
+    ASSERT_TRUE(TVectQueryer::GetMinMax_TVectLayer(layer, x0, y0, x1, y1, layer.LyrDataUnit, &job, &step, &lyr,
+                                                   nullptr));
+    ExpectNear({x0, y0}, {want.ExtMin.X * factor, want.ExtMin.Y * factor}, 1e-6, c.name);
+    ExpectNear({x1, y1}, {want.ExtMax.X * factor, want.ExtMax.Y * factor}, 1e-6, c.name);
+    std::vector<TFPoint> got;
+    for (const TModelCopy& copy : ModelCopies(job)) {
+      const TFPoint m = BoxCentre(copy.Points);
+      got.push_back({m.X / factor, m.Y / factor});
+    }
+    EXPECT_EQ(got.size(), centres.size()) << c.name;
+    ExpectSamePointSets(got, centres, 1e-6, std::string(c.name) + ": pad centres");
+  }
+
+  dxf->SetConvertXXXPolyLineToXXXPolygon(false);
+  dxf->SetConvertToSolidPolygon(false);
+  ASSERT_TRUE(dxf->LoadDXF_TVectLayer(fixture, cam, 0, 0, uMM, nullptr, ccASCII));
+  const std::string fn = dir.File("again.dxf");
+  ASSERT_TRUE(dxf->SaveDXF_TVectCam(fn, cam, 0, 0, false, nullptr));
+  TEzdxfExpanded again;
+  ASSERT_TRUE(ExpandWithEzdxf(fn, dir, again));
+  ASSERT_TRUE(again.HasExtents);
+  ExpectNear(again.ExtMin, want.ExtMin, 1e-5, "extents written");
+  ExpectNear(again.ExtMax, want.ExtMax, 1e-5, "extents written");
+  EXPECT_EQ(PointsOfKind(again, "CIRCLE").size(), centres.size());
+  ExpectSamePointSets(PointsOfKind(again, "CIRCLE"), centres, 1e-5, "pad centres written");
+  ExpectSamePointSets(Joined(again.Points), Joined(want.Points), 1e-5, "every point written");
+}
+
+// A block's base point lies on the insertion point, and the block scales,
+// turns and mirrors about it: under every combination ezdxf draws each
+// INSERT where the model draws its flash, and where the file written again
+// draws it.
+TEST_F(DxfBlocksTest, BlocksAreScaledTurnedAndMirroredAboutTheirBasePoints) {
+  struct TCase {
+    const char* name;
+    TFPoint base;
+    TFPoint scale;
+    double deg;
+    bool planeDown = false;
+  };
+  const std::vector<TCase> cases = {
+      {"base point, as drawn", {5, 5}, {1, 1}, 0.0},
+      {"turned about the base point", {5, 5}, {1, 1}, 30.0},
+      {"scaled unequally", {-3, 2}, {2, 0.5}, 0.0},
+      {"scaled unequally and turned", {-3, 2}, {2, 0.5}, 45.0},
+      {"mirrored by a negative X scale", {5, 5}, {-1, 1}, 0.0},
+      {"mirrored, scaled and turned", {2, -4}, {-1.5, 1.5}, 60.0},
+      {"negative Y scale, turned", {2, -4}, {1, -2}, 30.0},
+      {"both scales negative", {5, 5}, {-1, -1}, 0.0},
+      {"plane seen from below, turned", {5, 5}, {1, 1}, 30.0, true},
+      {"base point at the origin", {0, 0}, {1.5, 1.5}, 20.0},
+  };
+  TGroups blocks, entities;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const std::string name = "B" + std::to_string(i);
+    // The mark lies near the base point, not around the origin.
+    blocks = Plus(blocks, BlockGroups(name, cases[i].base, MarkGroups({cases[i].base.X + 1, cases[i].base.Y})));
+    const TFPoint at{10.0 * static_cast<double>(i), 3.0};
+    entities =
+        Plus(entities, InsertGroups({name, at, cases[i].scale, cases[i].deg, 1, 1, 0.0, 0.0, cases[i].planeDown}));
+  }
+  TThreeReadings read;
+  ASSERT_TRUE(ReadThreeWays(DrawingText(blocks, entities), cam, *dxf, dir, read));
+  ASSERT_EQ(read.Source.Points.size(), cases.size());
+  ASSERT_EQ(read.Model.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    ExpectDrawnWhereEzdxfDrawsIt(read, i, "B" + std::to_string(i));
+  }
+}
+
+// An INSERT with columns and rows stands at every copy of its grid, which
+// turns with the INSERT but is not scaled by it: for grids turned by any
+// angle or by quarter turns, with negative spacings, of one row or column,
+// under a scale, a mirror or a plane seen from below, and with an axis that
+// gives one copy, ezdxf draws the copies where the model draws them, and
+// where the file written again draws them.
+TEST_F(DxfBlocksTest, GridInsertsStandAtEveryCopyWhereEzdxfDrawsThem) {
+  struct TCase {
+    const char* name;
+    int32_t columns, rows;
+    double columnSpacing, rowSpacing;
+    double deg;
+    TFPoint scale{1.0, 1.0};
+    bool planeDown = false;
+  };
+  const std::vector<TCase> cases = {
+      {"4 x 3 along the axes", 4, 3, 5.0, 4.0, 0.0},
+      {"turned 30 degrees", 3, 2, 4.0, -3.0, 30.0},
+      {"turned a quarter", 2, 3, 4.0, 3.0, 90.0},
+      {"turned three quarters, negative spacings", 3, 2, -4.0, -3.0, 270.0},
+      {"turned back a quarter", 3, 2, 4.0, 3.0, -90.0},
+      {"half turn", 2, 2, 4.0, 3.0, 180.0},
+      {"negative spacings", 3, 2, -4.0, -3.0, 0.0},
+      {"one column of four rows", 1, 4, 0.0, 3.0, 0.0},
+      {"one row of four columns", 4, 1, 3.0, 0.0, 0.0},
+      {"one row of columns, turned", 4, 1, 3.0, 0.0, 25.0},
+      {"scaled: the grid is not", 3, 2, 4.0, 3.0, 45.0, {2.0, 0.5}},
+      {"mirrored by a negative scale", 3, 2, 4.0, 3.0, 30.0, {-1.0, 1.0}},
+      {"both scales negative, quarter turn", 3, 2, 4.0, 3.0, 90.0, {-1.0, -1.0}},
+      {"plane seen from below", 3, 2, 4.0, 3.0, 30.0, {1.0, 1.0}, true},
+      {"plane seen from below, quarter turn", 3, 2, 4.0, -3.0, 90.0, {1.0, 1.0}, true},
+      {"a column spacing of 0: one column", 3, 2, 0.0, 3.0, 0.0},
+      {"counts of 0: one copy", 0, 0, 4.0, 3.0, 30.0},
+  };
+  // One block a case, each inserted once, far from the others.
+  TGroups blocks, entities;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const TCase& c = cases[i];
+    const std::string name = "G" + std::to_string(i);
+    blocks = Plus(blocks, BlockGroups(name, {1, 2}, MarkGroups({2, 2})));
+    const TFPoint at{7.0 + 100.0 * static_cast<double>(i), -3.0};
+    entities = Plus(entities, InsertGroups({name, at, c.scale, c.deg, c.columns, c.rows, c.columnSpacing,
+                                            c.rowSpacing, c.planeDown}));
+  }
+  TThreeReadings read;
+  ASSERT_TRUE(ReadThreeWays(DrawingText(blocks, entities), cam, *dxf, dir, read));
+  ASSERT_EQ(read.Source.Points.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const std::string name = "G" + std::to_string(i);
+    ExpectDrawnWhereEzdxfDrawsIt(read, i, name);
+    // As many copies.
+    const std::size_t copies = read.Source.Points[i].size() / MarkCorners;
+    EXPECT_EQ(CopiesOf(read.Model, name).size(), copies);
+    EXPECT_EQ(read.Written[name].size(), copies * MarkCorners);
+  }
+}
+
+// A block that inserts a block with a base point, or a grid of one, holds
+// the copies where ezdxf draws them, whether the inner block comes before
+// or after it and whether the outer block is placed once or as a grid.
+TEST_F(DxfBlocksTest, BlocksInsideBlocksKeepTheirBasePointsAndGrids) {
+  const TInsertSpec inner{"IN", {3.0, 1.0}, {1.5, 1.5}, 30.0};
+  const TInsertSpec innerGrid{"IN", {3.0, 1.0}, {1.5, 1.5}, 20.0, 2, 3, 4.0, -3.0};
+  const TInsertSpec innerGridBelow{"IN", {3.0, 1.0}, {1.5, 1.5}, 20.0, 2, 3, 4.0, -3.0, true};
+  // ezdxf 0.18 does not scale the spacing of a grid inside a block with the
+  // INSERT of that block (AutoCAD does: the grid is geometry of the block),
+  // so the blocks holding grids are placed turned and unscaled.
+  const TInsertSpec scaled{"", {10.0, 5.0}, {2.0, 2.0}, 15.0};
+  const TInsertSpec turned{"", {10.0, 5.0}, {1.0, 1.0}, 15.0};
+  const TInsertSpec asGrid{"", {10.0, 5.0}, {1.0, 1.0}, 90.0, 2, 2, 40.0, 30.0};
+  struct TCase {
+    const char* name;
+    TInsertSpec inside;  // the INSERT of IN inside the outer block
+    TInsertSpec placed;  // the INSERT of the outer block
+  };
+  // The first outer block comes before IN, the others after it.
+  const std::vector<TCase> cases = {
+      {"inserting a block defined after it", inner, scaled},
+      {"a block with a base point inside one", inner, scaled},
+      {"a grid inside a block", innerGrid, turned},
+      {"a grid inside a block placed as a grid", innerGrid, asGrid},
+      {"a grid in a plane seen from below inside a block", innerGridBelow, turned},
+  };
+  TGroups blocks, entities;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const std::string name = "OUTER" + std::to_string(i);
+    blocks = Plus(blocks, BlockGroups(name, {-1, 3}, Plus(InsertGroups(cases[i].inside), MarkGroups({-2, 5}))));
+    if (i == 0) blocks = Plus(blocks, BlockGroups("IN", {2, 1}, MarkGroups({3, 1})));
+    TInsertSpec placed = cases[i].placed;
+    placed.Name = name;
+    placed.At.Y += 200.0 * static_cast<double>(i);
+    entities = Plus(entities, InsertGroups(placed));
+  }
+  TThreeReadings read;
+  ASSERT_TRUE(ReadThreeWays(DrawingText(blocks, entities), cam, *dxf, dir, read));
+  ASSERT_EQ(read.Source.Points.size(), cases.size());
+  for (const std::string& l : log) EXPECT_EQ(l.find("not read"), std::string::npos) << l;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    ExpectDrawnWhereEzdxfDrawsIt(read, i, "OUTER" + std::to_string(i));
+  }
+}
+
+// A grid of more copies than any drawing holds is logged and left out, at
+// the top and inside a block; the rest of the drawing is read. Counts
+// without spacing give one copy however large they are.
+TEST_F(DxfBlocksTest, GridsOfTooManyCopiesAreLoggedAndLeftOut) {
+  TInsertSpec huge;
+  huge.Name = "G";
+  huge.Columns = 2000;
+  huge.Rows = 1000;
+  huge.ColumnSpacing = 1.0;
+  huge.RowSpacing = 1.0;
+  TInsertSpec unspaced = huge;
+  unspaced.Columns = unspaced.Rows = 2000000000;
+  unspaced.ColumnSpacing = unspaced.RowSpacing = 0.0;
+  TInsertSpec outer;
+  outer.Name = "OUTER";
+  const TGroups g = BlockGroups("G", {0, 0}, MarkGroups({0, 0}));
+  const TGroups line = LineGroups({0, 0}, {1, 1});
+  struct TCase {
+    const char* name;
+    TGroups blocks, entities;
+    std::string logLine;  // empty: nothing logged about INSERTs
+    std::size_t flashes;  // flash copies read
+    std::size_t lines;    // line objects read
+  };
+  const std::vector<TCase> cases = {
+      {"at the top", g, Plus(InsertGroups(huge), line),
+       "   INSERT of G: grid of 2000 x 1000 copies not read (too many copies)", 0, 1},
+      {"inside a block", Plus(g, BlockGroups("OUTER", {0, 0}, Plus(InsertGroups(huge), MarkGroups({0, 0})))),
+       InsertGroups(outer), "   Block OUTER: INSERT of G not read (too many copies)", 1, 0},
+      {"large counts without spacing", g, Plus(InsertGroups(unspaced), line), "", 1, 1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    log.clear();
+    TVectCam job;
+    NewLayer(job, 0, "L");
+    const std::string source = dir.File("many.dxf");
+    std::ofstream(source, std::ios::binary) << DrawingText(c.blocks, c.entities);
+    ASSERT_TRUE(dxf->LoadDXF_TVectLayer(source, job, 0, 0, uInch, nullptr, ccASCII));
+    EXPECT_EQ(ModelCopies(job).size(), c.flashes);
+    std::size_t lines = 0;
+    for (TLayerBlock& lb : job.CamSteps[0].StepLayers[0].LyrBlocks)
+      for (TBooleanLayer& bl : lb.lbBooleanLayers)
+        for (const TVectObject& o : bl.BLyrObjects) lines += o.ObjType == otLine ? 1 : 0;
+    EXPECT_EQ(lines, c.lines);
+    if (c.logLine.empty()) {
+      for (const std::string& l : log) EXPECT_EQ(l.find("INSERT"), std::string::npos) << l;
+    } else {
+      EXPECT_TRUE(Logged(c.logLine)) << ::testing::PrintToString(log);
+      EXPECT_TRUE(Logged("   Skipped INSERT: 1")) << ::testing::PrintToString(log);
+    }
+  }
 }
 
 }  // namespace

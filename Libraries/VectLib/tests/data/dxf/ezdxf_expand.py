@@ -3,24 +3,38 @@ and which blocks insert which.
 
 Usage: ezdxf_expand.py DRAWING.dxf REPORT.txt
 
-For each INSERT of the model space, in file order, REPORT.txt gets
+First the extents ezdxf gives the whole model space (none when it is
+empty):
+    extents MINX MINY MAXX MAXY
+Then, for each INSERT of the model space, in file order:
     insert NAME
 followed by one line per corner point of the entities ezdxf expands the
-reference into, nested references expanded too, in world coordinates:
-    point X Y
+reference into, nested references expanded too, and a reference with rows
+and columns (MINSERT) into every copy of its grid, in world coordinates:
+    point X Y KIND
 (the vertices of poly-lines, the corners of solids, the ends of lines, the
-centres of circles, arcs and ellipses, the insertion points of texts). Then, for every block of the drawing:
+centres of circles, arcs and ellipses, the insertion points of texts; KIND
+is the DXF type of the entity the point belongs to). Then, for every
+block of the drawing:
     block NAME
 and one line per INSERT inside it:
     nests NAME
 A file ezdxf cannot read writes "error" and the reason.
 """
+from ezdxf import bbox
+
 from ezdxf_report import write_report
 
 
 def expanded(entity, depth=0):
     if depth > 64:
         raise RuntimeError("blocks nested deeper than 64")
+    if entity.mcount > 1:
+        # virtual_entities() gives the first copy of a grid only; each copy
+        # multi_insert() gives holds no grid of its own.
+        for copy in entity.multi_insert():
+            yield from expanded(copy, depth)
+        return
     for e in entity.virtual_entities():
         if e.dxftype() == "INSERT":
             yield from expanded(e, depth + 1)
@@ -50,10 +64,13 @@ def corners(e):
 
 def describe_drawing(doc):
     lines = []
+    box = bbox.extents(doc.modelspace())
+    if box.has_data:
+        lines.append("extents %.9f %.9f %.9f %.9f" % (box.extmin.x, box.extmin.y, box.extmax.x, box.extmax.y))
     for ins in doc.modelspace().query("INSERT"):
         lines.append("insert %s" % ins.dxf.name)
         for e in expanded(ins):
-            lines += ["point %.9f %.9f" % (p.x, p.y) for p in corners(e)]
+            lines += ["point %.9f %.9f %s" % (p.x, p.y, e.dxftype()) for p in corners(e)]
     for block in doc.blocks:
         if block.name.startswith("*"):
             continue
