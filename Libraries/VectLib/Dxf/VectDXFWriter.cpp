@@ -100,27 +100,6 @@ const char* UnitName(TValueUnit aUnit) {
 
 bool Turns(const TStepRepeat& s) { return !Q::IsEqual_Double(s.srCcwRotDeg, 0.0) || s.srMirrorX; }
 
-// The scale a flash draws its symbol with, as the model takes it: a missing
-// factor is 1, and a scale with a negative factor is not applied.
-TFPoint FlashScale(const TVectObject& aObj) {
-  if (aObj.ObjType != otShape) return {1.0, 1.0};
-  const TFPoint scale = aObj.Shape().oScaleXY;
-  const double sx = Q::IsEqual_Double(scale.X, 0.0) ? 1.0 : scale.X;
-  const double sy = Q::IsEqual_Double(scale.Y, 0.0) ? 1.0 : scale.Y;
-  if (sx < 0.0 || sy < 0.0) return {1.0, 1.0};
-  return {sx, sy};
-}
-
-// The symbol reaches into a symbol layer (itself or a member): scaling or
-// moving a copy of it would scale or move the job's shared layer.
-bool HoldsSymbolLayer(const TVectSymbol& s) {
-  if (s.srSymbTp == stOutSymbolLayer) return true;
-  if (s.srSymbTp != stSymbolGroup) return false;
-  for (const TVectSymbol& m : s.Group().SymbolGrp)
-    if (HoldsSymbolLayer(m)) return true;
-  return false;
-}
-
 // The symbols of a symbol's tree, itself and every member at every depth.
 std::size_t NodeCount(const TVectSymbol& s) {
   std::size_t n = 0;
@@ -379,8 +358,8 @@ TDxfWriter::TVariant TDxfWriter::VariantOf(const TVectObject& aObj, const TVectS
   if (aPlacement) v.Turn = *aPlacement;
   v.Turn.srDatumnXY = ZeroFPoint;
   v.Turn.srShiftXY = ZeroFPoint;
-  const TFPoint scale = FlashScale(aObj);
-  if (!Q::IsEqual_Double(scale.X, scale.Y) && !HoldsSymbolLayer(aSymbol)) v.Scale = scale;
+  const TFPoint scale = DrawnFlashScale(aObj);
+  if (!Q::IsEqual_Double(scale.X, scale.Y) && !ReachesSymbolLayer(aSymbol)) v.Scale = scale;
   return v;
 }
 
@@ -444,7 +423,7 @@ const TDxfWriter::TShared& TDxfWriter::SharedTarget(int32_t aStep, TVectSymbol& 
     // never inserts a block that leads back to it.
     if (NodeCount(t) != nodes) continue;
     // Moving a copy of a symbol-layer reference would move the job's layer.
-    if (HoldsSymbolLayer(t)) continue;
+    if (ReachesSymbolLayer(t)) continue;
     TFPoint at, from;
     if (!TVectQueryer::GetAnchorXY_TVectSymbol(aMember, at, nullptr) ||
         !TVectQueryer::GetAnchorXY_TVectSymbol(t, from, nullptr))
@@ -1205,7 +1184,7 @@ void TDxfWriter::WriteObject(const TVectObject& aObj, TVectSymbol& aSymbol, int3
     // The turn and mirror are in the block, and so is an unequal scale; an
     // equal one commutes with them and is the INSERT's.
     if (!Q::IsEqual_TFPoint(variant.Scale, {1.0, 1.0})) return;
-    const TFPoint scale = FlashScale(aObj);
+    const TFPoint scale = DrawnFlashScale(aObj);
     if (Q::IsEqual_Double(scale.X, 1.0) && Q::IsEqual_Double(scale.Y, 1.0)) return;
     Real(41, scale.X);
     Real(42, scale.Y);
