@@ -15,17 +15,7 @@ and one line per INSERT inside it:
     nests NAME
 A file ezdxf cannot read writes "error" and the reason.
 """
-from ezdxf_report import write_report
-
-
-def expanded(entity, depth=0):
-    if depth > 64:
-        raise RuntimeError("blocks nested deeper than 64")
-    for e in entity.virtual_entities():
-        if e.dxftype() == "INSERT":
-            yield from expanded(e, depth + 1)
-        else:
-            yield e
+from ezdxf_report import expanded, write_report
 
 
 def corners(e):
