@@ -872,10 +872,11 @@ TEST_F(GerberRenderTest, EveryMacroPrimitiveKindInBothWriters) {
 // flashed as they stand, turned and mirrored at one and a half times their
 // size, and turned at half size; a block of lines and a closed path
 // flashed turned and stretched to twice its width (a scale factor of 0
-// stands for 1). No macro holds such a stroke or a scale: both writers
-// write each flash as its members, placed, and gerbv draws every stroke
-// along its whole length as a line one pixel wide, the square filled, and
-// nothing else.
+// stands for 1); a block of a filled bar flashed turned and stretched. No
+// macro holds such a stroke or a scale: both writers write each flash as
+// its members, placed, and gerbv draws every stroke along its whole length
+// as a line one pixel wide, the square and the bar filled at their placed
+// size, and nothing else.
 TEST_F(GerberRenderTest, BlocksOfStrokesWithoutWidthTurnedMirroredAndScaled) {
   auto make = [](TVectSymbolType type, const std::string& name) {
     TVectSymbol s;
@@ -981,9 +982,17 @@ TEST_F(GerberRenderTest, BlocksOfStrokesWithoutWidthTurnedMirroredAndScaled) {
     squareBoxes.push_back(box);
     squareCentres.push_back(place({0.3, 0.15}));
   }
+  // The bar, 0.2 x 0.1 inch, stretched to 0.4 x 0.1 and turned upright:
+  // filled up to 0.2 inch above and below the flash point.
+  const int32_t barId = b.AddSymbol(group({Square(-0.1, -0.05, 0.1, 0.05)}, "bar"));
+  TVectObject barFlash = ShapeAt(4.2, 0.6, Placement(0, 0, 90));
+  barFlash.Shape().oScaleXY = {2.0, 0.0};
+  b.Add(barId, barFlash);
+  squareBoxes.push_back({4.15, 0.8, 4.25, 0.4});
+  for (const double y : {0.43, 0.6, 0.77}) squareCentres.push_back({4.2, y});
 
   TGerbvWindow window;
-  window.W = 4.0;
+  window.W = 4.6;
   window.H = 1.2;
   window.Dpi = Dpi;
   const std::string fn = temp.File("strokes.gbx");
@@ -998,7 +1007,13 @@ TEST_F(GerberRenderTest, BlocksOfStrokesWithoutWidthTurnedMirroredAndScaled) {
       gerber->SetOutputGroupedSymbosAsMacro(way == 2);
       ASSERT_TRUE(gerber->SaveGerber274X_TVectCam(fn, cam, 0, 0, false, nullptr)) << what;
     }
-    for (const std::string& line : ReadLines(fn)) EXPECT_NE(line.rfind("%AM", 0), 0u) << what << ": " << line;
+    // No macro for a block of strokes of no width; the job writer writes
+    // none at all, as every flash is written as its members (the layer
+    // writer gives every block of its table a macro).
+    for (const std::string& line : ReadLines(fn)) {
+      const bool macro = line.rfind("%AM", 0) == 0;
+      EXPECT_FALSE(macro && (way > 0 || line.rfind("%AMbar_", 0) != 0)) << what << ": " << line;
+    }
     for (const std::string& line : log) EXPECT_EQ(line.find("draws nothing"), std::string::npos) << what << ": " << line;
     TBitmap bmp;
     if (!RenderWithGerbv(fn, temp, window.W, window.H, Dpi, bmp)) return;
@@ -1007,7 +1022,8 @@ TEST_F(GerberRenderTest, BlocksOfStrokesWithoutWidthTurnedMirroredAndScaled) {
       EXPECT_TRUE(undrawn.empty()) << what << ": path " << i << " not drawn at (" << undrawn.front().X << ", "
                                    << undrawn.front().Y << ") and " << undrawn.size() - 1 << " more points";
     }
-    for (const TFPoint& c : squareCentres) EXPECT_TRUE(InkNear(bmp, window, c, 0)) << what << ": square at " << c.X;
+    for (const TFPoint& c : squareCentres)
+      EXPECT_TRUE(InkNear(bmp, window, c, 0)) << what << ": not filled at (" << c.X << ", " << c.Y << ")";
     const std::vector<TFPoint> stray = StrayInk(bmp, window, paths, squareBoxes, 2.0);
     EXPECT_TRUE(stray.empty()) << what << ": ink where nothing is drawn at (" << stray.front().X << ", "
                                << stray.front().Y << ") and " << stray.size() - 1 << " more pixels";
