@@ -11,6 +11,7 @@
 #include "M2dStepRepeater.h"
 #include "M2dUnitSwitcher.h"
 #include "VectGerberManager.h"
+#include "VectGerberPlainFlash.h"
 #include "VectGerberWriter.h"
 #include "VectQueryer.h"
 #include "VectSymbolFields.h"
@@ -379,6 +380,13 @@ void TGerberJobWriter::AddObjectToTable(TVectObject& aObj, TVectSymbol& aSymb, i
       StrokeEntry(FArcEntries, aSymb, gtStdCircle, std::max(StrokeDiameter(aSymb), thinnest), 0.0);
       return;
     case otShape: {
+      // A flash written as its members needs no aperture of its own; its
+      // strokes of no width are drawn with the thinnest circle.
+      if (GerberFlashExpanded(aObj, aSymb)) {
+        if (GerberDrawsHairline(aSymb) && FHairlineEntry < 0)
+          TVectGerberManager::AddToDCodeTable_Standard(&FTable, FHairlineEntry, gtStdCircle, thinnest, 0.0, 0.0, 0.0);
+        return;
+      }
       // The turn and mirror the symbol is drawn with: its own rotation
       // first, then the object's placement, then the block's.
       TStepRepeat v = aObj.objStepRepeat;

@@ -63,28 +63,6 @@ std::vector<TGerberRing> CopyRings(const TConstFPoints& aBuffer, const TDynInteg
   return rings;
 }
 
-// The rings of a union come in no particular order, but a clear primitive
-// only clears what was exposed before it: a ring inside another always lies
-// lower, so writing by falling top puts every ring after the ones around it.
-void OrderOuterFirst(std::vector<TGerberRing>& aRings) {
-  struct TTopped {
-    double Top;
-    TGerberRing Ring;
-  };
-  std::vector<TTopped> topped;
-  topped.reserve(aRings.size());
-  for (TGerberRing& r : aRings) {
-    double top = r.Points.front().Y;
-    for (const TFPoint& p : r.Points) top = std::max(top, p.Y);
-    topped.push_back({top, std::move(r)});
-  }
-  std::stable_sort(topped.begin(), topped.end(), [](const TTopped& a, const TTopped& b) {
-    if (!Q::IsEqual_Double(a.Top, b.Top)) return a.Top > b.Top;
-    return !a.Ring.Hole && b.Ring.Hole;
-  });
-  for (std::size_t i = 0; i < topped.size(); ++i) aRings[i] = std::move(topped[i].Ring);
-}
-
 // Readers keep the parameters of one primitive in a fixed table (gerbv: 102
 // numbers, which the first RS-274X description's limit of 50 points also
 // respects): an outline of more corners is written as several pieces that
@@ -210,6 +188,27 @@ std::vector<TGerberThermalCut> GerberThermalCuts(const TSymbOdbThermal& aThermal
 
 std::vector<std::vector<TFPoint>> GerberOutlinePieces(const std::vector<TFPoint>& aRing) {
   return SplitRing(aRing, MaxOutlineCorners);
+}
+
+// A ring inside another always lies lower, so writing by falling top puts
+// every ring after the ones around it.
+void GerberOrderOuterFirst(std::vector<TGerberRing>& aRings) {
+  struct TTopped {
+    double Top;
+    TGerberRing Ring;
+  };
+  std::vector<TTopped> topped;
+  topped.reserve(aRings.size());
+  for (TGerberRing& r : aRings) {
+    double top = r.Points.front().Y;
+    for (const TFPoint& p : r.Points) top = std::max(top, p.Y);
+    topped.push_back({top, std::move(r)});
+  }
+  std::stable_sort(topped.begin(), topped.end(), [](const TTopped& a, const TTopped& b) {
+    if (!Q::IsEqual_Double(a.Top, b.Top)) return a.Top > b.Top;
+    return !a.Ring.Hole && b.Ring.Hole;
+  });
+  for (std::size_t i = 0; i < topped.size(); ++i) aRings[i] = std::move(topped[i].Ring);
 }
 
 std::vector<TGerberRing> GerberDecodeRings(TVectSymbol& aSymb, TValueUnit aDataUnit, bool aUnite, bool aAreaOfPaths) {
@@ -399,7 +398,7 @@ void TGerberMacroPrimitives::BufferOutline(int32_t aPointNum, int aExposure) {
 // holes with the other.
 void TGerberMacroPrimitives::DecodedOutlines(TVectSymbol& aSymb, int aExposure, bool aUnite) {
   std::vector<TGerberRing> rings = GerberDecodeRings(aSymb, FDataUnit, aUnite, FStyle.AreaOutlines);
-  if (aUnite) OrderOuterFirst(rings);
+  if (aUnite) GerberOrderOuterFirst(rings);
   for (const TGerberRing& r : rings) Outline(r.Points, r.Hole ? Hole(aExposure) : Island(aExposure), true);
 }
 

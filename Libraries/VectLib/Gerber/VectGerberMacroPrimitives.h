@@ -51,6 +51,11 @@ inline constexpr TVectSymbolTypes GerberStrokedPathTypes{stFreeHand,       stPoi
 // as the decoder's current setting says. aUnite joins overlapping rings.
 std::vector<TGerberRing> GerberDecodeRings(TVectSymbol& aSymb, TValueUnit aDataUnit, bool aUnite, bool aAreaOfPaths);
 
+// The rings of a union come in no particular order, but a clear ring only
+// clears what was drawn before it: orders them so that every ring comes
+// after the rings around it.
+void GerberOrderOuterFirst(std::vector<TGerberRing>& aRings);
+
 // The choices in which the two writers' macros differ.
 struct TGerberMacroStyle {
   // Angles of rotation fields, turned by the placement: brought into

@@ -18,6 +18,7 @@
 #include "M2dShapeDecoder.h"
 #include "M2dUnitSwitcher.h"
 #include "ScopeRestore.h"
+#include "VectGerberPlainFlash.h"
 #include "VectGerberWriter.h"
 #include "VectManager.h"
 #include "VectShapeDecoder.h"
@@ -123,12 +124,17 @@ void TGerberJobWriter::WriteFlash(const TFPoint& aXY) {
 
 // A move to aStart and a draw to aEnd, each leaving out what did not change
 // since the position before it.
-void TGerberJobWriter::WriteLineDraw(const TFPoint& aStart, const TFPoint& aEnd) {
+void TGerberJobWriter::WriteLineDraw(const TFPoint& aStart, const TFPoint& aEnd) { WriteRun({aStart, aEnd}, false); }
+
+void TGerberJobWriter::WriteRun(const std::vector<TFPoint>& aPoints, bool aForceOmit) {
+  if (aPoints.empty()) return;
   std::string sx, sy;
-  AxisParts(aStart, sx, sy, false);
-  FOut.Line("G01" + (sx.empty() && sy.empty() ? FullXY(aStart) : sx + sy) + "D02*");
-  AxisParts(aEnd, sx, sy, false);
-  FOut.Line((sx.empty() && sy.empty() ? FullXY(aEnd) : sx + sy) + "D01*");
+  AxisParts(aPoints[0], sx, sy, aForceOmit);
+  FOut.Line("G01" + (sx.empty() && sy.empty() ? FullXY(aPoints[0]) : sx + sy) + "D02*");
+  for (std::size_t k = 1; k < aPoints.size(); ++k) {
+    AxisParts(aPoints[k], sx, sy, aForceOmit);
+    FOut.Line((sx.empty() && sy.empty() ? FullXY(aPoints[k]) : sx + sy) + "D01*");
+  }
 }
 
 void TGerberJobWriter::WriteArcDraw(const TFPoint& aCentre, const TFPoint& aStart, const TFPoint& aEnd,
@@ -168,6 +174,10 @@ void TGerberJobWriter::WriteSquareLineRegion(const TFPoint& aStart, const TFPoin
 
 void TGerberJobWriter::WriteObject(TVectObject& aObj, TVectSymbol& aSymb) {
   if (aObj.objStates.Contains(ssDel)) return;
+  if (GerberFlashExpanded(aObj, aSymb)) {
+    WritePlainFlash(aObj, aSymb);
+    return;
+  }
   if (aObj.ObjType == otShape && DrawsNothing(aSymb)) return;
   const int32_t dcode = ObjectDCode(aObj, aSymb);
   if (dcode >= 10 && dcode != FCurrentAperture) {
@@ -232,20 +242,54 @@ void TGerberJobWriter::WriteShape(TVectObject& aObj, TVectSymbol& aSymb, int32_t
   if (aDCode >= 10) WriteFlash(P);
 }
 
+// ---------------------------------------------------------------- flashes written as their members
+
+// Members that cover an area as regions, strokes of no width drawn with the
+// thinnest aperture, a hole member's with the other polarity; points turned
+// and mirrored by the placement and moved to the placed centre.
+void TGerberJobWriter::WritePlainFlash(const TVectObject& aObj, TVectSymbol& aSymb) {
+  const TFPoint P = FPlacer.Place(aObj.Shape().oCXY);
+  auto place = [&](const TFPoint& p) { return Plus(FPlacer.Turn(p), P); };
+  const int32_t hairline =
+      FHairlineEntry >= 0 && static_cast<std::size_t>(FHairlineEntry) < FTable.size()
+          ? FTable[static_cast<std::size_t>(FHairlineEntry)].DCode
+          : -1;
+  for (const TGerberPlainMember& m : GerberPlainMembers(aObj, aSymb, FDataUnit)) {
+    if (m.Hairline.empty()) {
+      TDynDynFPoints rings;
+      TDynIslandHoles flags;
+      for (const TGerberRing& r : m.Rings) {
+        rings.push_back(r.Points);
+        flags.push_back(r.Hole ? ihHole : ihIsland);
+      }
+      WritePolygonRegions(rings, flags, P);
+      continue;
+    }
+    // The table holds the aperture of every flash written so that draws a
+    // stroke of no width.
+    if (hairline < 10) throw TFileWriteError("aperture");
+    if (hairline != FCurrentAperture) {
+      FGerber.ResetLastXY();
+      FOut.Line(Format("G54D%d*", hairline));
+      FCurrentAperture = hairline;
+    }
+    if (m.Clear) WritePolarity(!FPolarityClear);
+    for (const TGerberCentrePiece& piece : GerberPlacedPieces(m.Hairline, place)) {
+      if (piece.Arc)
+        WriteArcDraw(piece.Centre, piece.Start, piece.End, piece.Orient, FPlacer.Mirrored());
+      else
+        WriteRun(piece.Run, false);
+    }
+    if (m.Clear) WritePolarity(FPolarityClear);
+  }
+}
+
 // ---------------------------------------------------------------- stroked paths
 
 void TGerberJobWriter::StrokePath(TVectSymbol& aSymb, const TFPoint& P) {
   auto place = [&](const TFPoint& p) { return Plus(FPlacer.Turn(p), P); };
   // A run of points: a move to the first, draws through the others.
-  auto run = [&](const std::vector<TFPoint>& pts) {
-    std::string sx, sy;
-    AxisParts(pts[0], sx, sy, true);
-    FOut.Line("G01" + (sx.empty() && sy.empty() ? FullXY(pts[0]) : sx + sy) + "D02*");
-    for (std::size_t k = 1; k < pts.size(); ++k) {
-      AxisParts(pts[k], sx, sy, true);
-      FOut.Line((sx.empty() && sy.empty() ? FullXY(pts[k]) : sx + sy) + "D01*");
-    }
-  };
+  auto run = [&](const std::vector<TFPoint>& pts) { WriteRun(pts, true); };
   switch (aSymb.srSymbTp) {
     case stText:
       switch (aSymb.Text().txFontSource) {

@@ -24,7 +24,10 @@
 //     readers can hold;
 //   - a turned rectangle or oval, which a standard aperture cannot turn, is
 //     written as a region; primitives away from the macro origin are never
-//     turned about it.
+//     turned about it;
+//   - a flash of a stroke of no width, of a block holding one, or scaled,
+//     which no aperture carries, is written as its members
+//     (VectGerberPlainFlash.h).
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -48,6 +51,7 @@
 #include "VectGVariable.h"
 #include "VectGerberMacroPrimitives.h"
 #include "VectGerberManager.h"
+#include "VectGerberPlainFlash.h"
 #include "VectGerberWriter.h"
 #include "VectManager.h"
 #include "VectQueryer.h"
@@ -186,6 +190,25 @@ bool HoldsStrokes(const TVectSymbol& aGroup) {
 
 using TRing = lumitra::TGerberRing;
 
+// A flash written as its members: besides those both writers write so, a
+// flash of a stroke of no width, which no aperture of this writer draws.
+bool WrittenAsMembers(const TVectObject& aObj, const TVectSymbol& aSymb) {
+  return lumitra::GerberFlashExpanded(aObj, aSymb) || (aObj.ObjType == otShape && lumitra::GerberHairline(aSymb));
+}
+
+// The placement of a flash's points, given relative to its centre and moved
+// there first: the object's own turn and mirror about its centre, then the
+// block's placement.
+TGerberPlacer FlashPlacer(const TVectObject& aObj, const TStepRepeat* pPlacement) {
+  TStepRepeat own = aObj.objStepRepeat;
+  own.srDatumnXY = aObj.Shape().oCXY;
+  own.srShiftXY = TFPoint{};
+  const TStepRepeat placed = pPlacement ? TM2dStepRepeater::MergeTwoStepRepeats(own, *pPlacement) : own;
+  TGerberPlacer placer;
+  placer.Set(&placed);
+  return placer;
+}
+
 class TSingleLayerWriter {
  public:
   TSingleLayerWriter(TVectGerberManager& aGerber, TVectLayer& aLayer, TValueUnit aOutputUnit, TTextSink& aOut)
@@ -242,6 +265,12 @@ class TSingleLayerWriter {
   void WriteBlock(const TLayerBlock& aBlock, std::size_t aIndex, const TStepRepeat* pPlacement);
   void WriteObject(TVectObject& aObj, const TStepRepeat* pPlacement);
   void WriteShape(TVectObject& aObj, TVectSymbol& aSymb, int32_t aDCode, const TStepRepeat* pPlacement);
+  // A flash written as its members (VectGerberPlainFlash.h).
+  void WritePlainFlash(const TVectObject& aObj, TVectSymbol& aSymb, const TStepRepeat* pPlacement);
+  // A move to the first point and draws through the others.
+  void WriteRun(const std::vector<TFPoint>& aPoints);
+  void WriteArc(const TFPoint& aCentre, const TFPoint& aStart, const TFPoint& aEnd, TRotateOrient aOrient,
+                bool aMirrored);
   void WriteRings(const std::vector<TRing>& aRings, const TGerberPlacer& aPlacer, bool aAlwaysPolarity);
   void WriteStrokedText(TVectSymbol& aSymb, const TFPoint& aAt, const TGerberPlacer& aPlacer);
   void SetPolarity(bool aClear) {
@@ -273,6 +302,9 @@ class TSingleLayerWriter {
   // Per symbol: its macro would hold no primitive, so its flashes draw
   // nothing.
   std::vector<bool> FDrawsNothing;
+  // The aperture of no size the strokes of no width of flashes written as
+  // their members are drawn with; none while no such flash draws one.
+  int32_t FHairlineDCode = NoAperture;
 
   int32_t FCurrentAperture = NoAperture;
   bool FLayerClear = false;     // the boolean layer's polarity
@@ -307,7 +339,9 @@ void TSingleLayerWriter::WriteApertures(bool aMacros) {
   if (aMacros)
     for (std::size_t i = 0; i < symbols.size(); ++i) {
       TVectSymbol& s = symbols[i];
-      if (!GetsMacro(s)) continue;
+      // A symbol that draws a stroke of no width has all its flashes
+      // written as their members.
+      if (!GetsMacro(s) || lumitra::GerberDrawsHairline(s)) continue;
       s.Dummy = FNextDCode++;
       macroNames[i] = MacroName(s, i);
       std::string body;
@@ -424,6 +458,7 @@ void TSingleLayerWriter::WriteApertures(bool aMacros) {
   // Draws need an aperture of their own where the symbol's cannot draw:
   // only circles draw arcs, circles and rectangles lines.
   std::vector<bool> usedByLine(symbols.size(), false), usedByArc(symbols.size(), false);
+  bool hairlines = false;
   for (const TLayerBlock& block : FLayer.LyrBlocks)
     for (const TBooleanLayer& bl : block.lbBooleanLayers)
       for (const TVectObject& obj : bl.BLyrObjects) {
@@ -431,6 +466,7 @@ void TSingleLayerWriter::WriteApertures(bool aMacros) {
         const auto i = static_cast<std::size_t>(obj.objVectSymbId);
         if (obj.ObjType == otLine) usedByLine[i] = true;
         if (obj.ObjType == otArc) usedByArc[i] = true;
+        hairlines = hairlines || (WrittenAsMembers(obj, symbols[i]) && lumitra::GerberDrawsHairline(symbols[i]));
       }
   FLineDCode.assign(symbols.size(), NoAperture);
   FArcDCode.assign(symbols.size(), NoAperture);
@@ -447,6 +483,12 @@ void TSingleLayerWriter::WriteApertures(bool aMacros) {
     };
     if (usedByLine[i]) FLineDCode[i] = circle || kinds[i] == TKind::Rect ? symbols[i].Dummy : stroke();
     if (usedByArc[i]) FArcDCode[i] = circle ? symbols[i].Dummy : stroke();
+  }
+  // Flashes written as their members draw their strokes of no width with
+  // an aperture of no size, as lines and arcs of no width are drawn.
+  if (hairlines) {
+    FHairlineDCode = FNextDCode++;
+    FOut.Line(Format("%%ADD%dC,%s*%%", FHairlineDCode, S(0.0).c_str()));
   }
   // A file without an aperture definition (regions only) is taken for
   // RS-274D by other readers: it gets one, of the thinnest stroke.
@@ -545,26 +587,22 @@ void TSingleLayerWriter::WriteObject(TVectObject& aObj, const TStepRepeat* pPlac
   TGerberPlacer placer;
   placer.Set(pPlacement);
   switch (aObj.ObjType) {
-    case otLine: {
+    case otLine:
       Select(FLineDCode[id]);
-      const TFPoint s = placer.Place(aObj.Line().oLineSXY), e = placer.Place(aObj.Line().oLineEXY);
-      FOut.Line("G01" + Point(s) + "D02*");
-      FOut.Line(Point(e) + "D01*");
+      WriteRun({placer.Place(aObj.Line().oLineSXY), placer.Place(aObj.Line().oLineEXY)});
       return;
-    }
     case otArc: {
       Select(FArcDCode[id]);
       const lumitra::TObjArc& a = aObj.Arc();
-      const TFPoint c = placer.Place(a.oArcCXY), s = placer.Place(a.oArcStart), e = placer.Place(a.oArcEnd);
-      const bool clockwise = (a.oArcOrient == oCW) != placer.Mirrored();
-      if (!(Q::IsEqual_Double(s.X, FGerber.LastX()) && Q::IsEqual_Double(s.Y, FGerber.LastY())))
-        FOut.Line(FullXY(s) + "D02*");
-      FOut.Line(Format("G%s%sI%sJ%sD01*", clockwise ? "02" : "03", FullXY(e).c_str(), C(c.X - s.X).c_str(),
-                       C(c.Y - s.Y).c_str()));
-      FGerber.SetLastXY(e.X, e.Y);
+      WriteArc(placer.Place(a.oArcCXY), placer.Place(a.oArcStart), placer.Place(a.oArcEnd), a.oArcOrient,
+               placer.Mirrored());
       return;
     }
     case otShape:
+      if (WrittenAsMembers(aObj, symb)) {
+        WritePlainFlash(aObj, symb, pPlacement);
+        return;
+      }
       if (id < FDrawsNothing.size() && FDrawsNothing[id]) return;
       Select(symb.Dummy);
       WriteShape(aObj, symb, symb.Dummy, pPlacement);
@@ -572,16 +610,54 @@ void TSingleLayerWriter::WriteObject(TVectObject& aObj, const TStepRepeat* pPlac
   }
 }
 
+void TSingleLayerWriter::WriteRun(const std::vector<TFPoint>& aPoints) {
+  if (aPoints.empty()) return;
+  FOut.Line("G01" + Point(aPoints[0]) + "D02*");
+  for (std::size_t k = 1; k < aPoints.size(); ++k) FOut.Line(Point(aPoints[k]) + "D01*");
+}
+
+void TSingleLayerWriter::WriteArc(const TFPoint& aCentre, const TFPoint& aStart, const TFPoint& aEnd,
+                                  TRotateOrient aOrient, bool aMirrored) {
+  const bool clockwise = (aOrient == oCW) != aMirrored;
+  if (!(Q::IsEqual_Double(aStart.X, FGerber.LastX()) && Q::IsEqual_Double(aStart.Y, FGerber.LastY())))
+    FOut.Line(FullXY(aStart) + "D02*");
+  FOut.Line(Format("G%s%sI%sJ%sD01*", clockwise ? "02" : "03", FullXY(aEnd).c_str(),
+                   C(aCentre.X - aStart.X).c_str(), C(aCentre.Y - aStart.Y).c_str()));
+  FGerber.SetLastXY(aEnd.X, aEnd.Y);
+}
+
+// Members that cover an area as regions, strokes of no width drawn with
+// the aperture of no size, a hole member's with the other polarity.
+void TSingleLayerWriter::WritePlainFlash(const TVectObject& aObj, TVectSymbol& aSymb, const TStepRepeat* pPlacement) {
+  const TGerberPlacer placer = FlashPlacer(aObj, pPlacement);
+  const TFPoint at = aObj.Shape().oCXY;
+  auto place = [&](const TFPoint& p) { return placer.Place(Plus(p, at)); };
+  for (lumitra::TGerberPlainMember& m : lumitra::GerberPlainMembers(aObj, aSymb, FDataUnit)) {
+    if (m.Hairline.empty()) {
+      for (TRing& r : m.Rings)
+        for (TFPoint& p : r.Points) p = Plus(p, at);
+      WriteRings(m.Rings, placer, false);
+      continue;
+    }
+    // The table holds the aperture whenever such a flash draws a stroke of
+    // no width.
+    if (FHairlineDCode < FirstDCode) throw TFileWriteError("aperture");
+    Select(FHairlineDCode);
+    SetPolarity(m.Clear != FLayerClear);
+    for (const lumitra::TGerberCentrePiece& piece : lumitra::GerberPlacedPieces(m.Hairline, place)) {
+      if (piece.Arc)
+        WriteArc(piece.Centre, piece.Start, piece.End, piece.Orient, placer.Mirrored());
+      else
+        WriteRun(piece.Run);
+    }
+    SetPolarity(FLayerClear);
+  }
+}
+
 void TSingleLayerWriter::WriteShape(TVectObject& aObj, TVectSymbol& aSymb, int32_t aDCode,
                                     const TStepRepeat* pPlacement) {
-  // The object's own turn and mirror about its centre, then the block's
-  // placement; symbol points are relative to the centre.
-  TStepRepeat own = aObj.objStepRepeat;
-  own.srDatumnXY = aObj.Shape().oCXY;
-  own.srShiftXY = TFPoint{};
-  const TStepRepeat placed = pPlacement ? TM2dStepRepeater::MergeTwoStepRepeats(own, *pPlacement) : own;
-  TGerberPlacer shapePlacer;
-  shapePlacer.Set(&placed);
+  // Symbol points are relative to the centre.
+  const TGerberPlacer shapePlacer = FlashPlacer(aObj, pPlacement);
   const TFPoint at = aObj.Shape().oCXY;
   auto ringsOf = [&](std::vector<TRing> rings) {
     for (TRing& r : rings)
@@ -665,16 +741,7 @@ void TSingleLayerWriter::WriteShape(TVectObject& aObj, TVectSymbol& aSymb, int32
   std::erase_if(rings, [](const TRing& r) { return r.Points.size() <= 2; });
   // A clear ring only clears what was drawn before it: outlines first, the
   // holes inside them (which lie lower) after them.
-  std::stable_sort(rings.begin(), rings.end(), [](const TRing& a, const TRing& b) {
-    auto top = [](const TRing& r) {
-      double t = r.Points.front().Y;
-      for (const TFPoint& p : r.Points) t = std::max(t, p.Y);
-      return t;
-    };
-    const double ta = top(a), tb = top(b);
-    if (!Q::IsEqual_Double(ta, tb)) return ta > tb;
-    return !a.Hole && b.Hole;
-  });
+  lumitra::GerberOrderOuterFirst(rings);
   WriteRings(ringsOf(std::move(rings)), shapePlacer, false);
 }
 

@@ -200,6 +200,9 @@ class TGerberJobWriter {
   void WriteShape(TVectObject& aObj, TVectSymbol& aSymb, int32_t aDCode);
   void WriteFlash(const TFPoint& aXY);
   void WriteLineDraw(const TFPoint& aStart, const TFPoint& aEnd);
+  // A move to the first point and draws through the others, leaving out
+  // unchanged axes as the service's setting says or (aForceOmit) always.
+  void WriteRun(const std::vector<TFPoint>& aPoints, bool aForceOmit);
   void WriteArcDraw(const TFPoint& aCentre, const TFPoint& aStart, const TFPoint& aEnd, TRotateOrient aOrient,
                     bool aMirrored);
   void WriteSquareLineRegion(const TFPoint& aStart, const TFPoint& aEnd, double aWidth);
@@ -208,6 +211,8 @@ class TGerberJobWriter {
   void WritePolygonRegions(const TDynDynFPoints& aRings, const TDynIslandHoles& aFlags, const TFPoint& P);
   void WriteMixPath(const lumitra::TLineCurveList& aList, bool aRegion, const TFPoint& P);
   void WritePolarity(bool aClear);
+  // A flash written as its members (VectGerberPlainFlash.h).
+  void WritePlainFlash(const TVectObject& aObj, TVectSymbol& aSymb);
 
   // --- numbers
   std::string Coord(double aValue) const;
@@ -235,6 +240,9 @@ class TGerberJobWriter {
   // draw never uses a flash aperture or the one selected before it.
   std::map<const TVectSymbol*, int32_t> FLineEntries;
   std::map<const TVectSymbol*, int32_t> FArcEntries;
+  // The thinnest circle the strokes of no width of flashes written as
+  // their members are drawn with; -1 while none is needed.
+  int32_t FHairlineEntry = -1;
   // Per table entry: a macro without primitives (see DrawsNothing).
   std::vector<bool> FEmptyMacro;
 

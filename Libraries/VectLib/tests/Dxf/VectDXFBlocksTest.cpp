@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "EzdxfTestSupport.h"
 #include "WriterTestSupport.h"
 #include "M2dGVariable.h"
 #include "M2dManager.h"
@@ -37,7 +38,7 @@ namespace {
 
 using namespace writer_test;
 
-const std::string DxfData = std::string(LUMITRA_TEST_DATA) + "/dxf/";
+const std::string& DxfData = DxfTestData;
 
 // What ezdxf reads of one INSERT (see ezdxf_inserts.py).
 struct TEzdxfInsert {
@@ -46,53 +47,6 @@ struct TEzdxfInsert {
   TFPoint Min, Max;
   std::vector<std::string> Entities;
 };
-
-// The Python that has ezdxf: the system one (the distribution's package),
-// else the first on the path.
-std::string EzdxfPython() {
-  if (std::filesystem::exists("/usr/bin/python3")) return "/usr/bin/python3";
-  return lumitra::FindProgram("python3");
-}
-
-// The report lines of one of the ezdxf scripts on a drawing; false (with a
-// test failure) when ezdxf cannot be run or cannot read the file.
-bool RunEzdxf(const std::string& aScript, const std::string& dxfFile, const TTempFolder& temp,
-              std::vector<std::string>& aLines) {
-  aLines.clear();
-  const std::string python = EzdxfPython();
-  if (python.empty()) {
-    ADD_FAILURE() << "python3 is not installed (./setup.sh --deps installs python3-ezdxf)";
-    return false;
-  }
-  const std::string report = temp.File("ezdxf-report.txt");
-  std::filesystem::remove(report);
-  lumitra::TProcessOptions options;
-  options.OutputFile = temp.File("ezdxf.log");
-  lumitra::TProcess p;
-  if (!p.Start(python, {DxfData + aScript, dxfFile, report}, options)) {
-    ADD_FAILURE() << "python did not start";
-    return false;
-  }
-  if (p.Wait(120000) != lumitra::TProcess::wrExited) {
-    p.Terminate();
-    ADD_FAILURE() << "ezdxf did not end";
-    return false;
-  }
-  std::ifstream in(report);
-  if (!in) {
-    ADD_FAILURE() << "ezdxf wrote no report: " << ReadAll(temp.File("ezdxf.log"));
-    return false;
-  }
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("error", 0) == 0) {
-      ADD_FAILURE() << "ezdxf: " << line;
-      return false;
-    }
-    aLines.push_back(line);
-  }
-  return true;
-}
 
 // ezdxf's reading of every INSERT of a drawing (ezdxf_inserts.py).
 bool ReadWithEzdxf(const std::string& dxfFile, const TTempFolder& temp, std::vector<TEzdxfInsert>& out) {

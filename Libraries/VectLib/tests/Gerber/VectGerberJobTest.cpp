@@ -477,6 +477,46 @@ TEST_F(GerberJobTest, ShapeWithoutPrimitivesGetsNoMacroAndNoFlash) {
       << ::testing::PrintToString(log);
 }
 
+// A block holding a stroke of no width is written as its members at the
+// flash's placement (turned by 90 degrees about (2, 3)): the square as a
+// region, the stroke as a move and a draw with the thinnest circle, the
+// aperture line objects of no width are drawn with; the stroke is a hole
+// member, so its draw clears and the boolean layer's polarity comes back
+// after it. No macro, no flash.
+TEST_F(GerberJobTest, BlockOfAStrokeWithoutWidthIsWrittenAsItsMembers) {
+  TVectCam cam;
+  TVectLayer& l = NewLayer(cam, 0, "L0");
+  TLayerBuilder b(l);
+  TVectSymbol block;
+  TVectManager::Create_TVectSymbol(block, "Block", stSymbolGroup, 0);
+  TVectManager::Add_TVectSymbolList(block.Group().SymbolGrp, Square(0, 0, 1, 1));
+  TVectSymbol cut;
+  TVectManager::Create_TVectSymbol(cut, "Cut", stRndLine, 0);
+  cut.Line().lineSXY = {0.2, 0.5};
+  cut.Line().lineEXY = {0.8, 0.5};
+  cut.srIslandHole = ihHole;
+  TVectManager::Add_TVectSymbolList(block.Group().SymbolGrp, cut);
+  b.Add(b.AddSymbol(block), ShapeAt(2, 3, Placement(0, 0, 90)));
+  for (const bool macros : {false, true}) {
+    gerber->SetOutputGroupedSymbosAsMacro(macros);
+    const std::vector<std::string> lines = Write(cam);
+    EXPECT_EQ(Count(lines, "%ADD10C,0.000100*%"), 1);
+    const std::vector<std::string> body = Body(lines);
+    const int g37 = Find(body, "G37*");
+    const int select = Find(body, "G54D10*");
+    ASSERT_GE(g37, 0);
+    ASSERT_EQ(select, g37 + 1);
+    const std::vector<std::string> cutLines(body.begin() + select, body.end());
+    EXPECT_EQ(cutLines, (std::vector<std::string>{"G54D10*", "%LPC*%", "G01X1500000Y3200000D02*", "Y3800000D01*",
+                                                  "%LPD*%"}));
+    for (const std::string& line : lines) {
+      EXPECT_NE(line.rfind("%AM", 0), 0u) << line;
+      EXPECT_EQ(line.find("D03"), std::string::npos) << line;
+    }
+  }
+  for (const std::string& line : log) EXPECT_EQ(line.find("draws nothing"), std::string::npos) << line;
+}
+
 // ---------------------------------------------------------------- failures and names
 
 TEST_F(GerberJobTest, AFileThatCannotBeWrittenFailsTheCall) {

@@ -418,9 +418,11 @@ TEST_F(GerberRenderTest, TurnedThermalsEllipsesAndOutlinesInEveryWriter) {
 }
 
 // Blocks (symbol groups) flashed by the single-layer writer: a block of a
-// stroke is drawn as the stroke's area, and a block that draws nothing (a
-// stroke of no width) gets no aperture macro, which would make gerbv drop
-// the region that follows it; the log says so. Macros on and off.
+// stroke is drawn as the stroke's area, a block of a stroke of no width as
+// gerbv's one-pixel line along it (no macro holds such a stroke), and a
+// block that draws nothing (an empty one) gets no aperture macro, which
+// would make gerbv drop the region that follows it; the log says so once.
+// Macros on and off.
 TEST_F(GerberRenderTest, BlocksOfStrokesAndABlockThatDrawsNothing) {
   TVectCam cam;
   TVectLayer& l = NewLayer(cam, 0, "L0");
@@ -446,10 +448,15 @@ TEST_F(GerberRenderTest, BlocksOfStrokesAndABlockThatDrawsNothing) {
   bare.Line().lineEXY = {0.5, 0.0};
   b.Add(group(stroke, "StrokeBlock"), ShapeAt(0, 0));
   b.Add(group(thin, "ThinBlock"), ShapeAt(0, 0.5));
-  b.Add(group(bare, "BareBlock"), ShapeAt(0.2, 1.0));
+  b.Add(group(bare, "BareBlock"), ShapeAt(0.2, 1.1));
+  TVectSymbol empty;
+  TVectManager::Create_TVectSymbol(empty, "EmptyBlock", stSymbolGroup, 0);
+  b.Add(b.AddSymbol(empty), ShapeAt(0.5, 0.5));
   b.Add(b.AddSymbol(Square(0.2, 0.6, 0.6, 1.0)), ShapeAt(0, 0));
 
-  std::vector<TPaint> paints(3);
+  // The bare stroke is one pixel wide: a ring of no area, whose band of
+  // edge pixels is not compared; UndrawnAlong checks it.
+  std::vector<TPaint> paints(4);
   lumitra::TServiceRef<TM2dShapeDecoder> shape;
   shape->SetDataUnit(uInch);
   int32_t n = 0;
@@ -458,6 +465,8 @@ TEST_F(GerberRenderTest, BlocksOfStrokesAndABlockThatDrawsNothing) {
   shape->RndLineToPolygon(0.2, 0.8, 1.0, 0.8, thin.srLineWidth, SharedFPoints(), n);
   paints[1].Rings.emplace_back(SharedFPoints().data(), SharedFPoints().data() + n);
   paints[2].Rings.push_back({{0.2, 0.6}, {0.6, 0.6}, {0.6, 1.0}, {0.2, 1.0}});
+  const std::vector<TFPoint> bareLine = {{0.2, 1.1}, {0.7, 1.1}};
+  paints[3].Rings.push_back(bareLine);
 
   for (const bool macros : {true, false}) {
     const std::string what = macros ? "macros" : "no macros";
@@ -477,15 +486,23 @@ TEST_F(GerberRenderTest, BlocksOfStrokesAndABlockThatDrawsNothing) {
       EXPECT_TRUE(!lines[i + 1].empty() && lines[i + 1][0] >= '1' && lines[i + 1][0] <= '9')
           << what << ": " << lines[i] << " " << lines[i + 1];
       EXPECT_EQ(lines[i].find("BareBlock"), std::string::npos) << what;
+      EXPECT_EQ(lines[i].find("EmptyBlock"), std::string::npos) << what;
     }
     EXPECT_EQ(macroCount, macros ? 2 : 0) << what;
+    const auto nothing = std::count_if(log.begin(), log.end(),
+                                       [](const std::string& l) { return l.find("draws nothing") != std::string::npos; });
+    EXPECT_EQ(nothing, macros ? 1 : 0) << ::testing::PrintToString(log);
     if (macros) {
-      EXPECT_NE(std::find(log.begin(), log.end(), "   BareBlock_2: draws nothing, no aperture written"), log.end())
+      EXPECT_NE(std::find(log.begin(), log.end(), "   EmptyBlock_3: draws nothing, no aperture written"), log.end())
           << ::testing::PrintToString(log);
     }
     TBitmap bmp;
     if (!RenderWithGerbv(fn, temp, 1.2, 1.2, Dpi, bmp)) return;
     ExpectSamePicture(bmp, Paint(paints, 1.2, 1.2), what);
+    TGerbvWindow window;
+    window.W = window.H = 1.2;
+    window.Dpi = Dpi;
+    EXPECT_TRUE(UndrawnAlong(bmp, window, bareLine).empty()) << what << ": the stroke of no width";
   }
 }
 
@@ -755,15 +772,16 @@ TEST_F(GerberRenderTest, EveryMacroPrimitiveKindInBothWriters) {
     // The clear block flashed on its own: a symbol's own hole flag does not
     // turn its flash over.
     flashed.push_back(b.AddSymbol(clear));
-    // A block that draws nothing (a path of no width): no aperture, no flash,
+    // A block of a path of no width: no macro holds it, so it is drawn as
+    // gerbv's one-pixel line along the path (checked apart from the
+    // picture, where a line of no width has no area).
+    const TVectSymbol bare = PointListSymbol(stPolyLine, "bare", {{0, 0}, {0.1, 0}});
+    const std::size_t hairline = flashed.size();
+    flashed.push_back(b.AddSymbol(group({bare}, "hairline")));
+    // A block that draws nothing (an empty one): no aperture, no flash,
     // nothing lost after it.
-    TVectSymbol bare = make(stPolyLine, "bare");
-    for (const TFPoint& p : {TFPoint{0, 0}, TFPoint{0.1, 0}}) {
-      TVecPoint v;
-      v.XY = p;
-      bare.PointList().Points.Add(v);
-    }
-    flashed.push_back(b.AddSymbol(group({bare}, "nothing")));
+    const std::size_t nothing = flashed.size();
+    flashed.push_back(b.AddSymbol(make(stSymbolGroup, "nothing")));
     flashed.push_back(b.AddSymbol(Square(-0.1, -0.1, 0.1, 0.1)));
     auto cell = [](std::size_t i) {
       return TFPoint{0.25 + 0.4 * static_cast<double>(i % 9), 0.25 + 0.4 * static_cast<double>(i / 9)};
@@ -776,8 +794,8 @@ TEST_F(GerberRenderTest, EveryMacroPrimitiveKindInBothWriters) {
     for (const auto& [name, kind] : kinds)
       for (const char* how : {"", " block", " block off the origin"}) names.push_back(name + how);
     names.insert(names.end(),
-                 {"nested blocks", "clear block in a block", "block flagged as a hole", "block that draws nothing",
-                  "square after it"});
+                 {"nested blocks", "clear block in a block", "block flagged as a hole",
+                  "block of a stroke of no width", "block that draws nothing", "square after it"});
     const auto partOf = [&](int col, int row) {
       const auto c = static_cast<std::size_t>(std::clamp(col / (0.4 * Dpi), 0.0, 8.0));
       const auto r = static_cast<std::size_t>(std::max(0.0, (h * Dpi - row) / (0.4 * Dpi)));
@@ -785,7 +803,8 @@ TEST_F(GerberRenderTest, EveryMacroPrimitiveKindInBothWriters) {
     };
 
     // The model's picture: a path as a block of round lines along it, the
-    // area of its stroke; the block that draws nothing has no picture.
+    // area of its stroke; the block that draws nothing has no picture, the
+    // path of no width only the band along it that is not compared.
     const std::function<void(TVectSymbol&)> strokesAsLines = [&](TVectSymbol& s) {
       if (s.srSymbTp == stSymbolGroup || s.srSymbTp == stIslandHoleSurface) {
         for (TVectSymbol& m : s.Group().SymbolGrp) strokesAsLines(m);
@@ -802,11 +821,23 @@ TEST_F(GerberRenderTest, EveryMacroPrimitiveKindInBothWriters) {
       lines.srIslandHole = s.srIslandHole;
       s = std::move(lines);  // a record's assignment keeps its place in its list
     };
-    TVectLayer model = WithoutObject(l, flashed[flashed.size() - 2]);
+    TVectLayer model = WithoutObject(WithoutObject(l, flashed[nothing]), flashed[hairline]);
     for (TVectSymbol& s : model.LyrVectSymbols) strokesAsLines(s);
     std::vector<TPaint> paints;
     AddLayerPaints(model, {}, paints);
-    ASSERT_EQ(paints.size(), flashed.size() - 1);
+    ASSERT_EQ(paints.size(), flashed.size() - 2);
+    TStepRepeat hairlineAt = own;
+    hairlineAt.srDatumnXY = cell(hairline);
+    hairlineAt.srShiftXY = {};
+    std::vector<TFPoint> hairlinePath;
+    for (const TFPoint& p : {TFPoint{0, 0}, TFPoint{0.1, 0}})
+      hairlinePath.push_back(
+          TM2dStepRepeater::GetStepRepeatXY1({p.X + cell(hairline).X, p.Y + cell(hairline).Y}, hairlineAt));
+    paints.emplace_back().Rings.push_back(hairlinePath);
+    TGerbvWindow window;
+    window.W = w;
+    window.H = h;
+    window.Dpi = Dpi;
 
     gerber->SetOutputGroupedSymbosAsMacro(true);
     const std::string fn = temp.File("kinds.gbx");
@@ -814,8 +845,13 @@ TEST_F(GerberRenderTest, EveryMacroPrimitiveKindInBothWriters) {
     const TPicture want = Paint(paints, w, h);
     if (!placed) {
       ASSERT_TRUE(gerber->SaveGerber274X_TVectLayer(fn, l));
-      EXPECT_EQ(Count(ReadLines(fn), "%AMnothing_" + std::to_string(flashed.size() - 2) + "*"), 0);
-      if (RenderWithGerbv(fn, temp, w, h, Dpi, bmp)) ExpectSamePicture(bmp, want, "layer writer", partOf);
+      const std::vector<std::string> lines = ReadLines(fn);
+      EXPECT_EQ(Count(lines, "%AMnothing_" + std::to_string(flashed[nothing]) + "*"), 0);
+      EXPECT_EQ(Count(lines, "%AMhairline_" + std::to_string(flashed[hairline]) + "*"), 0);
+      if (RenderWithGerbv(fn, temp, w, h, Dpi, bmp)) {
+        ExpectSamePicture(bmp, want, "layer writer", partOf);
+        EXPECT_TRUE(UndrawnAlong(bmp, window, hairlinePath).empty()) << "layer writer: the path of no width";
+      }
     }
     for (const bool transparent : {true, false}) {
       gerber->SetPolygonBooleanTransparentSymbols(transparent);
@@ -823,8 +859,174 @@ TEST_F(GerberRenderTest, EveryMacroPrimitiveKindInBothWriters) {
       if (placed)
         what += lumitra::Format(", flashes turned by %g%s", own.srCcwRotDeg, own.srMirrorX ? " and mirrored" : "");
       ASSERT_TRUE(gerber->SaveGerber274X_TVectCam(fn, cam, 0, 0, false, nullptr)) << what;
-      if (RenderWithGerbv(fn, temp, w, h, Dpi, bmp)) ExpectSamePicture(bmp, want, what, partOf);
+      if (RenderWithGerbv(fn, temp, w, h, Dpi, bmp)) {
+        ExpectSamePicture(bmp, want, what, partOf);
+        EXPECT_TRUE(UndrawnAlong(bmp, window, hairlinePath).empty()) << what << ": the path of no width";
+      }
     }
+  }
+}
+
+// Blocks of strokes of no width (a line, an arc, a path of lines and an
+// arc, a closed path, a line in a member block) beside a filled square,
+// flashed as they stand, turned and mirrored at one and a half times their
+// size, and turned at half size; a block of lines and a closed path
+// flashed turned and stretched to twice its width (a scale factor of 0
+// stands for 1); a block of a filled bar flashed turned and stretched. No
+// macro holds such a stroke or a scale: both writers write each flash as
+// its members, placed, and gerbv draws every stroke along its whole length
+// as a line one pixel wide, the square and the bar filled at their placed
+// size, and nothing else.
+TEST_F(GerberRenderTest, BlocksOfStrokesWithoutWidthTurnedMirroredAndScaled) {
+  auto make = [](TVectSymbolType type, const std::string& name) {
+    TVectSymbol s;
+    TVectManager::Create_TVectSymbol(s, name, type, 0);
+    return s;
+  };
+  auto line = [&](TVectSymbolType type, const TFPoint& a, const TFPoint& b) {
+    TVectSymbol s = make(type, "line");
+    s.Line().lineSXY = a;
+    s.Line().lineEXY = b;
+    return s;
+  };
+  auto polyline = [](const std::vector<TFPoint>& pts) { return PointListSymbol(stPolyLine, "path", pts); };
+  auto group = [&](const std::vector<TVectSymbol>& members, const std::string& name) {
+    TVectSymbol g = make(stSymbolGroup, name);
+    for (const TVectSymbol& m : members) TVectManager::Add_TVectSymbolList(g.Group().SymbolGrp, m);
+    return g;
+  };
+  // Points along a counter-clockwise (or clockwise) arc.
+  auto arcPoints = [](const TFPoint& c, double r, double fromDeg, double toDeg) {
+    std::vector<TFPoint> pts;
+    for (int k = 0; k <= 32; ++k) {
+      const double a = TM2dManager::DegreeToRadian(fromDeg + (toDeg - fromDeg) * k / 32.0);
+      pts.push_back({c.X + r * std::cos(a), c.Y + r * std::sin(a)});
+    }
+    return pts;
+  };
+
+  TVectSymbol arc = make(stArc, "arc");
+  arc.Arc().arcCenter = {0.0, 0.0};
+  arc.Arc().arcStart = {0.2, 0.0};
+  arc.Arc().arcEnd = {0.0, 0.2};
+  arc.Arc().arcOrient = oCCW;
+  TVectSymbol mix = make(stMixPolyLine, "mix");
+  TVectManager::Add_TLineCuveList01(mix.MixList().MixPoly, {0.0, -0.1});
+  TVectManager::Add_TLineCuveList01(mix.MixList().MixPoly, {0.2, -0.1});
+  TVectManager::Add_TLineCuveList02(mix.MixList().MixPoly, {0.2, -0.1}, {0.2, -0.3}, {0.2, -0.2}, oCW);
+  TVectManager::Add_TLineCuveList01(mix.MixList().MixPoly, {0.0, -0.3});
+  const TVectSymbol strokes =
+      group({line(stRndLine, {0.0, 0.0}, {0.3, 0.0}), arc, mix,
+             polyline({{-0.3, 0.0}, {-0.1, 0.0}, {-0.2, 0.15}, {-0.3, 0.0}}),
+             group({line(stSqrLine, {-0.3, -0.2}, {-0.1, -0.2})}, "member"), Square(0.25, 0.1, 0.35, 0.2)},
+            "strokes");
+  const std::vector<std::vector<TFPoint>> strokePaths = {
+      {{0.0, 0.0}, {0.3, 0.0}},
+      arcPoints({0, 0}, 0.2, 0.0, 90.0),
+      [&] {
+        std::vector<TFPoint> p = {{0.0, -0.1}};
+        for (const TFPoint& q : arcPoints({0.2, -0.2}, 0.1, 90.0, -90.0)) p.push_back(q);
+        p.push_back({0.0, -0.3});
+        return p;
+      }(),
+      {{-0.3, 0.0}, {-0.1, 0.0}, {-0.2, 0.15}, {-0.3, 0.0}},
+      {{-0.3, -0.2}, {-0.1, -0.2}}};
+  const std::vector<TFPoint> square = {{0.25, 0.1}, {0.35, 0.1}, {0.35, 0.2}, {0.25, 0.2}};
+  const TVectSymbol lines =
+      group({line(stExtendSqrLine, {-0.1, 0.0}, {0.1, 0.0}), polyline({{-0.1, 0.05}, {0.1, 0.05}, {0.0, 0.15}, {-0.1, 0.05}})},
+            "lines");
+  const std::vector<std::vector<TFPoint>> linePaths = {{{-0.1, 0.0}, {0.1, 0.0}},
+                                                       {{-0.1, 0.05}, {0.1, 0.05}, {0.0, 0.15}, {-0.1, 0.05}}};
+
+  struct TFlash {
+    bool strokes;  // else the block of lines
+    TFPoint at;
+    TStepRepeat own;
+    TFPoint scale;
+  };
+  const std::vector<TFlash> flashes = {{true, {0.5, 0.5}, TStepRepeat{}, {}},
+                                       {true, {1.6, 0.6}, Placement(0, 0, 30, true), {1.5, 1.5}},
+                                       {true, {2.6, 0.5}, Placement(0, 0, 90), {0.5, 0.5}},
+                                       {false, {3.4, 0.5}, Placement(0, 0, -45), {2.0, 0.0}}};
+  TVectCam cam;
+  TVectLayer& l = NewLayer(cam, 0, "L0");
+  TLayerBuilder b(l);
+  const int32_t strokesId = b.AddSymbol(strokes);
+  const int32_t linesId = b.AddSymbol(lines);
+  // Where the model draws a point of a flash's block: scaled about the
+  // block's origin, then turned and mirrored about the flash point.
+  std::vector<std::vector<TFPoint>> paths;
+  std::vector<TFPoint> squareCentres;
+  std::vector<TFRect> squareBoxes;
+  for (const TFlash& f : flashes) {
+    TVectObject flash = ShapeAt(f.at.X, f.at.Y, f.own);
+    flash.Shape().oScaleXY = f.scale;
+    b.Add(f.strokes ? strokesId : linesId, flash);
+    TStepRepeat own = f.own;
+    own.srDatumnXY = f.at;
+    own.srShiftXY = {};
+    const double sx = f.scale.X == 0.0 ? 1.0 : f.scale.X, sy = f.scale.Y == 0.0 ? 1.0 : f.scale.Y;
+    auto place = [&](const TFPoint& p) {
+      return TM2dStepRepeater::GetStepRepeatXY1({f.at.X + sx * p.X, f.at.Y + sy * p.Y}, own);
+    };
+    for (const std::vector<TFPoint>& path : f.strokes ? strokePaths : linePaths) {
+      std::vector<TFPoint>& placed = paths.emplace_back();
+      for (const TFPoint& p : path) placed.push_back(place(p));
+    }
+    if (!f.strokes) continue;
+    TFRect box{1e300, -1e300, -1e300, 1e300};
+    for (const TFPoint& corner : square) {
+      const TFPoint p = place(corner);
+      box = {std::min(box.Left, p.X), std::max(box.Top, p.Y), std::max(box.Right, p.X), std::min(box.Bottom, p.Y)};
+    }
+    squareBoxes.push_back(box);
+    squareCentres.push_back(place({0.3, 0.15}));
+  }
+  // The bar, 0.2 x 0.1 inch, stretched to 0.4 x 0.1 and turned upright:
+  // filled up to 0.2 inch above and below the flash point.
+  const int32_t barId = b.AddSymbol(group({Square(-0.1, -0.05, 0.1, 0.05)}, "bar"));
+  TVectObject barFlash = ShapeAt(4.2, 0.6, Placement(0, 0, 90));
+  barFlash.Shape().oScaleXY = {2.0, 0.0};
+  b.Add(barId, barFlash);
+  squareBoxes.push_back({4.15, 0.8, 4.25, 0.4});
+  for (const double y : {0.43, 0.6, 0.77}) squareCentres.push_back({4.2, y});
+
+  TGerbvWindow window;
+  window.W = 4.6;
+  window.H = 1.2;
+  window.Dpi = Dpi;
+  const std::string fn = temp.File("strokes.gbx");
+  std::vector<std::string> log;
+  gerber->SetOnOutputLogInfo([&](const std::string& s) { log.push_back(s); });
+  for (int way = 0; way < 3; ++way) {
+    const std::string what = way == 0 ? "layer writer" : way == 1 ? "job writer" : "job writer, blocks as macros";
+    log.clear();
+    if (way == 0) {
+      ASSERT_TRUE(gerber->SaveGerber274X_TVectLayer(fn, l));
+    } else {
+      gerber->SetOutputGroupedSymbosAsMacro(way == 2);
+      ASSERT_TRUE(gerber->SaveGerber274X_TVectCam(fn, cam, 0, 0, false, nullptr)) << what;
+    }
+    // No macro for a block of strokes of no width; the job writer writes
+    // none at all, as every flash is written as its members (the layer
+    // writer gives every block of its table a macro).
+    for (const std::string& line : ReadLines(fn)) {
+      const bool macro = line.rfind("%AM", 0) == 0;
+      EXPECT_FALSE(macro && (way > 0 || line.rfind("%AMbar_", 0) != 0)) << what << ": " << line;
+    }
+    for (const std::string& line : log) EXPECT_EQ(line.find("draws nothing"), std::string::npos) << what << ": " << line;
+    TBitmap bmp;
+    if (!RenderWithGerbv(fn, temp, window.W, window.H, Dpi, bmp)) return;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      const std::vector<TFPoint> undrawn = UndrawnAlong(bmp, window, paths[i]);
+      EXPECT_TRUE(undrawn.empty()) << what << ": path " << i << " not drawn at (" << undrawn.front().X << ", "
+                                   << undrawn.front().Y << ") and " << undrawn.size() - 1 << " more points";
+    }
+    for (const TFPoint& c : squareCentres)
+      EXPECT_TRUE(InkNear(bmp, window, c, 0)) << what << ": not filled at (" << c.X << ", " << c.Y << ")";
+    const std::vector<TFPoint> stray = StrayInk(bmp, window, paths, squareBoxes, 2.0);
+    EXPECT_TRUE(stray.empty()) << what << ": ink where nothing is drawn at (" << stray.front().X << ", "
+                               << stray.front().Y << ") and " << stray.size() - 1 << " more pixels";
   }
 }
 

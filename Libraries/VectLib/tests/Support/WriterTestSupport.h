@@ -4,6 +4,8 @@
 // as lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -83,14 +85,19 @@ inline TStepRepeat Placement(double sx, double sy, double rot = 0.0, bool mirror
 }
 
 // Symbol builders (centred shapes hold half sizes).
-inline TVectSymbol Polygon(const std::vector<TFPoint>& pts, TIslandHole ih = ihIsland) {
+// A symbol of a point list: a polygon or a path.
+inline TVectSymbol PointListSymbol(TVectSymbolType aType, const std::string& aName, const std::vector<TFPoint>& pts) {
   TVectSymbol s;
-  TVectManager::Create_TVectSymbol(s, "Polygon", stPolygon, 0);
+  TVectManager::Create_TVectSymbol(s, aName, aType, 0);
   for (const TFPoint& p : pts) {
     TVecPoint v;
     v.XY = p;
     s.PointList().Points.Add(v);
   }
+  return s;
+}
+inline TVectSymbol Polygon(const std::vector<TFPoint>& pts, TIslandHole ih = ihIsland) {
+  TVectSymbol s = PointListSymbol(stPolygon, "Polygon", pts);
   s.srIslandHole = ih;
   return s;
 }
@@ -218,6 +225,26 @@ inline std::vector<std::string> Body(const std::vector<std::string>& lines) {
   return {lines.begin() + from + 1, lines.begin() + to};
 }
 
+// Runs aProgram (named aName in failures) to its end, two minutes at the
+// most, its output going to the file aOutput; false, with a test failure,
+// when it does not start or does not end.
+inline bool RunToEnd(const std::string& aProgram, const std::vector<std::string>& aArgs, const std::string& aOutput,
+                     const std::string& aName) {
+  lumitra::TProcessOptions options;
+  options.OutputFile = aOutput;
+  lumitra::TProcess p;
+  if (!p.Start(aProgram, aArgs, options)) {
+    ADD_FAILURE() << aName << " did not start";
+    return false;
+  }
+  if (p.Wait(120000) != lumitra::TProcess::wrExited) {
+    p.Terminate();
+    ADD_FAILURE() << aName << " did not end";
+    return false;
+  }
+  return true;
+}
+
 // Draws a file with gerbv at aDpi dots per inch: window [X, X + W] x [Y, Y + H] inch
 // (X, Y default 0), white on black. Fails the test when gerbv is missing or makes no
 // picture, and when aStrict, when it complains (a file of another program may draw
@@ -232,21 +259,10 @@ inline bool RenderWithGerbv(const std::string& gbx, const TTempFolder& temp, dou
   const std::string png = temp.File("render.png");
   const std::string errors = temp.File("gerbv.log");
   std::filesystem::remove(png);
-  lumitra::TProcessOptions options;
-  options.OutputFile = errors;
-  lumitra::TProcess p;
   const std::vector<std::string> args = {"-x", "png", "-D", std::to_string(aDpi), "-B", "0", "-O", lumitra::Format("%.6fx%.6f", xInch, yInch), "-W",
                                          lumitra::Format("%gx%g", wInch, hInch), "-b", "#000000", "-f", "#FFFFFFFF",
                                          "-o", png, gbx};
-  if (!p.Start(gerbv, args, options)) {
-    ADD_FAILURE() << "gerbv did not start";
-    return false;
-  }
-  if (p.Wait(120000) != lumitra::TProcess::wrExited) {
-    p.Terminate();
-    ADD_FAILURE() << "gerbv did not end";
-    return false;
-  }
+  if (!RunToEnd(gerbv, args, errors, "gerbv")) return false;
   const std::string said = ReadAll(errors);
   if (aStrict) {
     EXPECT_EQ(said.find("CRITICAL"), std::string::npos) << said;
@@ -266,5 +282,80 @@ inline bool RenderWithGerbv(const std::string& gbx, const TTempFolder& temp, dou
   return true;
 }
 
+// The window a picture of RenderWithGerbv shows: [X, X + W] x [Y, Y + H]
+// inch at Dpi dots per inch, rows from the top.
+struct TGerbvWindow {
+  double X = 0.0;
+  double Y = 0.0;
+  double W = 0.0;
+  double H = 0.0;
+  int Dpi = 100;
+};
+
+// gerbv draws white on black: a pixel brighter than half grey is ink.
+inline bool IsInk(const TBitmap& bmp, int col, int row) {
+  if (col < 0 || row < 0 || col >= bmp.Width() || row >= bmp.Height()) return false;
+  const TColor c = bmp.GetPixel(col, row);
+  return ((c & 0xFF) + ((c >> 8) & 0xFF) + ((c >> 16) & 0xFF)) > 3 * 128;
+}
+
+// Ink at the pixel of the world point p or at one of the pixels up to
+// aRadius pixels beside it.
+inline bool InkNear(const TBitmap& bmp, const TGerbvWindow& w, const TFPoint& p, int aRadius) {
+  const int col = static_cast<int>(std::floor((p.X - w.X) * w.Dpi));
+  const int row = static_cast<int>(std::floor((w.Y + w.H - p.Y) * w.Dpi));
+  for (int dr = -aRadius; dr <= aRadius; ++dr)
+    for (int dc = -aRadius; dc <= aRadius; ++dc)
+      if (IsInk(bmp, col + dc, row + dr)) return true;
+  return false;
+}
+
+// The points, every half pixel along each segment of the path, where gerbv
+// drew no ink within a pixel: none when the whole path is drawn (a stroke
+// of no width is a line one pixel wide).
+inline std::vector<TFPoint> UndrawnAlong(const TBitmap& bmp, const TGerbvWindow& w, const std::vector<TFPoint>& aPath) {
+  std::vector<TFPoint> undrawn;
+  for (std::size_t i = 0; i < aPath.size(); ++i) {
+    const TFPoint& a = aPath[i];
+    const TFPoint& b = i + 1 < aPath.size() ? aPath[i + 1] : a;
+    const int steps = std::max(1, static_cast<int>(std::ceil(std::hypot(b.X - a.X, b.Y - a.Y) * w.Dpi * 2.0)));
+    for (int k = 0; k <= steps; ++k) {
+      const double t = static_cast<double>(k) / steps;
+      const TFPoint p{a.X + t * (b.X - a.X), a.Y + t * (b.Y - a.Y)};
+      if (!InkNear(bmp, w, p, 1)) undrawn.push_back(p);
+    }
+  }
+  return undrawn;
+}
+
+// The centres of the ink pixels farther than aPixels pixels from every
+// path and outside every box (world coordinates): ink where nothing is
+// drawn.
+inline std::vector<TFPoint> StrayInk(const TBitmap& bmp, const TGerbvWindow& w,
+                                     const std::vector<std::vector<TFPoint>>& aPaths, const std::vector<TFRect>& aBoxes,
+                                     double aPixels) {
+  const double reach = aPixels / w.Dpi;
+  auto near = [&](const TFPoint& p, const TFPoint& a, const TFPoint& b) {
+    const double dx = b.X - a.X, dy = b.Y - a.Y, len2 = dx * dx + dy * dy;
+    const double t = len2 > 0.0 ? std::clamp(((p.X - a.X) * dx + (p.Y - a.Y) * dy) / len2, 0.0, 1.0) : 0.0;
+    return std::hypot(p.X - (a.X + t * dx), p.Y - (a.Y + t * dy)) <= reach;
+  };
+  std::vector<TFPoint> stray;
+  for (int row = 0; row < bmp.Height(); ++row)
+    for (int col = 0; col < bmp.Width(); ++col) {
+      if (!IsInk(bmp, col, row)) continue;
+      const TFPoint p{w.X + (col + 0.5) / w.Dpi, w.Y + w.H - (row + 0.5) / w.Dpi};
+      bool drawn = false;
+      for (const TFRect& r : aBoxes)
+        drawn = drawn || (p.X >= r.Left && p.X <= r.Right && p.Y >= r.Bottom && p.Y <= r.Top);
+      for (std::size_t k = 0; k < aPaths.size() && !drawn; ++k) {
+        const std::vector<TFPoint>& path = aPaths[k];
+        for (std::size_t i = 0; i < path.size() && !drawn; ++i)
+          drawn = near(p, path[i], i + 1 < path.size() ? path[i + 1] : path[i]);
+      }
+      if (!drawn) stray.push_back(p);
+    }
+  return stray;
+}
 
 }  // namespace writer_test

@@ -23,23 +23,7 @@ A file ezdxf cannot read writes "error" and the reason.
 """
 from ezdxf import bbox
 
-from ezdxf_report import write_report
-
-
-def expanded(entity, depth=0):
-    if depth > 64:
-        raise RuntimeError("blocks nested deeper than 64")
-    if entity.mcount > 1:
-        # virtual_entities() gives the first copy of a grid only; each copy
-        # multi_insert() gives holds no grid of its own.
-        for copy in entity.multi_insert():
-            yield from expanded(copy, depth)
-        return
-    for e in entity.virtual_entities():
-        if e.dxftype() == "INSERT":
-            yield from expanded(e, depth + 1)
-        else:
-            yield e
+from ezdxf_report import expanded, write_report
 
 
 def corners(e):

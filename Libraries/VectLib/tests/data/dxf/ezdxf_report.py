@@ -1,11 +1,30 @@
 """The frame of the ezdxf report scripts: reads the drawing named first on
 the command line and writes the lines a script makes of it to the report
 named second; a file ezdxf cannot read (or a script that gives up on it)
-writes "error", the reason and where it arose."""
+writes "error", the reason and where it arose. Also what ezdxf draws of an
+INSERT, expanded."""
 import sys
 import traceback
 
 import ezdxf
+
+
+def expanded(entity, depth=0):
+    """The entities an INSERT draws, nested INSERTs expanded in turn, and an
+    INSERT with rows and columns (MINSERT) at every copy of its grid."""
+    if depth > 64:
+        raise RuntimeError("blocks nested deeper than 64")
+    if entity.mcount > 1:
+        # virtual_entities() gives the first copy of a grid only; each copy
+        # multi_insert() gives holds no grid of its own.
+        for copy in entity.multi_insert():
+            yield from expanded(copy, depth)
+        return
+    for e in entity.virtual_entities():
+        if e.dxftype() == "INSERT":
+            yield from expanded(e, depth + 1)
+        else:
+            yield e
 
 
 def write_report(describe):
