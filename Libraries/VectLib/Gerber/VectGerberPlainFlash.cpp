@@ -11,15 +11,13 @@
 #include "VectGerberWriter.h"
 #include "VectManager.h"
 #include "VectShapeDecoder.h"
+#include "VectSymbolFields.h"
 
 namespace {
 
 using Q = TM2dQueryer;
 using lumitra::TGerberCentrePiece;
 using lumitra::TGerberPlainMember;
-
-// A scale factor as the model applies it: 0 stands for 1.
-double Factor(double aScale) { return Q::IsEqual_Double(aScale, 0.0) ? 1.0 : aScale; }
 
 // The centre line of a stroke of no width, in the symbol's frame.
 std::vector<TGerberCentrePiece> CentreLine(TVectSymbol& aSymb, TValueUnit aDataUnit) {
@@ -153,9 +151,8 @@ bool GerberDrawsHairline(const TVectSymbol& aSymb) {
 }
 
 bool GerberFlashScaled(const TVectObject& aObj) {
-  if (aObj.ObjType != otShape) return false;
-  const double x = Factor(aObj.Shape().oScaleXY.X), y = Factor(aObj.Shape().oScaleXY.Y);
-  return x > 0.0 && y > 0.0 && !(Q::IsEqual_Double(x, 1.0) && Q::IsEqual_Double(y, 1.0));
+  const TFPoint s = DrawnFlashScale(aObj);
+  return s.X != 1.0 || s.Y != 1.0;
 }
 
 bool GerberFlashExpanded(const TVectObject& aObj, const TVectSymbol& aSymb) {
@@ -185,8 +182,8 @@ std::vector<TGerberPlainMember> GerberPlainMembers(const TVectObject& aObj, TVec
   TVectSymbol scaled;
   TVectManager::Assign_TVectSymbol(scaled, aSymb, std::string(), false);
   const TFPoint origin{0.0, 0.0};
-  TVectEditor::Scale_TVectSymbol(scaled, Factor(aObj.Shape().oScaleXY.X), Factor(aObj.Shape().oScaleXY.Y), &origin,
-                                 true);
+  const TFPoint s = DrawnFlashScale(aObj);
+  TVectEditor::Scale_TVectSymbol(scaled, s.X, s.Y, &origin, true);
   AddMembers(scaled, false, aDataUnit, members);
   return members;
 }
