@@ -149,6 +149,18 @@ class DxfBlocksInGerberTest : public ::testing::Test {
                                      << undrawn.front().X << ", " << undrawn.front().Y << ") and "
                                      << undrawn.size() - 1 << " more points";
       }
+      // A circle is read as a disc: ink at its centre, where ezdxf puts it.
+      for (const TEzdxfStroke& e : strokes) {
+        if (e.Kind != "CIRCLE" || e.Points.empty()) continue;
+        TFPoint lo = e.Points.front(), hi = lo;
+        for (const TFPoint& p : e.Points) {
+          lo = {std::min(lo.X, p.X), std::min(lo.Y, p.Y)};
+          hi = {std::max(hi.X, p.X), std::max(hi.Y, p.Y)};
+        }
+        const TFPoint centre{(lo.X + hi.X) / 2.0, (lo.Y + hi.Y) / 2.0};
+        EXPECT_TRUE(InkNear(bmp, w, centre, 0)) << what << ": no disc of " << e.Insert << " at (" << centre.X
+                                                << ", " << centre.Y << ")";
+      }
       const std::vector<TFPoint> stray = StrayInk(bmp, w, paths, filled, 2.0);
       EXPECT_TRUE(stray.empty()) << what << ": ink where nothing is drawn at (" << stray.front().X << ", "
                                  << stray.front().Y << ") and " << stray.size() - 1 << " more pixels";
@@ -173,5 +185,10 @@ TEST_F(DxfBlocksInGerberTest, InsertsOfPlainLines) {
 // poly-lines without width are drawn, also where a closed one is inserted
 // at half scale and turned by 30 degrees, beside the blocks of filled kinds.
 TEST_F(DxfBlocksInGerberTest, BlocksOfEveryEntityKind) { CheckDrawing("blocks.dxf", nullptr); }
+
+// A block whose base point is not its origin (a disc in a square outline of
+// no width), inserted as it stands, turned by 90 degrees and as a grid of
+// 4 x 3 copies: every pad where ezdxf puts it.
+TEST_F(DxfBlocksInGerberTest, BlockBasePointsAndGrids) { CheckDrawing("base_point_and_grid.dxf", nullptr); }
 
 }  // namespace

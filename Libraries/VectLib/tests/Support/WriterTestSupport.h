@@ -245,6 +245,15 @@ inline bool RunToEnd(const std::string& aProgram, const std::vector<std::string>
   return true;
 }
 
+// A number for gerbv's command line: six decimals without the trailing
+// zeros (gerbv refuses an origin of more than 20 characters).
+inline std::string GerbvNumber(double v) {
+  std::string s = lumitra::Format("%.6f", v);
+  s.erase(s.find_last_not_of('0') + 1);
+  if (s.back() == '.') s.pop_back();
+  return s == "-0" ? "0" : s;
+}
+
 // Draws a file with gerbv at aDpi dots per inch: window [X, X + W] x [Y, Y + H] inch
 // (X, Y default 0), white on black. Fails the test when gerbv is missing or makes no
 // picture, and when aStrict, when it complains (a file of another program may draw
@@ -259,7 +268,7 @@ inline bool RenderWithGerbv(const std::string& gbx, const TTempFolder& temp, dou
   const std::string png = temp.File("render.png");
   const std::string errors = temp.File("gerbv.log");
   std::filesystem::remove(png);
-  const std::vector<std::string> args = {"-x", "png", "-D", std::to_string(aDpi), "-B", "0", "-O", lumitra::Format("%.6fx%.6f", xInch, yInch), "-W",
+  const std::vector<std::string> args = {"-x", "png", "-D", std::to_string(aDpi), "-B", "0", "-O", GerbvNumber(xInch) + "x" + GerbvNumber(yInch), "-W",
                                          lumitra::Format("%gx%g", wInch, hInch), "-b", "#000000", "-f", "#FFFFFFFF",
                                          "-o", png, gbx};
   if (!RunToEnd(gerbv, args, errors, "gerbv")) return false;
