@@ -22,6 +22,7 @@
 #include "VectQueryer.h"
 #include "VectShapeDecoder.h"
 #include "VectSymbolFields.h"
+#include "VectSymbolLayerWalk.h"
 #include "VectViewControler.h"
 
 namespace {
@@ -141,14 +142,14 @@ void TVectPainter::PaintBooleanLayers(TDynVectSymbols& aSymbols, TDynBooleanLaye
             shapePlacement = TM2dStepRepeater::MergeTwoStepRepeats(shapePlacement, own);
           }
           objPlacement = &shapePlacement;
-          const TFPoint scale = obj.Shape().oScaleXY;
-          if (!(TM2dQueryer::IsEqual_Double(scale.X, 0.0) && TM2dQueryer::IsEqual_Double(scale.Y, 0.0))) {
+          // A scaled copy of the symbol; never of one that reaches into a
+          // symbol layer, whose copy would scale the job's shared layer.
+          const TFPoint scale = lumitra::DrawnFlashScale(obj);
+          if ((scale.X != 1.0 || scale.Y != 1.0) && !lumitra::ReachesSymbolLayer(layerSymbol)) {
             TVectManager::Release_TVectSymbol(FScratchSymbol);
             TVectManager::Assign_TVectSymbol(FScratchSymbol, layerSymbol, "", false);
             const TFPoint origin{0.0, 0.0};
-            TVectEditor::Scale_TVectSymbol(FScratchSymbol,
-                                           TM2dQueryer::IsEqual_Double(scale.X, 0.0) ? 1.0 : scale.X,
-                                           TM2dQueryer::IsEqual_Double(scale.Y, 0.0) ? 1.0 : scale.Y, &origin, true);
+            TVectEditor::Scale_TVectSymbol(FScratchSymbol, scale.X, scale.Y, &origin, true);
             TVectQueryer::GetMinMax_TVectSymbol01(FScratchSymbol, FDataUnit, FPActVectCam, &FActStep, &FActLayer);
             symbol = &FScratchSymbol;
             scratch = true;

@@ -56,6 +56,31 @@ struct TLayerBuilder {
 
 using VectPainterLayerTest = lumitra::test::TPainterViewTest;
 
+// A scaled flash of a symbol-layer reference paints the layer it names
+// without changing it: painting twice leaves the job as it was.
+TEST_F(VectPainterLayerTest, ScaledFlashOfASymbolLayerLeavesTheLayerAlone) {
+  TDynVectLayers symbolLayers(1);
+  TLayerBuilder inner;
+  inner.Symbol(Pad(5, 5));
+  inner.Add(baOr, ShapeAt(0, 0, 0));
+  symbolLayers[0] = inner.Done();
+  TLayerBuilder b;
+  TVectSymbol ref;
+  TVectManager::Create_TVectSymbol(ref, "ref", stOutSymbolLayer, 0);
+  ref.OutSymbolLayer().pOutSymbolLayers = &symbolLayers;
+  ref.OutSymbolLayer().OutSymbolLayerIndex = 0;
+  TVectObject flash = ShapeAt(b.Symbol(ref), 50, 50);
+  flash.Shape().oScaleXY = TFPoint{2, 2};
+  b.Add(baOr, flash);
+  TVectLayer layer = b.Done();
+  for (int run = 0; run < 2; ++run) {
+    ASSERT_TRUE(P().PaintTVectLayer_TBitmap(FView, &FBmp, layer, nullptr, nullptr));
+    EXPECT_EQ(At(50, 50), kBlue) << run;
+    EXPECT_DOUBLE_EQ(symbolLayers[0].LyrVectSymbols[0].Rect().rectRadX, 5.0) << run;
+    EXPECT_DOUBLE_EQ(symbolLayers[0].LyrVectSymbols[0].Rect().rectRadY, 5.0) << run;
+  }
+}
+
 TEST_F(VectPainterLayerTest, ObjectLoopPolarityLinesArcsAndScale) {
   TLayerBuilder b;
   const int32_t pad = b.Symbol(Pad(10, 10));
