@@ -782,7 +782,7 @@ TGroups MarkGroups(const TFPoint& aAt) {
 }
 constexpr std::size_t MarkCorners = 6;
 
-struct TInsertSpec {
+struct TInsertCase {
   std::string Name;
   TFPoint At;
   TFPoint Scale{1.0, 1.0};
@@ -792,7 +792,7 @@ struct TInsertSpec {
   bool PlaneDown = false;  // extrusion (0, 0, -1): the plane seen from below
 };
 
-TGroups InsertGroups(const TInsertSpec& i) {
+TGroups InsertGroups(const TInsertCase& i) {
   TGroups g = {{0, "INSERT"}, {8, "0"}, {2, i.Name}, {10, Num(i.At.X)}, {20, Num(i.At.Y)}};
   if (i.Scale.X != 1.0 || i.Scale.Y != 1.0) g = Plus(g, {{41, Num(i.Scale.X)}, {42, Num(i.Scale.Y)}});
   if (i.Deg != 0.0) g = Plus(g, {{50, Num(i.Deg)}});
@@ -1087,19 +1087,19 @@ TEST_F(DxfBlocksTest, GridInsertsStandAtEveryCopyWhereEzdxfDrawsThem) {
 // the copies where ezdxf draws them, whether the inner block comes before
 // or after it and whether the outer block is placed once or as a grid.
 TEST_F(DxfBlocksTest, BlocksInsideBlocksKeepTheirBasePointsAndGrids) {
-  const TInsertSpec inner{"IN", {3.0, 1.0}, {1.5, 1.5}, 30.0};
-  const TInsertSpec innerGrid{"IN", {3.0, 1.0}, {1.5, 1.5}, 20.0, 2, 3, 4.0, -3.0};
-  const TInsertSpec innerGridBelow{"IN", {3.0, 1.0}, {1.5, 1.5}, 20.0, 2, 3, 4.0, -3.0, true};
+  const TInsertCase inner{"IN", {3.0, 1.0}, {1.5, 1.5}, 30.0};
+  const TInsertCase innerGrid{"IN", {3.0, 1.0}, {1.5, 1.5}, 20.0, 2, 3, 4.0, -3.0};
+  const TInsertCase innerGridBelow{"IN", {3.0, 1.0}, {1.5, 1.5}, 20.0, 2, 3, 4.0, -3.0, true};
   // ezdxf 0.18 does not scale the spacing of a grid inside a block with the
   // INSERT of that block (AutoCAD does: the grid is geometry of the block),
   // so the blocks holding grids are placed turned and unscaled.
-  const TInsertSpec scaled{"", {10.0, 5.0}, {2.0, 2.0}, 15.0};
-  const TInsertSpec turned{"", {10.0, 5.0}, {1.0, 1.0}, 15.0};
-  const TInsertSpec asGrid{"", {10.0, 5.0}, {1.0, 1.0}, 90.0, 2, 2, 40.0, 30.0};
+  const TInsertCase scaled{"", {10.0, 5.0}, {2.0, 2.0}, 15.0};
+  const TInsertCase turned{"", {10.0, 5.0}, {1.0, 1.0}, 15.0};
+  const TInsertCase asGrid{"", {10.0, 5.0}, {1.0, 1.0}, 90.0, 2, 2, 40.0, 30.0};
   struct TCase {
     const char* name;
-    TInsertSpec inside;  // the INSERT of IN inside the outer block
-    TInsertSpec placed;  // the INSERT of the outer block
+    TInsertCase inside;  // the INSERT of IN inside the outer block
+    TInsertCase placed;  // the INSERT of the outer block
   };
   // The first outer block comes before IN, the others after it.
   const std::vector<TCase> cases = {
@@ -1114,7 +1114,7 @@ TEST_F(DxfBlocksTest, BlocksInsideBlocksKeepTheirBasePointsAndGrids) {
     const std::string name = "OUTER" + std::to_string(i);
     blocks = Plus(blocks, BlockGroups(name, {-1, 3}, Plus(InsertGroups(cases[i].inside), MarkGroups({-2, 5}))));
     if (i == 0) blocks = Plus(blocks, BlockGroups("IN", {2, 1}, MarkGroups({3, 1})));
-    TInsertSpec placed = cases[i].placed;
+    TInsertCase placed = cases[i].placed;
     placed.Name = name;
     placed.At.Y += 200.0 * static_cast<double>(i);
     entities = Plus(entities, InsertGroups(placed));
@@ -1133,16 +1133,16 @@ TEST_F(DxfBlocksTest, BlocksInsideBlocksKeepTheirBasePointsAndGrids) {
 // the top and inside a block; the rest of the drawing is read. Counts
 // without spacing give one copy however large they are.
 TEST_F(DxfBlocksTest, GridsOfTooManyCopiesAreLoggedAndLeftOut) {
-  TInsertSpec huge;
+  TInsertCase huge;
   huge.Name = "G";
   huge.Columns = 2000;
   huge.Rows = 1000;
   huge.ColumnSpacing = 1.0;
   huge.RowSpacing = 1.0;
-  TInsertSpec unspaced = huge;
+  TInsertCase unspaced = huge;
   unspaced.Columns = unspaced.Rows = 2000000000;
   unspaced.ColumnSpacing = unspaced.RowSpacing = 0.0;
-  TInsertSpec outer;
+  TInsertCase outer;
   outer.Name = "OUTER";
   const TGroups g = BlockGroups("G", {0, 0}, MarkGroups({0, 0}));
   const TGroups line = LineGroups({0, 0}, {1, 1});
