@@ -1,22 +1,21 @@
 // RS-274X data blocks: letter codes read into the reading state, then
 // draws, arcs, flashes and region contours added to the layer being read.
 #include <cmath>
-#include <cstdlib>
-#include <vector>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Format.h"
-#include "M2dQueryer.h"
-#include "StringManager.h"
-#include "VectGerberExpression.h"
-#include "VectGerberReader.h"
 #include "M2dGVariable.h"
 #include "M2dManager.h"
+#include "M2dQueryer.h"
 #include "M2dShapeDecoder.h"
 #include "M2dStepRepeater.h"
+#include "StringManager.h"
+#include "VectGerberExpression.h"
+#include "VectGerberMacroPrimitives.h"
+#include "VectGerberReader.h"
 #include "VectManager.h"
-#include "VectShapeDecoder.h"
 
 namespace {
 
@@ -389,25 +388,16 @@ bool TGerberReader::AddStretchedObject(const TVectObject& aObj) {
   TVectSymbol drawn;
   TStepRepeat own;
   TVectManager::TVectobjectToTVectSymbol(obj, FLayer.LyrVectSymbols, drawn, own);
-  TConstFPoints& buffer = SharedFPoints();
-  TDynIntegers& starts = SharedPolygonStartIDs();
-  TDynIslandHoles flags;
-  int32_t n = 0;
-  bool holes = false;
-  if (!TVectShapeDecoder::TVectSymbolToPolygons_PolyLines(drawn, FLayer.LyrDataUnit, buffer, flags, starts, n, holes,
-                                                          false, true, nullptr, nullptr, nullptr, false, 0))
-    return false;
-  // Each ring through the object's own placement, then through FNet.
+  // Each ring of the area it covers through the object's own placement,
+  // then through FNet.
   std::vector<TVectSymbol> rings;
-  for (std::size_t r = 0; r < starts.size() && r < flags.size(); ++r) {
-    const int32_t from = std::abs(starts[r]);
-    const int32_t to = r + 1 < starts.size() ? std::abs(starts[r + 1]) : n;
-    if (to - from < 3) continue;
+  for (const TGerberRing& r : GerberDecodeRings(drawn, FLayer.LyrDataUnit, true, true)) {
+    if (r.Points.size() < 3) continue;
     TVectSymbol ring;
     TVectManager::Create_TVectSymbol(ring, "", stPolygon, 0);
-    ring.srIslandHole = flags[r];
-    for (int32_t k = from; k < to; ++k) {
-      const TFPoint p = FNet.Apply(TM2dStepRepeater::GetStepRepeatXY1(buffer[static_cast<std::size_t>(k)], own));
+    ring.srIslandHole = r.Hole ? ihHole : ihIsland;
+    for (const TFPoint& q : r.Points) {
+      const TFPoint p = FNet.Apply(TM2dStepRepeater::GetStepRepeatXY1(q, own));
       TM2dManager::Add_VecPointList(ring.PointList().Points, p.X, p.Y);
     }
     rings.push_back(std::move(ring));
