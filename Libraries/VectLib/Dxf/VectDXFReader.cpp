@@ -145,16 +145,11 @@ bool QuarterTurn(double aDeg, int32_t& aQuarter) {
 // turns are exact, so a grid turned by one stays on the axes.
 TFPoint Turned(const TFPoint& p, double aDeg) {
   int32_t quarter = 0;
-  if (QuarterTurn(aDeg, quarter)) {
-    switch (quarter) {
-      case 1: return {-p.Y, p.X};
-      case 2: return {-p.X, -p.Y};
-      case 3: return {p.Y, -p.X};
-      default: return p;
-    }
-  }
   TFPoint r;
-  TM2dManager::RotateXY_Degree(0.0, 0.0, p.X, p.Y, aDeg, r.X, r.Y);
+  if (QuarterTurn(aDeg, quarter))
+    TM2dManager::RotateXY_DegreeQuick(0.0, 0.0, p.X, p.Y, 90 * quarter, r.X, r.Y);
+  else
+    TM2dManager::RotateXY_Degree(0.0, 0.0, p.X, p.Y, aDeg, r.X, r.Y);
   return r;
 }
 
