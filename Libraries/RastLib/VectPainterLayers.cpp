@@ -144,12 +144,9 @@ void TVectPainter::PaintBooleanLayers(TDynVectSymbols& aSymbols, TDynBooleanLaye
           objPlacement = &shapePlacement;
           // A scaled copy of the symbol; never of one that reaches into a
           // symbol layer, whose copy would scale the job's shared layer.
-          const TFPoint scale = lumitra::DrawnFlashScale(obj);
-          if ((scale.X != 1.0 || scale.Y != 1.0) && !lumitra::ReachesSymbolLayer(layerSymbol)) {
+          if (lumitra::FlashIsScaled(obj) && !lumitra::ReachesSymbolLayer(layerSymbol)) {
             TVectManager::Release_TVectSymbol(FScratchSymbol);
-            TVectManager::Assign_TVectSymbol(FScratchSymbol, layerSymbol, "", false);
-            const TFPoint origin{0.0, 0.0};
-            TVectEditor::Scale_TVectSymbol(FScratchSymbol, scale.X, scale.Y, &origin, true);
+            lumitra::AssignScaledFlashSymbol(FScratchSymbol, layerSymbol, lumitra::DrawnFlashScale(obj));
             TVectQueryer::GetMinMax_TVectSymbol01(FScratchSymbol, FDataUnit, FPActVectCam, &FActStep, &FActLayer);
             symbol = &FScratchSymbol;
             scratch = true;

@@ -1115,11 +1115,9 @@ void TDxfWriter::WriteBlocksOfLayer(int32_t aStep) {
         WriteBlockTree(sym, aStep, &v.Turn, name, true);
         continue;
       }
-      // The symbol scaled as the model scales a flash: in its own axes,
-      // about its origin, widths with it.
+      // The symbol scaled as the model scales a flash.
       TVectSymbol scaled;
-      TVectManager::Assign_TVectSymbol(scaled, sym, std::string(), false);
-      TVectEditor::Scale_TVectSymbol(scaled, v.Scale.X, v.Scale.Y, &ZeroFPoint, true);
+      AssignScaledFlashSymbol(scaled, sym, v.Scale);
       WriteBlockTree(scaled, aStep, &v.Turn, name, false);
     }
   }

@@ -150,11 +150,6 @@ bool GerberDrawsHairline(const TVectSymbol& aSymb) {
   return false;
 }
 
-bool GerberFlashScaled(const TVectObject& aObj) {
-  const TFPoint s = DrawnFlashScale(aObj);
-  return s.X != 1.0 || s.Y != 1.0;
-}
-
 bool GerberFlashExpanded(const TVectObject& aObj, const TVectSymbol& aSymb) {
   if (aObj.ObjType != otShape) return false;
   switch (aSymb.srSymbTp) {
@@ -165,25 +160,22 @@ bool GerberFlashExpanded(const TVectObject& aObj, const TVectSymbol& aSymb) {
       return false;
     case stSymbolGroup:
     case stIslandHoleSurface:
-      return GerberFlashScaled(aObj) || GerberDrawsHairline(aSymb);
+      return FlashIsScaled(aObj) || GerberDrawsHairline(aSymb);
     default:
-      return GerberFlashScaled(aObj);
+      return FlashIsScaled(aObj);
   }
 }
 
 std::vector<TGerberPlainMember> GerberPlainMembers(const TVectObject& aObj, TVectSymbol& aSymb, TValueUnit aDataUnit) {
   std::vector<TGerberPlainMember> members;
-  if (!GerberFlashScaled(aObj)) {
+  if (!FlashIsScaled(aObj)) {
     AddMembers(aSymb, false, aDataUnit, members);
     return members;
   }
   // A scaled copy, as the model draws the flash: about the symbol's origin,
   // stroke widths with it.
   TVectSymbol scaled;
-  TVectManager::Assign_TVectSymbol(scaled, aSymb, std::string(), false);
-  const TFPoint origin{0.0, 0.0};
-  const TFPoint s = DrawnFlashScale(aObj);
-  TVectEditor::Scale_TVectSymbol(scaled, s.X, s.Y, &origin, true);
+  AssignScaledFlashSymbol(scaled, aSymb, DrawnFlashScale(aObj));
   AddMembers(scaled, false, aDataUnit, members);
   return members;
 }

@@ -28,9 +28,6 @@ bool GerberHairline(const TVectSymbol& aSymb);
 // The symbol is a stroke of no width or holds one among its visible
 // members, member groups walked through.
 bool GerberDrawsHairline(const TVectSymbol& aSymb);
-// The flash is drawn scaled: its scale factors (0 counting as 1) are above
-// 0 and not both 1. The model leaves other factors unapplied.
-bool GerberFlashScaled(const TVectObject& aObj);
 // The flash is written as plain objects: a group that draws a stroke of no
 // width, or a scaled flash of a symbol with geometry of its own (a picture
 // has none, and scaling a symbol-layer reference would scale the layer it

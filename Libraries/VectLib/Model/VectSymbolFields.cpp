@@ -206,6 +206,11 @@ TFPoint DrawnFlashScale(const TVectObject& aObj) {
   return TFPoint{sx, sy};
 }
 
+bool FlashIsScaled(const TVectObject& aObj) {
+  const TFPoint s = DrawnFlashScale(aObj);
+  return s.X != 1.0 || s.Y != 1.0;
+}
+
 double StrokeDiameter(const TVectSymbol& s) {  // NOLINT(misc-no-recursion)
   switch (s.srSymbTp) {
     case stPoint:

@@ -45,6 +45,8 @@ TFPoint ObjectFirstPoint(const TVectObject& aObj);
 // (TVectEditor::Scale_TVectSymbol refuses it), and for factors within the
 // equality rule of 1.
 TFPoint DrawnFlashScale(const TVectObject& aObj);
+// The flash is drawn scaled: DrawnFlashScale is not (1, 1).
+bool FlashIsScaled(const TVectObject& aObj);
 
 // The diameter a line or arc object is drawn with when this symbol is its
 // aperture: twice the radius the symbol's type keeps (the outer size of a

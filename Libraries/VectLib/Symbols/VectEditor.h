@@ -151,3 +151,13 @@ class TVectEditor : public lumitra::TServiceFrame<TVectEditor> {
   TOnOutputLogInfoProc FOnOutputLogInfo;
   TRunningProgressProc FOnRunningProgress;
 };
+
+namespace lumitra {
+
+// aDst becomes a copy of aSymbol as a flash scaled by aScale (DrawnFlashScale)
+// draws it: scaled in its own axes about its origin, its sizes and pen with
+// it. Never for a symbol that reaches into a symbol layer: the copy shares
+// that layer and would scale it.
+void AssignScaledFlashSymbol(TVectSymbol& aDst, const TVectSymbol& aSymbol, const TFPoint& aScale);
+
+}  // namespace lumitra

@@ -616,3 +616,8 @@ bool TVectEditor::StepRepeat_Objects01(TVectCam& aVectCam, int32_t aStep, int32_
   RecomputeStepLayerExtents(aVectCam, aStep, toLyr);
   return true;
 }
+
+void lumitra::AssignScaledFlashSymbol(TVectSymbol& aDst, const TVectSymbol& aSymbol, const TFPoint& aScale) {
+  TVectManager::Assign_TVectSymbol(aDst, aSymbol, std::string(), false);
+  TVectEditor::Scale_TVectSymbol(aDst, aScale.X, aScale.Y, &ZeroFPoint, true);
+}

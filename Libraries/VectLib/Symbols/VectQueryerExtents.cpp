@@ -607,9 +607,8 @@ TBox PlacedShapeBox(const TVectObject& aObj, TVectSymbol& S, const TBox& aSymbol
                     TSymbolTurnBoxes* aTurns) {
   const TMap place = ObjectMap(aObj);
   const TFPoint scale = lumitra::DrawnFlashScale(aObj);
-  const bool scaled = scale.X != 1.0 || scale.Y != 1.0;
   TBox b;
-  if (place.KeepsBoxes() && !scaled)
+  if (place.KeepsBoxes() && !lumitra::FlashIsScaled(aObj))
     UniteBox(b, place, aSymbolBox);
   else if (aTurns)
     b = aTurns->Through(S, scale, place);
@@ -853,8 +852,7 @@ bool ScaledSymbolBox(TVectSymbol& S, const TFPoint& aScale, TValueUnit aDataUnit
   if (lumitra::ReachesSymbolLayer(S))
     return SymbolBox(S, aDataUnit, PHostCam, pActStep, pActLayer, M.After(TMap::Scale(aScale.X, aScale.Y)), aBox);
   TVectSymbol scaled;
-  TVectManager::Assign_TVectSymbol(scaled, S, std::string(), false);
-  TVectEditor::Scale_TVectSymbol(scaled, aScale.X, aScale.Y, &ZeroFPoint, true);
+  lumitra::AssignScaledFlashSymbol(scaled, S, aScale);
   return SymbolBox(scaled, aDataUnit, PHostCam, pActStep, pActLayer, M, aBox);
 }
 
