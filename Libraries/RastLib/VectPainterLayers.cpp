@@ -146,7 +146,7 @@ void TVectPainter::PaintBooleanLayers(TDynVectSymbols& aSymbols, TDynBooleanLaye
           // symbol layer, whose copy would scale the job's shared layer.
           if (lumitra::FlashIsScaled(obj) && !lumitra::ReachesSymbolLayer(layerSymbol)) {
             TVectManager::Release_TVectSymbol(FScratchSymbol);
-            lumitra::AssignScaledFlashSymbol(FScratchSymbol, layerSymbol, lumitra::DrawnFlashScale(obj));
+            lumitra::AssignScaledFlashSymbol(FScratchSymbol, layerSymbol, lumitra::DrawnFlashScale(obj), FDataUnit);
             TVectQueryer::GetMinMax_TVectSymbol01(FScratchSymbol, FDataUnit, FPActVectCam, &FActStep, &FActLayer);
             symbol = &FScratchSymbol;
             scratch = true;

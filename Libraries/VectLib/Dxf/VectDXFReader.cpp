@@ -21,6 +21,9 @@
 // - a vertex bulge above 1 gives the arc of more than a half circle it
 //   stands for;
 // - an empty line after a code line is the empty value of that code;
+// - every angle (arcs, INSERT turns, grids) is read counter-clockwise, as
+//   the file stores it: $ANGDIR only tells how a CAD program shows angles
+//   to its user, and drawing programs do not turn anything by it;
 // - a block's base point (groups 10 and 20 of the BLOCK) is the point every
 //   INSERT puts on its insertion point and scales and turns about: the
 //   block's group holds its members from the base point;
@@ -314,12 +317,9 @@ class TDxfReader {
   // puts on its insertion point: the members move by the opposite of the
   // base point, so that the group's origin is its base point.
   void MoveBlocksToBasePoints();
-  // The turn of an INSERT (group 50) in the counter-clockwise sense; a turn
-  // that is no number leaves a grid unturned.
-  double InsertTurn(double aDeg) const {
-    const double deg = FClockwise ? -aDeg : aDeg;
-    return std::isfinite(deg) ? deg : 0.0;
-  }
+  // The turn of an INSERT (group 50); a turn that is no number leaves a
+  // grid unturned.
+  static double InsertTurn(double aDeg) { return std::isfinite(aDeg) ? aDeg : 0.0; }
   void LwVertexGroup(int32_t aCode, double aValue);
   void UpdateTextAnchor();
   void VertexX(double x);
@@ -338,7 +338,6 @@ class TDxfReader {
   int32_t FTable = -1;
   int32_t FLayerEntry = -1;
   TStepRepeat FPlacement;
-  bool FClockwise = false;
   int32_t FVersion = 1;
   std::deque<TVectSymbol> FSymbols;  // stable addresses while it grows
   std::vector<TDxfTableData> FLayers;
@@ -550,7 +549,6 @@ void TDxfReader::Header() {
     }
   }
   static const int32_t AcadVer = HeaderVariableIndex("$ACADVER");
-  static const int32_t AngDir = HeaderVariableIndex("$ANGDIR");
   static const int32_t ExtMin = HeaderVariableIndex("$EXTMIN");
   static const int32_t ExtMax = HeaderVariableIndex("$EXTMAX");
   static const int32_t InsBase = HeaderVariableIndex("$INSBASE");
@@ -563,10 +561,6 @@ void TDxfReader::Header() {
     // Every version is read; the log names the one read.
     if (v > 1)
       FMgr.Log(Format(" [ %s ] %s %s.", DxfReleaseNames[static_cast<std::size_t>(v)], "AutoCad", MessageNouns[25]));
-  } else if (FHeaderVar == AngDir) {
-    if (G.Kind != lkInteger) return;
-    if (G.IntValue == 1) FClockwise = true;
-    if (G.IntValue == 0) FClockwise = false;
   } else if (FHeaderVar == ExtMin || FHeaderVar == ExtMax) {
     if (G.Kind != lkReal) return;
     if (G.PendingCode == 10) FLastPt.X = G.RealValue;
@@ -913,8 +907,7 @@ void TDxfReader::ResolveNestedInserts() {
       const TFPoint blockBase = base != FBasePoints.end() ? base->second : ZeroFPoint;
       const auto place = [&](TVectSymbol& aCopy, const TFPoint& aAt) {
         TVectManager::Assign_TVectSymbol(aCopy, *target, std::string(), false);
-        const TFPoint origin{0.0, 0.0};
-        TVectEditor::Scale_TVectSymbol(aCopy, std::fabs(n.Scale.X), std::fabs(n.Scale.Y), &origin, true);
+        ScaleSymbolAsDrawn(aCopy, std::fabs(n.Scale.X), std::fabs(n.Scale.Y), FUnit);
         if (n.Scale.X < 0.0) TVectEditor::MirrorX_TVectSymbol(aCopy, 0.0);
         if (n.Scale.Y < 0.0) TVectEditor::MirrorY_TVectSymbol(aCopy, 0.0);
         if (!Q::IsEqual_Double(deg, 0.0)) TVectEditor::Rotate_TVectSymbol(aCopy, 0.0, 0.0, deg);
@@ -946,16 +939,9 @@ void TDxfReader::ResolveNestedInserts() {
 }
 
 void TDxfReader::UpdateArc() {
-  double a1 = FStartAng, a2 = FEndAng;
-  if (FClockwise) {
-    a1 = -a1;
-    a2 = -a2;
-    TM2dManager::RegularDegree_Double(a1);
-    TM2dManager::RegularDegree_Double(a2);
-  }
   TFPoint s, e;
-  TM2dManager::RotateXY_Degree(FCentre.X, FCentre.Y, FCentre.X + FRadius, FCentre.Y, a1, s.X, s.Y);
-  TM2dManager::RotateXY_Degree(FCentre.X, FCentre.Y, FCentre.X + FRadius, FCentre.Y, a2, e.X, e.Y);
+  TM2dManager::RotateXY_Degree(FCentre.X, FCentre.Y, FCentre.X + FRadius, FCentre.Y, FStartAng, s.X, s.Y);
+  TM2dManager::RotateXY_Degree(FCentre.X, FCentre.Y, FCentre.X + FRadius, FCentre.Y, FEndAng, e.X, e.Y);
   if (InBlocks()) {
     if (!FMember) return;
     TSymbArc& a = FMember->Arc();
@@ -1126,7 +1112,7 @@ void TDxfReader::FinishInsert() {
   // way. Both scales negative are a half turn.
   const bool negX = shape.oScaleXY.X < 0.0, negY = shape.oScaleXY.Y < 0.0;
   const bool mirror = negX != negY;
-  double deg = FClockwise ? -FInsertDeg : FInsertDeg;
+  double deg = FInsertDeg;
   if (negY) deg += 180.0;
   if (mirror) deg = -deg;
   TM2dManager::RegularDegree_Double(deg);

@@ -926,8 +926,12 @@ void TDxfWriter::WriteDxfSymbolGeometry(TVectSymbol& aSymbol, int32_t aStep, int
         return;
       }
       const bool alongX = e.ellipseRadX > e.ellipseRadY;
-      const TFPoint axisEnd = alongX ? TFPoint{e.ellipseCXY.X + e.ellipseRadX, e.ellipseCXY.Y}
-                                     : TFPoint{e.ellipseCXY.X, e.ellipseCXY.Y + e.ellipseRadY};
+      TFPoint axisEnd = alongX ? TFPoint{e.ellipseCXY.X + e.ellipseRadX, e.ellipseCXY.Y}
+                               : TFPoint{e.ellipseCXY.X, e.ellipseCXY.Y + e.ellipseRadY};
+      // The major axis turns with the symbol.
+      if (!Q::IsEqual_Double(aSymbol.srDeg, 0.0))
+        TM2dManager::RotateXY_Degree(e.ellipseCXY.X, e.ellipseCXY.Y, axisEnd.X, axisEnd.Y, aSymbol.srDeg, axisEnd.X,
+                                     axisEnd.Y);
       const TFPoint placedEnd = Place(axisEnd, aP);
       const double ratio = alongX ? e.ellipseRadY / e.ellipseRadX : e.ellipseRadX / e.ellipseRadY;
       Group(0, "ELLIPSE");
@@ -1117,7 +1121,7 @@ void TDxfWriter::WriteBlocksOfLayer(int32_t aStep) {
       }
       // The symbol scaled as the model scales a flash.
       TVectSymbol scaled;
-      AssignScaledFlashSymbol(scaled, sym, v.Scale);
+      AssignScaledFlashSymbol(scaled, sym, v.Scale, LayerAt(FCam, aStep, FLyr).LyrDataUnit);
       WriteBlockTree(scaled, aStep, &v.Turn, name, false);
     }
   }

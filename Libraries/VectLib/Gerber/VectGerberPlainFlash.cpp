@@ -175,7 +175,7 @@ std::vector<TGerberPlainMember> GerberPlainMembers(const TVectObject& aObj, TVec
   // A scaled copy, as the model draws the flash: about the symbol's origin,
   // stroke widths with it.
   TVectSymbol scaled;
-  AssignScaledFlashSymbol(scaled, aSymb, DrawnFlashScale(aObj));
+  AssignScaledFlashSymbol(scaled, aSymb, DrawnFlashScale(aObj), aDataUnit);
   AddMembers(scaled, false, aDataUnit, members);
   return members;
 }

@@ -154,10 +154,20 @@ class TVectEditor : public lumitra::TServiceFrame<TVectEditor> {
 
 namespace lumitra {
 
+// Scales aSymbol about the origin as a drawing scales what it places (a
+// flash's scale, a block placed at a scale): with equal factors as
+// Scale_TVectSymbol does, sizes and pen with it. Factors of unequal size
+// stretch the curves too: a circle or an ellipse becomes the ellipse it is
+// stretched into (turned by srDeg), an arc, also one of a path, the run of
+// points of its piece of that ellipse, flattened within the chord height of
+// circles in aUnit; the pen takes the X factor. Factors that are not
+// positive, or both 1, change nothing.
+void ScaleSymbolAsDrawn(TVectSymbol& aSymbol, double aScaleX, double aScaleY, TValueUnit aUnit);
+
 // aDst becomes a copy of aSymbol as a flash scaled by aScale (DrawnFlashScale)
-// draws it: scaled in its own axes about its origin, its sizes and pen with
-// it. Never for a symbol that reaches into a symbol layer: the copy shares
-// that layer and would scale it.
-void AssignScaledFlashSymbol(TVectSymbol& aDst, const TVectSymbol& aSymbol, const TFPoint& aScale);
+// draws it: scaled in its own axes about its origin (ScaleSymbolAsDrawn, in
+// aUnit, the unit of its layer). Never for a symbol that reaches into a
+// symbol layer: the copy shares that layer and would scale it.
+void AssignScaledFlashSymbol(TVectSymbol& aDst, const TVectSymbol& aSymbol, const TFPoint& aScale, TValueUnit aUnit);
 
 }  // namespace lumitra

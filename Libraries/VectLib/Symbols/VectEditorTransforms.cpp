@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <utility>
 #include <vector>
 
 #include "M2dManager.h"
 #include "M2dQueryer.h"
+#include "M2dShapeDecoder.h"
 #include "M2dStepRepeater.h"
 #include "VectEditor.h"
 #include "VectManager.h"
@@ -315,6 +317,29 @@ void RecomputeStepLayerExtents(TVectCam& aVectCam, int32_t aStep, int32_t aLyr) 
   TVectQueryer::GetMinMax_TVectStep(aVectCam, aStep, aLyr, x0, y0, x1, y1, nullptr);
 }
 
+// The scale of the symbol's own positions, sizes, pen, outline cache and
+// box about *pDatum (the origin without one); aMember scales each member of
+// a group or surface.
+template <class MemberFn>
+void ScaleOwnFields(TVectSymbol& aSymbol, double aScaleX, double aScaleY, const TFPoint* pDatum, bool aScaleWidth,
+                    MemberFn&& aMember) {
+  const TFPoint d = pDatum ? *pDatum : TFPoint{};
+  if (aScaleWidth) aSymbol.srLineWidth *= aScaleX;
+  VisitPositions(
+      aSymbol,
+      [&](TFPoint& p) {
+        p.X = d.X + (p.X - d.X) * aScaleX;
+        p.Y = d.Y + (p.Y - d.Y) * aScaleY;
+      },
+      aMember, [&](TVectLayer& l) { TVectEditor::Scale_TVectLayer(l, aScaleX, aScaleY, pDatum); }, false);
+  ScaleSizes(aSymbol, aScaleX, aScaleY);
+  TFRect& r = aSymbol.srMinMax;
+  r.Left = d.X + (r.Left - d.X) * aScaleX;
+  r.Right = d.X + (r.Right - d.X) * aScaleX;
+  r.Top = d.Y + (r.Top - d.Y) * aScaleY;
+  r.Bottom = d.Y + (r.Bottom - d.Y) * aScaleY;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- the service
@@ -384,22 +409,9 @@ void TVectEditor::MirrorYQuick_TVectSymbol(TVectSymbol& aSymbol, double _2CY) {
 void TVectEditor::Scale_TVectSymbol(TVectSymbol& aSymbol, double aScaleX, double aScaleY,
                                     const TFPoint* pScaleDatumn, bool doScaleLineWidth) {
   if (TVectQueryer::IsEmpty_TVectSymbol(aSymbol) || ScaleRejected(aScaleX, aScaleY)) return;
-  const TFPoint d = pScaleDatumn ? *pScaleDatumn : TFPoint{};
-  if (doScaleLineWidth) aSymbol.srLineWidth *= aScaleX;
-  VisitPositions(
-      aSymbol,
-      [&](TFPoint& p) {
-        p.X = d.X + (p.X - d.X) * aScaleX;
-        p.Y = d.Y + (p.Y - d.Y) * aScaleY;
-      },
-      [&](TVectSymbol& m) { Scale_TVectSymbol(m, aScaleX, aScaleY, pScaleDatumn, doScaleLineWidth); },
-      [&](TVectLayer& l) { Scale_TVectLayer(l, aScaleX, aScaleY, pScaleDatumn); }, false);
-  ScaleSizes(aSymbol, aScaleX, aScaleY);
-  TFRect& r = aSymbol.srMinMax;
-  r.Left = d.X + (r.Left - d.X) * aScaleX;
-  r.Right = d.X + (r.Right - d.X) * aScaleX;
-  r.Top = d.Y + (r.Top - d.Y) * aScaleY;
-  r.Bottom = d.Y + (r.Bottom - d.Y) * aScaleY;
+  ScaleOwnFields(aSymbol, aScaleX, aScaleY, pScaleDatumn, doScaleLineWidth, [&](TVectSymbol& m) {
+    Scale_TVectSymbol(m, aScaleX, aScaleY, pScaleDatumn, doScaleLineWidth);
+  });
 }
 
 void TVectEditor::Scale_TDynVectSymbols(TDynVectSymbols& aSymbols, double aScaleX, double aScaleY,
@@ -617,7 +629,135 @@ bool TVectEditor::StepRepeat_Objects01(TVectCam& aVectCam, int32_t aStep, int32_
   return true;
 }
 
-void lumitra::AssignScaledFlashSymbol(TVectSymbol& aDst, const TVectSymbol& aSymbol, const TFPoint& aScale) {
+// ---------------------------------------------------------------- stretches
+
+namespace {
+
+// The arc from aStart about aCentre to aEnd as the points of its run,
+// flattened by the system's step rule for the arc at aMaxScale times its
+// size: a stretch by factors up to aMaxScale then keeps every chord within
+// the chord height. Empty when the run does not fit a buffer.
+std::vector<TFPoint> ArcRun(const TFPoint& aCentre, const TFPoint& aStart, const TFPoint& aEnd,
+                            TRotateOrient aOrient, double aMaxScale, TValueUnit aUnit) {
+  lumitra::TServiceRef<TM2dShapeDecoder> decoder;
+  decoder->SetDataUnit(aUnit);
+  const auto grown = [&](const TFPoint& p) { return TFPoint{p.X * aMaxScale, p.Y * aMaxScale}; };
+  const double radius = Q::Distance(aStart, aCentre) * aMaxScale;
+  // A whole turn, a margin and the end point at the most.
+  constexpr double MaxCells = 1 << 22;
+  const double cells = std::ceil(2.0 * std::numbers::pi / decoder->CircleStepRadian(radius)) + 4.0;
+  if (!(cells <= MaxCells)) return {};
+  TConstFPoints buffer(static_cast<int32_t>(cells));
+  int32_t n = 0;
+  decoder->ArcToPolyLine01(grown(aCentre), grown(aStart), grown(aEnd), aOrient, buffer, n);
+  if (n < 2) return {};
+  std::vector<TFPoint> run;
+  run.reserve(static_cast<std::size_t>(n));
+  for (int32_t i = 0; i < n; ++i) run.push_back({buffer[i].X / aMaxScale, buffer[i].Y / aMaxScale});
+  // The ends stay where the neighbouring items meet them.
+  run.front() = aStart;
+  run.back() = aEnd;
+  return run;
+}
+
+// The ellipse of half axes aA (along srDeg) and aB turned by aDeg degrees,
+// stretched by (aScaleX, aScaleY): its half axes and turn.
+void StretchedEllipse(double aA, double aB, double aDeg, double aScaleX, double aScaleY, double& aRadX,
+                      double& aRadY, double& aTurn) {
+  const double t = TM2dManager::DegreeToRadian(aDeg);
+  const double c = std::cos(t), s = std::sin(t);
+  // The linear map of the unit circle onto the ellipse, stretched, and its
+  // singular values and the turn of its first axis.
+  const double p = aScaleX * aA * c, q = -aScaleX * aB * s;
+  const double r = aScaleY * aA * s, u = aScaleY * aB * c;
+  const double e = (p + u) / 2.0, f = (p - u) / 2.0, g = (r + q) / 2.0, h = (r - q) / 2.0;
+  const double qq = std::hypot(e, h), rr = std::hypot(f, g);
+  aRadX = qq + rr;
+  aRadY = std::fabs(qq - rr);
+  aTurn = (std::atan2(h, e) + std::atan2(g, f)) / 2.0 * 180.0 / std::numbers::pi;
+  TM2dManager::RegularDegree_Double(aTurn);
+}
+
+void Stretch(TVectSymbol& aSymbol, double aScaleX, double aScaleY, TValueUnit aUnit) {  // NOLINT(misc-no-recursion)
+  if (TVectQueryer::IsEmpty_TVectSymbol(aSymbol)) return;
+  const auto members = [&](TVectSymbol& m) { Stretch(m, aScaleX, aScaleY, aUnit); };
+  const double most = std::max(aScaleX, aScaleY);
+  switch (aSymbol.srSymbTp) {
+    case stEllipse: {
+      const lumitra::TSymbEllipse before = aSymbol.Ellipse();
+      const double a = before.ellipseRadX;
+      const double b = Q::IsEqual_Double(before.ellipseRadY, 0.0) ? a : before.ellipseRadY;
+      const double deg = aSymbol.srDeg;
+      ScaleOwnFields(aSymbol, aScaleX, aScaleY, nullptr, true, members);
+      lumitra::TSymbEllipse& e = aSymbol.Ellipse();
+      const double quarters = std::nearbyint(deg / 90.0);
+      if (std::fabs(deg - 90.0 * quarters) <= 1e-10 && std::fabs(quarters) < 1e9) {
+        // Axes along the stretch: each half axis takes the factor of its
+        // axis, and the turn stays.
+        const bool across = static_cast<int64_t>(quarters) % 2 != 0;
+        e.ellipseRadX = a * (across ? aScaleY : aScaleX);
+        e.ellipseRadY = b * (across ? aScaleX : aScaleY);
+      } else {
+        StretchedEllipse(a, b, deg, aScaleX, aScaleY, e.ellipseRadX, e.ellipseRadY, aSymbol.srDeg);
+      }
+      return;
+    }
+    case stArc: {
+      const lumitra::TSymbArc arc = aSymbol.Arc();
+      const std::vector<TFPoint> run = ArcRun(arc.arcCenter, arc.arcStart, arc.arcEnd, arc.arcOrient, most, aUnit);
+      if (!run.empty()) {
+        // The piece of the ellipse is a path of its points, drawn with the
+        // arc's pen.
+        aSymbol.srSymbTp = stMixPolyLine;
+        aSymbol.srVectSymbDummyPolygons.clear();
+        aSymbol.srVectSymbDummyPolygonsIslandHoles.clear();
+        lumitra::TLineCurveList& list = aSymbol.MixList().MixPoly;
+        list.Release();
+        for (const TFPoint& p : run) TVectManager::Add_TLineCuveList01(list, p);
+      }
+      break;
+    }
+    case stMixPolyLine:
+    case stMixPolygon: {
+      lumitra::TLineCurveList& list = aSymbol.MixList().MixPoly;
+      bool bent = false;
+      for (const TLineCurve& item : list) bent = bent || item.lLineType == ltArc;
+      if (!bent) break;
+      lumitra::TLineCurveList stretched;
+      for (const TLineCurve& item : list) {
+        if (item.lLineType == ltArc) {
+          const lumitra::TLcArc& a = item.Arc();
+          std::vector<TFPoint> run = ArcRun(a.lArcCXY, a.lArcSXY, a.lArcEXY, a.lArcOrient, most, aUnit);
+          if (run.empty()) run = {a.lArcSXY, a.lArcEXY};
+          for (const TFPoint& p : run) TVectManager::Add_TLineCuveList01(stretched, p);
+          continue;
+        }
+        stretched.Add(item);
+      }
+      list = std::move(stretched);
+      aSymbol.srVectSymbDummyPolygons.clear();
+      aSymbol.srVectSymbDummyPolygonsIslandHoles.clear();
+      break;
+    }
+    default:
+      break;
+  }
+  ScaleOwnFields(aSymbol, aScaleX, aScaleY, nullptr, true, members);
+}
+
+}  // namespace
+
+void lumitra::ScaleSymbolAsDrawn(TVectSymbol& aSymbol, double aScaleX, double aScaleY, TValueUnit aUnit) {
+  if (ScaleRejected(aScaleX, aScaleY)) return;
+  if (Q::IsEqual_Double(aScaleX, aScaleY)) {
+    TVectEditor::Scale_TVectSymbol(aSymbol, aScaleX, aScaleY, &ZeroFPoint, true);
+    return;
+  }
+  Stretch(aSymbol, aScaleX, aScaleY, aUnit);
+}
+
+void lumitra::AssignScaledFlashSymbol(TVectSymbol& aDst, const TVectSymbol& aSymbol, const TFPoint& aScale,
+                                      TValueUnit aUnit) {
   TVectManager::Assign_TVectSymbol(aDst, aSymbol, std::string(), false);
-  TVectEditor::Scale_TVectSymbol(aDst, aScale.X, aScale.Y, &ZeroFPoint, true);
+  ScaleSymbolAsDrawn(aDst, aScale.X, aScale.Y, aUnit);
 }

@@ -841,9 +841,9 @@ bool SymbolBox(TVectSymbol& aSymbol, TValueUnit aDataUnit, const TVectCam* PHost
 
 // The box of what symbol S draws as a flash scaled by aScale
 // (DrawnFlashScale), through M. The scale is the model's: the symbol scaled
-// in its own axes about its origin, its sizes and pen with it
-// (Scale_TVectSymbol, as the painter and the DXF writer scale a flash), so
-// it is measured as a scaled copy. A symbol that reaches into a symbol
+// in its own axes about its origin, its sizes, pen and curves with it
+// (AssignScaledFlashSymbol, as the painter and the writers scale a flash),
+// so it is measured as a scaled copy. A symbol that reaches into a symbol
 // layer is not copied (scaling the copy would scale the job's layer): the
 // scale is one more linear part of its map.
 bool ScaledSymbolBox(TVectSymbol& S, const TFPoint& aScale, TValueUnit aDataUnit, const TVectCam* PHostCam,
@@ -852,7 +852,7 @@ bool ScaledSymbolBox(TVectSymbol& S, const TFPoint& aScale, TValueUnit aDataUnit
   if (lumitra::ReachesSymbolLayer(S))
     return SymbolBox(S, aDataUnit, PHostCam, pActStep, pActLayer, M.After(TMap::Scale(aScale.X, aScale.Y)), aBox);
   TVectSymbol scaled;
-  lumitra::AssignScaledFlashSymbol(scaled, S, aScale);
+  lumitra::AssignScaledFlashSymbol(scaled, S, aScale, aDataUnit);
   return SymbolBox(scaled, aDataUnit, PHostCam, pActStep, pActLayer, M, aBox);
 }
 

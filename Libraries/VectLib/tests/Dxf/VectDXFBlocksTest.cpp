@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 #include <map>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -24,9 +25,12 @@
 #include "WriterTestSupport.h"
 #include "M2dGVariable.h"
 #include "M2dManager.h"
+#include "M2dShapeDecoder.h"
 #include "M2dStepRepeater.h"
 #include "M2dUnitSwitcher.h"
 #include "VectEditor.h"
+#include "VectGVariable.h"
+#include "VectSymbolFields.h"
 #include "Process.h"
 #include "VectDXFManager.h"
 #include "VectManager.h"
@@ -367,7 +371,8 @@ TEST_F(DxfBlocksTest, InsertsInsideBlocksAreReadOrLogged) {
 }
 
 // The outline points the model draws a flash with: its symbol scaled in its
-// own axes about its origin (a missing factor is 1), decoded, placed by the
+// own axes about its origin (a missing factor is 1; unequal factors stretch
+// circles into ellipses), decoded, placed by the
 // flash's own placement and then by its block's placement (layer 0 of
 // aStep).
 std::vector<TFPoint> ModelOutline(TVectCam& cam, const TVectObject& obj, const TStepRepeat* block,
@@ -377,8 +382,7 @@ std::vector<TFPoint> ModelOutline(TVectCam& cam, const TVectObject& obj, const T
   TVectManager::Assign_TVectSymbol(s, layer.LyrVectSymbols.at(static_cast<std::size_t>(obj.objVectSymbId)),
                                    std::string(), false);
   const TFPoint scale = obj.Shape().oScaleXY;
-  const TFPoint origin{0.0, 0.0};
-  TVectEditor::Scale_TVectSymbol(s, scale.X == 0.0 ? 1.0 : scale.X, scale.Y == 0.0 ? 1.0 : scale.Y, &origin, true);
+  lumitra::ScaleSymbolAsDrawn(s, scale.X == 0.0 ? 1.0 : scale.X, scale.Y == 0.0 ? 1.0 : scale.Y, layer.LyrDataUnit);
   TConstFPoints& buffer = SharedFPoints();
   TDynIntegers& starts = SharedPolygonStartIDs();
   TDynIslandHoles flags;
@@ -749,8 +753,8 @@ TGroups Plus(TGroups a, const TGroups& b) {
   return a;
 }
 
-std::string DrawingText(const TGroups& aBlocks, const TGroups& aEntities) {
-  TGroups g = {{0, "SECTION"}, {2, "HEADER"}, {0, "ENDSEC"}, {0, "SECTION"}, {2, "BLOCKS"}};
+std::string DrawingText(const TGroups& aBlocks, const TGroups& aEntities, const TGroups& aHeader = {}) {
+  TGroups g = Plus(Plus({{0, "SECTION"}, {2, "HEADER"}}, aHeader), {{0, "ENDSEC"}, {0, "SECTION"}, {2, "BLOCKS"}});
   g = Plus(Plus(g, aBlocks), {{0, "ENDSEC"}, {0, "SECTION"}, {2, "ENTITIES"}});
   g = Plus(Plus(g, aEntities), {{0, "ENDSEC"}, {0, "EOF"}});
   std::string text;
@@ -1181,6 +1185,357 @@ TEST_F(DxfBlocksTest, GridsOfTooManyCopiesAreLoggedAndLeftOut) {
       EXPECT_TRUE(Logged("   Skipped INSERT: 1")) << ::testing::PrintToString(log);
     }
   }
+}
+
+// ---------------------------------------------------------------- angles and stretches
+
+// Drawn curves: each a run of points in the world (a closed one ends on its
+// start), by the name they are drawn under: the INSERT's block, "-" for the
+// top level.
+using TCurves = std::map<std::string, std::vector<std::vector<TFPoint>>>;
+
+// What ezdxf draws of a drawing, by the model-space INSERT (its block name
+// up to the first "_", so that the blocks our writer writes for a symbol
+// count as that symbol).
+bool CurvesByEzdxf(const std::string& dxfFile, const TTempFolder& temp, TCurves& out) {
+  out.clear();
+  std::vector<TEzdxfStroke> strokes;
+  if (!StrokesWithEzdxf(dxfFile, temp, strokes)) return false;
+  for (const TEzdxfStroke& e : strokes) out[e.Insert.substr(0, e.Insert.find('_'))].push_back(e.Points);
+  return true;
+}
+
+// The curves the model draws symbol aSymbol with, placed by aPlace: each
+// member of a group on its own, the outline of a shape closed on its start,
+// the run of a path without width as it goes.
+void SymbolCurves(const TVectSymbol& aSymbol, TValueUnit aUnit, const std::function<TFPoint(const TFPoint&)>& aPlace,
+                  std::vector<std::vector<TFPoint>>& out) {
+  if (aSymbol.srSymbTp == stSymbolGroup) {
+    for (const TVectSymbol& m : aSymbol.Group().SymbolGrp)
+      if (!m.srStates.Contains(ssHide)) SymbolCurves(m, aUnit, aPlace, out);
+    return;
+  }
+  TConstFPoints& buffer = SharedFPoints();
+  int32_t n = 0;
+  if (aSymbol.srSymbTp == stArc && !(aSymbol.srLineWidth > 0.0)) {
+    // An arc without width is its run.
+    lumitra::TServiceRef<TM2dShapeDecoder> shape;
+    shape->SetDataUnit(aUnit);
+    const lumitra::TSymbArc& a = aSymbol.Arc();
+    shape->ArcToPolyLine01(a.arcCenter, a.arcStart, a.arcEnd, a.arcOrient, buffer, n);
+  } else {
+    TVectShapeDecoder::TVectSymbolToOnePolygon_PolyLine(aSymbol, aUnit, buffer, n);
+  }
+  std::vector<TFPoint> run;
+  for (int32_t i = 0; i < n; ++i) run.push_back(aPlace(buffer[i]));
+  const bool path = (aSymbol.srSymbTp == stArc || OpenPathSymbolTypes.Contains(aSymbol.srSymbTp)) &&
+                    !(aSymbol.srLineWidth > 0.0);
+  if (!path && !run.empty()) run.push_back(run.front());
+  if (!run.empty()) out.push_back(run);
+}
+
+// The curves the model draws of layer 0: every flash at its scale (stretched
+// as the model draws it), through its own placement and every copy of its
+// block, under its symbol's name; lines and arcs under "-".
+TCurves ModelCurves(TVectCam& cam) {
+  TCurves out;
+  TVectLayer& layer = cam.CamSteps[0].StepLayers[0];
+  lumitra::TServiceRef<TM2dShapeDecoder> shape;
+  for (TLayerBlock& lb : layer.LyrBlocks)
+    for (const std::optional<TStepRepeat>& copy : BlockCopies(lb))
+      for (TBooleanLayer& bl : lb.lbBooleanLayers)
+        for (const TVectObject& o : bl.BLyrObjects) {
+          const auto inBlock = [&](const TFPoint& p) {
+            return copy ? TM2dStepRepeater::GetStepRepeatXY1(p, *copy) : p;
+          };
+          const TVectSymbol& symbol = layer.LyrVectSymbols.at(static_cast<std::size_t>(o.objVectSymbId));
+          if (o.ObjType == otLine) {
+            out["-"].push_back({inBlock(o.Line().oLineSXY), inBlock(o.Line().oLineEXY)});
+            continue;
+          }
+          if (o.ObjType == otArc) {
+            shape->SetDataUnit(layer.LyrDataUnit);
+            TConstFPoints& buffer = SharedFPoints();
+            int32_t n = 0;
+            shape->ArcToPolyLine01(o.Arc().oArcCXY, o.Arc().oArcStart, o.Arc().oArcEnd, o.Arc().oArcOrient, buffer, n);
+            std::vector<TFPoint> run;
+            for (int32_t i = 0; i < n; ++i) run.push_back(inBlock(buffer[i]));
+            out["-"].push_back(run);
+            continue;
+          }
+          TVectSymbol scaled;
+          lumitra::AssignScaledFlashSymbol(scaled, symbol, lumitra::DrawnFlashScale(o), layer.LyrDataUnit);
+          TVectSymbol unused;
+          TStepRepeat own;
+          TVectManager::TVectobjectToTVectSymbol(o, layer.LyrVectSymbols, unused, own);
+          SymbolCurves(scaled, layer.LyrDataUnit,
+                       [&](const TFPoint& p) { return inBlock(TM2dStepRepeater::GetStepRepeatXY1(p, own)); },
+                       out[symbol.srName.value_or("")]);
+        }
+  return out;
+}
+
+// The points of every curve of a lie within aTolerance of a curve of b.
+void ExpectOnCurves(const std::vector<std::vector<TFPoint>>& a, const std::vector<std::vector<TFPoint>>& b,
+                    double aTolerance, const std::string& what) {
+  EXPECT_FALSE(a.empty()) << what << ": nothing drawn";
+  std::size_t off = 0;
+  TFPoint first{};
+  double worst = 0.0;
+  for (const std::vector<TFPoint>& curve : a)
+    for (const TFPoint& p : curve) {
+      double d = std::numeric_limits<double>::infinity();
+      for (const std::vector<TFPoint>& other : b) d = std::min(d, PathDistance(p, other));
+      if (d > aTolerance && off++ == 0) first = p;
+      worst = std::max(worst, d);
+    }
+  EXPECT_EQ(off, 0u) << what << ": (" << first.X << ", " << first.Y << ") and " << (off > 0 ? off - 1 : 0)
+                     << " more points lie off the other drawing, up to " << worst;
+}
+
+// The same curves both ways: each drawing's points lie on the other's curves.
+void ExpectSameCurves(const std::vector<std::vector<TFPoint>>& got, const std::vector<std::vector<TFPoint>>& want,
+                      double aTolerance, const std::string& what) {
+  ExpectOnCurves(got, want, aTolerance, what + ", drawn by us");
+  ExpectOnCurves(want, got, aTolerance, what + ", drawn by ezdxf");
+}
+
+// Every name drawn by one is drawn by the other, with the same curves.
+void ExpectSameDrawing(const TCurves& got, const TCurves& want, double aTolerance, const std::string& what) {
+  for (const auto& [name, curves] : want) {
+    const auto it = got.find(name);
+    if (it == got.end()) {
+      ADD_FAILURE() << what << ": " << name << " not drawn";
+      continue;
+    }
+    ExpectSameCurves(it->second, curves, aTolerance, what + ", " + name);
+  }
+  for (const auto& [name, curves] : got)
+    EXPECT_TRUE(want.count(name)) << what << ": " << name << " drawn, but not by ezdxf";
+}
+
+// The chord height of flattened circles in aUnit: every curve the model draws
+// lies within it of the true curve, as ezdxf's points do within 0.0001.
+double Flattening(TValueUnit aUnit) {
+  lumitra::TServiceRef<TM2dShapeDecoder> shape;
+  shape->SetDataUnit(aUnit);
+  return shape->MinCircleSegmentHeight() + 1e-4;
+}
+
+// The board outline KiCad plots as lines states $ANGDIR 1, which only tells
+// how angles are shown to the user: every ARC is the quarter circle that
+// rounds its corner, read and written again, where ezdxf draws it, and the
+// layer's box is ezdxf's.
+TEST_F(DxfBlocksTest, KiCadArcsUnderClockwiseAngleDisplayLieWhereEzdxfDrawsThem) {
+  const std::string fixture = DxfData + "kicad_outline_angdir1.dxf";
+  TCurves want;
+  ASSERT_TRUE(CurvesByEzdxf(fixture, dir, want));
+  ASSERT_TRUE(dxf->LoadDXF_TVectLayer(fixture, cam, 0, 0, uInch, nullptr, ccASCII));
+  const double tol = Flattening(uInch);
+  ExpectSameDrawing(ModelCurves(cam), want, tol, "read");
+
+  TEzdxfExtents box;
+  ASSERT_TRUE(ExtentsByEzdxf(fixture, dir, box));
+  const TFRect& read = Layer().LyrMinMax;
+  ExpectNear({read.Left, read.Bottom}, box.Min, tol, "box, lower left");
+  ExpectNear({read.Right, read.Top}, box.Max, tol, "box, upper right");
+
+  const std::string fn = dir.File("written.dxf");
+  ASSERT_TRUE(dxf->SaveDXF_TVectCam(fn, cam, 0, 0, false, nullptr));
+  TCurves written;
+  ASSERT_TRUE(CurvesByEzdxf(fn, dir, written));
+  ExpectSameDrawing(written, want, tol, "written");
+}
+
+// ARCs of every kind of angle, a turned INSERT of a block of an arc and a
+// mark, a block turned inside a turned block and a turned grid, once with
+// $ANGDIR 0 and once with 1: the model draws both files alike, where ezdxf
+// draws them.
+TEST_F(DxfBlocksTest, ArcsAndTurnedInsertsDrawAlikeUnderEitherAngleDirection) {
+  const auto arc = [](const TFPoint& c, double r, double a0, double a1) {
+    return TGroups{{0, "ARC"}, {8, "0"}, {10, Num(c.X)}, {20, Num(c.Y)}, {40, Num(r)}, {50, Num(a0)}, {51, Num(a1)}};
+  };
+  TGroups entities;
+  const std::vector<std::pair<double, double>> angles = {
+      {0, 90}, {90, 180}, {-180, -90}, {-90, 0}, {350, 20}, {200, 100}, {-30, 400}, {45, 45.5}};
+  for (std::size_t i = 0; i < angles.size(); ++i)
+    entities = Plus(entities, arc({5.0 * static_cast<double>(i), 0.0}, 1.5, angles[i].first, angles[i].second));
+  const TGroups blocks =
+      Plus(BlockGroups("A", {1, 0}, Plus(arc({1, 1}, 1, 30, 160), MarkGroups({2, 0}))),
+           BlockGroups("B", {0, 0}, Plus(InsertGroups({"A", {4, 0}, {1, 1}, 40.0}), arc({0, 0}, 2, -45, 45))));
+  entities = Plus(entities, InsertGroups({"A", {0, 20}, {1, 1}, 30.0}));
+  entities = Plus(entities, InsertGroups({"B", {20, 20}, {1, 1}, -70.0}));
+  entities = Plus(entities, InsertGroups({"A", {40, 20}, {1, 1}, 25.0, 3, 2, 4.0, 3.0}));
+
+  std::vector<TCurves> drawn;
+  for (const char* direction : {"0", "1"}) {
+    SCOPED_TRACE(std::string("$ANGDIR ") + direction);
+    const std::string source = dir.File(std::string("angles") + direction + ".dxf");
+    std::ofstream(source, std::ios::binary) << DrawingText(blocks, entities, {{9, "$ANGDIR"}, {70, direction}});
+    TCurves want;
+    ASSERT_TRUE(CurvesByEzdxf(source, dir, want));
+    TVectCam job;
+    NewLayer(job, 0, "L");
+    ASSERT_TRUE(dxf->LoadDXF_TVectLayer(source, job, 0, 0, uInch, nullptr, ccASCII));
+    drawn.push_back(ModelCurves(job));
+    ExpectSameDrawing(drawn.back(), want, Flattening(uInch), "read");
+  }
+  ASSERT_EQ(drawn[0].size(), drawn[1].size());
+  for (const auto& [name, curves] : drawn[0]) {
+    const std::vector<std::vector<TFPoint>>& other = drawn[1][name];
+    ASSERT_EQ(curves.size(), other.size()) << name;
+    for (std::size_t k = 0; k < curves.size(); ++k) {
+      ASSERT_EQ(curves[k].size(), other[k].size()) << name;
+      for (std::size_t i = 0; i < curves[k].size(); ++i) ExpectNear(curves[k][i], other[k][i], 1e-12, name);
+    }
+  }
+}
+
+// The fixture inserts a block of a circle, an arc and a closed poly-line
+// with a bulge at scales (2, 1), (0.5, 1.5) turned by 30 degrees, (-1.5, 1)
+// turned by 90 degrees, and unscaled: the layer's extents are ezdxf's, and
+// the model and the file written again draw every circle as the ellipse
+// ezdxf stretches it into and every arc and bulge as its piece of an
+// ellipse.
+TEST_F(DxfBlocksTest, StretchedBlockOfTheFixtureIsDrawnAsEzdxfExpandsIt) {
+  const std::string fixture = DxfData + "stretched_block.dxf";
+  TEzdxfExtents box;
+  ASSERT_TRUE(ExtentsByEzdxf(fixture, dir, box));
+  TCurves want;
+  ASSERT_TRUE(CurvesByEzdxf(fixture, dir, want));
+  ASSERT_TRUE(dxf->LoadDXF_TVectLayer(fixture, cam, 0, 0, uMM, nullptr, ccASCII));
+  const double tol = Flattening(uMM);
+  // One block: every INSERT is drawn under its name.
+  ASSERT_EQ(want.size(), 1u);
+  ExpectSameDrawing(ModelCurves(cam), want, tol, "read");
+
+  TVectLayer& lyr = Layer();
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  ASSERT_TRUE(TVectQueryer::GetMinMax_TVectLayer(lyr, x0, y0, x1, y1, lyr.LyrDataUnit, &cam, nullptr, nullptr,
+                                                 nullptr));
+  ExpectNear({x0, y0}, box.Min, tol, "layer box, lower left");
+  ExpectNear({x1, y1}, box.Max, tol, "layer box, upper right");
+  ExpectNear({lyr.LyrMinMax.Left, lyr.LyrMinMax.Bottom}, box.Min, tol, "stored box, lower left");
+  ExpectNear({lyr.LyrMinMax.Right, lyr.LyrMinMax.Top}, box.Max, tol, "stored box, upper right");
+
+  const std::string fn = dir.File("written.dxf");
+  ASSERT_TRUE(dxf->SaveDXF_TVectCam(fn, cam, 0, 0, false, nullptr));
+  TCurves written;
+  ASSERT_TRUE(CurvesByEzdxf(fn, dir, written));
+  ExpectSameDrawing(written, want, tol, "written");
+  TEzdxfExtents again;
+  ASSERT_TRUE(ExtentsByEzdxf(fn, dir, again));
+  ASSERT_TRUE(again.Header.has_value());
+  ExpectNear(again.Header->first, box.Min, tol, "header $EXTMIN");
+  ExpectNear(again.Header->second, box.Max, tol, "header $EXTMAX");
+}
+
+// Blocks of curves placed at unequal scales: alone, turned, mirrored in one
+// axis, both factors negative, as a grid, and nested: a stretched block
+// inside a turned one, a turned block inside a stretched one (its circle
+// and turned ellipse become ellipses of other axes, its lines are sheared),
+// and a stretch inside a stretch. Equal scales and mirrors of equal size
+// stay circles. The model and the file written again draw them as ezdxf
+// expands each INSERT. ezdxf 0.18 expands a turned INSERT inside a
+// stretched block as an INSERT of its own, which cannot hold the shear (the
+// vertices of a poly-line land off the stretched block); for those the
+// drawing is ezdxf's expansion of the block placed plainly, stretched,
+// turned and moved as the outer INSERT says.
+TEST_F(DxfBlocksTest, UnequalScalesStretchCurvesAsEzdxfExpandsThem) {
+  const auto circle = [](const TFPoint& c, double r) {
+    return TGroups{{0, "CIRCLE"}, {8, "0"}, {10, Num(c.X)}, {20, Num(c.Y)}, {40, Num(r)}};
+  };
+  const auto arc = [](const TFPoint& c, double r, double a0, double a1) {
+    return TGroups{{0, "ARC"}, {8, "0"}, {10, Num(c.X)}, {20, Num(c.Y)}, {40, Num(r)}, {50, Num(a0)}, {51, Num(a1)}};
+  };
+  // A closed path of a line and a bulge of more than a half circle, and
+  // one of less.
+  const auto bulged = [](const TFPoint& a) {
+    TGroups g = {{0, "POLYLINE"}, {8, "0"}, {66, "1"}, {70, "1"}};
+    g = Plus(g, {{0, "VERTEX"}, {8, "0"}, {10, Num(a.X)}, {20, Num(a.Y)}, {42, "1.5"}});
+    g = Plus(g, {{0, "VERTEX"}, {8, "0"}, {10, Num(a.X + 2)}, {20, Num(a.Y)}, {42, "-0.4"}});
+    g = Plus(g, {{0, "VERTEX"}, {8, "0"}, {10, Num(a.X + 2)}, {20, Num(a.Y - 2)}});
+    return Plus(g, {{0, "SEQEND"}, {8, "0"}});
+  };
+  const auto ellipse = [](const TFPoint& c) {
+    return TGroups{{0, "ELLIPSE"}, {8, "0"}, {10, Num(c.X)}, {20, Num(c.Y)}, {11, "1.5"}, {21, "1.0"},
+                   {40, "0.4"}, {41, "0.0"}, {42, "6.283185307179586"}};
+  };
+  const TGroups curves =
+      Plus(Plus(circle({0, 0}, 2), arc({6, 0}, 2, 20, 250)), Plus(bulged({-3, -3}), ellipse({5, -4})));
+  struct TCase {
+    const char* name;
+    TInsertCase insert;
+  };
+  const std::vector<TCase> cases = {
+      {"stretched along X", {"", {0, 0}, {2, 1}}},
+      {"stretched along Y, turned", {"", {0, 0}, {0.5, 1.5}, 30.0}},
+      {"mirrored in one axis, turned", {"", {0, 0}, {-1.5, 1}, 90.0}},
+      {"negative Y, turned", {"", {0, 0}, {1.25, -0.5}, 200.0}},
+      {"both negative", {"", {0, 0}, {-2, -0.75}, 0.0}},
+      {"as a grid, turned", {"", {0, 0}, {1.5, 0.5}, 15.0, 2, 2, 20.0, 12.0}},
+      {"equal scale, turned", {"", {0, 0}, {1.5, 1.5}, 30.0}},
+      {"mirrored at equal size", {"", {0, 0}, {-1.5, 1.5}, 0.0}},
+  };
+  // Each case twice: block T<i> of the curves placed at the top, and block
+  // S<i> placing the block of the curves inside it, placed plainly.
+  TGroups blocks = BlockGroups("C", {1, -1}, curves);
+  TGroups entities;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const std::string index = std::to_string(i);
+    TInsertCase top = cases[i].insert;
+    top.Name = "T" + index;
+    top.At = {60.0 * static_cast<double>(i), -60.0};
+    blocks = Plus(blocks, BlockGroups(top.Name, {1, -1}, curves));
+    entities = Plus(entities, InsertGroups(top));
+    TInsertCase inner = cases[i].insert;
+    inner.Name = "C";
+    blocks = Plus(blocks, BlockGroups("S" + index, {0, 0}, InsertGroups(inner)));
+    entities = Plus(entities, InsertGroups({"S" + index, {60.0 * static_cast<double>(i), 0}}));
+  }
+  // Nested: a stretched block in a turned one, a turned block in a
+  // stretched one (with a base point), a stretch in a stretch.
+  blocks = Plus(blocks, BlockGroups("N0", {2, 0}, InsertGroups({"C", {3, 1}, {2, 0.5}, 25.0})));
+  blocks = Plus(blocks, BlockGroups("N1", {1, 2}, InsertGroups({"C", {3, 1}, {1, 1}, 35.0})));
+  blocks = Plus(blocks, BlockGroups("N2", {0, 0}, InsertGroups({"C", {0, 0}, {1.5, 0.75}, 60.0})));
+  entities = Plus(entities, InsertGroups({"N0", {0, 100}, {1, 1}, 50.0}));
+  const std::vector<TInsertCase> sheared = {{"N1", {60, 100}, {2, 0.75}, 0.0}, {"N2", {120, 100}, {-0.5, 2}, -20.0}};
+  TGroups plain;
+  for (const TInsertCase& i : sheared) {
+    entities = Plus(entities, InsertGroups(i));
+    plain = Plus(plain, InsertGroups({i.Name, {0, 0}}));
+  }
+
+  const std::string source = dir.File("stretched.dxf");
+  std::ofstream(source, std::ios::binary) << DrawingText(blocks, entities);
+  TCurves want;
+  ASSERT_TRUE(CurvesByEzdxf(source, dir, want));
+  ASSERT_EQ(want.size(), 2 * cases.size() + 3);
+  // The sheared ones: the plain expansion placed as the INSERT says
+  // (scaled, then turned, then moved).
+  const std::string plainSource = dir.File("plain.dxf");
+  std::ofstream(plainSource, std::ios::binary) << DrawingText(blocks, plain);
+  TCurves plainCurves;
+  ASSERT_TRUE(CurvesByEzdxf(plainSource, dir, plainCurves));
+  for (const TInsertCase& i : sheared) {
+    const double c = std::cos(i.Deg * std::numbers::pi / 180.0), sn = std::sin(i.Deg * std::numbers::pi / 180.0);
+    std::vector<std::vector<TFPoint>>& to = want[i.Name];
+    to = plainCurves.at(i.Name);
+    for (std::vector<TFPoint>& curve : to)
+      for (TFPoint& p : curve) {
+        const TFPoint q{p.X * i.Scale.X, p.Y * i.Scale.Y};
+        p = {i.At.X + q.X * c - q.Y * sn, i.At.Y + q.X * sn + q.Y * c};
+      }
+  }
+  ASSERT_TRUE(dxf->LoadDXF_TVectLayer(source, cam, 0, 0, uMM, nullptr, ccASCII));
+  for (const std::string& l : log) EXPECT_EQ(l.find("not read"), std::string::npos) << l;
+  const double tol = Flattening(uMM);
+  ExpectSameDrawing(ModelCurves(cam), want, tol, "read");
+  const std::string fn = dir.File("written.dxf");
+  ASSERT_TRUE(dxf->SaveDXF_TVectCam(fn, cam, 0, 0, false, nullptr));
+  TCurves written;
+  ASSERT_TRUE(CurvesByEzdxf(fn, dir, written));
+  ExpectSameDrawing(written, want, tol, "written");
 }
 
 }  // namespace

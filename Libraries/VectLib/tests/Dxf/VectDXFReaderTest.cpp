@@ -201,9 +201,9 @@ TEST_F(DxfReaderTest, MissingFileBadIndexesAndConversionAtTheEnd) {
 }
 
 TEST_F(DxfReaderTest, HeaderVariablesVersionAngleDirectionAndBase) {
-  // A later drawing version is named in the log and read; clockwise
-  // angles are negated; the base point shows where an entity gives no
-  // coordinate.
+  // A later drawing version is named in the log and read; angles stay
+  // counter-clockwise whatever $ANGDIR says; the base point shows where an
+  // entity gives no coordinate.
   ASSERT_TRUE(LoadEntities(
       {{0, "ARC"}, {10, "0.0"}, {20, "0.0"}, {40, "1.0"}, {50, "0.0"}, {51, "90.0"}, {0, "POINT"}, {8, "0"}},
       {{9, "$ACADVER"}, {1, "AC1015"}, {9, "$ANGDIR"}, {70, "1"}, {9, "$INSBASE"}, {10, "2.5"}, {20, "-1.5"}}));
@@ -211,7 +211,7 @@ TEST_F(DxfReaderTest, HeaderVariablesVersionAngleDirectionAndBase) {
   const std::vector<TVectObject*> o = Objects(Layer());
   ASSERT_EQ(o.size(), 2u);
   ExpectPoint(o[0]->Arc().oArcStart, 1, 0);
-  ExpectPoint(o[0]->Arc().oArcEnd, 0, -1);
+  ExpectPoint(o[0]->Arc().oArcEnd, 0, 1);
   ExpectPoint(o[1]->Shape().oCXY, 2.5, -1.5);
 }
 

@@ -2,9 +2,10 @@
 // and closed poly-lines), read by the DXF reader and written by both RS-274X
 // writers with every setting that changes how blocks are written. gerbv
 // draws each file; ezdxf, reading the drawing on its own, says where every
-// stroke lies, INSERTs expanded (turned, scaled) and the top level too.
-// Every stroke without width must be drawn as gerbv's one-pixel line along
-// its whole length, and nothing may be drawn away from the drawing.
+// stroke lies, INSERTs expanded (turned, scaled, stretched) and the top
+// level too. Every stroke without width must be drawn as gerbv's one-pixel
+// line along its whole length, every circle and whole ellipse filled, and
+// nothing may be drawn away from the drawing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,42 +23,14 @@ namespace {
 
 using namespace writer_test;
 
-constexpr int Dpi = 20;
-
-// One entity ezdxf draws (ezdxf_strokes.py).
-struct TEzdxfStroke {
-  std::string Kind;
-  double Width = 0.0;
-  std::string Insert;  // "-" at the top level
-  std::vector<TFPoint> Points;
-
-  // The entities the DXF reader reads as strokes; CIRCLE and ELLIPSE it
-  // reads as filled shapes, SOLID and TEXT fill too.
-  bool WithoutWidth() const {
-    return Width == 0.0 && (Kind == "LINE" || Kind == "ARC" || Kind == "LWPOLYLINE" || Kind == "POLYLINE");
-  }
+// How a drawing is looked at: gerbv's dots per inch (a drawing unit is read
+// as an inch), the margin of the window about the drawing, and whether the
+// drawing must hold a stroke without width in a block.
+struct TLook {
+  int Dpi = 20;
+  double Margin = 1.0;
+  bool Blocks = true;
 };
-
-bool StrokesWithEzdxf(const std::string& dxfFile, const TTempFolder& temp, std::vector<TEzdxfStroke>& out) {
-  out.clear();
-  std::vector<std::string> lines;
-  if (!RunEzdxf("ezdxf_strokes.py", dxfFile, temp, lines)) return false;
-  for (const std::string& line : lines) {
-    std::istringstream s(line);
-    std::string word;
-    s >> word;
-    if (word == "entity") {
-      TEzdxfStroke e;
-      s >> e.Kind >> e.Width >> e.Insert;
-      out.push_back(e);
-    } else if (word == "point" && !out.empty()) {
-      TFPoint p;
-      s >> p.X >> p.Y;
-      out.back().Points.push_back(p);
-    }
-  }
-  return true;
-}
 
 class DxfBlocksInGerberTest : public ::testing::Test {
  protected:
@@ -76,7 +49,8 @@ class DxfBlocksInGerberTest : public ::testing::Test {
   // Reads the drawing, writes it with every writer and setting, and checks
   // gerbv's picture of each file against ezdxf's strokes. The job writer's
   // file is also handed to aJobFile when given.
-  void CheckDrawing(const std::string& aName, const std::function<void(const std::vector<std::string>&)>& aJobFile) {
+  void CheckDrawing(const std::string& aName, const std::function<void(const std::vector<std::string>&)>& aJobFile,
+                    const TLook& aLook = {}) {
     const std::string dxfFile = DxfTestData + aName;
     std::vector<TEzdxfStroke> strokes;
     ASSERT_TRUE(StrokesWithEzdxf(dxfFile, temp, strokes));
@@ -85,23 +59,26 @@ class DxfBlocksInGerberTest : public ::testing::Test {
     // Drawing units read as inches: the coordinates stay as ezdxf gives them.
     ASSERT_TRUE(dxf->LoadDXF_TVectLayer(dxfFile, cam, 0, 0, uInch, nullptr, ccASCII));
 
-    // The window: the drawing and a margin of an inch. The picture must
-    // have ink along every stroke without width; other entities may have
-    // ink within an inch of their points (a text has only its insertion
-    // point), and nothing else may.
+    // The window: the drawing and the margin. The picture must have ink
+    // along every stroke without width and all over every circle and whole
+    // ellipse, and none outside them beyond two pixels; other entities may
+    // have ink within the margin of their points (a text has only its
+    // insertion point), and nothing else may.
+    const double m = aLook.Margin;
     TGerbvWindow w;
-    w.Dpi = Dpi;
+    w.Dpi = aLook.Dpi;
     TFRect all{1e300, -1e300, -1e300, 1e300};
     std::vector<std::vector<TFPoint>> paths;
+    std::vector<std::vector<TFPoint>> areas;
     std::vector<TFRect> filled;
     int inserted = 0;
     for (const TEzdxfStroke& e : strokes) {
       TFRect box{1e300, -1e300, -1e300, 1e300};
       for (const TFPoint& p : e.Points) {
-        box.Left = std::min(box.Left, p.X - 1.0);
-        box.Right = std::max(box.Right, p.X + 1.0);
-        box.Bottom = std::min(box.Bottom, p.Y - 1.0);
-        box.Top = std::max(box.Top, p.Y + 1.0);
+        box.Left = std::min(box.Left, p.X - m);
+        box.Right = std::max(box.Right, p.X + m);
+        box.Bottom = std::min(box.Bottom, p.Y - m);
+        box.Top = std::max(box.Top, p.Y + m);
       }
       all.Left = std::min(all.Left, box.Left);
       all.Right = std::max(all.Right, box.Right);
@@ -110,11 +87,17 @@ class DxfBlocksInGerberTest : public ::testing::Test {
       if (e.WithoutWidth()) {
         paths.push_back(e.Points);
         inserted += e.Insert != "-" ? 1 : 0;
+      } else if (e.FilledCurve()) {
+        // Its edge may be drawn within two pixels, as a path.
+        areas.push_back(e.Points);
+        paths.push_back(e.Points);
       } else {
         filled.push_back(box);
       }
     }
-    ASSERT_GT(inserted, 0) << aName << ": no stroke without width in a block";
+    if (aLook.Blocks) {
+      ASSERT_GT(inserted, 0) << aName << ": no stroke without width in a block";
+    }
     w.X = std::floor(all.Left);
     w.Y = std::floor(all.Bottom);
     w.W = std::ceil(all.Right) - w.X;
@@ -141,7 +124,7 @@ class DxfBlocksInGerberTest : public ::testing::Test {
       }
       for (const std::string& l : log) EXPECT_EQ(l.find("draws nothing"), std::string::npos) << what << ": " << l;
       TBitmap bmp;
-      if (!RenderWithGerbv(fn, temp, w.W, w.H, Dpi, bmp, w.X, w.Y)) return;
+      if (!RenderWithGerbv(fn, temp, w.W, w.H, w.Dpi, bmp, w.X, w.Y)) return;
       for (const TEzdxfStroke& e : strokes) {
         if (!e.WithoutWidth()) continue;
         const std::vector<TFPoint> undrawn = UndrawnAlong(bmp, w, e.Points);
@@ -149,19 +132,16 @@ class DxfBlocksInGerberTest : public ::testing::Test {
                                      << undrawn.front().X << ", " << undrawn.front().Y << ") and "
                                      << undrawn.size() - 1 << " more points";
       }
-      // A circle is read as a disc: ink at its centre, where ezdxf puts it.
+      // A circle is read as a disc, a whole ellipse as its area: ink all
+      // over it, where ezdxf puts it.
       for (const TEzdxfStroke& e : strokes) {
-        if (e.Kind != "CIRCLE" || e.Points.empty()) continue;
-        TFPoint lo = e.Points.front(), hi = lo;
-        for (const TFPoint& p : e.Points) {
-          lo = {std::min(lo.X, p.X), std::min(lo.Y, p.Y)};
-          hi = {std::max(hi.X, p.X), std::max(hi.Y, p.Y)};
-        }
-        const TFPoint centre{(lo.X + hi.X) / 2.0, (lo.Y + hi.Y) / 2.0};
-        EXPECT_TRUE(InkNear(bmp, w, centre, 0)) << what << ": no disc of " << e.Insert << " at (" << centre.X
-                                                << ", " << centre.Y << ")";
+        if (!e.FilledCurve()) continue;
+        const std::vector<TFPoint> unfilled = UnfilledInside(bmp, w, e.Points, 2.0);
+        EXPECT_TRUE(unfilled.empty()) << what << ": " << e.Kind << " of " << e.Insert << " not filled at ("
+                                      << unfilled.front().X << ", " << unfilled.front().Y << ") and "
+                                      << unfilled.size() - 1 << " more pixels";
       }
-      const std::vector<TFPoint> stray = StrayInk(bmp, w, paths, filled, 2.0);
+      const std::vector<TFPoint> stray = StrayInk(bmp, w, paths, filled, 2.0, areas);
       EXPECT_TRUE(stray.empty()) << what << ": ink where nothing is drawn at (" << stray.front().X << ", "
                                  << stray.front().Y << ") and " << stray.size() - 1 << " more pixels";
     }
@@ -190,5 +170,21 @@ TEST_F(DxfBlocksInGerberTest, BlocksOfEveryEntityKind) { CheckDrawing("blocks.dx
 // no width), inserted as it stands, turned by 90 degrees and as a grid of
 // 4 x 3 copies: every pad where ezdxf puts it.
 TEST_F(DxfBlocksInGerberTest, BlockBasePointsAndGrids) { CheckDrawing("base_point_and_grid.dxf", nullptr); }
+
+// A block of a circle, an arc and a closed poly-line with a bulge, inserted
+// at scales (2, 1), (0.5, 1.5) turned by 30 degrees and (-1.5, 1) turned by
+// 90 degrees, and unscaled: every circle is drawn as the ellipse ezdxf
+// stretches it into, every arc and bulge as its piece of an ellipse.
+TEST_F(DxfBlocksInGerberTest, StretchedBlocksOfCurves) {
+  CheckDrawing("stretched_block.dxf", nullptr, {40, 1.0, true});
+}
+
+// A board outline KiCad plotted as lines, with $ANGDIR 1 in the header:
+// each arc is the quarter circle that rounds a corner where ezdxf draws it,
+// not another piece of its circle. Looked at closely: the corners are a
+// few hundredths of an inch.
+TEST_F(DxfBlocksInGerberTest, ArcsOfAKiCadOutlineWithClockwiseAngleDisplay) {
+  CheckDrawing("kicad_outline_angdir1.dxf", nullptr, {1000, 0.05, false});
+}
 
 }  // namespace

@@ -4,8 +4,10 @@
 // back.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,52 @@ inline bool RunEzdxf(const std::string& aScript, const std::string& dxfFile, con
       return false;
     }
     aLines.push_back(line);
+  }
+  return true;
+}
+
+// One entity ezdxf draws (ezdxf_strokes.py): its centre line in the world,
+// INSERTs expanded.
+struct TEzdxfStroke {
+  std::string Kind;
+  double Width = 0.0;
+  std::string Insert;  // the model-space INSERT that draws it; "-" at the top level
+  std::vector<TFPoint> Points;
+
+  // A circle or a whole ellipse: its points run round to their start.
+  bool Closed() const {
+    return Points.size() > 2 &&
+           std::hypot(Points.front().X - Points.back().X, Points.front().Y - Points.back().Y) < 1e-9;
+  }
+  // The entities the DXF reader reads as strokes: lines, arcs, poly-lines,
+  // and the pieces of ellipses ezdxf makes of arcs and bulges stretched by
+  // an INSERT.
+  bool WithoutWidth() const {
+    return Width == 0.0 && (Kind == "LINE" || Kind == "ARC" || Kind == "LWPOLYLINE" || Kind == "POLYLINE" ||
+                            (Kind == "ELLIPSE" && !Closed()));
+  }
+  // Circles and whole ellipses the reader reads as filled shapes.
+  bool FilledCurve() const { return (Kind == "CIRCLE" || Kind == "ELLIPSE") && Closed(); }
+};
+
+// Every entity ezdxf draws of a drawing, in file order (ezdxf_strokes.py).
+inline bool StrokesWithEzdxf(const std::string& dxfFile, const TTempFolder& temp, std::vector<TEzdxfStroke>& out) {
+  out.clear();
+  std::vector<std::string> lines;
+  if (!RunEzdxf("ezdxf_strokes.py", dxfFile, temp, lines)) return false;
+  for (const std::string& line : lines) {
+    std::istringstream s(line);
+    std::string word;
+    s >> word;
+    if (word == "entity") {
+      TEzdxfStroke e;
+      s >> e.Kind >> e.Width >> e.Insert;
+      out.push_back(e);
+    } else if (word == "point" && !out.empty()) {
+      TFPoint p;
+      s >> p.X >> p.Y;
+      out.back().Points.push_back(p);
+    }
   }
   return true;
 }

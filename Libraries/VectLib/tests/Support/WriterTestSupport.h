@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -337,18 +338,39 @@ inline std::vector<TFPoint> UndrawnAlong(const TBitmap& bmp, const TGerbvWindow&
   return undrawn;
 }
 
+// The distance of p from the segment a b.
+inline double SegmentDistance(const TFPoint& p, const TFPoint& a, const TFPoint& b) {
+  const double dx = b.X - a.X, dy = b.Y - a.Y, len2 = dx * dx + dy * dy;
+  const double t = len2 > 0.0 ? std::clamp(((p.X - a.X) * dx + (p.Y - a.Y) * dy) / len2, 0.0, 1.0) : 0.0;
+  return std::hypot(p.X - (a.X + t * dx), p.Y - (a.Y + t * dy));
+}
+
+// The distance of p from the path (from its one point when it has one).
+inline double PathDistance(const TFPoint& p, const std::vector<TFPoint>& aPath) {
+  double d = std::numeric_limits<double>::infinity();
+  for (std::size_t i = 0; i < aPath.size(); ++i)
+    d = std::min(d, SegmentDistance(p, aPath[i], i + 1 < aPath.size() ? aPath[i + 1] : aPath[i]));
+  return d;
+}
+
+// p lies inside the closed ring (even-odd rule).
+inline bool InsideRing(const TFPoint& p, const std::vector<TFPoint>& aRing) {
+  bool inside = false;
+  for (std::size_t i = 0, j = aRing.size() - 1; i < aRing.size(); j = i++) {
+    const TFPoint& a = aRing[i];
+    const TFPoint& b = aRing[j];
+    if ((a.Y > p.Y) != (b.Y > p.Y) && p.X < (b.X - a.X) * (p.Y - a.Y) / (b.Y - a.Y) + a.X) inside = !inside;
+  }
+  return inside;
+}
+
 // The centres of the ink pixels farther than aPixels pixels from every
-// path and outside every box (world coordinates): ink where nothing is
-// drawn.
+// path and outside every box and every filled ring (world coordinates):
+// ink where nothing is drawn.
 inline std::vector<TFPoint> StrayInk(const TBitmap& bmp, const TGerbvWindow& w,
                                      const std::vector<std::vector<TFPoint>>& aPaths, const std::vector<TFRect>& aBoxes,
-                                     double aPixels) {
+                                     double aPixels, const std::vector<std::vector<TFPoint>>& aAreas = {}) {
   const double reach = aPixels / w.Dpi;
-  auto near = [&](const TFPoint& p, const TFPoint& a, const TFPoint& b) {
-    const double dx = b.X - a.X, dy = b.Y - a.Y, len2 = dx * dx + dy * dy;
-    const double t = len2 > 0.0 ? std::clamp(((p.X - a.X) * dx + (p.Y - a.Y) * dy) / len2, 0.0, 1.0) : 0.0;
-    return std::hypot(p.X - (a.X + t * dx), p.Y - (a.Y + t * dy)) <= reach;
-  };
   std::vector<TFPoint> stray;
   for (int row = 0; row < bmp.Height(); ++row)
     for (int col = 0; col < bmp.Width(); ++col) {
@@ -357,14 +379,38 @@ inline std::vector<TFPoint> StrayInk(const TBitmap& bmp, const TGerbvWindow& w,
       bool drawn = false;
       for (const TFRect& r : aBoxes)
         drawn = drawn || (p.X >= r.Left && p.X <= r.Right && p.Y >= r.Bottom && p.Y <= r.Top);
-      for (std::size_t k = 0; k < aPaths.size() && !drawn; ++k) {
-        const std::vector<TFPoint>& path = aPaths[k];
-        for (std::size_t i = 0; i < path.size() && !drawn; ++i)
-          drawn = near(p, path[i], i + 1 < path.size() ? path[i + 1] : path[i]);
-      }
+      for (std::size_t k = 0; k < aAreas.size() && !drawn; ++k) drawn = InsideRing(p, aAreas[k]);
+      for (std::size_t k = 0; k < aPaths.size() && !drawn; ++k) drawn = PathDistance(p, aPaths[k]) <= reach;
       if (!drawn) stray.push_back(p);
     }
   return stray;
+}
+
+// The centres of the pixels inside the closed ring, farther than aPixels
+// pixels from its edge, that gerbv left without ink: none when the area is
+// filled.
+inline std::vector<TFPoint> UnfilledInside(const TBitmap& bmp, const TGerbvWindow& w, const std::vector<TFPoint>& aRing,
+                                           double aPixels) {
+  std::vector<TFPoint> unfilled;
+  if (aRing.empty()) return unfilled;
+  TFPoint lo = aRing.front(), hi = lo;
+  for (const TFPoint& p : aRing) {
+    lo = {std::min(lo.X, p.X), std::min(lo.Y, p.Y)};
+    hi = {std::max(hi.X, p.X), std::max(hi.Y, p.Y)};
+  }
+  const int col0 = static_cast<int>(std::floor((lo.X - w.X) * w.Dpi));
+  const int col1 = static_cast<int>(std::ceil((hi.X - w.X) * w.Dpi));
+  const int row0 = static_cast<int>(std::floor((w.Y + w.H - hi.Y) * w.Dpi));
+  const int row1 = static_cast<int>(std::ceil((w.Y + w.H - lo.Y) * w.Dpi));
+  std::vector<TFPoint> closed = aRing;
+  closed.push_back(aRing.front());
+  for (int row = row0; row <= row1; ++row)
+    for (int col = col0; col <= col1; ++col) {
+      const TFPoint p{w.X + (col + 0.5) / w.Dpi, w.Y + w.H - (row + 0.5) / w.Dpi};
+      if (!InsideRing(p, aRing) || PathDistance(p, closed) * w.Dpi <= aPixels) continue;
+      if (!IsInk(bmp, col, row)) unfilled.push_back(p);
+    }
+  return unfilled;
 }
 
 }  // namespace writer_test

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "M2dGVariable.h"
+#include "M2dManager.h"
+#include "M2dShapeDecoder.h"
 #include "M2dStepRepeater.h"
 #include "VectEditor.h"
 #include "VectManager.h"
@@ -874,6 +876,117 @@ TEST(VectEditorLayerTest, StepRepeatObjectsIntoALayer) {
   // Into its own layer: every original is copied once, the copies not again.
   ASSERT_TRUE(job.Editor->StepRepeat_Objects01(job.Cam, 0, 0, 0, place, false));
   EXPECT_EQ(job.Objects(0).size(), 2u);
+}
+
+// A drawing's scale of unequal factors stretches curves: a circle into the
+// ellipse it becomes, a turned ellipse into the ellipse of its stretched
+// points, an arc (alone or in a path) into a run of points on its piece of
+// the ellipse, ends kept exactly. Equal factors scale as Scale_TVectSymbol
+// does; factors that are not positive, or both 1, change nothing.
+TEST(VectEditorTransformsTest, ScalingAsDrawnStretchesCurves) {
+  const double sx = 2.0, sy = 0.5;
+  const auto back = [&](const TFPoint& p) { return P(p.X / sx, p.Y / sy); };
+  lumitra::TServiceRef<TM2dShapeDecoder> shape;
+  const auto decoded = [](const TVectSymbol& s) {
+    TConstFPoints& buf = SharedFPoints();
+    int32_t n = 0;
+    TVectShapeDecoder::TVectSymbolToOnePolygon_PolyLine(s, uInch, buf, n);
+    std::vector<TFPoint> out;
+    for (int32_t i = 0; i < n; ++i) out.push_back(buf[i]);
+    return out;
+  };
+
+  TVectSymbol circle;
+  VM::Create_TVectSymbol(circle, "c", stEllipse, 0);
+  circle.Ellipse().ellipseCXY = P(1, 2);
+  circle.Ellipse().ellipseRadX = 1.0;
+  TVectSymbol ellipse;
+  VM::Create_TVectSymbol(ellipse, "e", stEllipse, 0);
+  ellipse.Ellipse().ellipseCXY = P(-1, 1);
+  ellipse.Ellipse().ellipseRadX = 2.0;
+  ellipse.Ellipse().ellipseRadY = 1.0;
+  ellipse.srDeg = 30.0;
+  TVectSymbol arc;
+  VM::Create_TVectSymbol(arc, "a", stArc, 0);
+  arc.Arc().arcCenter = P(3, 0);
+  TM2dManager::RotateXY_Degree(3, 0, 5, 0, 20, arc.Arc().arcStart.X, arc.Arc().arcStart.Y);
+  TM2dManager::RotateXY_Degree(3, 0, 5, 0, 250, arc.Arc().arcEnd.X, arc.Arc().arcEnd.Y);
+  arc.Arc().arcOrient = oCCW;
+  arc.srLineWidth = 0.1;
+  TVectSymbol path;
+  VM::Create_TVectSymbol(path, "p", stMixPolygon, 0);
+  VM::Add_TLineCuveList01(path.MixList().MixPoly, P(0, 0));
+  VM::Add_TLineCuveList01(path.MixList().MixPoly, P(2, 0));
+  VM::Add_TLineCuveList02(path.MixList().MixPoly, P(2, 0), P(0, 0), P(1, 0), oCW);
+
+  TVectSymbol group;
+  VM::Create_TVectSymbol(group, "g", stSymbolGroup, 0);
+  for (const TVectSymbol* m : {&circle, &ellipse, &arc, &path}) VM::Add_TVectSymbolList(group.Group().SymbolGrp, *m);
+  lumitra::ScaleSymbolAsDrawn(group, sx, sy, uInch);
+  std::vector<const TVectSymbol*> m;
+  for (const TVectSymbol& s : group.Group().SymbolGrp) m.push_back(&s);
+  ASSERT_EQ(m.size(), 4u);
+
+  // The circle: an ellipse along the axes.
+  EXPECT_EQ(m[0]->srSymbTp, stEllipse);
+  EXPECT_NEAR(m[0]->Ellipse().ellipseCXY.X, 2, 1e-12);
+  EXPECT_NEAR(m[0]->Ellipse().ellipseCXY.Y, 1, 1e-12);
+  EXPECT_NEAR(m[0]->Ellipse().ellipseRadX, 2, 1e-12);
+  EXPECT_NEAR(m[0]->Ellipse().ellipseRadY, 0.5, 1e-12);
+  EXPECT_NEAR(m[0]->srDeg, 0, 1e-12);
+  // The turned ellipse: its outline taken back by the factors lies on the
+  // ellipse it was.
+  EXPECT_EQ(m[1]->srSymbTp, stEllipse);
+  for (const TFPoint& p : decoded(*m[1])) {
+    TFPoint q = back(p);
+    TM2dManager::RotateXY_Degree(-1, 1, q.X, q.Y, -30, q.X, q.Y);
+    EXPECT_NEAR(std::pow((q.X + 1) / 2.0, 2) + std::pow(q.Y - 1, 2), 1.0, 1e-9) << p.X << ", " << p.Y;
+  }
+  // The arc: a path of its pen, whose points lie on the circle it was, from
+  // its start to its end the way it turned.
+  ASSERT_EQ(m[2]->srSymbTp, stMixPolyLine);
+  EXPECT_NEAR(m[2]->srLineWidth, 0.2, 1e-12);
+  const std::vector<TFPoint> run = decoded(*m[2]);
+  ASSERT_GT(run.size(), 20u);
+  EXPECT_NEAR(run.front().X, arc.Arc().arcStart.X * sx, 1e-12);
+  EXPECT_NEAR(run.back().Y, arc.Arc().arcEnd.Y * sy, 1e-12);
+  double last = 20.0;
+  for (const TFPoint& p : run) {
+    const TFPoint q = back(p);
+    EXPECT_NEAR(std::hypot(q.X - 3, q.Y), 2.0, 1e-9);
+    double deg = std::atan2(q.Y, q.X - 3) * 180.0 / 3.141592653589793;
+    if (deg < 10.0) deg += 360.0;
+    EXPECT_GE(deg, last - 1e-9);
+    EXPECT_LE(deg, 250.0 + 1e-9);
+    last = deg;
+  }
+  // The path: its half circle becomes points on the stretched circle; no
+  // arc is left.
+  ASSERT_EQ(m[3]->srSymbTp, stMixPolygon);
+  for (const TLineCurve& item : m[3]->MixList().MixPoly) EXPECT_EQ(item.lLineType, ltPolyLine);
+  const std::vector<TFPoint> outline = decoded(*m[3]);
+  ASSERT_GT(outline.size(), 10u);
+  for (const TFPoint& p : outline) {
+    const TFPoint q = back(p);
+    if (std::fabs(q.Y) > 1e-12) EXPECT_NEAR(std::hypot(q.X - 1, q.Y), 1.0, 1e-9);
+    EXPECT_LE(q.Y, 1e-12) << "the clockwise half below the chord";
+  }
+
+  // Equal factors: as Scale_TVectSymbol.
+  for (const TVectSymbol* original : {&circle, &arc, &path}) {
+    TVectSymbol a = *original, b = *original;
+    lumitra::ScaleSymbolAsDrawn(a, 1.5, 1.5, uInch);
+    E::Scale_TVectSymbol(b, 1.5, 1.5, &ZeroFPoint, true);
+    EXPECT_EQ(a.srSymbTp, original->srSymbTp);
+    ExpectSame(Fingerprint(a), Fingerprint(b), "equal factors");
+  }
+  // Factors that draw nothing new.
+  for (const TFPoint& bad : {P(0, 2), P(-1, 2), P(2, -0.5), P(1, 1)}) {
+    TVectSymbol a = arc;
+    lumitra::ScaleSymbolAsDrawn(a, bad.X, bad.Y, uInch);
+    EXPECT_EQ(a.srSymbTp, stArc);
+    ExpectSame(Fingerprint(a), Fingerprint(arc), "refused factors");
+  }
 }
 
 }  // namespace

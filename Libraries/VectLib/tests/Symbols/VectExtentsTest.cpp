@@ -643,7 +643,8 @@ TFPoint DrawnScale(const TVectObject& o) {
 // and grid copy. A shape's symbol is decoded at the flash's scale as the
 // painter draws it (scaled in its own axes about its origin, its pen with
 // it). A reference to a symbol layer stands for that layer's points,
-// expanded likewise and scaled point by point.
+// expanded likewise and scaled point by point. Curves stretch with unequal
+// factors (an ellipse stays one, an arc becomes its piece of the ellipse).
 std::vector<TFPoint> ExpandedLayer(TVectLayer& lyr) {
   std::vector<TFPoint> out;
   for (TLayerBlock& blk : lyr.LyrBlocks) {
@@ -662,8 +663,7 @@ std::vector<TFPoint> ExpandedLayer(TVectLayer& lyr) {
             for (TFPoint& p : pts) p = P(p.X * scale.X, p.Y * scale.Y);
           } else {
             TVectSymbol scaled = S;
-            const TFPoint origin = P(0, 0);
-            TVectEditor::Scale_TVectSymbol(scaled, scale.X, scale.Y, &origin, true);
+            lumitra::ScaleSymbolAsDrawn(scaled, scale.X, scale.Y, lyr.LyrDataUnit);
             pts = DecodedPoints(scaled);
           }
           TStepRepeat own = o.objStepRepeat;

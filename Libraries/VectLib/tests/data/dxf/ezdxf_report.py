@@ -2,11 +2,17 @@
 the command line and writes the lines a script makes of it to the report
 named second; a file ezdxf cannot read (or a script that gives up on it)
 writes "error", the reason and where it arose. Also what ezdxf draws of an
-INSERT, expanded."""
+INSERT, expanded.
+
+ezdxf measures texts with Matplotlib's fonts when Matplotlib can be
+imported, and with its own fixed metrics otherwise: the reports use the
+fixed metrics always, so that they say the same on every machine."""
 import sys
 import traceback
 
 import ezdxf
+
+ezdxf.options.use_matplotlib = False
 
 
 def expanded(entity, depth=0):

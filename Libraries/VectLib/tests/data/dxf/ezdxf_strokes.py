@@ -8,8 +8,8 @@ For each entity drawn, in file order, REPORT.txt gets
 (KIND its DXF type, WIDTH its stroke width, 0 for none, INSERT the name of
 the model-space INSERT it is drawn by, "-" for an entity of the model space
 itself) followed by one line per point of its centre line, flattened to
-within 0.005 drawing units (the outline of a SOLID, the insertion point of
-a TEXT):
+within 0.0001 drawing units (circles, arcs and ellipses through points on
+the curve itself; the outline of a SOLID, the insertion point of a TEXT):
     point X Y
 A file ezdxf cannot read writes "error" and the reason.
 """
@@ -30,10 +30,16 @@ def width(e):
     return 0.0
 
 
+FLATTENING = 0.0001
+
+
 def centre_line(e):
-    if e.dxftype() == "TEXT":
+    kind = e.dxftype()
+    if kind == "TEXT":
         return [e.ocs().to_wcs(e.dxf.insert)]
-    return list(path.make_path(e).flattening(0.005))
+    if kind in ("CIRCLE", "ARC", "ELLIPSE"):
+        return list(e.flattening(FLATTENING))
+    return list(path.make_path(e).flattening(FLATTENING))
 
 
 def describe_drawing(doc):
