@@ -264,26 +264,12 @@ void TOdbFeaturesReader::ReadLine(const std::string& aRaw) {
     ReadOdbSurfaceRecord(line);
     return;
   }
-  std::string record;
-  std::string attributes;
-  if (kind == TOdbRecordKind::Text) {
-    const std::size_t quote = line.rfind('\'');
-    const std::size_t semi = line.find(';', quote == std::string::npos ? 0 : quote);
-    record = line.substr(0, semi);
-    if (semi != std::string::npos) attributes = line.substr(semi + 1);
-  } else {
-    const std::size_t semi = line.find(';');
-    record = line.substr(0, semi);
-    if (semi != std::string::npos) {
-      const std::size_t b = line.find_first_not_of(';', semi);
-      if (b != std::string::npos) attributes = line.substr(b, line.find(';', b) - b);
-    }
-  }
+  const TOdbFeatureLine cut = CutOdbFeatureLine(line, kind == TOdbRecordKind::Text);
   TVectObject obj;
   TVectSymbol symbol;
   bool madeSymbol = false;
   bool positive = true;
-  if (!ReadOdbFeatureRecord(record, obj, symbol, madeSymbol, positive)) return;
+  if (!ReadOdbFeatureRecord(std::string(cut.Record), obj, symbol, madeSymbol, positive)) return;
   if (madeSymbol) {
     obj.objVectSymbId = static_cast<int32_t>(FSymbols.size());
     AppendMadeSymbol(symbol);
@@ -291,7 +277,8 @@ void TOdbFeaturesReader::ReadLine(const std::string& aRaw) {
     return;
   }
   UsePolarity(positive);
-  ReadOdbFeatureAttributes(attributes, obj);
+  // The feature ID is checked with the attributes and not kept.
+  ReadOdbFeatureAttributes(ReadOdbRecordTail(cut.Tail).Attributes, obj);
   TVectManager::Add_TVectObjectList(LastBooleanLayer().BLyrObjects, obj);
 }
 
@@ -410,8 +397,8 @@ bool TOdbFeaturesReader::ReadOdbFeatureRecord(const std::string& aRecord, TVectO
 }
 
 void TOdbFeaturesReader::ReadOdbSurfaceRecord(const std::string& aLine) {
-  const std::size_t semi = aLine.find(';');
-  const std::vector<std::string> f = SplitBlankFields(std::string_view(aLine).substr(0, semi));
+  const TOdbFeatureLine cut = CutOdbFeatureLine(aLine, false);
+  const std::vector<std::string> f = SplitBlankFields(cut.Record);
   if (f.empty()) return;
   const std::string word = lumitra::UpperCaseAscii(f[0]);
   const auto coord = [&](std::size_t i) { return Coord(i < f.size() ? f[i] : std::string()); };
@@ -423,10 +410,9 @@ void TOdbFeaturesReader::ReadOdbSurfaceRecord(const std::string& aLine) {
     FSurfacePositive = f.size() > 1 && IsPositive(f[1]);
     FSurfaceSymbol.srIslandHole = FSurfacePositive ? ihIsland : ihHole;
     FSurfaceObj.objDCode = f.size() > 2 ? OdbToInt(f[2]) : 0;
-    if (semi != std::string::npos) {
-      const std::string rest = aLine.substr(semi + 1);
-      ReadOdbFeatureAttributes(rest.substr(0, rest.find_first_of(" \t")), FSurfaceObj);
-    }
+    // A surface's attributes end at the first blank.
+    const std::string attributes = ReadOdbRecordTail(cut.Tail).Attributes;
+    ReadOdbFeatureAttributes(attributes.substr(0, attributes.find_first_of(" \t")), FSurfaceObj);
     FInSurface = true;
     return;
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <filesystem>
 
 #include "CrsFileManager.h"
@@ -9,6 +10,7 @@
 #include "Format.h"
 #include "M2dManager.h"
 #include "M2dUnitSwitcher.h"
+#include "StringManager.h"
 #include "TextFields.h"
 
 namespace lumitra::odb {
@@ -147,6 +149,43 @@ bool ReadOdbUnitsLine(std::string_view aUpperLine, TValueUnit& aCoordUnit, TValu
       return true;
     }
   return false;
+}
+
+TOdbFeatureLine CutOdbFeatureLine(std::string_view aLine, bool aTextRecord) {
+  std::size_t from = 0;
+  if (aTextRecord) {
+    const std::size_t quote = aLine.rfind('\'');
+    if (quote != std::string_view::npos) from = quote;
+  }
+  const std::size_t semi = aLine.find(';', from);
+  if (semi == std::string_view::npos) return {aLine, {}};
+  return {aLine.substr(0, semi), aLine.substr(semi + 1)};
+}
+
+TOdbRecordTail ReadOdbRecordTail(std::string_view aTail) {
+  TOdbRecordTail tail;
+  bool haveAttributes = false;
+  std::size_t b = 0;
+  while (b < aTail.size()) {
+    const std::size_t e = std::min(aTail.find(';', b), aTail.size());
+    const std::string_view part = aTail.substr(b, e - b);
+    b = e + 1;
+    if (part.empty()) continue;
+    const std::string item = TrimBlanks(part);
+    if (item.size() >= 3 && SameTextAscii(item.substr(0, 3), "ID=")) {
+      if (tail.FeatureId) continue;
+      const std::string digits = TrimBlanks(std::string_view(item).substr(3));
+      uint64_t id = 0;
+      const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), id);
+      if (digits.empty() || r.ec != std::errc() || r.ptr != digits.data() + digits.size())
+        throw EConvertError("'" + digits + "' is not a valid feature ID");
+      tail.FeatureId = id;
+    } else if (!haveAttributes) {
+      tail.Attributes = std::string(part);
+      haveAttributes = true;
+    }
+  }
+  return tail;
 }
 
 std::string OdbChildPath(const std::string& aDir, const std::string& aName) {

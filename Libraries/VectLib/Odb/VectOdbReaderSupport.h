@@ -5,6 +5,7 @@
 // conversions of the ODB++ grammars.
 #include <cstdint>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -95,6 +96,30 @@ double OdbRegularDegree(double aDegree);
 // The byte is a number character of the symbol-name grammar at position i:
 // a digit, a point, or a sign directly followed by a digit.
 bool IsOdbNumberChar(std::string_view s, std::size_t i);
+
+// A line of the features section cut where its tail begins: the record part
+// before the ";" that opens the tail and the tail after it (empty when the
+// line has none). In a text record that ";" is the first after the line's
+// last single quote, as the quoted text may hold semicolons; in every other
+// record it is the line's first ";".
+struct TOdbFeatureLine {
+  std::string_view Record;
+  std::string_view Tail;
+};
+TOdbFeatureLine CutOdbFeatureLine(std::string_view aLine, bool aTextRecord);
+
+// What the tail of a feature record holds. Its parts follow one another
+// behind ";" (a run of ";" counts as one): the attribute part "n[=v],..."
+// and the feature's "ID=<number>" (in any case). The attribute part is the
+// first part that is no ID; the first ID part gives the ID; further parts
+// are ignored.
+struct TOdbRecordTail {
+  std::string Attributes;
+  std::optional<uint64_t> FeatureId;
+};
+// An ID that is no unsigned integer throws lumitra::EConvertError, as any
+// number of a record that does not convert.
+TOdbRecordTail ReadOdbRecordTail(std::string_view aTail);
 
 // The entry aName of the folder aDir (a trailing '/' is added to aDir). ODB++
 // names are compared without regard to case: when no entry is spelt exactly
