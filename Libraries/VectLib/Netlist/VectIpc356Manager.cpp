@@ -19,6 +19,8 @@ namespace {
 
 constexpr int32_t ProgressStride = 5000;
 constexpr int32_t HeaderLineLimit = 1000;
+// Columns 1-3 of a data record hold its code.
+constexpr std::size_t RecordCodeDigits = 3;
 
 using lumitra::IsAsciiDigit;
 
@@ -30,9 +32,10 @@ bool Ipc356RecordCode(const std::string& aTrimmedLine, int32_t& aCode) {
   std::size_t i = 0;
   if (i < aTrimmedLine.size() && (aTrimmedLine[i] == '+' || aTrimmedLine[i] == '-')) ++i;
   const std::size_t digits = i;
-  while (i < aTrimmedLine.size() && IsAsciiDigit(aTrimmedLine[i])) ++i;
-  // Longer than any code: a net name of digits glued to the code.
-  if (i == digits || i - digits > 4) return false;
+  // The code takes at most three digits; a digit after them begins the net
+  // name ("3273VSB_OK" is a 327 record of net "3VSB_OK").
+  while (i < aTrimmedLine.size() && i - digits < RecordCodeDigits && IsAsciiDigit(aTrimmedLine[i])) ++i;
+  if (i == digits) return false;
   int32_t v = 0;
   std::from_chars(aTrimmedLine.data() + digits, aTrimmedLine.data() + i, v);
   if (aTrimmedLine[0] == '-') v = -v;

@@ -12,8 +12,8 @@
 // Record layout as the reader takes it: every line is trimmed of blanks and
 // tabs at both ends and its columns are counted 1-based on what remains; a
 // column beyond the end of the line is blank. "C" starts a comment, "P" a
-// parameter record; any other line is a data record when the integer that
-// begins it is one of the 22 record codes (Ipc356RecordCodes).
+// parameter record; any other line is a data record when columns 1-3 hold
+// one of the 22 record codes (Ipc356RecordCodes).
 //
 // The service runs on one thread; a test and a read share its line counter
 // and converter, so two of its operations must not run at the same time.
@@ -43,10 +43,11 @@ inline constexpr std::array<int32_t, 22> Ipc356RecordCodes = {17,  27,  70,  78,
                                                               90,  99,  307, 309, 317, 327, 367, 370,
                                                               378, 379, 380, 389, 390, 999};
 
-// The record code of a data record: the integer (optional sign) that begins
-// the trimmed line, when it is one of Ipc356RecordCodes. A net name that
-// begins with a digit right after the code makes a longer integer and so no
-// code ("3171234"). False for any other line.
+// The record code of a data record: the number in columns 1-3 of the
+// trimmed line (a sign written before it is read with it and moves it one
+// column on), when it is one of Ipc356RecordCodes. The code ends after its
+// third digit, so a net name may begin with a digit: "3171234" is a 317
+// record of net "1234". False for any other line.
 bool Ipc356RecordCode(const std::string& aTrimmedLine, int32_t& aCode);
 
 // Column aCol (1-based) of a line; a blank beyond its end.

@@ -65,10 +65,23 @@ struct TFeature {
   double X2 = 0.0, Y2 = 0.0;
 };
 
-// A number field behind its flag letter; 0 when the letter is not there.
+// A number field behind its flag letter, in columns aFlagCol + 1 .. aLast:
+// false when the letter is not there or its columns are all blank (a round
+// feature leaves its height blank: "X0110Y    R090"), both read as no
+// value. Anything other than a number there is a conversion error.
+bool FlaggedField(const std::string& aLine, int32_t aFlagCol, char aFlag, int32_t aLast, double& aValue) {
+  if (UpperColumn(aLine, aFlagCol) != aFlag) return false;
+  const std::string digits = Ipc356Columns(aLine, aFlagCol + 1, aLast);
+  if (digits.empty()) return false;
+  aValue = StrictFieldToFloat(digits);
+  return true;
+}
+
+// The value of a flagged number field; 0 for no value.
 double FlaggedNumber(const std::string& aLine, int32_t aFlagCol, char aFlag, int32_t aLast) {
-  if (UpperColumn(aLine, aFlagCol) != aFlag) return 0.0;
-  return StrictFieldToFloat(Ipc356Columns(aLine, aFlagCol + 1, aLast));
+  double v = 0.0;
+  FlaggedField(aLine, aFlagCol, aFlag, aLast, v);
+  return v;
 }
 
 TFeature ParseFeature(const std::string& s, int32_t aCode) {
@@ -102,9 +115,10 @@ TFeature ParseFeature(const std::string& s, int32_t aCode) {
     if (UpperColumn(s, 78) == 'L') f.LastLyr = StrictFieldToInt(Ipc356Columns(s, 79, 80));
   }
   if (aCode == 99 && UpperColumn(s, 22) == 'X' && UpperColumn(s, 30) == 'Y') {
-    f.HasSecond = true;
-    f.X2 = StrictFieldToFloat(Ipc356Columns(s, 23, 29));
-    f.Y2 = StrictFieldToFloat(Ipc356Columns(s, 31, 37));
+    // A second point needs both of its coordinates.
+    const bool x2 = FlaggedField(s, 22, 'X', 29, f.X2);
+    const bool y2 = FlaggedField(s, 30, 'Y', 37, f.Y2);
+    f.HasSecond = x2 && y2;
   }
   return f;
 }

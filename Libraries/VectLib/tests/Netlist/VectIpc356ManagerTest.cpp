@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -164,7 +165,10 @@ TEST_F(Ipc356Test, SettingsHaveTheSharedDefaultsAndRules) {
 TEST(Ipc356Layout, RecordCodesAndColumns) {
   const std::vector<std::pair<std::string, int32_t>> cases = {
       {"317NET1", 317}, {"017NET1", 17}, {"999", 999}, {"079NET4", 79}, {"+378", 378},
-      {"3171234", -1},  {"318NET", -1},  {"NET317", -1}, {"", -1},      {"-317", -1}};
+      {"318NET", -1},   {"NET317", -1},  {"", -1},      {"-317", -1},   {"17 NET1", 17},
+      // The code ends at column 3: a net name may begin with a digit.
+      {"3171234", 317}, {"3273VSB_OK", 327}, {"0171V8", 17}, {"9991", 999}, {"1734", -1},
+      {"0317NET1", -1}};
   for (const auto& [line, code] : cases) {
     int32_t got = -1;
     const bool ok = lumitra::Ipc356RecordCode(line, got);
@@ -201,7 +205,11 @@ TEST_F(Ipc356Test, FormatTestFindsUnitsCodeAndLayerCount) {
       {"lower-case units line", {"p  units cust 2", "999"}, true, 2},
       {"SI units", {"P  UNITS SI", Pad("317", "NET1", "A04", 0, 0, "X0100")}, false, 4},
       {"units only", {"P  UNITS CUST 0", "C  nothing else"}, false, 2},
-      {"net name of digits", {"P  UNITS CUST 0", "3171234     U1"}, false, 2},
+      {"net name of digits", {"P  UNITS CUST 0", "3171234     U1"}, true, 2},
+      {"net name beginning with a digit, A06",
+       {"P  UNITS CUST 0", Pad("327", "3VSB_OK", "A06", 0, 0, "X0100")},
+       true,
+       6},
       {"codes only", {Pad("317", "NET1", "A04", 0, 0, "X0100")}, false, 4},
   };
   for (const TCase& c : cases) {
@@ -448,6 +456,103 @@ TEST_F(Ipc356Test, LayersAreAppendedToEveryStep) {
   EXPECT_TRUE(Objects(cam.CamSteps[0].StepLayers[1]).empty());
 }
 
+// ---------------------------------------------------------------- an Allegro netlist
+
+// The feature pad at (aX, aY) of a layer; null when there is none.
+const TVectObject* PadAt(const TVectLayer& aLayer, double aX, double aY) {
+  for (const TVectObject* o : Objects(aLayer))
+    if (o->ObjType == otShape && std::abs(o->Shape().oCXY.X - aX) < 1e-9 && std::abs(o->Shape().oCXY.Y - aY) < 1e-9)
+      return o;
+  return nullptr;
+}
+
+std::vector<std::pair<double, double>> Positions(const TVectLayer& aLayer) {
+  std::vector<std::pair<double, double>> out;
+  for (const TVectObject* o : Objects(aLayer)) out.emplace_back(o->Shape().oCXY.X, o->Shape().oCXY.Y);
+  return out;
+}
+
+// 14 feature records of a ten-layer board written by Allegro: round pads,
+// vias and tooling holes leave the height blank, two nets begin with a digit
+// ("3273VSB_OK", "3175VSB_LSENB").
+TEST_F(Ipc356Test, AllegroRoundFeaturesWithABlankHeight) {
+  TVectCam cam;
+  ASSERT_TRUE(Load(DataDir + "round_features_blank_y.ipc", cam));
+  for (const std::string& s : log) EXPECT_NE(s.rfind("   Line : ", 0), 0u) << s;
+  EXPECT_TRUE(ui.Messages.empty());
+  EXPECT_EQ(LayerNames(cam), (std::vector<std::string>{"L1", "L10", "PTH", "NPTH", "Map_1", "Map_10"}));
+
+  // Every record marks its test points, in the order of the file.
+  struct TRecord {
+    double X, Y;
+    bool Top, Bottom;
+  };
+  const std::vector<TRecord> records = {
+      {2.7081, 1.55, true, false},   {3.1126, 1.7058, true, false}, {1.3563, 1.885, true, false},
+      {1.2695, 1.8514, false, true}, {1.305, 1.845, true, true},    {1.2695, 1.9301, false, true},
+      {1.33, 1.955, true, true},     {1.3563, 1.955, true, false},  {2.1661, 2.0118, true, false},
+      {2.215, 2.1413, true, false},  {2.1449, 2.675, true, true},   {3.2551, 2.675, true, true},
+      {2.895, 2.43, false, true},    {0.145, 0.57, true, true},
+  };
+  std::vector<std::pair<double, double>> top, bottom;
+  for (const TRecord& r : records) {
+    if (r.Top) top.emplace_back(r.X, r.Y);
+    if (r.Bottom) bottom.emplace_back(r.X, r.Y);
+  }
+  ASSERT_EQ(top.size(), 11u);
+  ASSERT_EQ(bottom.size(), 8u);
+  const auto near = [](const std::vector<std::pair<double, double>>& a,
+                       const std::vector<std::pair<double, double>>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+      if (std::abs(a[i].first - b[i].first) > 1e-9 || std::abs(a[i].second - b[i].second) > 1e-9) return false;
+    return true;
+  };
+  EXPECT_TRUE(near(Positions(LayerNamed(cam, "Map_1")), top));
+  EXPECT_TRUE(near(Positions(LayerNamed(cam, "Map_10")), bottom));
+  EXPECT_TRUE(near(Positions(LayerNamed(cam, "L1")), top));
+  EXPECT_TRUE(near(Positions(LayerNamed(cam, "L10")), bottom));
+
+  // The features with a blank height are round pads of their width.
+  // (Net names carry no number but N26450509, whose column 7 begins 450509.)
+  struct TRound {
+    const char* Layer;
+    double X, Y, Dia;
+    int32_t Net;
+  };
+  for (const TRound& r :
+       {TRound{"L1", 2.7081, 1.55, 0.011, -1}, TRound{"L1", 2.1661, 2.0118, 0.011, 450509},
+        TRound{"L1", 1.305, 1.845, 0.016, -1}, TRound{"L10", 1.305, 1.845, 0.016, -1},
+        TRound{"L1", 1.33, 1.955, 0.016, -1}, TRound{"L10", 1.33, 1.955, 0.016, -1},
+        TRound{"L1", 0.145, 0.57, 0.016, -1}, TRound{"L10", 0.145, 0.57, 0.016, -1},
+        TRound{"L1", 2.1449, 2.675, 0.031, -1}, TRound{"L10", 2.1449, 2.675, 0.031, -1},
+        TRound{"L1", 3.2551, 2.675, 0.047, -1}, TRound{"L10", 3.2551, 2.675, 0.047, -1}}) {
+    const TVectLayer& l = LayerNamed(cam, r.Layer);
+    const TVectObject* o = PadAt(l, r.X, r.Y);
+    ASSERT_NE(o, nullptr) << r.Layer << " " << r.X;
+    ExpectRoundPad(l, *o, r.X, r.Y, r.Dia, r.Net);
+  }
+  // A sized feature stays a rectangle: the bottom pad of net 3VSB_OK.
+  const TVectLayer& l10 = LayerNamed(cam, "L10");
+  const TVectObject* vsb = PadAt(l10, 2.895, 2.43);
+  ASSERT_NE(vsb, nullptr);
+  EXPECT_EQ(*SymbolOf(l10, *vsb).srName, "R0.0400x0.0400");
+  EXPECT_EQ(vsb->objStepRepeat.srCcwRotDeg, 180.0);
+
+  // Three vias (the last of net 5VSB_LSENB) and two tooling holes.
+  const TVectLayer& pth = LayerNamed(cam, "PTH");
+  const auto vias = Objects(pth);
+  ASSERT_EQ(vias.size(), 3u);
+  ExpectRoundPad(pth, *vias[0], 1.305, 1.845, 0.008, -1);
+  ExpectRoundPad(pth, *vias[1], 1.33, 1.955, 0.008, -1);
+  ExpectRoundPad(pth, *vias[2], 0.145, 0.57, 0.008, -1);
+  const TVectLayer& npth = LayerNamed(cam, "NPTH");
+  const auto tooling = Objects(npth);
+  ASSERT_EQ(tooling.size(), 2u);
+  ExpectRoundPad(npth, *tooling[0], 2.1449, 2.675, 0.031, -1);
+  ExpectRoundPad(npth, *tooling[1], 3.2551, 2.675, 0.046, -1);
+}
+
 // ---------------------------------------------------------------- units
 
 TEST_F(Ipc356Test, MillimetreFileReadsThousandths) {
@@ -550,6 +655,111 @@ TEST_F(Ipc356Test, NetPinAndHoleFields) {
   EXPECT_EQ(marks[2]->Shape().oPinNo, 0);  // the pin field begins with no integer
 }
 
+// Number fields behind their flag letters: blank digits read as no value
+// (0), anything other than a number fails the line as a whole.
+TEST_F(Ipc356Test, BlankNumberFieldsReadAsNoValue) {
+  struct TCase {
+    const char* Name;
+    std::string Hole;  // columns 33-38
+    std::string XY;    // columns 42-57
+    std::string Size;  // columns 58-71
+    bool Logged;
+    std::vector<std::string> Layers;
+    const char* Symbol;  // of the L1 pad
+    double X;            // of the L1 pad
+    double Rot;          // of the L1 pad
+  };
+  const std::string xy = "X+001000Y+002000";
+  const std::vector<std::string> pads = {"L1", "L2", "Map_1", "Map_2"};
+  const std::vector<TCase> cases = {
+      {"blank height", "", xy, "X0110Y    R090", false, pads, "C0.0110", 0.1, 0.0},
+      {"height digits", "", xy, "X0110Y0050R090", false, pads, "R0.0110x0.0050", 0.1, 90.0},
+      {"height of zeros", "", xy, "X0110Y0000R090", false, pads, "C0.0110", 0.1, 0.0},
+      {"no height flag", "", xy, "X0110     R090", false, pads, "C0.0110", 0.1, 0.0},
+      {"blank rotation", "", xy, "X0110Y0050R   ", false, pads, "R0.0110x0.0050", 0.1, 0.0},
+      {"blank X coordinate", "", "X       Y+002000", "X0110Y    ", false, pads, "C0.0110", 0.0, 0.0},
+      {"blank hole diameter", "D    P", xy, "X0110Y    ", false, pads, "C0.0110", 0.1, 0.0},
+      {"hole diameter", "D0080P", xy, "X0110Y    ", false, {"L1", "L2", "PTH", "Map_1", "Map_2"}, "C0.0110", 0.1,
+       0.0},
+      {"blank width, a hole", "D0080P", xy, "X    Y0050", false, {"PTH"}, nullptr, 0.0, 0.0},
+      {"letter in the height", "", xy, "X0110Y00A0R090", true, {}, nullptr, 0.0, 0.0},
+      {"blank inside the height", "", xy, "X0110Y0 50R090", true, {}, nullptr, 0.0, 0.0},
+      {"sign alone as height", "", xy, "X0110Y+   R090", true, {}, nullptr, 0.0, 0.0},
+      {"letter in the hole diameter", "D00x0P", xy, "X0110Y    ", true, {}, nullptr, 0.0, 0.0},
+      {"letter in the rotation", "", xy, "X0110Y0050R9O ", true, {}, nullptr, 0.0, 0.0},
+  };
+  for (const TCase& c : cases) {
+    const std::string rec = Rec({{1, "317"}, {4, "NET1"}, {21, "U1"}, {27, "-1"}, {33, c.Hole}, {39, "A00"},
+                                 {42, c.XY}, {58, c.Size}});
+    TVectCam cam;
+    log.clear();
+    EXPECT_EQ(LoadText({"P  UNITS CUST 0", rec}, cam), !c.Layers.empty()) << c.Name;
+    EXPECT_EQ(LayerNames(cam), c.Layers) << c.Name;
+    const bool logged = std::find(log.begin(), log.end(), "   Line : 2 - " + rec) != log.end();
+    EXPECT_EQ(logged, c.Logged) << c.Name;
+    if (!c.Symbol) continue;
+    const TVectLayer& l1 = LayerNamed(cam, "L1");
+    const auto objs = Objects(l1);
+    ASSERT_EQ(objs.size(), 1u) << c.Name;
+    EXPECT_EQ(*SymbolOf(l1, *objs[0]).srName, c.Symbol) << c.Name;
+    EXPECT_NEAR(objs[0]->Shape().oCXY.X, c.X, 1e-9) << c.Name;
+    EXPECT_NEAR(objs[0]->Shape().oCXY.Y, 0.2, 1e-9) << c.Name;
+    EXPECT_EQ(objs[0]->objStepRepeat.srCcwRotDeg, c.Rot) << c.Name;
+  }
+}
+
+// Columns 1-3 hold the record code; a net name may begin with a digit right
+// after it, whatever the record.
+TEST_F(Ipc356Test, NetNamesBeginningWithADigit) {
+  struct TCase {
+    const char* Name;
+    std::string Line;
+    std::vector<std::string> Layers;
+    std::size_t Objects;  // on the first layer
+    int32_t Net;          // of its first object
+    TAdjacencyNetsList Adjacency;
+  };
+  const std::vector<TCase> cases = {
+      {"317 through pad", Pad("317", "3V3", "A00", 1000, 2000, "X0100"), {"L1", "L2", "Map_1", "Map_2"}, 1, -1, {}},
+      {"327 bottom pad", Pad("327", "3VSB_OK", "A02", 1000, 2000, "X0400Y0400R180", "S2"), {"L2", "Map_2"}, 1, -1,
+       {}},
+      {"327, digits up to column 7", Pad("327", "1234", "A01", 1000, 2000, "X0100", "S1"), {"L1", "Map_1"}, 1, 4, {}},
+      {"017 top pad", Pad("017", "1V2", "A01", 1000, 2000, "X0100"), {"L1", "CompSM", "Map_1"}, 1, -1, {}},
+      {"027 bottom pad", Pad("027", "5V", "A02", 1000, 2000, "X0100"), {"L2", "SoldSm", "Map_2"}, 1, -1, {}},
+      {"367 unplated hole",
+       Rec({{1, "367"}, {4, "5V_MTG"}, {33, "D0310U"}, {39, "A00"}, {42, "X+001000Y+002000"}}),
+       {"NPTH"},
+       1,
+       -1,
+       {}},
+      {"307 buried via",
+       Rec({{1, "307"}, {4, "1V8_DDR"}, {33, "D0080P"}, {39, "A02"}, {42, "X+001000Y+002000"}, {75, "L01L02"}}),
+       {"IVH_1_2"},
+       1,
+       -1,
+       {}},
+      {"378 conductor", Rec({{1, "378"}, {4, "1V8"}, {19, "L01"}, {23, "X0100 X0Y0 X1000Y0 X1000Y1000"}}), {"L1"}, 2,
+       -1, {}},
+      {"379 adjacency", "379000123 000456", {}, 0, 0, {{123, 456}}},
+      {"999 end", "9991", {}, 0, 0, {}},
+      {"comment holding a record", "C  " + Pad("317", "3V3", "A00", 1000, 2000, "X0100"), {}, 0, 0, {}},
+      {"parameter", "P  3171234", {}, 0, 0, {}},
+  };
+  for (const TCase& c : cases) {
+    TVectCam cam;
+    TAdjacencyNetsList adj;
+    log.clear();
+    EXPECT_EQ(LoadText({"P  UNITS CUST 0", c.Line}, cam, uInch, false, false, &adj), !c.Layers.empty()) << c.Name;
+    EXPECT_EQ(LayerNames(cam), c.Layers) << c.Name;
+    EXPECT_EQ(adj, c.Adjacency) << c.Name;
+    for (const std::string& s : log) EXPECT_NE(s.rfind("   Line : ", 0), 0u) << c.Name << ": " << s;
+    if (c.Layers.empty()) continue;
+    const auto objs = Objects(LayerNamed(cam, c.Layers[0]));
+    ASSERT_EQ(objs.size(), c.Objects) << c.Name;
+    EXPECT_EQ(objs[0]->objExtInfo.oeNet, c.Net) << c.Name;
+  }
+}
+
 TEST_F(Ipc356Test, BuriedViaSpansAtTheBoardFaces) {
   TVectCam cam;
   const auto via = [](const char* aSpan, int aX) {
@@ -593,6 +803,27 @@ TEST_F(Ipc356Test, Record099MovesTheLastMapMarks) {
   ASSERT_EQ(bottom.size(), 2u);
   EXPECT_NEAR(bottom[0]->Shape().oCXY.X, 0.1, 1e-9);  // the 099 was top side only
   EXPECT_NEAR(bottom[1]->Shape().oCXY.X, 0.7, 1e-9);
+}
+
+// A 099 second point with blank digits is no second point: the grid point
+// an earlier 099 gave the mark stays; letters there fail the line.
+TEST_F(Ipc356Test, Record099WithABlankSecondPoint) {
+  const std::string bad = Rec({{1, "099"}, {4, "NET1"}, {22, "X+00a000"}, {30, "Y+006000"}, {39, "A01"},
+                               {42, "X+004000Y+004000"}});
+  TVectCam cam;
+  ASSERT_TRUE(LoadText({"P  UNITS CUST 0", Pad("317", "NET1", "A01", 1000, 1000, "X0100"),
+                        Rec({{1, "099"}, {4, "NET1"}, {22, "X+005000"}, {30, "Y+006000"}, {39, "A01"},
+                             {42, "X+002000Y+003000"}}),
+                        Rec({{1, "099"}, {4, "NET1"}, {22, "X"}, {30, "Y+007000"}, {39, "A01"},
+                             {42, "X+003000Y+003000"}}),
+                        bad},
+                       cam));
+  const auto top = Objects(LayerNamed(cam, "Map_1"));
+  ASSERT_EQ(top.size(), 1u);
+  EXPECT_NEAR(top[0]->Shape().oCXY.X, 0.3, 1e-9);
+  EXPECT_NEAR(top[0]->Shape().oGXY.X, 0.5, 1e-9);
+  EXPECT_NEAR(top[0]->Shape().oGXY.Y, 0.6, 1e-9);
+  EXPECT_NE(std::find(log.begin(), log.end(), "   Line : 5 - " + bad), log.end());
 }
 
 // ---------------------------------------------------------------- conductors
