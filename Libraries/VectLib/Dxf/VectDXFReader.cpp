@@ -898,8 +898,9 @@ void TDxfReader::ResolveNestedInserts() {
         continue;
       }
       copied += members;
-      // DXF scales, turns, then moves; a negative scale mirrors, and a
-      // plane seen from below mirrors the placed copy. A grid's copies lie
+      // DXF scales, turns, then moves; unequal scales stretch circles and
+      // arcs into ellipses, a negative scale mirrors, and a plane seen from
+      // below mirrors the placed copy. A grid's copies lie
       // along the turned axes, in the plane of the INSERT.
       const bool hidden = n.Member->srStates.Contains(ssHide);
       const double deg = InsertTurn(n.Deg);
