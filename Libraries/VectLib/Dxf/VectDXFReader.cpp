@@ -132,6 +132,8 @@ std::size_t MemberCount(const TVectSymbol& aGroup) {
 }
 
 constexpr std::size_t MaxNestedMembers = 1000000;
+// The points of the arcs that the copies of stretched blocks hold, at most.
+constexpr int64_t MaxStretchedPoints = int64_t{1} << 24;
 // Copies of one grid INSERT beyond this are no drawing but a mistake: such
 // a grid is logged and left out, as every writer would write each copy.
 constexpr int64_t MaxGridCopies = 1000000;
@@ -869,8 +871,10 @@ void TDxfReader::ResolveNestedInserts() {
   enum TState { Unseen, Filling, Filled };
   std::map<const TVectSymbol*, TState> state;
   // Blocks that insert blocks several times over grow fast: the copies
-  // made stop at a bound.
+  // made stop at a bound, and so do the points of the arcs they stretch.
   std::size_t copied = 0;
+  int64_t stretchBudget = MaxStretchedPoints;
+  bool keptCircles = false;
   auto blockNamed = [&](const std::string& aName) -> TVectSymbol* {
     for (TVectSymbol& s : FSymbols)
       if (s.srSymbTp == stSymbolGroup && s.srName && SameTextAscii(*s.srName, aName)) return &s;
@@ -908,7 +912,12 @@ void TDxfReader::ResolveNestedInserts() {
       const TFPoint blockBase = base != FBasePoints.end() ? base->second : ZeroFPoint;
       const auto place = [&](TVectSymbol& aCopy, const TFPoint& aAt) {
         TVectManager::Assign_TVectSymbol(aCopy, *target, std::string(), false);
-        ScaleSymbolAsDrawn(aCopy, std::fabs(n.Scale.X), std::fabs(n.Scale.Y), FUnit);
+        if (!ScaleSymbolAsDrawn(aCopy, std::fabs(n.Scale.X), std::fabs(n.Scale.Y), FUnit, &stretchBudget) &&
+            !keptCircles) {
+          keptCircles = true;
+          FMgr.Log(Format("   Block %s: stretched arcs beyond %lld points keep their circles",
+                          blockName.c_str(), static_cast<long long>(MaxStretchedPoints)));
+        }
         if (n.Scale.X < 0.0) TVectEditor::MirrorX_TVectSymbol(aCopy, 0.0);
         if (n.Scale.Y < 0.0) TVectEditor::MirrorY_TVectSymbol(aCopy, 0.0);
         if (!Q::IsEqual_Double(deg, 0.0)) TVectEditor::Rotate_TVectSymbol(aCopy, 0.0, 0.0, deg);

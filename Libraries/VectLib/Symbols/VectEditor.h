@@ -5,6 +5,7 @@
 // boolean layers. The editing operations report no errors: bad indexes,
 // empty data and rejected arguments leave everything as it was.
 #include "M2dTypeDefine.h"
+#include <cstdint>
 #include <utility>
 
 #include "ServiceFrame.h"
@@ -162,7 +163,15 @@ namespace lumitra {
 // points of its piece of that ellipse, flattened within the chord height of
 // circles in aUnit; the pen takes the X factor. Factors that are not
 // positive, or both 1, change nothing.
-void ScaleSymbolAsDrawn(TVectSymbol& aSymbol, double aScaleX, double aScaleY, TValueUnit aUnit);
+//
+// The runs take points from *aPointBudget (StretchPointBudget of the call's
+// own without one): an arc whose run would take more than is left keeps its
+// circle through its scaled points, and the answer is false. A caller that
+// stretches many symbols passes one budget for all, so that no file can
+// make it hold more points than that.
+inline constexpr int64_t StretchPointBudget = int64_t{1} << 22;
+bool ScaleSymbolAsDrawn(TVectSymbol& aSymbol, double aScaleX, double aScaleY, TValueUnit aUnit,
+                        int64_t* aPointBudget = nullptr);
 
 // aDst becomes a copy of aSymbol as a flash scaled by aScale (DrawnFlashScale)
 // draws it: scaled in its own axes about its origin (ScaleSymbolAsDrawn, in

@@ -633,20 +633,30 @@ bool TVectEditor::StepRepeat_Objects01(TVectCam& aVectCam, int32_t aStep, int32_
 
 namespace {
 
+// The stretch of one symbol: its factors, the unit its curves are flattened
+// in, the points its arcs may still take, and whether an arc had to keep its
+// circle.
+struct TStretch {
+  double ScaleX, ScaleY;
+  TValueUnit Unit;
+  int64_t& Budget;
+  bool KeptCircle = false;
+};
+
 // The arc from aStart about aCentre to aEnd as the points of its run,
 // flattened by the system's step rule for the arc at aMaxScale times its
 // size: a stretch by factors up to aMaxScale then keeps every chord within
-// the chord height. Empty when the run does not fit a buffer.
+// the chord height. Empty when the run would take more points than the
+// budget holds; the points taken leave the budget.
 std::vector<TFPoint> ArcRun(const TFPoint& aCentre, const TFPoint& aStart, const TFPoint& aEnd,
-                            TRotateOrient aOrient, double aMaxScale, TValueUnit aUnit) {
+                            TRotateOrient aOrient, double aMaxScale, TValueUnit aUnit, int64_t& aBudget) {
   lumitra::TServiceRef<TM2dShapeDecoder> decoder;
   decoder->SetDataUnit(aUnit);
   const auto grown = [&](const TFPoint& p) { return TFPoint{p.X * aMaxScale, p.Y * aMaxScale}; };
   const double radius = Q::Distance(aStart, aCentre) * aMaxScale;
   // A whole turn, a margin and the end point at the most.
-  constexpr double MaxCells = 1 << 22;
   const double cells = std::ceil(2.0 * std::numbers::pi / decoder->CircleStepRadian(radius)) + 4.0;
-  if (!(cells <= MaxCells)) return {};
+  if (!(cells <= static_cast<double>(aBudget)) || !(cells <= static_cast<double>(INT32_MAX))) return {};
   TConstFPoints buffer(static_cast<int32_t>(cells));
   int32_t n = 0;
   decoder->ArcToPolyLine01(grown(aCentre), grown(aStart), grown(aEnd), aOrient, buffer, n);
@@ -657,6 +667,7 @@ std::vector<TFPoint> ArcRun(const TFPoint& aCentre, const TFPoint& aStart, const
   // The ends stay where the neighbouring items meet them.
   run.front() = aStart;
   run.back() = aEnd;
+  aBudget -= static_cast<int64_t>(run.size());
   return run;
 }
 
@@ -678,10 +689,16 @@ void StretchedEllipse(double aA, double aB, double aDeg, double aScaleX, double 
   TM2dManager::RegularDegree_Double(aTurn);
 }
 
-void Stretch(TVectSymbol& aSymbol, double aScaleX, double aScaleY, TValueUnit aUnit) {  // NOLINT(misc-no-recursion)
+void Stretch(TVectSymbol& aSymbol, TStretch& S) {  // NOLINT(misc-no-recursion)
   if (TVectQueryer::IsEmpty_TVectSymbol(aSymbol)) return;
-  const auto members = [&](TVectSymbol& m) { Stretch(m, aScaleX, aScaleY, aUnit); };
+  const double aScaleX = S.ScaleX, aScaleY = S.ScaleY;
+  const auto members = [&](TVectSymbol& m) { Stretch(m, S); };
   const double most = std::max(aScaleX, aScaleY);
+  const auto run = [&](const TFPoint& c, const TFPoint& a, const TFPoint& b, TRotateOrient o) {
+    std::vector<TFPoint> points = ArcRun(c, a, b, o, most, S.Unit, S.Budget);
+    if (points.empty()) S.KeptCircle = true;
+    return points;
+  };
   switch (aSymbol.srSymbTp) {
     case stEllipse: {
       const lumitra::TSymbEllipse before = aSymbol.Ellipse();
@@ -704,8 +721,8 @@ void Stretch(TVectSymbol& aSymbol, double aScaleX, double aScaleY, TValueUnit aU
     }
     case stArc: {
       const lumitra::TSymbArc arc = aSymbol.Arc();
-      const std::vector<TFPoint> run = ArcRun(arc.arcCenter, arc.arcStart, arc.arcEnd, arc.arcOrient, most, aUnit);
-      if (!run.empty()) {
+      const std::vector<TFPoint> points = run(arc.arcCenter, arc.arcStart, arc.arcEnd, arc.arcOrient);
+      if (!points.empty()) {
         // The piece of the ellipse is a path of its points, drawn with the
         // arc's pen.
         aSymbol.srSymbTp = stMixPolyLine;
@@ -713,7 +730,7 @@ void Stretch(TVectSymbol& aSymbol, double aScaleX, double aScaleY, TValueUnit aU
         aSymbol.srVectSymbDummyPolygonsIslandHoles.clear();
         lumitra::TLineCurveList& list = aSymbol.MixList().MixPoly;
         list.Release();
-        for (const TFPoint& p : run) TVectManager::Add_TLineCuveList01(list, p);
+        for (const TFPoint& p : points) TVectManager::Add_TLineCuveList01(list, p);
       }
       break;
     }
@@ -727,10 +744,11 @@ void Stretch(TVectSymbol& aSymbol, double aScaleX, double aScaleY, TValueUnit aU
       for (const TLineCurve& item : list) {
         if (item.lLineType == ltArc) {
           const lumitra::TLcArc& a = item.Arc();
-          std::vector<TFPoint> run = ArcRun(a.lArcCXY, a.lArcSXY, a.lArcEXY, a.lArcOrient, most, aUnit);
-          if (run.empty()) run = {a.lArcSXY, a.lArcEXY};
-          for (const TFPoint& p : run) TVectManager::Add_TLineCuveList01(stretched, p);
-          continue;
+          const std::vector<TFPoint> points = run(a.lArcCXY, a.lArcSXY, a.lArcEXY, a.lArcOrient);
+          if (!points.empty()) {
+            for (const TFPoint& p : points) TVectManager::Add_TLineCuveList01(stretched, p);
+            continue;
+          }
         }
         stretched.Add(item);
       }
@@ -747,13 +765,17 @@ void Stretch(TVectSymbol& aSymbol, double aScaleX, double aScaleY, TValueUnit aU
 
 }  // namespace
 
-void lumitra::ScaleSymbolAsDrawn(TVectSymbol& aSymbol, double aScaleX, double aScaleY, TValueUnit aUnit) {
-  if (ScaleRejected(aScaleX, aScaleY)) return;
+bool lumitra::ScaleSymbolAsDrawn(TVectSymbol& aSymbol, double aScaleX, double aScaleY, TValueUnit aUnit,
+                                 int64_t* aPointBudget) {
+  if (ScaleRejected(aScaleX, aScaleY)) return true;
   if (Q::IsEqual_Double(aScaleX, aScaleY)) {
     TVectEditor::Scale_TVectSymbol(aSymbol, aScaleX, aScaleY, &ZeroFPoint, true);
-    return;
+    return true;
   }
-  Stretch(aSymbol, aScaleX, aScaleY, aUnit);
+  int64_t own = StretchPointBudget;
+  TStretch stretch{aScaleX, aScaleY, aUnit, aPointBudget ? *aPointBudget : own};
+  Stretch(aSymbol, stretch);
+  return !stretch.KeptCircle;
 }
 
 void lumitra::AssignScaledFlashSymbol(TVectSymbol& aDst, const TVectSymbol& aSymbol, const TFPoint& aScale,

@@ -968,7 +968,9 @@ TEST(VectEditorTransformsTest, ScalingAsDrawnStretchesCurves) {
   ASSERT_GT(outline.size(), 10u);
   for (const TFPoint& p : outline) {
     const TFPoint q = back(p);
-    if (std::fabs(q.Y) > 1e-12) EXPECT_NEAR(std::hypot(q.X - 1, q.Y), 1.0, 1e-9);
+    if (std::fabs(q.Y) > 1e-12) {
+      EXPECT_NEAR(std::hypot(q.X - 1, q.Y), 1.0, 1e-9);
+    }
     EXPECT_LE(q.Y, 1e-12) << "the clockwise half below the chord";
   }
 
@@ -980,6 +982,19 @@ TEST(VectEditorTransformsTest, ScalingAsDrawnStretchesCurves) {
     EXPECT_EQ(a.srSymbTp, original->srSymbTp);
     ExpectSame(Fingerprint(a), Fingerprint(b), "equal factors");
   }
+  // A budget of points shared by the calls: the arcs it cannot hold keep
+  // their circles, and the answer says so.
+  int64_t budget = 1000;
+  TVectSymbol first = arc, second = arc;
+  EXPECT_TRUE(lumitra::ScaleSymbolAsDrawn(first, sx, sy, uInch, &budget));
+  EXPECT_EQ(first.srSymbTp, stMixPolyLine);
+  EXPECT_EQ(budget, 1000 - static_cast<int64_t>(run.size()));
+  budget = 10;
+  EXPECT_FALSE(lumitra::ScaleSymbolAsDrawn(second, sx, sy, uInch, &budget));
+  EXPECT_EQ(second.srSymbTp, stArc);
+  EXPECT_NEAR(second.Arc().arcEnd.Y, arc.Arc().arcEnd.Y * sy, 1e-12);
+  EXPECT_EQ(budget, 10);
+
   // Factors that draw nothing new.
   for (const TFPoint& bad : {P(0, 2), P(-1, 2), P(2, -0.5), P(1, 1)}) {
     TVectSymbol a = arc;
