@@ -120,6 +120,13 @@ void TM2dManager::RegularDegree_Int(int32_t& aDegree) {
   if (aDegree < 0) aDegree += 360;
 }
 
+bool TM2dManager::QuarterTurnOf(double aDegree, int32_t& aQuarter) {
+  const double q = std::nearbyint(aDegree / 90.0);
+  if (!(std::fabs(aDegree - 90.0 * q) <= 1e-10 && std::fabs(q) < 1e9)) return false;
+  aQuarter = static_cast<int32_t>(((static_cast<int64_t>(q) % 4) + 4) % 4);
+  return true;
+}
+
 // Repeated subtraction or addition of a full turn held in extended
 // precision, the value stored as a double after every step. Angles beyond
 // half a million turns are first brought down with one extended-precision

@@ -48,6 +48,9 @@ class TM2dManager : public lumitra::TServiceFrame<TM2dManager> {
   // addition of a full turn. NaN and infinities are left as they are.
   static void RegularDegree_Double(double& aDegree);
   static void RegularDegree_Int(int32_t& aDegree);
+  // Whether aDegree is a whole number of quarter turns (within 1e-10
+  // degrees), and which one (0 to 3).
+  static bool QuarterTurnOf(double aDegree, int32_t& aQuarter);
   static void RegularRadian(double& aRadian);
   // Swaps so that each minimum is not above its maximum.
   static void RegularMinMax(double& aMinX, double& aMinY, double& aMaxX, double& aMaxY);

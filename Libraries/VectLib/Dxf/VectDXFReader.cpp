@@ -138,20 +138,12 @@ constexpr int64_t MaxStretchedPoints = int64_t{1} << 24;
 // a grid is logged and left out, as every writer would write each copy.
 constexpr int64_t MaxGridCopies = 1000000;
 
-// Whether aDeg is a whole number of quarter turns, and which (0 to 3).
-bool QuarterTurn(double aDeg, int32_t& aQuarter) {
-  const double q = std::nearbyint(aDeg / 90.0);
-  if (!(std::fabs(aDeg - 90.0 * q) <= 1e-10 && std::fabs(q) < 1e9)) return false;
-  aQuarter = static_cast<int32_t>(((static_cast<int64_t>(q) % 4) + 4) % 4);
-  return true;
-}
-
 // p turned counter-clockwise about the origin by aDeg degrees; quarter
 // turns are exact, so a grid turned by one stays on the axes.
 TFPoint Turned(const TFPoint& p, double aDeg) {
   int32_t quarter = 0;
   TFPoint r;
-  if (QuarterTurn(aDeg, quarter))
+  if (TM2dManager::QuarterTurnOf(aDeg, quarter))
     TM2dManager::RotateXY_DegreeQuick(0.0, 0.0, p.X, p.Y, 90 * quarter, r.X, r.Y);
   else
     TM2dManager::RotateXY_Degree(0.0, 0.0, p.X, p.Y, aDeg, r.X, r.Y);
@@ -211,7 +203,7 @@ TDynStepRepeats GridPlacements(const TInsertGrid& aGrid, double aDeg, bool aMirr
   one.srNX = one.srNY = 1;
   TDynStepRepeats out;
   int32_t quarter = 0;
-  if (QuarterTurn(aDeg, quarter)) {
+  if (TM2dManager::QuarterTurnOf(aDeg, quarter)) {
     const TFPoint u = world(1, 0), v = world(0, 1);
     TStepRepeat r = one;
     if (quarter % 2 == 1) {

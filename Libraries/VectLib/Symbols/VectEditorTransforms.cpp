@@ -707,11 +707,11 @@ void Stretch(TVectSymbol& aSymbol, TStretch& S) {  // NOLINT(misc-no-recursion)
       const double deg = aSymbol.srDeg;
       ScaleOwnFields(aSymbol, aScaleX, aScaleY, nullptr, true, members);
       lumitra::TSymbEllipse& e = aSymbol.Ellipse();
-      const double quarters = std::nearbyint(deg / 90.0);
-      if (std::fabs(deg - 90.0 * quarters) <= 1e-10 && std::fabs(quarters) < 1e9) {
+      int32_t quarter = 0;
+      if (TM2dManager::QuarterTurnOf(deg, quarter)) {
         // Axes along the stretch: each half axis takes the factor of its
         // axis, and the turn stays.
-        const bool across = static_cast<int64_t>(quarters) % 2 != 0;
+        const bool across = quarter % 2 != 0;
         e.ellipseRadX = a * (across ? aScaleY : aScaleX);
         e.ellipseRadY = b * (across ? aScaleX : aScaleY);
       } else {
