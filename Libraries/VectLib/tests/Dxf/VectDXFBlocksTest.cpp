@@ -767,6 +767,14 @@ TGroups BlockGroups(const std::string& aName, const TFPoint& aBase, const TGroup
   return Plus(Plus(g, aBody), {{0, "ENDBLK"}});
 }
 
+TGroups ArcGroups(const TFPoint& c, double r, double a0, double a1) {
+  return {{0, "ARC"}, {8, "0"}, {10, Num(c.X)}, {20, Num(c.Y)}, {40, Num(r)}, {50, Num(a0)}, {51, Num(a1)}};
+}
+
+TGroups CircleGroups(const TFPoint& c, double r) {
+  return {{0, "CIRCLE"}, {8, "0"}, {10, Num(c.X)}, {20, Num(c.Y)}, {40, Num(r)}};
+}
+
 TGroups LineGroups(const TFPoint& a, const TFPoint& b) {
   return {{0, "LINE"}, {8, "0"}, {10, Num(a.X)}, {20, Num(a.Y)}, {11, Num(b.X)}, {21, Num(b.Y)}};
 }
@@ -1205,6 +1213,21 @@ bool CurvesByEzdxf(const std::string& dxfFile, const TTempFolder& temp, TCurves&
   return true;
 }
 
+// The run of points the model draws an arc without width with, placed by
+// aPlace.
+std::vector<TFPoint> ArcRunOf(const TFPoint& aCentre, const TFPoint& aStart, const TFPoint& aEnd,
+                              TRotateOrient aOrient, TValueUnit aUnit,
+                              const std::function<TFPoint(const TFPoint&)>& aPlace) {
+  lumitra::TServiceRef<TM2dShapeDecoder> shape;
+  shape->SetDataUnit(aUnit);
+  TConstFPoints& buffer = SharedFPoints();
+  int32_t n = 0;
+  shape->ArcToPolyLine01(aCentre, aStart, aEnd, aOrient, buffer, n);
+  std::vector<TFPoint> run;
+  for (int32_t i = 0; i < n; ++i) run.push_back(aPlace(buffer[i]));
+  return run;
+}
+
 // The curves the model draws symbol aSymbol with, placed by aPlace: each
 // member of a group on its own, the outline of a shape closed on its start,
 // the run of a path without width as it goes.
@@ -1215,19 +1238,16 @@ void SymbolCurves(const TVectSymbol& aSymbol, TValueUnit aUnit, const std::funct
       if (!m.srStates.Contains(ssHide)) SymbolCurves(m, aUnit, aPlace, out);
     return;
   }
-  TConstFPoints& buffer = SharedFPoints();
-  int32_t n = 0;
-  if (aSymbol.srSymbTp == stArc && !(aSymbol.srLineWidth > 0.0)) {
-    // An arc without width is its run.
-    lumitra::TServiceRef<TM2dShapeDecoder> shape;
-    shape->SetDataUnit(aUnit);
-    const lumitra::TSymbArc& a = aSymbol.Arc();
-    shape->ArcToPolyLine01(a.arcCenter, a.arcStart, a.arcEnd, a.arcOrient, buffer, n);
-  } else {
-    TVectShapeDecoder::TVectSymbolToOnePolygon_PolyLine(aSymbol, aUnit, buffer, n);
-  }
   std::vector<TFPoint> run;
-  for (int32_t i = 0; i < n; ++i) run.push_back(aPlace(buffer[i]));
+  if (aSymbol.srSymbTp == stArc && !(aSymbol.srLineWidth > 0.0)) {
+    const lumitra::TSymbArc& a = aSymbol.Arc();
+    run = ArcRunOf(a.arcCenter, a.arcStart, a.arcEnd, a.arcOrient, aUnit, aPlace);
+  } else {
+    TConstFPoints& buffer = SharedFPoints();
+    int32_t n = 0;
+    TVectShapeDecoder::TVectSymbolToOnePolygon_PolyLine(aSymbol, aUnit, buffer, n);
+    for (int32_t i = 0; i < n; ++i) run.push_back(aPlace(buffer[i]));
+  }
   const bool path = (aSymbol.srSymbTp == stArc || OpenPathSymbolTypes.Contains(aSymbol.srSymbTp)) &&
                     !(aSymbol.srLineWidth > 0.0);
   if (!path && !run.empty()) run.push_back(run.front());
@@ -1240,7 +1260,6 @@ void SymbolCurves(const TVectSymbol& aSymbol, TValueUnit aUnit, const std::funct
 TCurves ModelCurves(TVectCam& cam) {
   TCurves out;
   TVectLayer& layer = cam.CamSteps[0].StepLayers[0];
-  lumitra::TServiceRef<TM2dShapeDecoder> shape;
   for (TLayerBlock& lb : layer.LyrBlocks)
     for (const std::optional<TStepRepeat>& copy : BlockCopies(lb))
       for (TBooleanLayer& bl : lb.lbBooleanLayers)
@@ -1254,13 +1273,8 @@ TCurves ModelCurves(TVectCam& cam) {
             continue;
           }
           if (o.ObjType == otArc) {
-            shape->SetDataUnit(layer.LyrDataUnit);
-            TConstFPoints& buffer = SharedFPoints();
-            int32_t n = 0;
-            shape->ArcToPolyLine01(o.Arc().oArcCXY, o.Arc().oArcStart, o.Arc().oArcEnd, o.Arc().oArcOrient, buffer, n);
-            std::vector<TFPoint> run;
-            for (int32_t i = 0; i < n; ++i) run.push_back(inBlock(buffer[i]));
-            out["-"].push_back(run);
+            const lumitra::TObjArc& a = o.Arc();
+            out["-"].push_back(ArcRunOf(a.oArcCXY, a.oArcStart, a.oArcEnd, a.oArcOrient, layer.LyrDataUnit, inBlock));
             continue;
           }
           TVectSymbol scaled;
@@ -1352,17 +1366,14 @@ TEST_F(DxfBlocksTest, KiCadArcsUnderClockwiseAngleDisplayLieWhereEzdxfDrawsThem)
 // $ANGDIR 0 and once with 1: the model draws both files alike, where ezdxf
 // draws them.
 TEST_F(DxfBlocksTest, ArcsAndTurnedInsertsDrawAlikeUnderEitherAngleDirection) {
-  const auto arc = [](const TFPoint& c, double r, double a0, double a1) {
-    return TGroups{{0, "ARC"}, {8, "0"}, {10, Num(c.X)}, {20, Num(c.Y)}, {40, Num(r)}, {50, Num(a0)}, {51, Num(a1)}};
-  };
   TGroups entities;
   const std::vector<std::pair<double, double>> angles = {
       {0, 90}, {90, 180}, {-180, -90}, {-90, 0}, {350, 20}, {200, 100}, {-30, 400}, {45, 45.5}};
   for (std::size_t i = 0; i < angles.size(); ++i)
-    entities = Plus(entities, arc({5.0 * static_cast<double>(i), 0.0}, 1.5, angles[i].first, angles[i].second));
+    entities = Plus(entities, ArcGroups({5.0 * static_cast<double>(i), 0.0}, 1.5, angles[i].first, angles[i].second));
   const TGroups blocks =
-      Plus(BlockGroups("A", {1, 0}, Plus(arc({1, 1}, 1, 30, 160), MarkGroups({2, 0}))),
-           BlockGroups("B", {0, 0}, Plus(InsertGroups({"A", {4, 0}, {1, 1}, 40.0}), arc({0, 0}, 2, -45, 45))));
+      Plus(BlockGroups("A", {1, 0}, Plus(ArcGroups({1, 1}, 1, 30, 160), MarkGroups({2, 0}))),
+           BlockGroups("B", {0, 0}, Plus(InsertGroups({"A", {4, 0}, {1, 1}, 40.0}), ArcGroups({0, 0}, 2, -45, 45))));
   entities = Plus(entities, InsertGroups({"A", {0, 20}, {1, 1}, 30.0}));
   entities = Plus(entities, InsertGroups({"B", {20, 20}, {1, 1}, -70.0}));
   entities = Plus(entities, InsertGroups({"A", {40, 20}, {1, 1}, 25.0, 3, 2, 4.0, 3.0}));
@@ -1442,12 +1453,6 @@ TEST_F(DxfBlocksTest, StretchedBlockOfTheFixtureIsDrawnAsEzdxfExpandsIt) {
 // drawing is ezdxf's expansion of the block placed plainly, stretched,
 // turned and moved as the outer INSERT says.
 TEST_F(DxfBlocksTest, UnequalScalesStretchCurvesAsEzdxfExpandsThem) {
-  const auto circle = [](const TFPoint& c, double r) {
-    return TGroups{{0, "CIRCLE"}, {8, "0"}, {10, Num(c.X)}, {20, Num(c.Y)}, {40, Num(r)}};
-  };
-  const auto arc = [](const TFPoint& c, double r, double a0, double a1) {
-    return TGroups{{0, "ARC"}, {8, "0"}, {10, Num(c.X)}, {20, Num(c.Y)}, {40, Num(r)}, {50, Num(a0)}, {51, Num(a1)}};
-  };
   // A closed path of a line and a bulge of more than a half circle, and
   // one of less.
   const auto bulged = [](const TFPoint& a) {
@@ -1462,7 +1467,7 @@ TEST_F(DxfBlocksTest, UnequalScalesStretchCurvesAsEzdxfExpandsThem) {
                    {40, "0.4"}, {41, "0.0"}, {42, "6.283185307179586"}};
   };
   const TGroups curves =
-      Plus(Plus(circle({0, 0}, 2), arc({6, 0}, 2, 20, 250)), Plus(bulged({-3, -3}), ellipse({5, -4})));
+      Plus(Plus(CircleGroups({0, 0}, 2), ArcGroups({6, 0}, 2, 20, 250)), Plus(bulged({-3, -3}), ellipse({5, -4})));
   struct TCase {
     const char* name;
     TInsertCase insert;
