@@ -150,6 +150,7 @@ void TVectManager::Release_TVectCam(TVectCam& aVectCam) {
 void TVectManager::Release_TVectStep(TVectStep& aVectStep) {
   Release_TDynVectLayers(aVectStep.StepSymbolLayers);
   Release_TLineCurveList(aVectStep.StepProfile);
+  FreeArray(aVectStep.StepProfileContours);
   Release_TDynVectLayers(aVectStep.StepLayers);
   FreeArray(aVectStep.StepChildSteps);
   Release_TDynOdbCamAttributes(aVectStep.StepAttrList);

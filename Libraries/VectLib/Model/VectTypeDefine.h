@@ -723,6 +723,15 @@ struct TExpandStepRepeat {
 };
 using TDynExpandStepRepeats = std::vector<TExpandStepRepeat>;
 
+// One contour of a step's outline: the index in StepProfile of its first
+// item (it runs up to the next contour's first item or the list's end) and
+// whether it is a hole (a cut-out of the board) or an island.
+struct TProfileContour {
+  int32_t pcFirstItem = 0;
+  bool pcHole = false;
+};
+using TDynProfileContours = std::vector<TProfileContour>;
+
 struct TVectStep {
   std::string StepName;
   int32_t StepDepth = 0;  // as the readers record it; not interpreted
@@ -730,6 +739,10 @@ struct TVectStep {
   TFRect StepMinMax;
   TDynVectLayers StepSymbolLayers;
   lumitra::TLineCurveList StepProfile;
+  // The contours StepProfile is made of, by first item ascending; items
+  // before the first entry, or the whole list when there is none, are one
+  // island.
+  TDynProfileContours StepProfileContours;
   TDynVectLayers StepLayers;
   TChildStepRepeats StepChildSteps;
   TDynOdbCamAttributes StepAttrList;

@@ -208,9 +208,16 @@ void TOdbFeaturesWriter::WriteOdbLineRecord(const TFPoint& s, const TFPoint& e, 
 
 void TOdbFeaturesWriter::WriteOdbArcRecord(const TFPoint& s, const TFPoint& e, const TFPoint& c, bool aCW,
                                            const TVectObject& aObj, const TVectSymbol& aSymb, const char* aPol) {
-  W.Line(lumitra::Format("A %s %s %s %s %s %s %d %s %d %s%s", OdbLen(s.X).c_str(), OdbLen(s.Y).c_str(),
-                         OdbLen(e.X).c_str(), OdbLen(e.Y).c_str(), OdbLen(c.X).c_str(), OdbLen(c.Y).c_str(),
-                         aSymb.Dummy, aPol, aObj.objDCode, aCW ? "Y" : "N", OdbFeatureAttributesText(aObj).c_str()));
+  // Ends a hair apart keep apart (equal ends would read as a full circle).
+  const TOdbArcForm form = OdbArcForm(s, e, c, aCW);
+  if (form.AsLine) {
+    WriteOdbLineRecord(s, e, aObj, aSymb, aPol);
+    return;
+  }
+  const auto L = [&form](double v) { return OdbLengthText(v, form.Decimals); };
+  W.Line(lumitra::Format("A %s %s %s %s %s %s %d %s %d %s%s", L(s.X).c_str(), L(s.Y).c_str(), L(e.X).c_str(),
+                         L(e.Y).c_str(), L(c.X).c_str(), L(c.Y).c_str(), aSymb.Dummy, aPol, aObj.objDCode,
+                         aCW ? "Y" : "N", OdbFeatureAttributesText(aObj).c_str()));
 }
 
 void TOdbFeaturesWriter::WriteOdbObjectRecord(TVectObject& aObj, TVectSymbol* aSymb, const char* aPol) {

@@ -55,11 +55,8 @@ void RemoveTempFolder(const std::string& aDir) {
 // ---------------------------------------------------------------- numbers and names
 
 std::string TVectOdbManager::FormatOdbNumber(TValueUnit aFromUnit, bool aTrim, double aValue) {
-  std::string s = lumitra::Format("%.*f", 4, OdbLengthToInch(aFromUnit, aValue));
-  if (aTrim && s.find('.') != std::string::npos) {
-    while (!s.empty() && s.back() == '0') s.pop_back();
-  }
-  return s;
+  const double inch = OdbLengthToInch(aFromUnit, aValue);
+  return aTrim ? odb::OdbLengthText(inch, 4) : lumitra::Format("%.*f", 4, inch);
 }
 
 namespace {
@@ -264,7 +261,7 @@ void TVectOdbManager::WriteOdbStep(const std::string& aStepDir, int32_t aStepInd
   }
   WriteOdbAttrList(dir + "attrlist", aStep.StepAttrList);
   if (!aStep.StepProfile.IsEmpty()) {
-    WriteOdbProfile(dir + "profile", aStep.StepProfile);
+    WriteOdbProfile(dir + "profile", aStep.StepProfile, aStep.StepProfileContours);
   } else {
     // The outline is made for this file only; the step keeps no profile.
     lumitra::TLineCurveList outline;

@@ -221,7 +221,10 @@ class TVectOdbManager : public lumitra::TServiceFrame<TVectOdbManager>, public T
   // The file writers (exact content as the readers above expect it).
   void WriteOdbMatrixFile(const std::string& aMatrixFolder, const TVectCam& aVectCam);
   void WriteOdbStepHeader(const std::string& fn, const TVectStep& aStep);
-  void WriteOdbProfile(const std::string& fn, const lumitra::TLineCurveList& aProfile);
+  // aContours: where each contour of the outline starts and whether it is
+  // a hole (TVectStep::StepProfileContours); none: one island.
+  void WriteOdbProfile(const std::string& fn, const lumitra::TLineCurveList& aProfile,
+                       const TDynProfileContours& aContours = {});
   void WriteOdbAttrList(const std::string& fn, const TDynOdbCamAttributes& aAttrs);
   // "objextinfos" when some object has a net, or a shape object a scale;
   // numbers the objects through objDummy. True when the file was written.

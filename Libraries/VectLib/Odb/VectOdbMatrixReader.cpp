@@ -260,6 +260,12 @@ void TVectOdbManager::ReadOdbProfile(const std::string& fn, TVectStep& aStep) {
       return odb::OdbConvertLength(odb::OdbToFloat(i < f.size() ? f[i] : std::string()), unit, FActDataUnit);
     };
     if (Contains(word, "OB")) {
+      // Each contour keeps where it starts and whether it is a cut-out.
+      contour.Flush(aStep.StepProfile);
+      TProfileContour c;
+      c.pcFirstItem = static_cast<int32_t>(aStep.StepProfile.Count());
+      c.pcHole = f.size() > 3 && lumitra::SameTextAscii(f[3], "H");
+      aStep.StepProfileContours.push_back(c);
       contour.Begin(aStep.StepProfile, TFPoint{num(1), num(2)});
     } else if (Contains(word, "OC")) {
       const TFPoint e{num(1), num(2)};

@@ -2,6 +2,8 @@
 // lists.
 #include <algorithm>
 #include <ios>
+#include <utility>
+#include <vector>
 
 #include "FileUtil.h"
 #include "Format.h"
@@ -20,24 +22,28 @@ std::string OdbLen(double aValue) { return TVectOdbManager::FormatOdbNumber(uInc
 
 namespace lumitra::odb {
 
-void WriteOdbLineCurveContour(TOdbTextWriter& w, const TLineCurveList& aList, const char* aLetter,
-                              const std::function<TFPoint(const TFPoint&)>& aPlace, bool aMirrors, bool aClose) {
+void WriteOdbLineCurveContour(TOdbTextWriter& w, const TLineCurve* aFirst, const TLineCurve* aEnd,
+                              const char* aLetter, const std::function<TFPoint(const TFPoint&)>& aPlace, bool aMirrors,
+                              bool aClose) {
+  // The records are gathered first: an arc that needs more decimals gives
+  // them to the point it starts from as well, which stands before it.
+  struct TRecord {
+    TFPoint At;      // placed: the point, or the arc's end
+    TFPoint Centre;  // placed; arcs only
+    bool Arc = false;
+    bool CW = false;
+    int Decimals = 4;
+  };
+  std::vector<TRecord> records;
   // "No point yet": no written point can equal it.
   TFPoint last{2147483647.0, 2147483647.0};
   TFPoint first = last;
-  bool any = false;
   const auto point = [&](const TFPoint& aXY) {
-    const TFPoint p = aPlace(aXY);
-    if (!any) {
-      w.Line(Format("OB %s %s %s", OdbLen(p.X).c_str(), OdbLen(p.Y).c_str(), aLetter));
-      first = aXY;
-      any = true;
-    } else {
-      w.Line(Format("OS %s %s", OdbLen(p.X).c_str(), OdbLen(p.Y).c_str()));
-    }
+    if (records.empty()) first = aXY;
+    records.push_back(TRecord{aPlace(aXY), TFPoint{}, false, false, 4});
     last = aXY;
   };
-  for (const TLineCurve* lc = aList.head(); lc; lc = lc->next) {
+  for (const TLineCurve* lc = aFirst; lc && lc != aEnd; lc = lc->next) {
     switch (lc->lLineType) {
       case ltPolyLine: {
         const TLcPolyLine& pl = lc->PolyLine();
@@ -47,12 +53,13 @@ void WriteOdbLineCurveContour(TOdbTextWriter& w, const TLineCurveList& aList, co
       }
       case ltArc: {
         const TLcArc& a = lc->Arc();
-        if (!any || !TM2dQueryer::IsEqual_TFPoint(a.lArcSXY, last)) point(a.lArcSXY);
-        const TFPoint e = aPlace(a.lArcEXY);
-        const TFPoint c = aPlace(a.lArcCXY);
-        const bool cw = (a.lArcOrient == oCW) != aMirrors;
-        w.Line(Format("OC %s %s %s %s %s", OdbLen(e.X).c_str(), OdbLen(e.Y).c_str(), OdbLen(c.X).c_str(),
-                      OdbLen(c.Y).c_str(), cw ? "Y" : "N"));
+        if (records.empty() || !TM2dQueryer::IsEqual_TFPoint(a.lArcSXY, last)) point(a.lArcSXY);
+        TRecord arc{aPlace(a.lArcEXY), aPlace(a.lArcCXY), true, (a.lArcOrient == oCW) != aMirrors, 4};
+        const TOdbArcForm form = OdbArcForm(aPlace(a.lArcSXY), arc.At, arc.Centre, arc.CW);
+        arc.Arc = !form.AsLine;
+        arc.Decimals = form.Decimals;
+        records.back().Decimals = std::max(records.back().Decimals, form.Decimals);
+        records.push_back(arc);
         last = a.lArcEXY;
         break;
       }
@@ -60,11 +67,19 @@ void WriteOdbLineCurveContour(TOdbTextWriter& w, const TLineCurveList& aList, co
         break;
     }
   }
-  // An outline of Bezier items only wrote no point and has nothing to close.
-  if (aClose && any && !TM2dQueryer::IsEqual_TFPoint(last, first)) {
-    const TFPoint p = aPlace(first);
-    w.Line(Format("OS %s %s", OdbLen(p.X).c_str(), OdbLen(p.Y).c_str()));
+  // An outline of Bezier items only writes no point and has nothing to close.
+  if (records.empty()) return;
+  const auto xy = [](const TFPoint& p, int d) { return OdbLengthText(p.X, d) + " " + OdbLengthText(p.Y, d); };
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const TRecord& r = records[i];
+    if (i == 0)
+      w.Line("OB " + xy(r.At, r.Decimals) + " " + aLetter);
+    else if (r.Arc)
+      w.Line("OC " + xy(r.At, r.Decimals) + " " + xy(r.Centre, r.Decimals) + (r.CW ? " Y" : " N"));
+    else
+      w.Line("OS " + xy(r.At, r.Decimals));
   }
+  if (aClose && !TM2dQueryer::IsEqual_TFPoint(last, first)) w.Line("OS " + xy(aPlace(first), records[0].Decimals));
 }
 
 }  // namespace lumitra::odb
@@ -119,12 +134,34 @@ void TVectOdbManager::WriteOdbStepHeader(const std::string& fn, const TVectStep&
   w.Close();
 }
 
-void TVectOdbManager::WriteOdbProfile(const std::string& fn, const lumitra::TLineCurveList& aProfile) {
+void TVectOdbManager::WriteOdbProfile(const std::string& fn, const lumitra::TLineCurveList& aProfile,
+                                      const TDynProfileContours& aContours) {
   if (aProfile.IsEmpty() || !odb::OdbFileFolderExists(fn)) return;
+  // Each contour is written as its own island or hole; items before the
+  // first contour, or all of them when none is given, are one island.
+  std::vector<std::pair<const TLineCurve*, bool>> starts;
+  const TLineCurve* item = aProfile.head();
+  int32_t index = 0;
+  for (const TProfileContour& c : aContours) {
+    while (item && index < c.pcFirstItem) {
+      item = item->next;
+      ++index;
+    }
+    if (!item) break;
+    if (starts.empty() && item != aProfile.head()) starts.emplace_back(aProfile.head(), false);
+    if (!starts.empty() && starts.back().first == item) starts.back().second = c.pcHole;
+    else starts.emplace_back(item, c.pcHole);
+  }
+  if (starts.empty()) starts.emplace_back(aProfile.head(), false);
   odb::TOdbTextWriter w(fn);
   w.Line("S P 0");
-  odb::WriteOdbLineCurveContour(w, aProfile, "I", [](const TFPoint& p) { return p; }, false, true);
-  w.Lines({"OE", "SE"});
+  for (std::size_t k = 0; k < starts.size(); ++k) {
+    const TLineCurve* end = k + 1 < starts.size() ? starts[k + 1].first : nullptr;
+    odb::WriteOdbLineCurveContour(w, starts[k].first, end, starts[k].second ? "H" : "I",
+                                  [](const TFPoint& p) { return p; }, false, true);
+    w.Line("OE");
+  }
+  w.Line("SE");
   w.Close();
 }
 

@@ -105,23 +105,8 @@ TVectObject ArcObj(int32_t aSym, TFPoint s, TFPoint e, TFPoint c, TRotateOrient 
   return WithSymbol(aSym, writer_test::ArcObject(c, s, e, aOrient));
 }
 
-// Items of profiles and mixed lists.
-TLineCurve PolyItem(std::initializer_list<TFPoint> aPts) {
-  TLineCurve lc;
-  lc.lLineType = ltPolyLine;
-  for (const TFPoint& p : aPts) lc.PolyLine().lPoints[static_cast<std::size_t>(lc.PolyLine().lPtNum++)] = p;
-  return lc;
-}
-
-TLineCurve ArcItem(TFPoint s, TFPoint e, TFPoint c, TRotateOrient aOrient) {
-  TLineCurve lc;
-  lc.lLineType = ltArc;
-  lc.Arc().lArcSXY = s;
-  lc.Arc().lArcEXY = e;
-  lc.Arc().lArcCXY = c;
-  lc.Arc().lArcOrient = aOrient;
-  return lc;
-}
+using writer_test::ArcItem;
+using writer_test::PolyItem;
 
 // A layer of one block and one boolean layer holding the objects; every
 // symbol is marked used.

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -143,6 +144,23 @@ inline TVectObject ArcObject(TFPoint c, TFPoint s, TFPoint e, TRotateOrient orie
   o.Arc().oArcEnd = e;
   o.Arc().oArcOrient = orient;
   return o;
+}
+
+// Items of profiles and mixed lists.
+inline TLineCurve PolyItem(std::initializer_list<TFPoint> aPts) {
+  TLineCurve lc;
+  lc.lLineType = ltPolyLine;
+  for (const TFPoint& p : aPts) lc.PolyLine().lPoints[static_cast<std::size_t>(lc.PolyLine().lPtNum++)] = p;
+  return lc;
+}
+inline TLineCurve ArcItem(TFPoint s, TFPoint e, TFPoint c, TRotateOrient aOrient) {
+  TLineCurve lc;
+  lc.lLineType = ltArc;
+  lc.Arc().lArcSXY = s;
+  lc.Arc().lArcEXY = e;
+  lc.Arc().lArcCXY = c;
+  lc.Arc().lArcOrient = aOrient;
+  return lc;
 }
 
 // A layer grown object by object: each object goes into a new boolean layer
