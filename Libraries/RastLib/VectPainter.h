@@ -440,7 +440,10 @@ class TVectPainter : public lumitra::TServiceFrame<TVectPainter>, public TAbstra
   bool PaintChildStepsRaster(TVectCam& aVectCam, int32_t aParentStep, const TStepRepeat* toStpRpt,
                              const TDynExpandStepRepeats& aExpandList, int32_t aLayer);
   // A step profile: one path through all its items.
-  void PaintStepProfile(const lumitra::TLineCurveList& aProfile, const TColor* pColor, const TStepRepeat* aStpRpt);
+  // aContours: the outline's contours (TVectStep::StepProfileContours),
+  // each drawn as a path of its own; none: one path.
+  void PaintStepProfile(const lumitra::TLineCurveList& aProfile, const TColor* pColor, const TStepRepeat* aStpRpt,
+                        const TDynProfileContours& aContours = {});
 
   // ------------------------------------------------------------ raster export
   // Layer aLyr of step aStep, with the step's child steps, painted tile by
@@ -599,7 +602,11 @@ class TVectPainter : public lumitra::TServiceFrame<TVectPainter>, public TAbstra
   void PaintControlPoints(TVectSymbol& aSymbol);
   // The items of a line-curve list as one path (polyline items in the
   // stMixPolygon colour, arcs and curves in red), closed when asked.
-  void DrawLineCurvePath(const lumitra::TLineCurveList& aList, bool aClosed);
+  void DrawLineCurvePath(const lumitra::TLineCurveList& aList, bool aClosed) {
+    DrawLineCurvePath(aList.head(), nullptr, aClosed);
+  }
+  // The items from aFirst up to aEnd (not included; null: the list's end).
+  void DrawLineCurvePath(const TLineCurve* aFirst, const TLineCurve* aEnd, bool aClosed);
   // Makes the island/hole bitmap active with a cleared square about the
   // placed box; false when it already was active.
   bool TakeKeySquare(const TFRect& aBox, TBitmap*& aPrevious, TRect& aSquare);

@@ -115,13 +115,14 @@ void TVectPainter::PaintTextSymbol(TVectSymbol& aSymbol) {
 
 // ---------------------------------------------------------------- mixed paths
 
-void TVectPainter::DrawLineCurvePath(const lumitra::TLineCurveList& aList, bool aClosed) {
+void TVectPainter::DrawLineCurvePath(const TLineCurve* aFirst, const TLineCurve* aEnd, bool aClosed) {
   const TColor penColor = FActCanvas->Pen.Color;
   lumitra::TOnExit restore([&] { FActCanvas->Pen.Color = penColor; });
   TConstFPoints& pts = SharedFPoints();
   bool first = true;
   TPoint start{}, last{};
-  for (const TLineCurve& item : aList) {
+  for (const TLineCurve* p = aFirst; p && p != aEnd; p = p->next) {
+    const TLineCurve& item = *p;
     lumitra::TLineCurveList one;
     one.Add(item);
     int32_t n = 0;

@@ -271,10 +271,12 @@ bool TVectPainter::PaintStepAndChildren(TVectCam& aVectCam, int32_t aParentStep,
       ComposePlacement(&child.exStepRepeat, toStpRpt, placement);
       FActChildStep = child.exStepID;
       const TVectStep& step = aVectCam.CamSteps[static_cast<std::size_t>(child.exStepID)];
-      if (!step.StepProfile.IsEmpty()) PaintStepProfile(step.StepProfile, pColor, &placement);
+      if (!step.StepProfile.IsEmpty())
+        PaintStepProfile(step.StepProfile, pColor, &placement, step.StepProfileContours);
     }
     FActChildStep = aParentStep;
-    if (!parent.StepProfile.IsEmpty()) PaintStepProfile(parent.StepProfile, pColor, toStpRpt);
+    if (!parent.StepProfile.IsEmpty())
+      PaintStepProfile(parent.StepProfile, pColor, toStpRpt, parent.StepProfileContours);
   }
   return result;
 }
@@ -407,12 +409,14 @@ bool TVectPainter::PaintChildStepsRaster(TVectCam& aVectCam, int32_t aParentStep
 
 // ---------------------------------------------------------------- profiles
 
-void TVectPainter::PaintStepProfile(const lumitra::TLineCurveList& aProfile, const TColor*, const TStepRepeat* aStpRpt) {
+void TVectPainter::PaintStepProfile(const lumitra::TLineCurveList& aProfile, const TColor*, const TStepRepeat* aStpRpt,
+                                    const TDynProfileContours& aContours) {
   const TStepRepeatState placement = FStepRepeat;
   lumitra::TOnExit restore([&] { FStepRepeat = placement; });
   SelectStepRepeatFunc(aStpRpt);
   FActCanvas->Pen.Width = 1;
-  DrawLineCurvePath(aProfile, false);
+  for (const TProfileContourItems& c : TVectQueryer::ProfileContours(aProfile, aContours))
+    DrawLineCurvePath(c.First, c.End, false);
 }
 
 // ---------------------------------------------------------------- public layer and step painting

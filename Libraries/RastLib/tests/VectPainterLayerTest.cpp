@@ -357,6 +357,29 @@ TEST_F(VectPainterLayerTest, StepProfileIsOnePathThroughItsItems) {
   EXPECT_EQ(At(50, 50), 0);
 }
 
+// A board with a cut-out: each contour is a path of its own, with no stroke
+// from the outline to the hole.
+TEST_F(VectPainterLayerTest, StepProfileDrawsEachContourOnItsOwn) {
+  lumitra::TLineCurveList profile;
+  for (const std::vector<TFPoint>& pts : std::vector<std::vector<TFPoint>>{
+           {{10, 10}, {90, 10}, {90, 90}}, {{10, 90}, {10, 10}}, {{40, 40}, {60, 40}, {60, 60}}, {{40, 60}, {40, 40}}}) {
+    TLineCurve item;
+    item.lLineType = ltPolyLine;
+    item.PolyLine().lPtNum = static_cast<int32_t>(pts.size());
+    for (std::size_t i = 0; i < pts.size(); ++i) item.PolyLine().lPoints[i] = pts[i];
+    profile.Add(item);
+  }
+  P().SetActView(FView);
+  P().SetPActBitmap(&FBmp);
+  P().PaintStepProfile(profile, nullptr, nullptr, TDynProfileContours{{0, false}, {2, true}});
+  const TColor c = P().VectSymbolColor(stMixPolygon);
+  EXPECT_EQ(At(50, 10), c);
+  EXPECT_EQ(At(10, 50), c);
+  EXPECT_EQ(At(50, 40), c);
+  EXPECT_EQ(At(40, 50), c);
+  EXPECT_EQ(At(25, 25), 0);  // the diagonal one path would draw from (10, 10) to (40, 40)
+}
+
 // A shape object stands at oCXY and turns through its own placement about
 // that point, as the model measures it.
 TEST_F(VectPainterLayerTest, ShapeObjectsTurnAboutTheirOwnPoint) {

@@ -315,3 +315,27 @@ void TVectQueryer::GetMinMaxNet_TVectStep(const TVectCam& aVectCam, int32_t aSte
   }
   if (aMinNet < 0) aMinNet = 0;
 }
+
+std::vector<TProfileContourItems> TVectQueryer::ProfileContours(const lumitra::TLineCurveList& aProfile,
+                                                                const TDynProfileContours& aContours) {
+  std::vector<TProfileContourItems> out;
+  const TLineCurve* item = aProfile.head();
+  if (!item) return out;
+  int32_t index = 0;
+  for (const TProfileContour& c : aContours) {
+    while (item && index < c.pcFirstItem) {
+      item = item->next;
+      ++index;
+    }
+    if (!item) break;
+    if (out.empty() && item != aProfile.head()) out.push_back(TProfileContourItems{aProfile.head(), nullptr, false});
+    if (!out.empty() && out.back().First == item) {
+      out.back().Hole = c.pcHole;
+      continue;
+    }
+    if (!out.empty()) out.back().End = item;
+    out.push_back(TProfileContourItems{item, nullptr, c.pcHole});
+  }
+  if (out.empty()) out.push_back(TProfileContourItems{aProfile.head(), nullptr, false});
+  return out;
+}

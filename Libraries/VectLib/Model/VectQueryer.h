@@ -20,6 +20,7 @@
 // Every query of this file keeps no state and is static.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "ServiceFrame.h"
 #include "VectOdbTypeDefine.h"
@@ -219,6 +220,12 @@ class TVectQueryer : public lumitra::TServiceFrame<TVectQueryer>, public TAbstra
                                        double& aMaxX, double& aMaxY);
   static bool GetMinMax_TLineCurveList(const lumitra::TLineCurveList& aList, double& aMinX, double& aMinY,
                                        double& aMaxX, double& aMaxY);
+  // The contours of a step outline in list order: items before the first
+  // contour, or the whole list when none is given, are one island; a
+  // contour that starts where the one before it does replaces it, one past
+  // the list's end is left out. Empty for an empty list.
+  static std::vector<TProfileContourItems> ProfileContours(const lumitra::TLineCurveList& aProfile,
+                                                           const TDynProfileContours& aContours);
   // Every member measured in uInch without job.
   static bool GetMinMax_TVectSymbolList(lumitra::TVectSymbolList& aList, double& aMinX, double& aMinY, double& aMaxX,
                                         double& aMaxY);

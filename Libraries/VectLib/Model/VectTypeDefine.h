@@ -732,6 +732,14 @@ struct TProfileContour {
 };
 using TDynProfileContours = std::vector<TProfileContour>;
 
+// One contour of a step's outline as its run of items: from First up to
+// End (not included; null: the list's end).
+struct TProfileContourItems {
+  const TLineCurve* First = nullptr;
+  const TLineCurve* End = nullptr;
+  bool Hole = false;
+};
+
 struct TVectStep {
   std::string StepName;
   int32_t StepDepth = 0;  // as the readers record it; not interpreted

@@ -2,7 +2,6 @@
 // lists.
 #include <algorithm>
 #include <ios>
-#include <utility>
 #include <vector>
 
 #include "FileUtil.h"
@@ -11,6 +10,7 @@
 #include "M2dQueryer.h"
 #include "VectOdbManager.h"
 #include "VectOdbWriterSupport.h"
+#include "VectQueryer.h"
 
 namespace odb = lumitra::odb;
 
@@ -137,28 +137,12 @@ void TVectOdbManager::WriteOdbStepHeader(const std::string& fn, const TVectStep&
 void TVectOdbManager::WriteOdbProfile(const std::string& fn, const lumitra::TLineCurveList& aProfile,
                                       const TDynProfileContours& aContours) {
   if (aProfile.IsEmpty() || !odb::OdbFileFolderExists(fn)) return;
-  // Each contour is written as its own island or hole; items before the
-  // first contour, or all of them when none is given, are one island.
-  std::vector<std::pair<const TLineCurve*, bool>> starts;
-  const TLineCurve* item = aProfile.head();
-  int32_t index = 0;
-  for (const TProfileContour& c : aContours) {
-    while (item && index < c.pcFirstItem) {
-      item = item->next;
-      ++index;
-    }
-    if (!item) break;
-    if (starts.empty() && item != aProfile.head()) starts.emplace_back(aProfile.head(), false);
-    if (!starts.empty() && starts.back().first == item) starts.back().second = c.pcHole;
-    else starts.emplace_back(item, c.pcHole);
-  }
-  if (starts.empty()) starts.emplace_back(aProfile.head(), false);
+  // Each contour is written as its own island or hole.
   odb::TOdbTextWriter w(fn);
   w.Line("S P 0");
-  for (std::size_t k = 0; k < starts.size(); ++k) {
-    const TLineCurve* end = k + 1 < starts.size() ? starts[k + 1].first : nullptr;
-    odb::WriteOdbLineCurveContour(w, starts[k].first, end, starts[k].second ? "H" : "I",
-                                  [](const TFPoint& p) { return p; }, false, true);
+  for (const TProfileContourItems& c : TVectQueryer::ProfileContours(aProfile, aContours)) {
+    odb::WriteOdbLineCurveContour(w, c.First, c.End, c.Hole ? "H" : "I", [](const TFPoint& p) { return p; }, false,
+                                  true);
     w.Line("OE");
   }
   w.Line("SE");
