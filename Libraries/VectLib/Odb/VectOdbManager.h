@@ -143,6 +143,9 @@ class TVectOdbManager : public lumitra::TServiceFrame<TVectOdbManager>, public T
   // A name that is no standard symbol gives an stOutSymbolLayer reference
   // named by it. False for an empty text, "null" and a wrong value count
   // (logged). A value that is no number throws lumitra::EConvertError.
+  // The corner radius of a rounded kind may follow the marker "xr"
+  // (rect20x10xr2, donut_rc40x30x5xr4x34, s_ths40x30x45x4x5xr4x1234), and
+  // the composer writes it there.
   bool OdbSymbolNameToSymbol(const std::string& sSymbolText, TVectSymbol& aSymbol, TValueUnit aNameUnit);
   // The standard name of a symbol whose sizes are in aSymbolUnit, written
   // in mils for aNameUnit inch or mil (millimetres for the metric units).

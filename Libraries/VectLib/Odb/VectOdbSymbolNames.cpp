@@ -93,6 +93,28 @@ std::vector<std::string> SplitValues(std::string_view aRest, const char* aDivide
   return values;
 }
 
+// The place of the corner radius among the values of a rounded kind
+// ("donut_s", "donut_rc", "s_ths", "rc_ths") that carries aCount values;
+// npos for another kind or a count without a radius. "rect" finds its
+// radius by splitting at its markers.
+std::size_t RadiusIndex(TNameKind aKind, std::size_t aCount) {
+  constexpr std::size_t none = std::string::npos;
+  if (aKind == TNameKind::DonutS) return aCount >= 3 && aCount <= 4 ? 2 : none;
+  if (aKind == TNameKind::DonutRC) return aCount >= 4 && aCount <= 5 ? 3 : none;
+  if (aKind == TNameKind::SThs) return aCount >= 6 && aCount <= 7 ? 5 : none;
+  if (aKind == TNameKind::RcThs) return aCount >= 7 && aCount <= 8 ? 6 : none;
+  return none;
+}
+
+// A rounded kind writes its corner radius after the marker "xr", as "rect"
+// does (donut_rc40x30x5xr4x34); split at "x", the marker's "r" stays at the
+// start of the radius value and is taken off there. An "r" before any other
+// value is no marker: it stays, and that value is no number.
+void TakeRadiusMarker(TNameKind aKind, std::vector<std::string>& aValues) {
+  const std::size_t i = RadiusIndex(aKind, aValues.size());
+  if (i < aValues.size() && !aValues[i].empty() && aValues[i][0] == 'r') aValues[i].erase(0, 1);
+}
+
 // Corner digits "1" to "4" anywhere in the value; none given: all four.
 TCorners ReadCorners(const std::vector<std::string>& aValues, std::size_t aIndex) {
   if (aIndex >= aValues.size()) return TCorners{cnUpperRight, cnUpperLeft, cnLowerLeft, cnLowerRight};
@@ -206,6 +228,7 @@ bool TVectOdbManager::OdbSymbolNameToSymbol(const std::string& sSymbolText, TVec
       break;
     default:
       values = SplitValues(rest, "x");
+      TakeRadiusMarker(kind, values);
       break;
   }
   double rotation = 0.0;
@@ -478,16 +501,21 @@ std::string NameCorners(TCorners aCorners) {
   return s;
 }
 
-std::string JoinX(const std::string& aPrefix, std::initializer_list<std::string> aValues,
-                  const char* aCornerMarker = nullptr) {
+std::string JoinX(const std::string& aPrefix, std::initializer_list<std::string> aValues) {
   std::string s = aPrefix;
   std::size_t i = 0;
   for (const std::string& v : aValues) {
-    if (i > 0) s += (aCornerMarker && i == 2) ? aCornerMarker : "x";
+    if (i > 0) s += "x";
     s += v;
     ++i;
   }
   return s;
+}
+
+// The end of a rounded or chamfered kind's name: its marker ("xr" or "xc"),
+// the corner radius and the corners (xr2x13).
+std::string CornerPart(const char* aMarker, const std::string& aRadius, TCorners aCorners) {
+  return aMarker + aRadius + "x" + NameCorners(aCorners);
 }
 
 }  // namespace
@@ -516,7 +544,7 @@ bool TVectOdbManager::SymbolToOdbSymbolName(const TVectSymbol& aSymbol, std::str
     }
     case stRndRect: {
       const lumitra::TSymbRect& r = aSymbol.Rect();
-      sName = JoinX("rect", {L(2.0 * r.rectRadX), L(2.0 * r.rectRadY), L(r.rectCornerRad)}, "xr");
+      sName = JoinX("rect", {L(2.0 * r.rectRadX), L(2.0 * r.rectRadY)}) + "xr" + L(r.rectCornerRad);
       break;
     }
     case stSqrDonut:
@@ -545,9 +573,8 @@ bool TVectOdbManager::SymbolToOdbSymbolName(const TVectSymbol& aSymbol, std::str
     case stOdbRndRect:
     case stOdbChamfRect: {
       const lumitra::TSymbOdbRect& r = aSymbol.OdbRect();
-      sName = JoinX("rect", {L(2.0 * r.odbRectRadX), L(2.0 * r.odbRectRadY), L(r.odbRectCornerRad)},
-                    aSymbol.srSymbTp == stOdbRndRect ? "xr" : "xc") +
-              "x" + NameCorners(r.odbRectCorners);
+      sName = JoinX("rect", {L(2.0 * r.odbRectRadX), L(2.0 * r.odbRectRadY)}) +
+              CornerPart(aSymbol.srSymbTp == stOdbRndRect ? "xr" : "xc", L(r.odbRectCornerRad), r.odbRectCorners);
       break;
     }
     case stOdbOctagon:
@@ -620,8 +647,8 @@ bool TVectOdbManager::SymbolToOdbSymbolName(const TVectSymbol& aSymbol, std::str
       break;
     case stOdbRndSqrDonut: {
       const lumitra::TSymbOdbDonut& d = aSymbol.OdbDonut();
-      sName = JoinX("donut_s", {L(d.odbDonutOutWDia), L(d.odbDonutInnHDia), L(d.odbDonutCornerRad),
-                                NameCorners(d.odbDonutCorners)});
+      sName = JoinX("donut_s", {L(d.odbDonutOutWDia), L(d.odbDonutInnHDia)}) +
+              CornerPart("xr", L(d.odbDonutCornerRad), d.odbDonutCorners);
       break;
     }
     case stOdbRectDonut:
@@ -633,21 +660,21 @@ bool TVectOdbManager::SymbolToOdbSymbolName(const TVectSymbol& aSymbol, std::str
     }
     case stOdbRndRectDonut: {
       const lumitra::TSymbOdbDonut& d = aSymbol.OdbDonut();
-      sName = JoinX("donut_rc", {L(d.odbDonutOutWDia), L(d.odbDonutInnHDia), L(d.odbDonutLineW),
-                                 L(d.odbDonutCornerRad), NameCorners(d.odbDonutCorners)});
+      sName = JoinX("donut_rc", {L(d.odbDonutOutWDia), L(d.odbDonutInnHDia), L(d.odbDonutLineW)}) +
+              CornerPart("xr", L(d.odbDonutCornerRad), d.odbDonutCorners);
       break;
     }
     case stOdbRndSqrThermal:
     case stOdbRndSqrThermalOpen: {
       const lumitra::TSymbOdbThermal& t = aSymbol.OdbThermal();
-      sName = thermal("s_ths", t) + "x" + L(t.odbThmlCornerRad) + "x" + NameCorners(t.odbThmlCorners);
+      sName = thermal("s_ths", t) + CornerPart("xr", L(t.odbThmlCornerRad), t.odbThmlCorners);
       break;
     }
     case stOdbRndRectThermal:
     case stOdbRndRectThermalOpen: {
       const lumitra::TSymbOdbThermal& t = aSymbol.OdbThermal();
-      sName = thermal("rc_ths", t) + "x" + L(t.odbThmlSpokeAirGapLnW) + "x" + L(t.odbThmlCornerRad) + "x" +
-              NameCorners(t.odbThmlCorners);
+      sName = thermal("rc_ths", t) + "x" + L(t.odbThmlSpokeAirGapLnW) +
+              CornerPart("xr", L(t.odbThmlCornerRad), t.odbThmlCorners);
       break;
     }
     case stOdbOvalThermal:

@@ -8,6 +8,7 @@
 
 #include "../../WinLib/tests/TempEnvironment.h"
 #include "Format.h"
+#include "OdbSymbolTestSupport.h"
 #include "StringManager.h"
 #include "VectManager.h"
 #include "VectOdbManager.h"
@@ -158,6 +159,146 @@ TEST_F(OdbSymbolNames, StandardNamesDecodeIntoTheirShapesInInch) {
   EXPECT_TRUE(Log.empty());
 }
 
+// Every rounded kind reads its corner radius after the marker "xr" (as
+// current CAD tools write it) and without it, with and without corners, a
+// unit letter and a trailing turn; "x_" is an empty corner value before the
+// turn.
+TEST_F(OdbSymbolNames, RoundedKindsReadTheirCornerRadiusWithOrWithoutTheMarker) {
+  const auto mils = [](std::initializer_list<double> v) {
+    std::vector<double> out;
+    for (double d : v) out.push_back(d / 1000.0);
+    return out;
+  };
+  const auto ums = [](std::initializer_list<double> v) {
+    std::vector<double> out;
+    for (double d : v) out.push_back(d / 25399.8);  // the model's inch is 25.3998 mm
+    return out;
+  };
+  const TCorners none;
+  struct TCase {
+    const char* Text;
+    TValueUnit Unit;
+    TVectSymbolType Type;
+    double Deg;
+    std::vector<double> Lengths;  // inch
+    double Angle;
+    int Spokes;
+    TCorners Corners;
+  };
+  const std::vector<TCase> cases = {
+      {"donut_s40x20xr3x12", uMil, stOdbRndSqrDonut, 0.0, mils({40, 20, 3}), 0, 0, {cnUpperRight, cnUpperLeft}},
+      {"donut_s40x20xr3", uMil, stOdbRndSqrDonut, 0.0, mils({40, 20, 3}), 0, 0, AllCorners},
+      {"donut_s40x20x3x12", uMil, stOdbRndSqrDonut, 0.0, mils({40, 20, 3}), 0, 0, {cnUpperRight, cnUpperLeft}},
+      {"donut_s40x20x3", uMil, stOdbRndSqrDonut, 0.0, mils({40, 20, 3}), 0, 0, AllCorners},
+      {"donut_s40x20xr3x13_90", uMil, stOdbRndSqrDonut, 270.0, mils({40, 20, 3}), 0, 0, {cnUpperRight, cnLowerLeft}},
+      {"DONUT_S40X20XR3 I", uUM, stOdbRndSqrDonut, 0.0, mils({40, 20, 3}), 0, 0, AllCorners},
+      {"donut_s6000x4000xr500x13 M", uMil, stOdbRndSqrDonut, 0.0, ums({6000, 4000, 500}), 0, 0,
+       {cnUpperRight, cnLowerLeft}},
+      {"donut_rc40x30x5xr4x34", uMil, stOdbRndRectDonut, 0.0, mils({40, 30, 5, 4}), 0, 0, {cnLowerLeft, cnLowerRight}},
+      {"donut_rc40x30x5xr4", uMil, stOdbRndRectDonut, 0.0, mils({40, 30, 5, 4}), 0, 0, AllCorners},
+      {"donut_rc40x30x5x4x34", uMil, stOdbRndRectDonut, 0.0, mils({40, 30, 5, 4}), 0, 0, {cnLowerLeft, cnLowerRight}},
+      {"donut_rc40x30x5x4", uMil, stOdbRndRectDonut, 0.0, mils({40, 30, 5, 4}), 0, 0, AllCorners},
+      {"donut_rc40x30x5xr4_45", uMil, stOdbRndRectDonut, 315.0, mils({40, 30, 5, 4}), 0, 0, AllCorners},
+      {"donut_rc40x30x5xr4x_90", uMil, stOdbRndRectDonut, 270.0, mils({40, 30, 5, 4}), 0, 0, none},
+      {"donut_rc40050.0x20050.0x50.0xr25.0", uUM, stOdbRndRectDonut, 0.0, ums({40050, 20050, 50, 25}), 0, 0,
+       AllCorners},
+      {"donut_rc5100.0x1100.0x100.0xr50.0 M", uMil, stOdbRndRectDonut, 0.0, ums({5100, 1100, 100, 50}), 0, 0,
+       AllCorners},
+      {"s_ths40x30x45x4x5xr4x1234", uMil, stOdbRndSqrThermal, 0.0, mils({40, 30, 5, 4}), 45, 4, AllCorners},
+      {"s_ths40x30x45x4x5xr4", uMil, stOdbRndSqrThermal, 0.0, mils({40, 30, 5, 4}), 45, 4, AllCorners},
+      {"s_ths40x30x45x4x5x4x24", uMil, stOdbRndSqrThermal, 0.0, mils({40, 30, 5, 4}), 45, 4,
+       {cnUpperLeft, cnLowerRight}},
+      {"s_ths40x30x45x4x5x4", uMil, stOdbRndSqrThermal, 0.0, mils({40, 30, 5, 4}), 45, 4, AllCorners},
+      {"s_ths40x30x22.5x2x5xr4x1_30 I", uUM, stOdbRndSqrThermal, 330.0, mils({40, 30, 5, 4}), 22.5, 2,
+       {cnUpperRight}},
+      {"s_ths6000.0x4000.0x45.0x4x600.0xr500.0x1234 M", uMil, stOdbRndSqrThermal, 0.0, ums({6000, 4000, 600, 500}),
+       45, 4, AllCorners},
+      {"rc_ths40x30x45x4x5x3xr4x1234", uMil, stOdbRndRectThermal, 0.0, mils({40, 30, 5, 3, 4}), 45, 4, AllCorners},
+      {"rc_ths40x30x45x4x5x3xr4", uMil, stOdbRndRectThermal, 0.0, mils({40, 30, 5, 3, 4}), 45, 4, AllCorners},
+      {"rc_ths40x30x45x4x5x3x4x23", uMil, stOdbRndRectThermal, 0.0, mils({40, 30, 5, 3, 4}), 45, 4,
+       {cnUpperLeft, cnLowerLeft}},
+      {"rc_ths40x30x45x4x5x3x4", uMil, stOdbRndRectThermal, 0.0, mils({40, 30, 5, 3, 4}), 45, 4, AllCorners},
+      {"rc_ths40x30x45x4x5x3xr4x_180", uMil, stOdbRndRectThermal, 180.0, mils({40, 30, 5, 3, 4}), 45, 4, none},
+      {"rc_ths8000.0x5000.0x0.0x4x600.0x800.0xr400.0 M", uMil, stOdbRndRectThermal, 0.0,
+       ums({8000, 5000, 600, 800, 400}), 0, 4, AllCorners},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Text);
+    TVectSymbol s;
+    ASSERT_TRUE(odb->OdbSymbolNameToSymbol(c.Text, s, c.Unit));
+    ASSERT_EQ(s.srSymbTp, c.Type);
+    EXPECT_NEAR(s.srDeg, c.Deg, Eps);
+    odb_test::ExpectSameSizes(odb_test::NamedSizesOf(s), {c.Lengths, c.Angle, c.Spokes, c.Corners}, Eps);
+  }
+  EXPECT_TRUE(Log.empty());
+}
+
+// Every rounded kind is named with "xr" before its radius, the open-corner
+// thermals as their closed kinds, and the name reads back to the same
+// symbol.
+TEST_F(OdbSymbolNames, RoundedKindsAreNamedWithTheMarkerAndReadBackTheSame) {
+  const auto donut = [](TVectSymbolType aType, double aLineW, TCorners aCorners, double aDeg) {
+    TVectSymbol s;
+    TVectManager::Create_TVectSymbol(s, "", aType, 0);
+    lumitra::TSymbOdbDonut& d = s.OdbDonut();
+    d.odbDonutOutWDia = 0.04;
+    d.odbDonutInnHDia = aType == stOdbRndSqrDonut ? 0.02 : 0.03;
+    d.odbDonutLineW = aLineW;
+    d.odbDonutCornerRad = aType == stOdbRndSqrDonut ? 0.003 : 0.004;
+    d.odbDonutCorners = aCorners;
+    s.srDeg = aDeg;
+    return s;
+  };
+  const auto thermal = [](TVectSymbolType aType, double aAirGap, TCorners aCorners, double aDeg) {
+    TVectSymbol s;
+    TVectManager::Create_TVectSymbol(s, "", aType, 0);
+    lumitra::TSymbOdbThermal& t = s.OdbThermal();
+    t.odbThmlOutDiaW = 0.04;
+    t.odbThmlInnDiaH = 0.03;
+    t.odbThmlSpokeAngle = 45.0f;
+    t.odbThmlSpokeNum = 4;
+    t.odbThmlSpokeGap = 0.005;
+    t.odbThmlSpokeAirGapLnW = aAirGap;
+    t.odbThmlCornerRad = 0.004;
+    t.odbThmlCorners = aCorners;
+    s.srDeg = aDeg;
+    return s;
+  };
+  struct TCase {
+    TVectSymbol Symbol;
+    const char* Name;
+    TVectSymbolType ReadAs;
+  };
+  const std::vector<TCase> cases = {
+      {donut(stOdbRndSqrDonut, 0.0, {cnUpperRight, cnUpperLeft}, 0.0), "donut_s40x20xr3x12", stOdbRndSqrDonut},
+      {donut(stOdbRndSqrDonut, 0.0, AllCorners, 90.0), "donut_s40x20xr3x1234_270", stOdbRndSqrDonut},
+      {donut(stOdbRndRectDonut, 0.005, {cnLowerLeft, cnLowerRight}, 0.0), "donut_rc40x30x5xr4x34", stOdbRndRectDonut},
+      {donut(stOdbRndRectDonut, 0.005, TCorners{}, 90.0), "donut_rc40x30x5xr4x_270", stOdbRndRectDonut},
+      {thermal(stOdbRndSqrThermal, 0.0, AllCorners, 0.0), "s_ths40x30x45x4x5xr4x1234", stOdbRndSqrThermal},
+      {thermal(stOdbRndSqrThermalOpen, 0.0, {cnUpperRight}, 0.0), "s_ths40x30x45x4x5xr4x1", stOdbRndSqrThermal},
+      {thermal(stOdbRndRectThermal, 0.003, AllCorners, 0.0), "rc_ths40x30x45x4x5x3xr4x1234", stOdbRndRectThermal},
+      {thermal(stOdbRndRectThermalOpen, 0.003, {cnLowerLeft}, 30.0), "rc_ths40x30x45x4x5x3xr4x3_330",
+       stOdbRndRectThermal},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::string name;
+    ASSERT_TRUE(TVectOdbManager::SymbolToOdbSymbolName(c.Symbol, name, uInch, uInch));
+    EXPECT_EQ(name, c.Name);
+    TVectSymbol back;
+    ASSERT_TRUE(odb->OdbSymbolNameToSymbol(name, back, uMil));
+    ASSERT_EQ(back.srSymbTp, c.ReadAs);
+    EXPECT_NEAR(back.srDeg, c.Symbol.srDeg, 1e-9);
+    // The model's own equality of symbols, of the kind read and the turn
+    // made exact.
+    TVectSymbol expected = c.Symbol;
+    expected.srSymbTp = c.ReadAs;
+    back.srDeg = expected.srDeg;
+    int32_t id = -1;
+    EXPECT_TRUE(TVectQueryer::Exists_TVectSymbol(TDynVectSymbols{expected}, back, id));
+  }
+}
+
 TEST_F(OdbSymbolNames, TheSymbolIsNamedByTheLowerCasedNameWord) {
   TVectSymbol s;
   ASSERT_TRUE(odb->OdbSymbolNameToSymbol("R10 I", s, uUM));
@@ -202,8 +343,13 @@ TEST_F(OdbSymbolNames, AnOverlongValueListIsRefusedAsAWrongCount) {
   EXPECT_NE(Log[0].find("has wrong value count ( 60 )"), std::string::npos);
 }
 
+// The marker "xr" stands before a rounded kind's corner radius only;
+// before any other value its "r" stays in the value, which is then no
+// number, as with any other letter there.
 TEST_F(OdbSymbolNames, AValueThatIsNoNumberRaisesTheConversionError) {
-  for (const char* text : {"donut_s20x10xr2x12", "r10x5", "r10_"}) {
+  for (const char* text : {"donut_s20xr10x2x12", "donut_rc40x30xr5x4", "donut_rc40x30xr5", "s_ths40x30x45xr4x5x4",
+                           "s_ths40x30x45x4xr5x4", "rc_ths40x30x45x4x5xr3x4", "rc_ths40x30xr45x4x5x3xr4", "r10x5",
+                           "r10_"}) {
     SCOPED_TRACE(text);
     TVectSymbol s;
     EXPECT_THROW(odb->OdbSymbolNameToSymbol(text, s, uMil), lumitra::EConvertError);
@@ -341,7 +487,7 @@ TEST_F(OdbSymbolNames, ComposedNamesUseMilsWithOneDecimal) {
               t.odbThmlCornerRad = 0.003;
               t.odbThmlCorners = TCorners{cnUpperLeft, cnLowerRight};
             }),
-       "rc_ths70x50x45x4x10x8x3x24"},
+       "rc_ths70x50x45x4x10x8xr3x24"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -374,14 +520,14 @@ TEST_F(OdbSymbolNames, TypesWithoutANameAndDanglingReferencesComposeNothing) {
 TEST_F(OdbSymbolNames, ComposedNamesReadBackToTheSameShape) {
   for (const char* text : {"r10", "s20", "rect20x10", "rect20x10xr2x13", "rect20x10xc2x4", "oval30x10", "di30x20",
                            "el30x20", "oct30x30x5", "hex_l30x20x5", "hex_s30x20x5", "donut_r30x10", "donut_s30x10",
-                           "donut_s30x10x2x24", "donut_sr30x10", "donut_rc40x30x5", "donut_rc40x30x5x3x1",
+                           "donut_s30x10xr2x24", "donut_sr30x10", "donut_rc40x30x5", "donut_rc40x30x5xr3x1",
                            "donut_o40x30x5", "bfr20", "bfs20", "tri20x10", "oval_h20x10", "thr70x50x45x4x10",
-                           "ths70x50x45x4x10", "s_ths70x50x45x4x10", "s_ths70x50x45x4x10x5x1", "s_tho70x50x45x4x10",
-                           "sr_ths70x50x45x4x10", "rc_ths70x50x45x4x10x8", "rc_ths70x50x45x4x10x8x3x1234",
+                           "ths70x50x45x4x10", "s_ths70x50x45x4x10", "s_ths70x50x45x4x10xr5x1", "s_tho70x50x45x4x10",
+                           "sr_ths70x50x45x4x10", "rc_ths70x50x45x4x10x8", "rc_ths70x50x45x4x10x8xr3x1234",
                            "rc_tho70x50x45x4x10x8", "o_ths70x50x6x45x4x10", "hole30xpx2x1", "hole30xnx0.5x0",
                            "moire5x10x2x1x40x0", "moire2x4x3x1x20x30", "rect20x10_330", "s20_45", "r10_90",
-                           "oval30x10_300", "rect20x10xr2x13_90", "rect20x10xc2x_180", "donut_s30x10x2x_270",
-                           "thr70x50x45x4x10_315", "rc_ths70x50x45x4x10x8x3x1234_10.5"}) {
+                           "oval30x10_300", "rect20x10xr2x13_90", "rect20x10xc2x_180", "donut_s30x10xr2x_270",
+                           "thr70x50x45x4x10_315", "rc_ths70x50x45x4x10x8xr3x1234_10.5"}) {
     SCOPED_TRACE(text);
     TVectSymbol s;
     ASSERT_TRUE(odb->OdbSymbolNameToSymbol(text, s, uMil));

@@ -487,6 +487,65 @@ TEST_F(OdbWriterTest, WheelDcodesUseStandardNamesAndUnnormalisedAngles) {
   EXPECT_FALSE(fs::exists(Tmp.File("w2")));
 }
 
+// A wheel names its rounded donuts and thermals as a features file does,
+// with "xr" before the radius, and reads them back as the same symbols.
+TEST_F(OdbWriterTest, WheelDcodesOfRoundedKindsAreNamedWithTheMarkerAndReadBack) {
+  TVectSymbol donut = Symbol(stOdbRndRectDonut);
+  donut.OdbDonut().odbDonutOutWDia = 0.04;
+  donut.OdbDonut().odbDonutInnHDia = 0.03;
+  donut.OdbDonut().odbDonutLineW = 0.005;
+  donut.OdbDonut().odbDonutCornerRad = 0.004;
+  donut.OdbDonut().odbDonutCorners = TCorners{cnLowerLeft, cnLowerRight};
+  TVectSymbol square = Symbol(stOdbRndSqrDonut);
+  square.OdbDonut().odbDonutOutWDia = 0.04;
+  square.OdbDonut().odbDonutInnHDia = 0.02;
+  square.OdbDonut().odbDonutCornerRad = 0.003;
+  square.OdbDonut().odbDonutCorners = TCorners{cnUpperRight, cnUpperLeft, cnLowerLeft, cnLowerRight};
+  TVectSymbol thermal = Symbol(stOdbRndRectThermal);
+  lumitra::TSymbOdbThermal& t = thermal.OdbThermal();
+  t.odbThmlOutDiaW = 0.04;
+  t.odbThmlInnDiaH = 0.03;
+  t.odbThmlSpokeAngle = 45.0f;
+  t.odbThmlSpokeNum = 4;
+  t.odbThmlSpokeGap = 0.005;
+  t.odbThmlSpokeAirGapLnW = 0.003;
+  t.odbThmlCornerRad = 0.004;
+  t.odbThmlCorners = TCorners{cnUpperRight};
+  TVectSymbol sqThermal = thermal;
+  sqThermal.srSymbTp = stOdbRndSqrThermal;
+  sqThermal.OdbThermal().odbThmlSpokeAirGapLnW = 0.0;
+  const std::vector<std::pair<TVectSymbol, const char*>> symbols = {
+      {donut, "donut_rc40x30x5xr4x34"},
+      {square, "donut_s40x20xr3x1234"},
+      {thermal, "rc_ths40x30x45x4x5x3xr4x1"},
+      {sqThermal, "s_ths40x30x45x4x5xr4x1"},
+  };
+  TOdbCamWheel wheel;
+  wheel.cwWheelName = "w1";
+  std::string expected =
+      "#\n#                      Genesis Dcodes Wheel\n#                    ========================\n#\n\n";
+  for (std::size_t i = 0; i < symbols.size(); ++i) {
+    TOdbCamDcode d;
+    d.cdDCode = 10 + static_cast<int32_t>(i);
+    d.cdSymbol = symbols[i].first;
+    wheel.cwDCodes.push_back(d);
+    expected += lumitra::Format("dcode%d %-32s 0 no_mirror\n", d.cdDCode, symbols[i].second);
+  }
+  fs::create_directories(Tmp.File("w1"));
+  odb->WriteOdbWheelDcodes(Tmp.File("w1"), wheel);
+  EXPECT_EQ(ReadText(Tmp.File("w1/dcodes")), expected);
+
+  TDynOdbCamDCodes back;
+  ASSERT_TRUE(odb->ReadOdbWheelDcodes(Tmp.File("w1/dcodes"), back));
+  ASSERT_EQ(back.size(), symbols.size());
+  for (std::size_t i = 0; i < symbols.size(); ++i) {
+    SCOPED_TRACE(symbols[i].second);
+    EXPECT_EQ(back[i].cdDCode, 10 + static_cast<int32_t>(i));
+    int32_t id = -1;
+    EXPECT_TRUE(TVectQueryer::Exists_TVectSymbol(TDynVectSymbols{symbols[i].first}, back[i].cdSymbol, id));
+  }
+}
+
 TEST_F(OdbWriterTest, UserAttributeDefinitionsHaveTheirTypeLines) {
   TUserAttribute f;
   f.uaUsrAttrType = utFloat;
