@@ -198,6 +198,12 @@ bool GerberCentredAtOrigin(const TVectSymbol& aSymb) { return CentredAtOrigin(aS
 
 bool GerberSameAngle(double a, double b) { return SameAngle(a, b); }
 
+// The mirror flag is written 1 or 0: an aperture name may hold letters,
+// digits, '_', '.' and '$' only, so the flag's stored -1 cannot be used.
+std::string GerberVariantName(const std::string& aMacro, const TStepRepeat& aVariant) {
+  return Format("%s_M%dA%d", aMacro.c_str(), aVariant.srMirrorX ? 1 : 0, RoundToInt32(aVariant.srCcwRotDeg * 100.0));
+}
+
 std::string GerberAngleText(double aDeg) {
   std::string t = Format("%.6f", aDeg);
   while (!t.empty() && t.back() == '0') t.pop_back();
@@ -500,11 +506,8 @@ std::string TGerberJobWriter::MacroName(std::size_t aEntry) {
   return Format("%s%s_%d_", "", "M", static_cast<int>(aEntry));
 }
 
-// The mirror flag is written 1 or 0: an aperture name may hold letters,
-// digits, '_', '.' and '$' only, so the flag's stored -1 cannot be used.
 std::string TGerberJobWriter::VariantName(std::size_t aEntry, const TStepRepeat& aVariant) {
-  return Format("%s_M%dA%d", MacroName(aEntry).c_str(), aVariant.srMirrorX ? 1 : 0,
-                RoundToInt32(aVariant.srCcwRotDeg * 100.0));
+  return GerberVariantName(MacroName(aEntry), aVariant);
 }
 
 bool TGerberJobWriter::MacroEntryWritten(const TDCodeTableEntry& aEntry) const {

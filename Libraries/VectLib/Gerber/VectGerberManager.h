@@ -192,14 +192,16 @@ class TVectGerberManager : public lumitra::TServiceFrame<TVectGerberManager>, pu
   // (VectGerberSingleLayerWriter.cpp)
 
   // Writes aVectLayer on its own as an RS-274X file fn: apertures numbered
-  // straight from the symbol table from D10, aperture macros of its own,
-  // every block and boolean layer named. Lines and arcs are drawn with a
-  // circle aperture of their symbol's stroke width (a "%ADD" of its own
-  // where the symbol's aperture cannot draw). False, with no file created,
-  // for a layer without objects; false also when the file cannot be created
-  // or written whole (an incomplete file is removed). The symbols' Dummy
-  // values end as -1, outline caches built for regions are dropped again,
-  // and a vtNewCreated layer gets fn as its file name.
+  // straight from the symbol table from D10, aperture macros of its own
+  // (after all of them, one variant of a user symbol's macro per turn and
+  // mirror it is flashed with), every block and boolean layer named. Lines
+  // and arcs are drawn with a circle aperture of their symbol's stroke
+  // width (a "%ADD" of its own where the symbol's aperture cannot draw).
+  // False, with no file created, for a layer without objects; false also
+  // when the file cannot be created or written whole (an incomplete file is
+  // removed). The symbols' Dummy values end as -1, outline caches built for
+  // regions are dropped again, and a vtNewCreated layer gets fn as its file
+  // name.
   bool SaveGerber274X_TVectLayer(const std::string& fn, TVectLayer& aVectLayer);
 
   // The aperture table. A null table makes each of them do nothing.

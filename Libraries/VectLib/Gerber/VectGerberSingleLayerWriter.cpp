@@ -25,6 +25,10 @@
 //   - a turned rectangle or oval, which a standard aperture cannot turn, is
 //     written as a region; primitives away from the macro origin are never
 //     turned about it;
+//   - a user symbol flashed turned or mirrored (by its object, its block or
+//     both) is flashed with a variant of its macro for that turn and mirror,
+//     defined after every other aperture, so that it is drawn as the symbol
+//     itself rather than the box its outline cache holds;
 //   - a flash of a stroke of no width, of a block holding one, or scaled,
 //     which no aperture carries, is written as its members
 //     (VectGerberPlainFlash.h).
@@ -209,6 +213,26 @@ TGerberPlacer FlashPlacer(const TVectObject& aObj, const TStepRepeat* pPlacement
   return placer;
 }
 
+// The turn and mirror of a flash's placement (FlashPlacer's), about the
+// origin: the placement a macro variant of its symbol is written with.
+TStepRepeat FlashTurn(const TVectObject& aObj, const TStepRepeat* pPlacement) {
+  const TGerberPlacer placer = FlashPlacer(aObj, pPlacement);
+  const TStepRepeat& placed = placer.Placement();
+  TStepRepeat turn = IdentityStepRepeat;
+  turn.srCcwRotDeg = placed.srCcwRotDeg;
+  TM2dManager::RegularDegree_Double(turn.srCcwRotDeg);
+  turn.srMirrorX = placed.srMirrorX;
+  return turn;
+}
+
+bool IsUnturned(const TStepRepeat& aTurn) {
+  return lumitra::GerberSameAngle(aTurn.srCcwRotDeg, 0.0) && !aTurn.srMirrorX;
+}
+
+bool SameTurn(const TStepRepeat& a, const TStepRepeat& b) {
+  return lumitra::GerberSameAngle(a.srCcwRotDeg, b.srCcwRotDeg) && a.srMirrorX == b.srMirrorX;
+}
+
 class TSingleLayerWriter {
  public:
   TSingleLayerWriter(TVectGerberManager& aGerber, TVectLayer& aLayer, TValueUnit aOutputUnit, TTextSink& aOut)
@@ -261,10 +285,26 @@ class TSingleLayerWriter {
   // hole member's rings are clear (relative to aHole, the group's own).
   void MemberRings(TVectSymbol& aGroup, bool aHole, std::vector<TRing>& aRings);
 
+  // --- user symbols flashed turned or mirrored
+  // The macro variants of the user symbols: one "%AM" and "%ADD" per turn
+  // and mirror a flash of the layer places a user symbol's macro with,
+  // numbered after every other aperture.
+  void WriteUserSymbolVariants();
+  // The aperture that flashes a user symbol's object as its placement turns
+  // and mirrors it: the symbol's macro when unturned, else its variant.
+  // NoAperture for other symbols, a user symbol without a macro and a
+  // placement without a variant.
+  int32_t PlacedUserSymbolDCode(const TVectObject& aObj, std::size_t aId, const TStepRepeat* pPlacement) const;
+
   // --- body
   void WriteBlock(const TLayerBlock& aBlock, std::size_t aIndex, const TStepRepeat* pPlacement);
   void WriteObject(TVectObject& aObj, const TStepRepeat* pPlacement);
-  void WriteShape(TVectObject& aObj, TVectSymbol& aSymb, int32_t aDCode, const TStepRepeat* pPlacement);
+  // aPlacedDCode: an aperture that draws the symbol as the object and block
+  // place it (PlacedUserSymbolDCode), flashed at the placed centre; else
+  // the symbol's own aperture aDCode is flashed when the object is not
+  // turned, and the shape is written as regions otherwise.
+  void WriteShape(TVectObject& aObj, TVectSymbol& aSymb, int32_t aDCode, int32_t aPlacedDCode,
+                  const TStepRepeat* pPlacement);
   // A flash written as its members (VectGerberPlainFlash.h).
   void WritePlainFlash(const TVectObject& aObj, TVectSymbol& aSymb, const TStepRepeat* pPlacement);
   // A move to the first point and draws through the others.
@@ -305,6 +345,13 @@ class TSingleLayerWriter {
   // The aperture of no size the strokes of no width of flashes written as
   // their members are drawn with; none while no such flash draws one.
   int32_t FHairlineDCode = NoAperture;
+  // Per symbol: the turns and mirrors a user symbol is flashed with, each
+  // with its variant's aperture.
+  struct TVariant {
+    TStepRepeat Turn;
+    int32_t DCode = NoAperture;
+  };
+  std::vector<std::vector<TVariant>> FVariants;
 
   int32_t FCurrentAperture = NoAperture;
   bool FLayerClear = false;     // the boolean layer's polarity
@@ -497,6 +544,73 @@ void TSingleLayerWriter::WriteApertures(bool aMacros) {
     TM2dUnitSwitcher::UnitSwitchFromA2B(ThinnestStrokeInch, uInch, FDataUnit, thinnest);
     FOut.Line(Format("%%ADD%dC,%s*%%", FNextDCode++, S(thinnest).c_str()));
   }
+  WriteUserSymbolVariants();
+}
+
+// ---------------------------------------------------------------- user symbols flashed turned or mirrored
+
+void TSingleLayerWriter::WriteUserSymbolVariants() {
+  TDynVectSymbols& symbols = FLayer.LyrVectSymbols;
+  FVariants.assign(symbols.size(), {});
+  // The turns the body flashes with: a block's placements differ from each
+  // other in turn and mirror, their copies only in shift.
+  auto collect = [&](const TLayerBlock& aBlock, const TStepRepeat* pPlacement) {
+    for (const TBooleanLayer& bl : aBlock.lbBooleanLayers)
+      for (const TVectObject& obj : bl.BLyrObjects) {
+        if (obj.ObjType != otShape || obj.objStates.Contains(ssDel)) continue;
+        if (obj.objVectSymbId < 0 || static_cast<std::size_t>(obj.objVectSymbId) >= symbols.size()) continue;
+        const auto id = static_cast<std::size_t>(obj.objVectSymbId);
+        const TVectSymbol& s = symbols[id];
+        if (s.srSymbTp != stOutSymbolLayer || s.Dummy < FirstDCode || WrittenAsMembers(obj, s)) continue;
+        const TStepRepeat turn = FlashTurn(obj, pPlacement);
+        if (IsUnturned(turn)) continue;
+        std::vector<TVariant>& variants = FVariants[id];
+        if (std::none_of(variants.begin(), variants.end(), [&](const TVariant& v) { return SameTurn(v.Turn, turn); }))
+          variants.push_back(TVariant{turn, NoAperture});
+      }
+  };
+  for (const TLayerBlock& block : FLayer.LyrBlocks) {
+    if (block.lbStepRepeats.empty()) collect(block, nullptr);
+    for (const TStepRepeat& r : block.lbStepRepeats) collect(block, &r);
+  }
+
+  for (std::size_t i = 0; i < symbols.size(); ++i) {
+    std::vector<std::string> names;
+    for (TVariant& v : FVariants[i]) {
+      // The symbol as its macro draws it, then turned about the macro's
+      // origin and mirrored in X.
+      std::string body;
+      TTextSink bodyOut(&body);
+      lumitra::TGerberMacroPrimitives walk(FGerber, *FShapeDecoder, FDataUnit, FOutputUnit, bodyOut,
+                                           lumitra::TGerberMacroStyle::SingleLayer());
+      walk.SetPlacement(&v.Turn);
+      walk.Write(symbols[i], 1);
+      // Its flashes keep the outline when the variant draws nothing.
+      if (body.empty()) continue;
+      // Turns closer than the name's hundredth of a degree get a number.
+      std::string name = lumitra::GerberVariantName(MacroName(symbols[i], i), v.Turn);
+      if (std::find(names.begin(), names.end(), name) != names.end())
+        name += Format("_%d", static_cast<int>(names.size()));
+      names.push_back(name);
+      v.DCode = FNextDCode++;
+      FOut.Line(Format("%%AM%s*", name.c_str()));
+      body.resize(body.size() - 2);
+      FOut.Line(body + "%");
+      FOut.Line(Format("%%ADD%d%s*%%", v.DCode, name.c_str()));
+    }
+  }
+}
+
+int32_t TSingleLayerWriter::PlacedUserSymbolDCode(const TVectObject& aObj, std::size_t aId,
+                                                  const TStepRepeat* pPlacement) const {
+  if (aId >= FVariants.size()) return NoAperture;
+  const TVectSymbol& s = FLayer.LyrVectSymbols[aId];
+  if (s.srSymbTp != stOutSymbolLayer || s.Dummy < FirstDCode) return NoAperture;
+  const TStepRepeat turn = FlashTurn(aObj, pPlacement);
+  if (IsUnturned(turn)) return s.Dummy;
+  for (const TVariant& v : FVariants[aId])
+    if (SameTurn(v.Turn, turn)) return v.DCode;
+  return NoAperture;
 }
 
 // ---------------------------------------------------------------- the body
@@ -598,15 +712,17 @@ void TSingleLayerWriter::WriteObject(TVectObject& aObj, const TStepRepeat* pPlac
                placer.Mirrored());
       return;
     }
-    case otShape:
+    case otShape: {
       if (WrittenAsMembers(aObj, symb)) {
         WritePlainFlash(aObj, symb, pPlacement);
         return;
       }
       if (id < FDrawsNothing.size() && FDrawsNothing[id]) return;
-      Select(symb.Dummy);
-      WriteShape(aObj, symb, symb.Dummy, pPlacement);
+      const int32_t placed = PlacedUserSymbolDCode(aObj, id, pPlacement);
+      Select(placed >= FirstDCode ? placed : symb.Dummy);
+      WriteShape(aObj, symb, symb.Dummy, placed, pPlacement);
       return;
+    }
   }
 }
 
@@ -654,7 +770,7 @@ void TSingleLayerWriter::WritePlainFlash(const TVectObject& aObj, TVectSymbol& a
   }
 }
 
-void TSingleLayerWriter::WriteShape(TVectObject& aObj, TVectSymbol& aSymb, int32_t aDCode,
+void TSingleLayerWriter::WriteShape(TVectObject& aObj, TVectSymbol& aSymb, int32_t aDCode, int32_t aPlacedDCode,
                                     const TStepRepeat* pPlacement) {
   // Symbol points are relative to the centre.
   const TGerberPlacer shapePlacer = FlashPlacer(aObj, pPlacement);
@@ -693,7 +809,8 @@ void TSingleLayerWriter::WriteShape(TVectObject& aObj, TVectSymbol& aSymb, int32
     default:
       break;
   }
-  if (aDCode >= FirstDCode && Q::IsEqual_TStepRepeat(aObj.objStepRepeat, IdentityStepRepeat)) {
+  if (aPlacedDCode >= FirstDCode ||
+      (aDCode >= FirstDCode && Q::IsEqual_TStepRepeat(aObj.objStepRepeat, IdentityStepRepeat))) {
     TGerberPlacer placer;
     placer.Set(pPlacement);
     const TFPoint p = placer.Place(at);

@@ -69,6 +69,10 @@ bool GerberStandardForm(const TVectSymbol& aSymb, bool aTransparent, TGbrDcodeTy
 // An angle in degrees as a statement's number: up to 6 decimals, no
 // trailing zeros.
 std::string GerberAngleText(double aDeg);
+// The name of the variant of macro aMacro turned and mirrored by aVariant:
+// the macro's name, the mirror flag (1 or 0) and the rotation in hundredths
+// of a degree.
+std::string GerberVariantName(const std::string& aMacro, const TStepRepeat& aVariant);
 
 // Text inside a comment or a name parameter ends at '*' and '%', and a line
 // break would split the statement: such characters become '_' so that a
