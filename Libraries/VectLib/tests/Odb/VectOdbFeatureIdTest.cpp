@@ -20,6 +20,7 @@
 #include "../../WinLib/tests/TempEnvironment.h"
 #include "Bitmap.h"
 #include "Format.h"
+#include "OdbJobTestSupport.h"
 #include "ReaderTestSupport.h"
 #include "StringManager.h"
 #include "VectGerberManager.h"
@@ -115,15 +116,8 @@ std::vector<std::string> AttributeTexts(const TVectLayer& aLayer) {
   return out;
 }
 
-class OdbFeatureIdTest : public ::testing::Test {
+class OdbFeatureIdTest : public odb_test::TOdbJobTest {
  protected:
-  void SetUp() override {
-    fs::create_directories(Tmp.File("unzip"));
-    odb->SetUnZipFullFolder(Tmp.File("unzip"));
-    odb->FOnOutputLogInfo = [this](const std::string& s) { Log.push_back(s); };
-  }
-  void TearDown() override { odb->FOnOutputLogInfo = nullptr; }
-
   // A copy of the fixture job whose layer features are aFeatures.
   std::string JobWithFeatures(const std::string& aName, const std::string& aFeatures) {
     const std::string job = Tmp.File(aName);
@@ -133,21 +127,13 @@ class OdbFeatureIdTest : public ::testing::Test {
   }
   // Reads the job's matrix and its one layer into aCam.
   void LoadLayer(const std::string& aJob, TVectCam& aCam) {
-    ASSERT_TRUE(odb->LoadOdbData(aJob, aCam, TOdbSubFolders{of_matrix}, true, nullptr, nullptr));
-    ASSERT_EQ(aCam.CamSteps.size(), 1u);
-    ASSERT_EQ(aCam.CamSteps[0].StepLayers.size(), 1u);
-    ASSERT_TRUE(odb->LoadOdbLayer(aCam, 0, 0));
+    LoadJob(aJob, aCam);
+    ASSERT_EQ(aCam.CamSteps.at(0).StepLayers.size(), 1u);
   }
   bool LoggedLineOf(const std::string& aRecord) const {
     return std::any_of(Log.begin(), Log.end(),
                        [&](const std::string& l) { return l.find(", " + aRecord) != std::string::npos; });
   }
-
-  lumitra::testing::TTempEnvironment Env;
-  TUserInteractionScope Ui;
-  TTempDir Tmp;
-  lumitra::TServiceRef<TVectOdbManager> odb;
-  std::vector<std::string> Log;
 };
 
 // ---------------------------------------------------------------- the fixture job

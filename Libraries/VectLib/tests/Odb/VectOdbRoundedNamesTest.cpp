@@ -20,6 +20,7 @@
 #include "../../WinLib/tests/TempEnvironment.h"
 #include "Bitmap.h"
 #include "Format.h"
+#include "OdbJobTestSupport.h"
 #include "OdbSymbolTestSupport.h"
 #include "ReaderTestSupport.h"
 #include "VectGerberManager.h"
@@ -107,23 +108,12 @@ const std::vector<TPad>& ExpectedFab() {
   return pads;
 }
 
-class OdbRoundedNamesTest : public ::testing::Test {
+class OdbRoundedNamesTest : public odb_test::TOdbJobTest {
  protected:
-  void SetUp() override {
-    fs::create_directories(Tmp.File("unzip"));
-    odb->SetUnZipFullFolder(Tmp.File("unzip"));
-    odb->FOnOutputLogInfo = [this](const std::string& s) { Log.push_back(s); };
-  }
-  void TearDown() override { odb->FOnOutputLogInfo = nullptr; }
-
-  // Reads the job and the features of every layer of its one step.
+  // The job with every folder and the features of every layer.
   TVectCam Load(const std::string& aJob) {
     TVectCam cam;
-    EXPECT_TRUE(odb->LoadOdbData(aJob, cam, AllOdbSubFolders, true, nullptr, nullptr));
-    EXPECT_EQ(cam.CamSteps.size(), 1u);
-    if (cam.CamSteps.size() != 1) return cam;
-    for (int32_t l = 0; l < static_cast<int32_t>(cam.CamSteps[0].StepLayers.size()); ++l)
-      EXPECT_TRUE(odb->LoadOdbLayer(cam, 0, l)) << cam.CamSteps[0].StepLayers[static_cast<std::size_t>(l)].LyrName;
+    LoadJob(aJob, cam, AllOdbSubFolders);
     return cam;
   }
   // The index of the layer of that name in step 0; fails the test when
@@ -135,15 +125,6 @@ class OdbRoundedNamesTest : public ::testing::Test {
     ADD_FAILURE() << "no layer " << aName;
     return -1;
   }
-  bool Refused() const {
-    return std::any_of(Log.begin(), Log.end(), [](const std::string& l) { return l.find("ln:") != std::string::npos; });
-  }
-
-  lumitra::testing::TTempEnvironment Env;
-  TUserInteractionScope Ui;
-  TTempDir Tmp;
-  lumitra::TServiceRef<TVectOdbManager> odb;
-  std::vector<std::string> Log;
 };
 
 // ---------------------------------------------------------------- the fixture read

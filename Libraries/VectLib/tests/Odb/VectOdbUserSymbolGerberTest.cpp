@@ -19,6 +19,7 @@
 #include "Format.h"
 #include "M2dManager.h"
 #include "M2dStepRepeater.h"
+#include "OdbJobTestSupport.h"
 #include "ReaderTestSupport.h"
 #include "VectGerberManager.h"
 #include "VectOdbManager.h"
@@ -59,25 +60,14 @@ const TPad Pads[] = {{"0", 0.0, false},       {"1", 90.0, false},    {"2", 180.0
 
 std::string Pt(const TFPoint& p) { return lumitra::Format("(%.4f %.4f)", p.X, p.Y); }
 
-class OdbUserSymbolGerberTest : public ::testing::Test {
+class OdbUserSymbolGerberTest : public odb_test::TOdbJobTest {
  protected:
-  void SetUp() override {
-    fs::create_directories(Tmp.File("unzip"));
-    odb->SetUnZipFullFolder(Tmp.File("unzip"));
-  }
-
   // Reads the job's matrix and its one layer (with the user symbol) into aCam.
   void LoadLayer(TVectCam& aCam) {
-    ASSERT_TRUE(odb->LoadOdbData(FixtureJob, aCam, TOdbSubFolders{of_matrix}, true, nullptr, nullptr));
-    ASSERT_EQ(aCam.CamSteps.size(), 1u);
-    ASSERT_EQ(aCam.CamSteps[0].StepLayers.size(), 1u);
-    ASSERT_TRUE(odb->LoadOdbLayer(aCam, 0, 0));
+    LoadJob(FixtureJob, aCam);
+    ASSERT_EQ(aCam.CamSteps.at(0).StepLayers.size(), 1u);
   }
 
-  lumitra::testing::TTempEnvironment Env;
-  reader_test::TUserInteractionScope Ui;
-  reader_test::TTempDir Tmp;
-  lumitra::TServiceRef<TVectOdbManager> odb;
   lumitra::TServiceRef<TVectGerberManager> gerber;
 };
 

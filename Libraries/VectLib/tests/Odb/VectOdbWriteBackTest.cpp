@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "../../WinLib/tests/TempEnvironment.h"
 #include "Format.h"
 #include "M2dManager.h"
 #include "M2dQueryer.h"
+#include "OdbJobTestSupport.h"
 #include "ReaderTestSupport.h"
 #include "VectOdbManager.h"
 #include "VectOdbReaderSupport.h"
@@ -24,8 +24,6 @@
 namespace {
 
 using reader_test::Objects;
-using reader_test::TTempDir;
-using reader_test::TUserInteractionScope;
 using Q = TM2dQueryer;
 
 const std::string OdbData = std::string(LUMITRA_TEST_DATA) + "/odb/";
@@ -45,39 +43,22 @@ std::vector<std::string> LinesStartingWith(const std::string& fn, const std::str
   return out;
 }
 
-class OdbWriteBackTest : public ::testing::Test {
+class OdbWriteBackTest : public odb_test::TOdbJobTest {
  protected:
-  void SetUp() override {
-    std::filesystem::create_directories(Tmp.File("unzip"));
-    odb->SetUnZipFullFolder(Tmp.File("unzip"));
-  }
-
-  // Reads the job's matrix, profiles and every layer of its one step.
-  void Load(const std::string& aJob, TVectCam& aCam) {
-    ASSERT_TRUE(odb->LoadOdbData(aJob, aCam, TOdbSubFolders{of_matrix}, true, nullptr, nullptr));
-    ASSERT_EQ(aCam.CamSteps.size(), 1u);
-    for (std::size_t l = 0; l < aCam.CamSteps[0].StepLayers.size(); ++l)
-      ASSERT_TRUE(odb->LoadOdbLayer(aCam, 0, static_cast<int32_t>(l)));
-  }
   // Writes the job into a folder of its own and reads it back.
   std::string WriteBack(TVectCam& aCam, TVectCam& aBack) {
     const std::string job = Tmp.File("written");
     EXPECT_TRUE(odb->SaveOdbData(job, aCam, true, nullptr, nullptr));
-    Load(job, aBack);
+    LoadJob(job, aBack);
     return job;
   }
-
-  lumitra::testing::TTempEnvironment Env;
-  TUserInteractionScope Ui;
-  TTempDir Tmp;
-  lumitra::TServiceRef<TVectOdbManager> odb;
 };
 
 // ---------------------------------------------------------------- arcs whose ends nearly meet
 
 TEST_F(OdbWriteBackTest, ArcsWhoseEndsNearlyMeetStayTheArcsTheyWere) {
   TVectCam cam, back;
-  Load(OdbData + "near_zero_arcs", cam);
+  LoadJob(OdbData + "near_zero_arcs", cam);
   const std::string job = WriteBack(cam, back);
 
   const std::vector<const TVectObject*> read = Objects(cam.CamSteps[0].StepLayers[0]);
@@ -179,7 +160,7 @@ TEST_F(OdbWriteBackTest, ContourArcsWhoseEndsNearlyMeetKeepTheirStart) {
 
 TEST_F(OdbWriteBackTest, ProfileKeepsItsHolesFromReadToWrite) {
   TVectCam cam, back;
-  Load(OdbData + "profile_with_holes", cam);
+  LoadJob(OdbData + "profile_with_holes", cam);
   const TVectStep& step = cam.CamSteps[0];
   // OB/OS x4 of the outline: items of three and two points; the square
   // hole likewise; the round hole: its first point and two arcs.
