@@ -161,7 +161,8 @@ class TVectOdbManager : public lumitra::TServiceFrame<TVectOdbManager>, public T
   void ReadOdbMatrixFile(const std::string& fn, TDynStepInfos& aSteps, TDynLayerInfos& aLayers);
   // A "stephdr" file: the datum and the step-and-repeat placements.
   void ReadOdbStepHeader(const std::string& fn, TVectStep& aStep);
-  // A "profile" file, appended to the step's profile.
+  // A "profile" file, appended to the step's profile; each contour (OB)
+  // is recorded in StepProfileContours with whether it is a hole.
   void ReadOdbProfile(const std::string& fn, TVectStep& aStep);
   // An "attrlist" file replaces the array; true when it holds an attribute.
   bool ReadOdbAttrList(const std::string& fn, TDynOdbCamAttributes& aAttrs);
