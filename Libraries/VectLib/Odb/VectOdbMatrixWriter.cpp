@@ -55,7 +55,8 @@ void WriteOdbLineCurveContour(TOdbTextWriter& w, const TLineCurve* aFirst, const
         const TLcArc& a = lc->Arc();
         if (records.empty() || !TM2dQueryer::IsEqual_TFPoint(a.lArcSXY, last)) point(a.lArcSXY);
         TRecord arc{aPlace(a.lArcEXY), aPlace(a.lArcCXY), true, (a.lArcOrient == oCW) != aMirrors, 4};
-        const TOdbArcForm form = OdbArcForm(aPlace(a.lArcSXY), arc.At, arc.Centre, arc.CW);
+        // The arc starts from the point written last.
+        const TOdbArcForm form = OdbArcForm(records.back().At, arc.At, arc.Centre, arc.CW);
         arc.Arc = !form.AsLine;
         arc.Decimals = form.Decimals;
         records.back().Decimals = std::max(records.back().Decimals, form.Decimals);

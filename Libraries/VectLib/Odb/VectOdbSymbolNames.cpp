@@ -93,28 +93,6 @@ std::vector<std::string> SplitValues(std::string_view aRest, const char* aDivide
   return values;
 }
 
-// The place of the corner radius among the values of a rounded kind
-// ("donut_s", "donut_rc", "s_ths", "rc_ths") that carries aCount values;
-// npos for another kind or a count without a radius. "rect" finds its
-// radius by splitting at its markers.
-std::size_t RadiusIndex(TNameKind aKind, std::size_t aCount) {
-  constexpr std::size_t none = std::string::npos;
-  if (aKind == TNameKind::DonutS) return aCount >= 3 && aCount <= 4 ? 2 : none;
-  if (aKind == TNameKind::DonutRC) return aCount >= 4 && aCount <= 5 ? 3 : none;
-  if (aKind == TNameKind::SThs) return aCount >= 6 && aCount <= 7 ? 5 : none;
-  if (aKind == TNameKind::RcThs) return aCount >= 7 && aCount <= 8 ? 6 : none;
-  return none;
-}
-
-// A rounded kind writes its corner radius after the marker "xr", as "rect"
-// does (donut_rc40x30x5xr4x34); split at "x", the marker's "r" stays at the
-// start of the radius value and is taken off there. An "r" before any other
-// value is no marker: it stays, and that value is no number.
-void TakeRadiusMarker(TNameKind aKind, std::vector<std::string>& aValues) {
-  const std::size_t i = RadiusIndex(aKind, aValues.size());
-  if (i < aValues.size() && !aValues[i].empty() && aValues[i][0] == 'r') aValues[i].erase(0, 1);
-}
-
 // Corner digits "1" to "4" anywhere in the value; none given: all four.
 TCorners ReadCorners(const std::vector<std::string>& aValues, std::size_t aIndex) {
   if (aIndex >= aValues.size()) return TCorners{cnUpperRight, cnUpperLeft, cnLowerLeft, cnLowerRight};
@@ -228,7 +206,6 @@ bool TVectOdbManager::OdbSymbolNameToSymbol(const std::string& sSymbolText, TVec
       break;
     default:
       values = SplitValues(rest, "x");
-      TakeRadiusMarker(kind, values);
       break;
   }
   double rotation = 0.0;
@@ -253,6 +230,15 @@ bool TVectOdbManager::OdbSymbolNameToSymbol(const std::string& sSymbolText, TVec
   const TValueUnit actUnit = FActDataUnit;
   const std::function<double(std::size_t)> len = [&](std::size_t i) {
     return OdbConvertLength(OdbToFloat(values[i]), nameUnit, actUnit);
+  };
+  // A rounded kind's corner radius may follow the marker "xr"
+  // (donut_rc40x30x5xr4x34); split at "x", the marker's "r" leads the
+  // radius value. An "r" before any other value is no marker: that value is
+  // no number.
+  const auto radius = [&](std::size_t i) {
+    std::string_view v = values[i];
+    if (!v.empty() && v.front() == 'r') v.remove_prefix(1);
+    return OdbConvertLength(OdbToFloat(v), nameUnit, actUnit);
   };
   const std::size_t n = values.size();
   auto create = [&](TVectSymbolType aType) { TVectManager::Create_TVectSymbol(aSymbol, name, aType, 0); };
@@ -284,7 +270,7 @@ bool TVectOdbManager::OdbSymbolNameToSymbol(const std::string& sSymbolText, TVec
         lumitra::TSymbOdbRect& r = aSymbol.OdbRect();
         r.odbRectRadX = len(0) / 2.0;
         r.odbRectRadY = len(1) / 2.0;
-        r.odbRectCornerRad = len(2);
+        r.odbRectCornerRad = radius(2);
         r.odbRectCorners = ReadCorners(values, 3);
       }
       break;
@@ -324,7 +310,7 @@ bool TVectOdbManager::OdbSymbolNameToSymbol(const std::string& sSymbolText, TVec
         lumitra::TSymbOdbDonut& d = aSymbol.OdbDonut();
         d.odbDonutOutWDia = len(0);
         d.odbDonutInnHDia = len(1);
-        d.odbDonutCornerRad = len(2);
+        d.odbDonutCornerRad = radius(2);
         d.odbDonutCorners = ReadCorners(values, 3);
       }
       break;
@@ -342,7 +328,7 @@ bool TVectOdbManager::OdbSymbolNameToSymbol(const std::string& sSymbolText, TVec
       d.odbDonutInnHDia = len(1);
       d.odbDonutLineW = len(2);
       if (rounded) {
-        d.odbDonutCornerRad = len(3);
+        d.odbDonutCornerRad = radius(3);
         d.odbDonutCorners = ReadCorners(values, 4);
       }
       break;
@@ -376,7 +362,7 @@ bool TVectOdbManager::OdbSymbolNameToSymbol(const std::string& sSymbolText, TVec
       lumitra::TSymbOdbThermal& t = aSymbol.OdbThermal();
       FillThermalStart(t, values, len);
       if (type == stOdbRndSqrThermal) {
-        t.odbThmlCornerRad = len(5);
+        t.odbThmlCornerRad = radius(5);
         t.odbThmlCorners = ReadCorners(values, 6);
       }
       break;
@@ -389,7 +375,7 @@ bool TVectOdbManager::OdbSymbolNameToSymbol(const std::string& sSymbolText, TVec
       FillThermalStart(t, values, len);
       t.odbThmlSpokeAirGapLnW = len(5);
       if (rounded) {
-        t.odbThmlCornerRad = len(6);
+        t.odbThmlCornerRad = radius(6);
         t.odbThmlCorners = ReadCorners(values, 7);
       }
       break;
