@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "../../WinLib/tests/TempEnvironment.h"
 #include "Bitmap.h"
 #include "Format.h"
 #include "OdbJobTestSupport.h"
@@ -33,8 +32,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using reader_test::Objects;
-using reader_test::TTempDir;
-using reader_test::TUserInteractionScope;
 
 constexpr double Eps = 1e-9;
 const std::string FixtureJob = std::string(LUMITRA_TEST_DATA) + "/odb/surfaces_with_feature_ids";
@@ -234,12 +231,8 @@ TEST_F(OdbFeatureIdTest, TheGerberOfTheFixtureLayerDrawsEveryFeature) {
   TBitmap bmp;
   ASSERT_TRUE(writer_test::RenderWithGerbv(gbx, out, w.W, w.H, w.Dpi, bmp, w.X, w.Y));
   ASSERT_EQ(bmp.Width(), 220);
-  struct TProbe {
-    const char* What;
-    TFPoint At;
-    bool Ink;
-  };
-  const TProbe probes[] = {
+
+  const writer_test::TInkProbe probes[] = {
       {"the line between its pads", {0.2, 0.1}, true},
       {"the large pad beside the line", {0.3, 0.12}, true},
       {"beside the line", {0.2, 0.13}, false},
@@ -252,7 +245,7 @@ TEST_F(OdbFeatureIdTest, TheGerberOfTheFixtureLayerDrawsEveryFeature) {
       {"the hole of the second surface", {0.75, 0.15}, false},
       {"between the surfaces", {0.55, 0.2}, false},
   };
-  for (const TProbe& p : probes) {
+  for (const writer_test::TInkProbe& p : probes) {
     const int col = static_cast<int>((p.At.X - w.X) * w.Dpi);
     const int row = static_cast<int>((w.Y + w.H - p.At.Y) * w.Dpi);
     EXPECT_EQ(writer_test::IsInk(bmp, col, row), p.Ink) << p.What << " at " << Pt(p.At);

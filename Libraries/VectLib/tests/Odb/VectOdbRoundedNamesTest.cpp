@@ -12,12 +12,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "../../WinLib/tests/TempEnvironment.h"
 #include "Bitmap.h"
 #include "Format.h"
 #include "OdbJobTestSupport.h"
@@ -32,10 +30,7 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using reader_test::Objects;
-using reader_test::TTempDir;
-using reader_test::TUserInteractionScope;
 
 const std::string FixtureJob = std::string(LUMITRA_TEST_DATA) + "/odb/rounded_names_xr";
 const TCorners AllCorners{cnUpperRight, cnUpperLeft, cnLowerLeft, cnLowerRight};
@@ -164,12 +159,6 @@ TEST_F(OdbRoundedNamesTest, EveryPadOfTheFixtureIsReadAtItsNamedSizeAndTurn) {
 
 // ---------------------------------------------------------------- their RS-274X
 
-struct TProbe {
-  const char* What;
-  TFPoint AtMm;
-  bool Ink;
-};
-
 // The fixture's layers written by each RS-274X writer and drawn by gerbv:
 // the outline a closed frame with nothing inside, the pads with their holes
 // and thermal gaps open and their corners rounded where the names say.
@@ -190,7 +179,8 @@ TEST_F(OdbRoundedNamesTest, BothGerberWritersDrawTheFramesAndThermalsWithTheirHo
   const std::vector<TFPoint> frame = {MmPoint(90, -110), MmPoint(130, -110), MmPoint(130, -90), MmPoint(90, -90),
                                       MmPoint(90, -110)};
   const auto at = [](double cx, double dx, double dy) { return TFPoint{cx + dx, -50 + dy}; };
-  const std::vector<TProbe> fabProbes = {
+  // Places in mm.
+  const std::vector<writer_test::TInkProbe> fabProbes = {
       // The rounded rectangle donut, 10.37 x 9.37 mm, line 1.87, corners r 0.935.
       {"donut_rc: right of its ring", at(100, 4.25, 0), true},
       {"donut_rc: top of its ring", at(100, 0, 3.75), true},
@@ -276,8 +266,8 @@ TEST_F(OdbRoundedNamesTest, BothGerberWritersDrawTheFramesAndThermalsWithTheirHo
     ASSERT_TRUE(w.Write(fabGbx, fab));
     ASSERT_TRUE(
         writer_test::RenderWithGerbv(fabGbx, out, fabWindow.W, fabWindow.H, Dpi, bmp, fabWindow.X, fabWindow.Y));
-    for (const TProbe& p : fabProbes)
-      EXPECT_EQ(writer_test::InkNear(bmp, fabWindow, MmPoint(p.AtMm.X, p.AtMm.Y), 0), p.Ink) << p.What;
+    for (const writer_test::TInkProbe& p : fabProbes)
+      EXPECT_EQ(writer_test::InkNear(bmp, fabWindow, MmPoint(p.At.X, p.At.Y), 0), p.Ink) << p.What;
   }
 }
 

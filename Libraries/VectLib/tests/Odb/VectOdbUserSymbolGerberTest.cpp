@@ -10,11 +10,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "../../WinLib/tests/TempEnvironment.h"
 #include "Bitmap.h"
 #include "Format.h"
 #include "M2dManager.h"
@@ -27,19 +25,13 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using reader_test::Objects;
 
 const std::string FixtureJob = std::string(LUMITRA_TEST_DATA) + "/odb/user_symbol_orientations";
 
 // The L and the places of the probes, in the symbol's own coordinates.
 const std::vector<TFPoint> LRing = {{0.0, 0.0}, {0.08, 0.0}, {0.08, 0.04}, {0.04, 0.04}, {0.04, 0.08}, {0.0, 0.08}};
-struct TProbe {
-  const char* What;
-  TFPoint At;
-  bool Ink;
-};
-const TProbe Probes[] = {
+const writer_test::TInkProbe Probes[] = {
     {"the lower arm beside the hole", {0.06, 0.02}, true},
     {"the upper arm above the hole", {0.02, 0.06}, true},
     {"the lower arm's end", {0.07, 0.03}, true},
@@ -179,7 +171,7 @@ TEST_F(OdbUserSymbolGerberTest, BothWritersDrawEveryPlacementAsTheSymbol) {
       ASSERT_TRUE(writer_test::RenderWithGerbv(gbx, out, w.W, w.H, w.Dpi, bmp, w.X, w.Y));
       for (std::size_t k = 0; k < pads.size(); ++k) {
         const TFPoint c = pads[k]->Shape().oCXY;
-        for (const TProbe& probe : Probes) {
+        for (const writer_test::TInkProbe& probe : Probes) {
           const TFPoint at =
               place(TM2dStepRepeater::GetStepRepeatXY1(TFPoint{c.X + probe.At.X, c.Y + probe.At.Y}, own[k]));
           if (probe.Ink)

@@ -320,6 +320,14 @@ struct TGerbvWindow {
   int Dpi = 100;
 };
 
+// A point of a picture gerbv drew, whether ink is to be there, and what
+// the point is, for the message.
+struct TInkProbe {
+  const char* What;
+  TFPoint At;
+  bool Ink;
+};
+
 // gerbv draws white on black: a pixel brighter than half grey is ink.
 inline bool IsInk(const TBitmap& bmp, int col, int row) {
   if (col < 0 || row < 0 || col >= bmp.Width() || row >= bmp.Height()) return false;
