@@ -11,6 +11,7 @@
 #include "M2dGVariable.h"
 #include "M2dManager.h"
 #include "M2dQueryer.h"
+#include "M2dRingPieces.h"
 #include "M2dShapeDecoder.h"
 #include "M2dStepRepeater.h"
 #include "VectGVariable.h"
@@ -69,104 +70,6 @@ std::vector<TGerberRing> CopyRings(const TConstFPoints& aBuffer, const TDynInteg
 // together cover it.
 constexpr std::size_t MaxOutlineCorners = 48;
 
-double Cross(const TFPoint& a, const TFPoint& b, const TFPoint& c) {
-  return (b.X - a.X) * (c.Y - a.Y) - (b.Y - a.Y) * (c.X - a.X);
-}
-
-// The corners of a ring without its closing point, repeated points and
-// corners on a straight run.
-std::vector<TFPoint> CleanRing(const std::vector<TFPoint>& aRing) {
-  std::vector<TFPoint> pts;
-  for (const TFPoint& p : aRing)
-    if (pts.empty() || !Q::IsEqual_TFPoint(pts.back(), p)) pts.push_back(p);
-  while (pts.size() > 1 && Q::IsEqual_TFPoint(pts.back(), pts.front())) pts.pop_back();
-  bool removed = true;
-  while (removed && pts.size() >= 3) {
-    removed = false;
-    for (std::size_t i = 0; i < pts.size() && pts.size() >= 3; ++i) {
-      const TFPoint& a = pts[(i + pts.size() - 1) % pts.size()];
-      const TFPoint& c = pts[(i + 1) % pts.size()];
-      const double scale = Q::Distance(a, pts[i]) * Q::Distance(pts[i], c);
-      if (std::abs(Cross(a, pts[i], c)) <= 1e-12 * scale) {
-        pts.erase(pts.begin() + static_cast<std::ptrdiff_t>(i));
-        removed = true;
-      }
-    }
-  }
-  return pts;
-}
-
-// Pieces of at most aMax corners whose union is the ring: a convex ring as
-// fans from its first corner, any other by cutting off ears (triangles with
-// no other corner inside), scanning on from the last ear cut.
-std::vector<std::vector<TFPoint>> SplitRing(const std::vector<TFPoint>& aRing, std::size_t aMax) {
-  const std::vector<TFPoint> pts = CleanRing(aRing);
-  const std::size_t n = pts.size();
-  if (n < 3) return {};
-  if (n <= aMax) return {pts};
-  double area = 0.0;
-  for (std::size_t i = 0; i < n; ++i) area += pts[i].X * pts[(i + 1) % n].Y - pts[(i + 1) % n].X * pts[i].Y;
-  const double orient = area >= 0.0 ? 1.0 : -1.0;
-  bool convex = true;
-  for (std::size_t i = 0; i < n && convex; ++i) convex = Cross(pts[i], pts[(i + 1) % n], pts[(i + 2) % n]) * orient > 0;
-  std::vector<std::vector<TFPoint>> pieces;
-  if (convex) {
-    for (std::size_t k = 1; k + 1 < n; k += aMax - 2) {
-      std::vector<TFPoint> piece{pts[0]};
-      for (std::size_t j = k; j < n && j <= k + aMax - 2; ++j) piece.push_back(pts[j]);
-      if (piece.size() >= 3) pieces.push_back(std::move(piece));
-    }
-    return pieces;
-  }
-  std::vector<std::size_t> idx(n);
-  for (std::size_t i = 0; i < n; ++i) idx[i] = i;
-  std::size_t k = 0;
-  while (idx.size() > 3) {
-    const std::size_t m = idx.size();
-    bool cut = false;
-    for (std::size_t tries = 0; tries < m && !cut; ++tries) {
-      const std::size_t at = (k + tries) % m;
-      const TFPoint& a = pts[idx[(at + m - 1) % m]];
-      const TFPoint& b = pts[idx[at]];
-      const TFPoint& c = pts[idx[(at + 1) % m]];
-      if (Cross(a, b, c) * orient <= 0) continue;
-      bool blocked = false;
-      for (std::size_t j = 0; j < m && !blocked; ++j) {
-        const TFPoint& p = pts[idx[j]];
-        if (Q::IsEqual_TFPoint(p, a) || Q::IsEqual_TFPoint(p, b) || Q::IsEqual_TFPoint(p, c)) continue;
-        blocked = Cross(a, b, p) * orient >= 0 && Cross(b, c, p) * orient >= 0 && Cross(c, a, p) * orient >= 0;
-      }
-      if (blocked) continue;
-      pieces.push_back({a, b, c});
-      idx.erase(idx.begin() + static_cast<std::ptrdiff_t>(at));
-      k = at % idx.size();
-      cut = true;
-    }
-    if (!cut) {
-      // A ring that crosses itself has no ear left: cut where we stand.
-      const std::size_t at = k % m;
-      pieces.push_back({pts[idx[(at + m - 1) % m]], pts[idx[at]], pts[idx[(at + 1) % m]]});
-      idx.erase(idx.begin() + static_cast<std::ptrdiff_t>(at));
-      k = at % idx.size();
-    }
-  }
-  pieces.push_back({pts[idx[0]], pts[idx[1]], pts[idx[2]]});
-  // Ears cut one after another from the same corner form a fan: one outline
-  // covers them all.
-  std::vector<std::vector<TFPoint>> fans;
-  for (std::vector<TFPoint>& t : pieces) {
-    if (!fans.empty()) {
-      std::vector<TFPoint>& f = fans.back();
-      if (f.size() < aMax && Q::IsEqual_TFPoint(f.front(), t[0]) && Q::IsEqual_TFPoint(f.back(), t[1])) {
-        f.push_back(t[2]);
-        continue;
-      }
-    }
-    fans.push_back(std::move(t));
-  }
-  return fans;
-}
-
 }  // namespace
 
 namespace lumitra {
@@ -187,7 +90,7 @@ std::vector<TGerberThermalCut> GerberThermalCuts(const TSymbOdbThermal& aThermal
 }
 
 std::vector<std::vector<TFPoint>> GerberOutlinePieces(const std::vector<TFPoint>& aRing) {
-  return SplitRing(aRing, MaxOutlineCorners);
+  return SplitRingIntoPieces(aRing, MaxOutlineCorners);
 }
 
 // A ring inside another always lies lower, so writing by falling top puts
@@ -362,7 +265,7 @@ void TGerberMacroPrimitives::Outline(const std::vector<TFPoint>& aRing, int aExp
   if (corners <= MaxOutlineCorners) {
     pieces.push_back(std::move(placed));
   } else {
-    pieces = SplitRing(placed, MaxOutlineCorners);
+    pieces = SplitRingIntoPieces(placed, MaxOutlineCorners);
   }
   std::string text;
   for (std::vector<TFPoint>& pts : pieces) {

@@ -1120,3 +1120,100 @@ TEST_F(GerberRenderTest, SymbolLayersFlashedAsMacros) {
 }
 
 }  // namespace
+
+// Outlines of more corners than a macro primitive holds, each flashed as a
+// block so that both writers describe it with outline primitives: a comb
+// (not convex), a band wound round a centre, a star of chords that crosses
+// itself (gerbv fills by the even-odd rule, so its middle stays clear), a
+// ring that runs twice round (clear inside the inner loop), and a disc
+// holed along a zero-width bridge. Each is written in pieces of at most 48
+// corners, and gerbv draws their union as the ring itself.
+TEST_F(GerberRenderTest, LongOutlinesDrawAsTheirRingsInBothWriters) {
+  const auto circle = [](int n, double r, double cx, double cy, bool cw = false) {
+    std::vector<TFPoint> ring;
+    for (int k = 0; k < n; ++k) {
+      const double a = (cw ? -2.0 : 2.0) * M_PI * k / n;
+      ring.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
+    }
+    return ring;
+  };
+  std::vector<std::vector<TFPoint>> rings;
+  {
+    // 40 teeth 0.05 inch wide, 0.1 inch apart, on a spine 0.1 high.
+    std::vector<TFPoint> comb{{0.1, 0.1}, {4.05, 0.1}};
+    for (int i = 39; i >= 0; --i) {
+      const double x = 0.1 + 0.1 * i;
+      comb.push_back({x + 0.05, 0.8});
+      comb.push_back({x, 0.8});
+      if (i > 0) {
+        comb.push_back({x, 0.2});
+        comb.push_back({x - 0.05, 0.2});
+      }
+    }
+    rings.push_back(comb);
+  }
+  {
+    std::vector<TFPoint> out, back;
+    for (int k = 0; k <= 200; ++k) {
+      const double a = 6.0 * M_PI * k / 200;
+      const double r = 0.05 + 0.025 * a;
+      out.push_back({0.7 + r * std::cos(a), 1.7 + r * std::sin(a)});
+      back.push_back({0.7 + (r + 0.09) * std::cos(a), 1.7 + (r + 0.09) * std::sin(a)});
+    }
+    out.insert(out.end(), back.rbegin(), back.rend());
+    rings.push_back(out);
+  }
+  {
+    std::vector<TFPoint> star;
+    for (int k = 0; k < 61; ++k) {
+      const double a = 2.0 * M_PI * ((k * 13) % 61) / 61;
+      star.push_back({1.9 + 0.55 * std::cos(a), 1.7 + 0.55 * std::sin(a)});
+    }
+    rings.push_back(star);
+  }
+  {
+    std::vector<TFPoint> twice = circle(60, 0.5, 3.0, 1.7);
+    const std::vector<TFPoint> inner = circle(60, 0.25, 3.0, 1.7);
+    twice.insert(twice.end(), inner.begin(), inner.end());
+    rings.push_back(twice);
+  }
+  {
+    std::vector<TFPoint> keyhole = circle(100, 0.4, 4.0, 1.7);
+    keyhole.push_back({4.4, 1.7});
+    const std::vector<TFPoint> hole = circle(60, 0.15, 4.1, 1.7, true);
+    keyhole.insert(keyhole.end(), hole.begin(), hole.end());
+    keyhole.push_back({4.25, 1.7});
+    rings.push_back(keyhole);
+  }
+
+  TVectCam cam;
+  TVectLayer& l = NewLayer(cam, 0, "L0");
+  TLayerBuilder b(l);
+  for (const std::vector<TFPoint>& ring : rings) {
+    TVectSymbol block;
+    TVectManager::Create_TVectSymbol(block, "long outline", stSymbolGroup, 0);
+    TVectManager::Add_TVectSymbolList(block.Group().SymbolGrp, Polygon(ring));
+    b.Add(b.AddSymbol(block), ShapeAt(0.0, 0.0));
+  }
+  std::vector<TPaint> paints;
+  AddLayerPaints(l, {}, paints);
+  const TPicture want = Paint(paints, 4.6, 2.4);
+  gerber->SetOutputGroupedSymbosAsMacro(true);
+  const std::string fn = temp.File("long.gbx");
+  for (const bool layerWriter : {true, false}) {
+    const std::string what = layerWriter ? "layer writer" : "job writer";
+    ASSERT_TRUE(layerWriter ? gerber->SaveGerber274X_TVectLayer(fn, l)
+                            : gerber->SaveGerber274X_TVectCam(fn, cam, 0, 0, false, nullptr))
+        << what;
+    int pieces = 0;
+    for (const std::string& line : ReadLines(fn)) {
+      const std::size_t at = line.find("4,1,");
+      if (at == std::string::npos) continue;
+      ++pieces;
+      EXPECT_LE(std::stoi(line.substr(at + 4)), 48) << what << ": " << line.substr(0, 40);
+    }
+    EXPECT_GT(pieces, static_cast<int>(rings.size())) << what << ": the outlines are written in pieces";
+    TBitmap bmp;
+    if (RenderWithGerbv(fn, temp, 4.6, 2.4, Dpi, bmp)) ExpectSamePicture(bmp, want, what);
+  }
+}
