@@ -623,7 +623,14 @@ class TRingSplitter {
 std::vector<std::vector<TFPoint>> SplitRingIntoPieces(const std::vector<TFPoint>& aRing, std::size_t aMaxCorners) {
   // A cut adds corners; below four a piece could not take them.
   const std::size_t max = std::max<std::size_t>(aMaxCorners, 4);
-  TRing pts = CleanRing(aRing);
+  // A corner with no place to be drawn takes no part; beyond this size the
+  // products of the cuts would overflow.
+  constexpr double Far = 1e100;
+  TRing finite;
+  finite.reserve(aRing.size());
+  for (const TFPoint& p : aRing)
+    if (std::abs(p.X) <= Far && std::abs(p.Y) <= Far) finite.push_back(p);
+  TRing pts = CleanRing(finite);
   if (pts.size() < 3) return {};
   if (pts.size() <= max) return {pts};
   const double area = TwiceArea(pts);

@@ -13,8 +13,8 @@ namespace lumitra {
 // without its closing point and crossing itself nowhere, whose union is the
 // area the ring encloses by the even-odd rule, as RS-274X readers fill an
 // outline; a ring that crosses itself encloses what lies inside an odd
-// number of its loops. Repeated corners and corners on a straight run are
-// dropped first; a ring left with at most aMaxCorners corners is the one
+// number of its loops. Corners that are no finite numbers or lie beyond
+// 1e100, repeated corners and corners on a straight run are dropped first; a ring left with at most aMaxCorners corners is the one
 // piece; a convex ring is cut into fans from its first corner. Any other
 // ring is cut by lines across it, halving its corners each time, until the
 // pieces are small enough, so the time grows with n log n of its n corners

@@ -234,7 +234,7 @@ void ExpectOnePiece(const std::vector<TRing>& aPieces, const TRing& aRing) {
   }
 }
 
-TEST(M2dRingPiecesTest, RingsOfFewCornersStayWholeAndDegenerateOnesGiveNothing) {
+TEST(M2dRingPiecesTest, RingsOfFewCornersStayWholeAndCornersOfNoPlaceAreDropped) {
   const TRing ragged = Ragged(48);
   ExpectOnePiece(lumitra::SplitRingIntoPieces(ragged, MaxCorners), ragged);
   // The closing point, a repeated corner and corners on a straight run are
@@ -244,6 +244,14 @@ TEST(M2dRingPiecesTest, RingsOfFewCornersStayWholeAndDegenerateOnesGiveNothing) 
   padded.insert(padded.begin() + 20, TFPoint{(padded[19].X + padded[20].X) / 2, (padded[19].Y + padded[20].Y) / 2});
   padded.push_back(padded.front());
   ExpectOnePiece(lumitra::SplitRingIntoPieces(padded, MaxCorners), ragged);
+  // Corners that are no numbers take no part.
+  TRing comb = Comb(30);
+  TRing broken = comb;
+  broken.insert(broken.begin() + 7, TFPoint{std::nan(""), 1.0});
+  broken.insert(broken.begin() + 50, TFPoint{INFINITY, 1.0});
+  const std::vector<TRing> pieces = lumitra::SplitRingIntoPieces(broken, MaxCorners);
+  ExpectSmallPieces(pieces, "comb with corners that are no numbers");
+  ExpectCoversTheRing(comb, pieces, "comb with corners that are no numbers");
   EXPECT_TRUE(lumitra::SplitRingIntoPieces({{0, 0}, {1, 1}}, MaxCorners).empty());
   EXPECT_TRUE(lumitra::SplitRingIntoPieces({{0, 0}, {1, 1}, {2, 2}, {3, 3}}, MaxCorners).empty());
 }
