@@ -10,6 +10,7 @@
 
 #include "M2dClipper.h"
 #include "M2dPolygonBooleaner.h"
+#include "M2dPolygonManager.h"
 #include "M2dQueryer.h"
 
 namespace lumitra {
@@ -63,8 +64,7 @@ TRing CleanRing(const TRing& aRing) {
   for (const TFPoint& p : aRing) {
     if (!pts.empty() && Q::IsEqual_TFPoint(pts.back(), p)) continue;
     pts.push_back(p);
-    while (pts.size() >= 3 && Straight(pts[pts.size() - 3], pts[pts.size() - 2], pts.back()))
-      pts.erase(pts.end() - 2);
+    while (pts.size() >= 3 && Straight(pts[pts.size() - 3], pts[pts.size() - 2], pts.back())) pts.erase(pts.end() - 2);
   }
   while (pts.size() > 1 && Q::IsEqual_TFPoint(pts.back(), pts.front())) pts.pop_back();
   // Where the ring closes: the last corner and the first ones.
@@ -271,9 +271,9 @@ std::optional<TCut> CutThrough(const TRing& aHole, const std::vector<TRing>& aCy
 // cycle on one side of the line and begins its run on the other.
 struct TCrossing {
   TFPoint Point;
-  int Dir = 0;                  // +1: from the low side to the high side
-  std::size_t Chain[2] = {};    // its run on the low [0] and high [1] side
-  bool ChainStart[2] = {};      // the run begins here (else ends here)
+  int Dir = 0;                // +1: from the low side to the high side
+  std::size_t Chain[2] = {};  // its run on the low [0] and high [1] side
+  bool ChainStart[2] = {};    // the run begins here (else ends here)
 };
 
 // A run of a cycle on one side: from a crossing through the cycle's corners
@@ -409,16 +409,6 @@ bool SegmentsMeet(const TFPoint& a, const TFPoint& b, const TFPoint& c, const TF
          (d4 == 0 && OnSegment(c, d, b));
 }
 
-// Inside by the even-odd rule (a point on the ring counts either way).
-bool Inside(const TFPoint& p, const TRing& r) {
-  bool in = false;
-  for (std::size_t i = 0, j = r.size() - 1; i < r.size(); j = i++)
-    if ((r[i].Y > p.Y) != (r[j].Y > p.Y) &&
-        p.X < (r[j].X - r[i].X) * (p.Y - r[i].Y) / (r[j].Y - r[i].Y) + r[i].X)
-      in = !in;
-  return in;
-}
-
 // The cycles neither cross nor touch one another or themselves, and none
 // lies inside another: each is a piece of its own.
 bool Apart(const std::vector<TRing>& aCycles) {
@@ -457,7 +447,8 @@ bool Apart(const std::vector<TRing>& aCycles) {
   for (const TRing& r : aCycles) boxes.push_back(BoxOf(r));
   for (std::size_t a = 0; a < aCycles.size(); ++a)
     for (std::size_t b = 0; b < aCycles.size(); ++b)
-      if (a != b && boxes[a].Within(boxes[b]) && Inside(aCycles[a].front(), aCycles[b])) return false;
+      if (a != b && boxes[a].Within(boxes[b]) && TM2dPolygonManager::IsPtInPolygon(aCycles[a].front(), aCycles[b]))
+        return false;
   return true;
 }
 
@@ -561,8 +552,8 @@ class TRingSplitter {
     for (const TRing& r : aCell.Cycles)
       for (const TFPoint& p : r) box.Add(p);
     // Cycles of no area (what is left of a zero-width bridge) draw nothing.
-    const double tiny = 1e-18 * ((box.MaxX - box.MinX) * (box.MaxX - box.MinX) +
-                                 (box.MaxY - box.MinY) * (box.MaxY - box.MinY));
+    const double tiny =
+        1e-18 * ((box.MaxX - box.MinX) * (box.MaxX - box.MinX) + (box.MaxY - box.MinY) * (box.MaxY - box.MinY));
     std::vector<TRing> cycles;
     std::vector<double> areas;
     for (TRing& r : aCell.Cycles) {

@@ -1,5 +1,3 @@
-#include "M2dRingPieces.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,49 +9,24 @@
 #include <vector>
 
 #include "M2dClipper.h"
+#include "M2dPolygonManager.h"
+#include "M2dRingPieces.h"
+#include "RingShapes.h"
 
 namespace {
 
 namespace CL = lumitra::clipper;
 using TRing = std::vector<TFPoint>;
+using ring_shapes::Comb;
+using ring_shapes::Star;
 
 constexpr std::size_t MaxCorners = 48;
-
-// A comb of n teeth standing on a spine: (0,0)..(2n-1,1), tooth i over
-// x = 2i .. 2i+1 up to y = 10; four corners a tooth. Turned by aDeg about
-// the origin.
-TRing Comb(int aTeeth, double aDeg = 0.0) {
-  TRing ring{{0, 0}, {2.0 * aTeeth - 1, 0}};
-  for (int i = aTeeth - 1; i >= 0; --i) {
-    ring.push_back({2.0 * i + 1, 10});
-    ring.push_back({2.0 * i, 10});
-    if (i > 0) {
-      ring.push_back({2.0 * i, 1});
-      ring.push_back({2.0 * i - 1, 1});
-    }
-  }
-  const double a = aDeg * std::numbers::pi / 180.0;
-  for (TFPoint& p : ring) p = {p.X * std::cos(a) - p.Y * std::sin(a), p.X * std::sin(a) + p.Y * std::cos(a)};
-  return ring;
-}
 
 TRing Circle(int aCorners, double aRad, double aCx = 0.0, double aCy = 0.0, bool aClockwise = false) {
   TRing ring;
   for (int k = 0; k < aCorners; ++k) {
     const double a = (aClockwise ? -2.0 : 2.0) * std::numbers::pi * k / aCorners;
     ring.push_back({aCx + aRad * std::cos(a), aCy + aRad * std::sin(a)});
-  }
-  return ring;
-}
-
-// Corner k joined to corner k + aStep of n round a circle: it crosses
-// itself, and by the even-odd rule encloses its points and every second
-// band inwards.
-TRing Star(int aCorners, int aStep) {
-  TRing ring;
-  for (int k = 0; k < aCorners; ++k) {
-    const double a = 2.0 * std::numbers::pi * ((k * aStep) % aCorners) / aCorners;
-    ring.push_back({std::cos(a), std::sin(a)});
   }
   return ring;
 }
@@ -128,14 +101,6 @@ bool CrossesItself(const TRing& r) {
   return false;
 }
 
-bool Inside(const TFPoint& p, const TRing& r) {
-  bool in = false;
-  for (std::size_t i = 0, j = r.size() - 1; i < r.size(); j = i++)
-    if ((r[i].Y > p.Y) != (r[j].Y > p.Y) && p.X < (r[j].X - r[i].X) * (p.Y - r[i].Y) / (r[j].Y - r[i].Y) + r[i].X)
-      in = !in;
-  return in;
-}
-
 // Rings on Clipper's integer grid, Grid steps to the unit.
 constexpr double Grid = 1e9;
 
@@ -163,7 +128,8 @@ double AreaOf(const CL::Paths& aPaths) {
 
 double Perimeter(const TRing& r) {
   double s = 0.0;
-  for (std::size_t i = 0; i < r.size(); ++i) s += std::hypot(r[(i + 1) % r.size()].X - r[i].X, r[(i + 1) % r.size()].Y - r[i].Y);
+  for (std::size_t i = 0; i < r.size(); ++i)
+    s += std::hypot(r[(i + 1) % r.size()].X - r[i].X, r[(i + 1) % r.size()].Y - r[i].Y);
   return s;
 }
 
@@ -204,7 +170,8 @@ TEST(M2dRingPiecesTest, PiecesOfAtMost48CornersCoverExactlyWhatTheRingEncloses) 
   const std::vector<std::pair<std::string, TRing>> rings = {
       {"comb", Comb(500)},
       {"comb turned 30 degrees", Comb(500, 30.0)},
-      {"comb clockwise", [] {
+      {"comb clockwise",
+       [] {
          TRing r = Comb(200);
          return TRing(r.rbegin(), r.rend());
        }()},
@@ -294,7 +261,7 @@ TEST(M2dRingPiecesTest, CombOfAHundredThousandCorners) {
   EXPECT_EQ(maxY, 10.0);
   const auto covering = [&](const TFPoint& p) {
     int n = 0;
-    for (const TRing& piece : pieces) n += Inside(p, piece) ? 1 : 0;
+    for (const TRing& piece : pieces) n += TM2dPolygonManager::IsPtInPolygon(p, piece) ? 1 : 0;
     return n;
   };
   EXPECT_EQ(covering({2.0 * 12345 + 0.5, 5.0}), 1) << "inside a tooth";
