@@ -15,7 +15,7 @@ namespace odb = lumitra::odb;
 
 namespace {
 
-// A record of the features section.
+// A feature record, as its first field names it (any case).
 enum class TOdbRecordKind { None, Line, Pad, Arc, Text, BarCode, Surface };
 
 // A record is split into at most this many fields.
@@ -106,16 +106,21 @@ class TOdbFeaturesReader {
   void ReadLine(const std::string& aRaw);
   // Moves the collected tables into the layer.
   void Finish();
+  // Lines read so far that are records: "$n", "@n", "&n" and feature lines.
+  int32_t RecordLines() const { return FRecordLines; }
 
  private:
-  enum class TSection { None, Texts, Names, Symbols, Features, Units };
-
   TBooleanLayer& LastBooleanLayer() { return FLayer.LyrBlocks.front().lbBooleanLayers.back(); }
   void UseBooleanLayerMode(TBooleanMode aMode);
   void UsePolarity(bool aPositive);
   double Coord(const std::string& s) const {
     return OdbConvertLength(OdbToFloat(s), FCoordUnit, FOdb.ActDataUnit());
   }
+  // "$n <name>": symbol n, declared when its name is taken.
+  void ReadSymbolLine(const std::string& aLine, int32_t aNo);
+  // "@n <name>" and "&n <text>".
+  void ReadAttributeNameLine(const std::vector<std::string>& aWords, int32_t aNo);
+  void ReadAttributeTextLine(const std::vector<std::string>& aWords, int32_t aNo);
   bool ReadOdbFeatureRecord(const std::string& aRecord, TVectObject& aObj, TVectSymbol& aSymbol, bool& aMadeSymbol,
                             bool& aPositive);
   void ReadOdbSurfaceRecord(const std::string& aLine);
@@ -129,7 +134,7 @@ class TOdbFeaturesReader {
   TVectOdbManager& FOdb;
   const TDynObjExtInfoEntries* FObjExtInfos;
   TVectLayer& FLayer;
-  TSection FSection = TSection::None;
+  int32_t FRecordLines = 0;
   TValueUnit FCoordUnit = uInch;
   TValueUnit FSymbolUnit = uMil;
   int32_t FHighestSymbol = -1;
@@ -188,78 +193,23 @@ bool TOdbFeaturesReader::DeclaredSymbol(int32_t aNo, int32_t& aPos) {
 void TOdbFeaturesReader::ReadLine(const std::string& aRaw) {
   const std::string line = TrimBlanks(aRaw);
   if (line.empty()) return;
-  const std::string up = lumitra::UpperCaseAscii(line);
-  if (ReadOdbUnitsLine(up, FCoordUnit, FSymbolUnit)) return;
-  if (line[0] == '#') {
-    if (up.find("FEATURE ATTRIBUTE TEXT STRINGS") != std::string::npos) FSection = TSection::Texts;
-    else if (up.find("FEATURE ATTRIBUTE NAMES") != std::string::npos) FSection = TSection::Names;
-    else if (up.find("FEATURE SYMBOL NAMES") != std::string::npos) FSection = TSection::Symbols;
-    else if (up.find("LAYER FEATURES") != std::string::npos) FSection = TSection::Features;
-    else if (up.find("UNITS") != std::string::npos) FSection = TSection::Units;
-  }
+  if (ReadOdbUnitsLine(lumitra::UpperCaseAscii(line), FCoordUnit, FSymbolUnit)) return;
+  // Every line says what it is by its first field, wherever it stands;
+  // comments mean nothing.
   const std::vector<std::string> words = SplitBlankFields(line);
-  // The number after the section mark of a "$n", "@n" or "&n" line; false
-  // when the mark or the digits are missing.
-  const auto sectionNumber = [&](char aMark, int32_t& aNo) {
-    const std::size_t at = words[0].find(aMark);
-    if (at == std::string::npos || at + 1 >= words[0].size()) return false;
-    const char d = words[0][at + 1];
-    if (d < '0' || d > '9') return false;
-    aNo = OdbToInt(std::string_view(words[0]).substr(at + 1));
-    return true;
-  };
-  switch (FSection) {
-    case TSection::None:
-      return;
-    case TSection::Units:
-      return;
-    case TSection::Symbols: {
-      int32_t no = 0;
-      if (!sectionNumber('$', no)) return;
-      FHighestSymbol = std::max(FHighestSymbol, no);
-      const std::size_t nameStart = line.find_first_not_of(" \t", words[0].size());
-      if (nameStart == std::string::npos) return;
-      TVectSymbol symbol;
-      try {
-        if (!FOdb.OdbSymbolNameToSymbol(line.substr(nameStart), symbol, FSymbolUnit)) return;
-      } catch (const EConvertError&) {
-        // A name of a standard form with values that are no numbers: the
-        // symbol stays undeclared and its features are skipped.
-        if (FOdb.FOnOutputLogInfo)
-          FOdb.FOnOutputLogInfo(lumitra::Format("   ln:%d, \"%s\" is no supported symbol: its features are skipped.",
-                                                FOdb.LineCounter(), line.substr(nameStart).c_str()));
-        return;
-      }
-      symbol.Dummy = no;
-      FSymbolPos[no] = static_cast<int32_t>(FSymbols.size());
-      FSymbols.push_back(std::move(symbol));
-      return;
-    }
-    case TSection::Names: {
-      int32_t no = 0;
-      if (!sectionNumber('@', no)) return;
-      TAttributeName name;
-      name.anSequence = no;
-      name.anName = words.size() > 1 ? words[1] : std::string();
-      if (lumitra::SameTextAscii(name.anName, ".objextinfo")) FObjExtInfoAttr = no;
-      FNames.push_back(std::move(name));
-      return;
-    }
-    case TSection::Texts: {
-      int32_t no = 0;
-      if (!sectionNumber('&', no)) return;
-      TAttributeText text;
-      text.atSequence = no;
-      text.atText = words.size() > 1 ? words[1] : std::string();
-      FTexts.push_back(std::move(text));
-      return;
-    }
-    case TSection::Features:
-      break;
+  const std::string& first = words[0];
+  const char mark = first.size() > 1 && first[1] >= '0' && first[1] <= '9' ? first[0] : '\0';
+  if (mark == '$' || mark == '@' || mark == '&') {
+    ++FRecordLines;
+    const int32_t no = OdbToInt(std::string_view(first).substr(1));
+    if (mark == '$') ReadSymbolLine(line, no);
+    else if (mark == '@') ReadAttributeNameLine(words, no);
+    else ReadAttributeTextLine(words, no);
+    return;
   }
-
-  const TOdbRecordKind kind = GetOdbRecordKind(words[0]);
+  const TOdbRecordKind kind = GetOdbRecordKind(first);
   if (kind == TOdbRecordKind::None) return;
+  ++FRecordLines;
   if (kind == TOdbRecordKind::Surface) {
     ReadOdbSurfaceRecord(line);
     return;
@@ -280,6 +230,43 @@ void TOdbFeaturesReader::ReadLine(const std::string& aRaw) {
   // The feature ID is checked with the attributes and not kept.
   ReadOdbFeatureAttributes(ReadOdbRecordTail(cut.Tail).Attributes, obj);
   TVectManager::Add_TVectObjectList(LastBooleanLayer().BLyrObjects, obj);
+}
+
+void TOdbFeaturesReader::ReadSymbolLine(const std::string& aLine, int32_t aNo) {
+  FHighestSymbol = std::max(FHighestSymbol, aNo);
+  // The name is the rest of the line after the blanks behind the number.
+  const std::size_t nameStart = aLine.find_first_not_of(" \t", aLine.find_first_of(" \t"));
+  if (nameStart == std::string::npos) return;
+  const std::string name = aLine.substr(nameStart);
+  TVectSymbol symbol;
+  try {
+    if (!FOdb.OdbSymbolNameToSymbol(name, symbol, FSymbolUnit)) return;
+  } catch (const EConvertError&) {
+    // A name of a standard form with values that are no numbers: the
+    // symbol stays undeclared and its features are skipped.
+    if (FOdb.FOnOutputLogInfo)
+      FOdb.FOnOutputLogInfo(lumitra::Format("   ln:%d, \"%s\" is no supported symbol: its features are skipped.",
+                                            FOdb.LineCounter(), name.c_str()));
+    return;
+  }
+  symbol.Dummy = aNo;
+  FSymbolPos[aNo] = static_cast<int32_t>(FSymbols.size());
+  FSymbols.push_back(std::move(symbol));
+}
+
+void TOdbFeaturesReader::ReadAttributeNameLine(const std::vector<std::string>& aWords, int32_t aNo) {
+  TAttributeName name;
+  name.anSequence = aNo;
+  name.anName = aWords.size() > 1 ? aWords[1] : std::string();
+  if (lumitra::SameTextAscii(name.anName, ".objextinfo")) FObjExtInfoAttr = aNo;
+  FNames.push_back(std::move(name));
+}
+
+void TOdbFeaturesReader::ReadAttributeTextLine(const std::vector<std::string>& aWords, int32_t aNo) {
+  TAttributeText text;
+  text.atSequence = aNo;
+  text.atText = aWords.size() > 1 ? aWords[1] : std::string();
+  FTexts.push_back(std::move(text));
 }
 
 bool TOdbFeaturesReader::ReadOdbFeatureRecord(const std::string& aRecord, TVectObject& aObj, TVectSymbol& aSymbol,
@@ -518,7 +505,12 @@ bool TVectOdbManager::ReadOdbFeaturesFile(const std::string& fn, const std::stri
                         }
                       });
   reader.Finish();
-  return !TVectQueryer::IsEmpty_TVectLayer(aLayer);
+  const bool read = !TVectQueryer::IsEmpty_TVectLayer(aLayer);
+  // Records that give nothing are worth a word: a file of none is quiet.
+  if (!read && reader.RecordLines() > 0)
+    Log(lumitra::Format("   Feature File [ %s ] holds %d record lines but no feature was read.", fn.c_str(),
+                        reader.RecordLines()));
+  return read;
 }
 
 // ---------------------------------------------------------------- objextinfos

@@ -97,7 +97,7 @@ double OdbRegularDegree(double aDegree);
 // a digit, a point, or a sign directly followed by a digit.
 bool IsOdbNumberChar(std::string_view s, std::size_t i);
 
-// A line of the features section cut where its tail begins: the record part
+// A feature line cut where its tail begins: the record part
 // before the ";" that opens the tail and the tail after it (empty when the
 // line has none). In a text record that ";" is the first after the line's
 // last single quote, as the quoted text may hold semicolons; in every other

@@ -32,10 +32,27 @@ class TOdbJobTest : public ::testing::Test {
     for (std::size_t l = 0; l < aCam.CamSteps[0].StepLayers.size(); ++l)
       ASSERT_TRUE(odb->LoadOdbLayer(aCam, 0, static_cast<int32_t>(l))) << aCam.CamSteps[0].StepLayers[l].LyrName;
   }
-  // Whether a reader refused a line (logged with its line number).
-  bool Refused() const {
-    return std::any_of(Log.begin(), Log.end(), [](const std::string& l) { return l.find("ln:") != std::string::npos; });
+  // The job with every folder and the features of every layer.
+  TVectCam LoadWholeJob(const std::string& aJob) {
+    TVectCam cam;
+    LoadJob(aJob, cam, AllOdbSubFolders);
+    return cam;
   }
+  // The index of the layer of that name in step 0; fails the test when
+  // there is none.
+  static int32_t LayerIndex(const TVectCam& aCam, const std::string& aName) {
+    const TDynVectLayers& layers = aCam.CamSteps.at(0).StepLayers;
+    for (std::size_t i = 0; i < layers.size(); ++i)
+      if (layers[i].LyrName == aName) return static_cast<int32_t>(i);
+    ADD_FAILURE() << "no layer " << aName;
+    return -1;
+  }
+  // Whether a log line holds the text.
+  bool LogHolds(const std::string& aPart) const {
+    return std::any_of(Log.begin(), Log.end(), [&](const std::string& l) { return l.find(aPart) != std::string::npos; });
+  }
+  // Whether a reader refused a line (logged with its line number).
+  bool Refused() const { return LogHolds("ln:"); }
 
   lumitra::testing::TTempEnvironment Env;
   reader_test::TUserInteractionScope Ui;

@@ -348,10 +348,15 @@ TEST_F(OdbTest, MillimetreFeaturesConvertToInchAndSymbolsReadInMicrometres) {
   EXPECT_EQ(layer.LyrName, "lyr");
 }
 
-TEST_F(OdbTest, FeaturesWithoutSectionCommentsGiveAnEmptyLayer) {
+// Records are known by their first field: a file without comments reads.
+TEST_F(OdbTest, FeaturesWithoutSectionCommentsAreReadAndAMissingFileIsNot) {
   TVectLayer layer;
-  EXPECT_FALSE(odb->ReadOdbFeaturesFile(Write("f", "U INCH\n$0 r10\nP 0 0 0 P 0 0\n"), "lyr", nullptr, layer));
-  EXPECT_TRUE(Objects(layer).empty());
+  ASSERT_TRUE(odb->ReadOdbFeaturesFile(Write("f", "U INCH\n$0 r10\nP 1 2 0 P 0 0\n"), "lyr", nullptr, layer));
+  const auto objs = Objects(layer);
+  ASSERT_EQ(objs.size(), 1u);
+  EXPECT_NEAR(objs[0]->Shape().oCXY.X, 1.0, Eps);
+  EXPECT_NEAR(objs[0]->Shape().oCXY.Y, 2.0, Eps);
+  EXPECT_EQ(layer.LyrVectSymbols.at(static_cast<std::size_t>(objs[0]->objVectSymbId)).srName.value_or(""), "r10");
   EXPECT_FALSE(odb->ReadOdbFeaturesFile(Tmp.File("missing"), "lyr", nullptr, layer));
 }
 

@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,68 +19,21 @@
 #include "Format.h"
 #include "OdbJobTestSupport.h"
 #include "OdbSymbolTestSupport.h"
-#include "ReaderTestSupport.h"
 #include "VectGerberManager.h"
 #include "VectManager.h"
 #include "VectOdbManager.h"
-#include "VectOdbReaderSupport.h"
 #include "VectQueryer.h"
 #include "WriterTestSupport.h"
 
 namespace {
 
-using reader_test::Objects;
+using odb_test::Mm;
+using odb_test::MmPad;
+using odb_test::MmPoint;
+using odb_test::TPad;
 
 const std::string FixtureJob = std::string(LUMITRA_TEST_DATA) + "/odb/rounded_names_xr";
 const TCorners AllCorners{cnUpperRight, cnUpperLeft, cnLowerLeft, cnLowerRight};
-
-// The model's inch is 25.3998 mm.
-double Mm(double aMm) { return aMm / 25.3998; }
-TFPoint MmPoint(double x, double y) { return {Mm(x), Mm(y)}; }
-
-// What a pad draws: its symbol's type and sizes (lengths in inch), the
-// pad's place and turn.
-struct TPad {
-  TVectSymbolType Type = stNone;
-  odb_test::TNamedSizes Sizes;
-  TFPoint At;
-  double CcwDeg = 0.0;
-};
-
-std::vector<TPad> PadsOf(const TVectLayer& aLayer) {
-  std::vector<TPad> pads;
-  for (const TVectObject* o : Objects(aLayer)) {
-    EXPECT_EQ(o->ObjType, otShape);
-    const TVectSymbol& s = reader_test::SymbolOf(aLayer, *o);
-    pads.push_back({s.srSymbTp, odb_test::NamedSizesOf(s), o->Shape().oCXY,
-                    lumitra::odb::OdbRegularDegree(o->objStepRepeat.srCcwRotDeg + s.srDeg)});
-  }
-  return pads;
-}
-
-// Lengths and places within aTol inch, angles, counts and corners exact.
-void ExpectSamePad(const TPad& aActual, const TPad& aExpected, double aTol, const std::string& aWhat) {
-  SCOPED_TRACE(aWhat);
-  EXPECT_EQ(aActual.Type, aExpected.Type);
-  odb_test::ExpectSameSizes(aActual.Sizes, aExpected.Sizes, aTol);
-  EXPECT_NEAR(aActual.At.X, aExpected.At.X, aTol);
-  EXPECT_NEAR(aActual.At.Y, aExpected.At.Y, aTol);
-  EXPECT_NEAR(aActual.CcwDeg, aExpected.CcwDeg, 1e-9);
-}
-
-// A pad as the fixture names and places it, lengths and place in mm.
-TPad MmPad(TVectSymbolType aType, std::initializer_list<double> aLengthsMm, TCorners aCorners, double x, double y,
-           double aCcwDeg = 0.0, double aSpokeAngle = 0.0, int aSpokes = 0) {
-  TPad p;
-  p.Type = aType;
-  for (double d : aLengthsMm) p.Sizes.Lengths.push_back(Mm(d));
-  p.Sizes.SpokeAngle = aSpokeAngle;
-  p.Sizes.Spokes = aSpokes;
-  p.Sizes.Corners = aCorners;
-  p.At = MmPoint(x, y);
-  p.CcwDeg = aCcwDeg;
-  return p;
-}
 
 const std::vector<TPad>& ExpectedEdgeCuts() {
   // A 40.05 x 20.05 mm frame of 0.05 mm line, corner radius 0.025 mm.
@@ -103,29 +55,12 @@ const std::vector<TPad>& ExpectedFab() {
   return pads;
 }
 
-class OdbRoundedNamesTest : public odb_test::TOdbJobTest {
- protected:
-  // The job with every folder and the features of every layer.
-  TVectCam Load(const std::string& aJob) {
-    TVectCam cam;
-    LoadJob(aJob, cam, AllOdbSubFolders);
-    return cam;
-  }
-  // The index of the layer of that name in step 0; fails the test when
-  // there is none.
-  static int32_t LayerIndex(const TVectCam& aCam, const std::string& aName) {
-    const TDynVectLayers& layers = aCam.CamSteps.at(0).StepLayers;
-    for (std::size_t i = 0; i < layers.size(); ++i)
-      if (layers[i].LyrName == aName) return static_cast<int32_t>(i);
-    ADD_FAILURE() << "no layer " << aName;
-    return -1;
-  }
-};
+using OdbRoundedNamesTest = odb_test::TOdbJobTest;
 
 // ---------------------------------------------------------------- the fixture read
 
 TEST_F(OdbRoundedNamesTest, EveryPadOfTheFixtureIsReadAtItsNamedSizeAndTurn) {
-  TVectCam cam = Load(FixtureJob);
+  TVectCam cam = LoadWholeJob(FixtureJob);
   ASSERT_EQ(cam.CamSteps.size(), 1u);
   ASSERT_EQ(cam.CamSteps[0].StepLayers.size(), 2u);
   EXPECT_FALSE(Refused()) << ::testing::PrintToString(Log);
@@ -143,10 +78,10 @@ TEST_F(OdbRoundedNamesTest, EveryPadOfTheFixtureIsReadAtItsNamedSizeAndTurn) {
     SCOPED_TRACE(c.Layer);
     const int32_t l = LayerIndex(cam, c.Layer);
     ASSERT_GE(l, 0);
-    const std::vector<TPad> pads = PadsOf(cam.CamSteps[0].StepLayers[static_cast<std::size_t>(l)]);
+    const std::vector<TPad> pads = odb_test::PadsOf(cam.CamSteps[0].StepLayers[static_cast<std::size_t>(l)]);
     ASSERT_EQ(pads.size(), c.Pads.size());
     for (std::size_t i = 0; i < pads.size(); ++i)
-      ExpectSamePad(pads[i], c.Pads[i], 1e-9, lumitra::Format("pad %zu", i));
+      odb_test::ExpectSamePad(pads[i], c.Pads[i], 1e-9, lumitra::Format("pad %zu", i));
 
     double minX = 0, minY = 0, maxX = 0, maxY = 0;
     ASSERT_TRUE(TVectQueryer::GetMinMax_TVectLayer01(cam, 0, l, minX, minY, maxX, maxY, nullptr));
@@ -163,7 +98,7 @@ TEST_F(OdbRoundedNamesTest, EveryPadOfTheFixtureIsReadAtItsNamedSizeAndTurn) {
 // the outline a closed frame with nothing inside, the pads with their holes
 // and thermal gaps open and their corners rounded where the names say.
 TEST_F(OdbRoundedNamesTest, BothGerberWritersDrawTheFramesAndThermalsWithTheirHolesOpen) {
-  TVectCam cam = Load(FixtureJob);
+  TVectCam cam = LoadWholeJob(FixtureJob);
   ASSERT_EQ(cam.CamSteps.size(), 1u);
   const int32_t edge = LayerIndex(cam, "edge.cuts");
   const int32_t fab = LayerIndex(cam, "f.fab");
@@ -278,7 +213,7 @@ TEST_F(OdbRoundedNamesTest, BothGerberWritersDrawTheFramesAndThermalsWithTheirHo
 // from the fixture, to the tenth of a mil of the names and the four
 // decimals of the records.
 TEST_F(OdbRoundedNamesTest, TheJobWrittenAsOdbNamesEveryRoundedKindWithTheMarkerAndReadsBackTheSame) {
-  TVectCam cam = Load(FixtureJob);
+  TVectCam cam = LoadWholeJob(FixtureJob);
   ASSERT_EQ(cam.CamSteps.size(), 1u);
   const std::string job = Tmp.File("written");
   ASSERT_TRUE(odb->SaveOdbData(job, cam, true, nullptr, nullptr));
@@ -298,7 +233,7 @@ TEST_F(OdbRoundedNamesTest, TheJobWrittenAsOdbNamesEveryRoundedKindWithTheMarker
                                       "s_ths236.2x157.5x45x4x23.6xr19.7x1234"}));
 
   Log.clear();
-  TVectCam back = Load(job);
+  TVectCam back = LoadWholeJob(job);
   ASSERT_EQ(back.CamSteps.size(), 1u);
   EXPECT_FALSE(Refused()) << ::testing::PrintToString(Log);
   // Names carry tenths of a mil, records four decimals of an inch.
@@ -309,10 +244,11 @@ TEST_F(OdbRoundedNamesTest, TheJobWrittenAsOdbNamesEveryRoundedKindWithTheMarker
     const int32_t b = LayerIndex(back, name);
     ASSERT_GE(a, 0);
     ASSERT_GE(b, 0);
-    const std::vector<TPad> read = PadsOf(cam.CamSteps[0].StepLayers[static_cast<std::size_t>(a)]);
-    const std::vector<TPad> again = PadsOf(back.CamSteps[0].StepLayers[static_cast<std::size_t>(b)]);
+    const std::vector<TPad> read = odb_test::PadsOf(cam.CamSteps[0].StepLayers[static_cast<std::size_t>(a)]);
+    const std::vector<TPad> again = odb_test::PadsOf(back.CamSteps[0].StepLayers[static_cast<std::size_t>(b)]);
     ASSERT_EQ(again.size(), read.size());
-    for (std::size_t i = 0; i < read.size(); ++i) ExpectSamePad(again[i], read[i], Tol, lumitra::Format("pad %zu", i));
+    for (std::size_t i = 0; i < read.size(); ++i)
+      odb_test::ExpectSamePad(again[i], read[i], Tol, lumitra::Format("pad %zu", i));
   }
 }
 
