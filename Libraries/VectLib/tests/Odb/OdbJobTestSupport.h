@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "../../WinLib/tests/TempEnvironment.h"
 #include "ReaderTestSupport.h"
+#include "VectGerberManager.h"
 #include "VectOdbManager.h"
 
 namespace odb_test {
@@ -47,6 +49,22 @@ class TOdbJobTest : public ::testing::Test {
     ADD_FAILURE() << "no layer " << aName;
     return -1;
   }
+  // Both RS-274X writers, each writing layer l of step 0 of aCam to a file:
+  // the job writer in inch and the single-layer writer.
+  struct TGerberWriter {
+    const char* Name;
+    std::function<bool(const std::string& aFile, int32_t aLayer)> Write;
+  };
+  std::vector<TGerberWriter> GerberWriters(TVectCam& aCam) {
+    return {{"job writer",
+             [this, &aCam](const std::string& fn, int32_t l) {
+               const TValueUnit inch = uInch;
+               return gerber->SaveGerber274X_TVectCam(fn, aCam, 0, l, false, &inch);
+             }},
+            {"single-layer writer", [this, &aCam](const std::string& fn, int32_t l) {
+               return gerber->SaveGerber274X_TVectLayer(fn, aCam.CamSteps[0].StepLayers[static_cast<std::size_t>(l)]);
+             }}};
+  }
   // Whether a log line holds the text.
   bool LogHolds(const std::string& aPart) const {
     return std::any_of(Log.begin(), Log.end(), [&](const std::string& l) { return l.find(aPart) != std::string::npos; });
@@ -58,6 +76,7 @@ class TOdbJobTest : public ::testing::Test {
   reader_test::TUserInteractionScope Ui;
   reader_test::TTempDir Tmp;
   lumitra::TServiceRef<TVectOdbManager> odb;
+  lumitra::TServiceRef<TVectGerberManager> gerber;
   std::vector<std::string> Log;
 };
 

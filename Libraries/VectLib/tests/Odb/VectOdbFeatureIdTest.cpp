@@ -210,7 +210,6 @@ TEST_F(OdbFeatureIdTest, TheGerberOfTheFixtureLayerDrawsEveryFeature) {
   LoadLayer(FixtureJob, cam);
   writer_test::TTempFolder out;
   const std::string gbx = out.File("layer-4.gbx");
-  lumitra::TServiceRef<TVectGerberManager> gerber;
   const TValueUnit inch = uInch;
   ASSERT_TRUE(gerber->SaveGerber274X_TVectCam(gbx, cam, 0, 0, false, &inch));
 

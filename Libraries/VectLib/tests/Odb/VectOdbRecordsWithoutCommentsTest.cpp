@@ -516,21 +516,8 @@ std::vector<TDrawnLayer> DrawnLayers() {
 // in the surface's hole and clear of every feature.
 TEST_F(OdbRecordsWithoutCommentsTest, BothGerberWritersDrawEveryLayerAsItsFeatures) {
   TVectCam cam = LoadWholeJob(FixtureJob);
-  lumitra::TServiceRef<TVectGerberManager> gerber;
-  const TValueUnit inch = uInch;
-  struct TWriter {
-    const char* Name;
-    std::function<bool(const std::string&, int32_t)> Write;
-  };
-  const TWriter writers[] = {
-      {"job writer",
-       [&](const std::string& fn, int32_t l) { return gerber->SaveGerber274X_TVectCam(fn, cam, 0, l, false, &inch); }},
-      {"single-layer writer",
-       [&](const std::string& fn, int32_t l) {
-         return gerber->SaveGerber274X_TVectLayer(fn, cam.CamSteps[0].StepLayers[static_cast<std::size_t>(l)]);
-       }},
-  };
-  for (const TWriter& w : writers) {
+
+  for (const TGerberWriter& w : GerberWriters(cam)) {
     for (const TDrawnLayer& d : DrawnLayers()) {
       SCOPED_TRACE(std::string(w.Name) + ", " + d.Name);
       const int32_t l = LayerIndex(cam, d.Name);

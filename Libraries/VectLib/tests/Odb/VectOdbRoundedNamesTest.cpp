@@ -170,21 +170,8 @@ TEST_F(OdbRoundedNamesTest, BothGerberWritersDrawTheFramesAndThermalsWithTheirHo
       {"r1000: beside it", at(200, 0.7, 0), false},
   };
 
-  lumitra::TServiceRef<TVectGerberManager> gerber;
-  const TValueUnit inch = uInch;
-  struct TWriter {
-    const char* Name;
-    std::function<bool(const std::string&, int32_t)> Write;
-  };
-  const TWriter writers[] = {
-      {"job writer",
-       [&](const std::string& fn, int32_t l) { return gerber->SaveGerber274X_TVectCam(fn, cam, 0, l, false, &inch); }},
-      {"single-layer writer",
-       [&](const std::string& fn, int32_t l) {
-         return gerber->SaveGerber274X_TVectLayer(fn, cam.CamSteps[0].StepLayers[static_cast<std::size_t>(l)]);
-       }},
-  };
-  for (const TWriter& w : writers) {
+
+  for (const TGerberWriter& w : GerberWriters(cam)) {
     SCOPED_TRACE(w.Name);
     writer_test::TTempFolder out;
     TBitmap bmp;

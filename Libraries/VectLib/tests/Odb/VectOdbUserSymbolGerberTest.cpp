@@ -59,8 +59,6 @@ class OdbUserSymbolGerberTest : public odb_test::TOdbJobTest {
     LoadJob(FixtureJob, aCam);
     ASSERT_EQ(aCam.CamSteps.at(0).StepLayers.size(), 1u);
   }
-
-  lumitra::TServiceRef<TVectGerberManager> gerber;
 };
 
 // The ten pads of the layer in file order.
