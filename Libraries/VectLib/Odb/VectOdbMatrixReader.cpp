@@ -256,6 +256,8 @@ void TVectOdbManager::ReadOdbProfile(const std::string& fn, TVectStep& aStep) {
     if (f.empty()) return;
     const std::string word = lumitra::UpperCaseAscii(f[0]);
     if (odb::ReadOdbUnitsLine(odb::TrimBlanks(lumitra::UpperCaseAscii(line)), unit, symbolUnit)) return;
+    // A comment is no record, whatever words it holds ("#Closed outline").
+    if (word[0] == '#') return;
     const auto num = [&](std::size_t i) {
       return odb::OdbConvertLength(odb::OdbToFloat(i < f.size() ? f[i] : std::string()), unit, FActDataUnit);
     };

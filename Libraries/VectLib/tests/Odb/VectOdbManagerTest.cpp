@@ -320,6 +320,34 @@ TEST_F(OdbTest, ProfileArcsStartAtTheLastPoint) {
   EXPECT_EQ(items[2]->Arc().lArcOrient, oCCW);
 }
 
+// Comments carry no meaning, also where their words hold a record word
+// ("#Closed" holds "OS", "#Positive" "OS", "#Oblong" "OB").
+TEST_F(OdbTest, ProfileCommentsAreNoRecords) {
+  const std::string records = "OB 0 0 I\nOS 1 0\nOC 1 2 1 1 Y\nOS 0 2\nOE\n";
+  TVectStep plain, commented;
+  odb->ReadOdbProfile(Write("plain", records), plain);
+  odb->ReadOdbProfile(Write("commented", "#Closed outline\n#Positive\nOB 0 0 I\n# Oblong corner 5 5\nOS 1 0\n"
+                                         "OC 1 2 1 1 Y\n#Oops\nOS 0 2\nOE\n"),
+                      commented);
+  ASSERT_EQ(plain.StepProfile.Count(), 3u);
+  ASSERT_EQ(commented.StepProfile.Count(), plain.StepProfile.Count());
+  ASSERT_EQ(commented.StepProfileContours.size(), 1u);
+  auto a = plain.StepProfile.begin();
+  for (const TLineCurve& b : commented.StepProfile) {
+    ASSERT_EQ(b.lLineType, a->lLineType);
+    if (b.lLineType == ltArc) {
+      EXPECT_NEAR(b.Arc().lArcEXY.Y, a->Arc().lArcEXY.Y, Eps);
+    } else {
+      ASSERT_EQ(b.PolyLine().lPtNum, a->PolyLine().lPtNum);
+      for (int32_t i = 0; i < b.PolyLine().lPtNum; ++i) {
+        EXPECT_NEAR(b.PolyLine().lPoints[i].X, a->PolyLine().lPoints[i].X, Eps);
+        EXPECT_NEAR(b.PolyLine().lPoints[i].Y, a->PolyLine().lPoints[i].Y, Eps);
+      }
+    }
+    ++a;
+  }
+}
+
 TEST_F(OdbTest, AttributeListsAreTrimmedNameValuePairs) {
   TDynOdbCamAttributes attrs = {{"old", "1"}};
   ASSERT_TRUE(odb->ReadOdbAttrList(Write("attrlist", " .comp_height = 0.25 \r\nno equals\r\n=empty name\r\n"), attrs));
