@@ -393,22 +393,6 @@ void CutCycles(std::vector<TRing>&& aCycles, const TCut& aCut, std::vector<TRing
 
 // ---------------------------------------------------------------- small cells
 
-bool OnSegment(const TFPoint& a, const TFPoint& b, const TFPoint& p) {
-  return std::min(a.X, b.X) <= p.X && p.X <= std::max(a.X, b.X) && std::min(a.Y, b.Y) <= p.Y &&
-         p.Y <= std::max(a.Y, b.Y);
-}
-
-// The segments cross or touch.
-bool SegmentsMeet(const TFPoint& a, const TFPoint& b, const TFPoint& c, const TFPoint& d) {
-  if (std::max(a.X, b.X) < std::min(c.X, d.X) || std::max(c.X, d.X) < std::min(a.X, b.X) ||
-      std::max(a.Y, b.Y) < std::min(c.Y, d.Y) || std::max(c.Y, d.Y) < std::min(a.Y, b.Y))
-    return false;
-  const double d1 = Cross(a, b, c), d2 = Cross(a, b, d), d3 = Cross(c, d, a), d4 = Cross(c, d, b);
-  if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0))) return true;
-  return (d1 == 0 && OnSegment(a, b, c)) || (d2 == 0 && OnSegment(a, b, d)) || (d3 == 0 && OnSegment(c, d, a)) ||
-         (d4 == 0 && OnSegment(c, d, b));
-}
-
 // The cycles neither cross nor touch one another or themselves, and none
 // lies inside another: each is a piece of its own.
 bool Apart(const std::vector<TRing>& aCycles) {
@@ -440,7 +424,12 @@ bool Apart(const std::vector<TRing>& aCycles) {
           continue;
         }
       }
-      if (SegmentsMeet(a, b, c, d)) return false;
+      // Edges whose boxes lie apart cannot meet.
+      if (std::max(a.X, b.X) < std::min(c.X, d.X) || std::max(c.X, d.X) < std::min(a.X, b.X) ||
+          std::max(a.Y, b.Y) < std::min(c.Y, d.Y) || std::max(c.Y, d.Y) < std::min(a.Y, b.Y))
+        continue;
+      double x = 0.0, y = 0.0;
+      if (Q::Intersected_Line(a.X, a.Y, b.X, b.Y, c.X, c.Y, d.X, d.Y, x, y)) return false;
     }
   }
   std::vector<TBox> boxes;
