@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -61,31 +62,36 @@ TRing Spiral() {
   return out;
 }
 
-// A star-shaped ring of ragged radii (the same on any machine: the raw
-// numbers of mt19937 are fixed by the standard).
-TRing Ragged(int aCorners) {
-  std::mt19937 rng(57);
-  TRing ring;
-  for (int k = 0; k < aCorners; ++k) {
-    const double r = 0.3 + 0.7 * static_cast<double>(rng()) / 4294967295.0;
-    const double a = 2.0 * std::numbers::pi * k / aCorners;
-    ring.push_back({r * std::cos(a), r * std::sin(a)});
-  }
-  return ring;
+// A star-shaped ring of ragged radii.
+TRing Ragged(int aCorners) { return ring_shapes::StarShaped(aCorners, 0.3, 1.0, 57); }
+
+// Corners rounded to a grid of 1/16: corners shared and edges that run
+// along one another in part.
+TRing Rounded(TRing aRing) {
+  for (TFPoint& p : aRing) p = {std::round(p.X * 16.0) / 16.0, std::round(p.Y * 16.0) / 16.0};
+  return aRing;
 }
 
-double TwiceArea(const TRing& r) {
-  double s = 0.0;
-  for (std::size_t i = 0; i < r.size(); ++i) {
-    const TFPoint& a = r[i];
-    const TFPoint& b = r[(i + 1) % r.size()];
-    s += a.X * b.Y - b.X * a.Y;
-  }
-  return s;
+// The ring moved by (aDx, aDy) after scaling by aScale.
+TRing Moved(TRing aRing, double aScale, double aDx, double aDy) {
+  for (TFPoint& p : aRing) p = {aDx + p.X * aScale, aDy + p.Y * aScale};
+  return aRing;
 }
 
 double Cross(const TFPoint& a, const TFPoint& b, const TFPoint& c) {
   return (b.X - a.X) * (c.Y - a.Y) - (b.Y - a.Y) * (c.X - a.X);
+}
+
+// Twice the signed area, about the first corner.
+double TwiceArea(const TRing& r) {
+  double s = 0.0;
+  for (std::size_t i = 1; i + 1 < r.size(); ++i) s += Cross(r[0], r[i], r[i + 1]);
+  return s;
+}
+
+bool ProperlyCross(const TFPoint& a, const TFPoint& b, const TFPoint& c, const TFPoint& d) {
+  const double d1 = Cross(a, b, c), d2 = Cross(a, b, d), d3 = Cross(c, d, a), d4 = Cross(c, d, b);
+  return ((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0));
 }
 
 // Two edges of the ring that are not neighbours cross.
@@ -94,11 +100,79 @@ bool CrossesItself(const TRing& r) {
   for (std::size_t i = 0; i < n; ++i)
     for (std::size_t j = i + 2; j < n; ++j) {
       if (i == 0 && j == n - 1) continue;
-      const TFPoint &a = r[i], &b = r[(i + 1) % n], &c = r[j], &d = r[(j + 1) % n];
-      const double d1 = Cross(a, b, c), d2 = Cross(a, b, d), d3 = Cross(c, d, a), d4 = Cross(c, d, b);
-      if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0))) return true;
+      if (ProperlyCross(r[i], r[(i + 1) % n], r[j], r[(j + 1) % n])) return true;
     }
   return false;
+}
+
+// How often the ring's edges cross one another (edges sorted by their left
+// end, each tested against those whose X range meets its own).
+std::size_t Crossings(const TRing& r) {
+  const std::size_t n = r.size();
+  std::vector<std::size_t> byLeft(n);
+  for (std::size_t i = 0; i < n; ++i) byLeft[i] = i;
+  const auto lo = [&](std::size_t i) { return std::min(r[i].X, r[(i + 1) % n].X); };
+  const auto hi = [&](std::size_t i) { return std::max(r[i].X, r[(i + 1) % n].X); };
+  std::sort(byLeft.begin(), byLeft.end(), [&](std::size_t a, std::size_t b) { return lo(a) < lo(b); });
+  std::size_t count = 0;
+  for (std::size_t a = 0; a < n; ++a)
+    for (std::size_t b = a + 1; b < n && lo(byLeft[b]) <= hi(byLeft[a]); ++b) {
+      const std::size_t i = byLeft[a], j = byLeft[b];
+      count += ProperlyCross(r[i], r[(i + 1) % n], r[j], r[(j + 1) % n]) ? 1 : 0;
+    }
+  return count;
+}
+
+// The even-odd rule and the winding number at a point.
+bool Inside(const TRing& r, const TFPoint& p) {
+  bool in = false;
+  for (std::size_t i = 0, j = r.size() - 1; i < r.size(); j = i++)
+    if ((r[i].Y > p.Y) != (r[j].Y > p.Y) && p.X < r[i].X + (p.Y - r[i].Y) * (r[j].X - r[i].X) / (r[j].Y - r[i].Y))
+      in = !in;
+  return in;
+}
+
+int Winding(const TRing& r, const TFPoint& p) {
+  int w = 0;
+  for (std::size_t i = 0, j = r.size() - 1; i < r.size(); j = i++) {
+    if (r[j].Y <= p.Y && r[i].Y > p.Y && Cross(r[j], r[i], p) > 0) ++w;
+    if (r[j].Y > p.Y && r[i].Y <= p.Y && Cross(r[j], r[i], p) < 0) --w;
+  }
+  return w;
+}
+
+double DistanceToSegment(const TFPoint& p, const TFPoint& a, const TFPoint& b) {
+  const double dx = b.X - a.X, dy = b.Y - a.Y;
+  const double len = dx * dx + dy * dy;
+  const double t = len > 0 ? std::clamp(((p.X - a.X) * dx + (p.Y - a.Y) * dy) / len, 0.0, 1.0) : 0.0;
+  return std::hypot(p.X - a.X - t * dx, p.Y - a.Y - t * dy);
+}
+
+// The ring and its pieces moved and scaled (by a power of two, exactly) so
+// that the ring's box starts at the origin and spans about one unit: the
+// tests below then hold for rings of any size and place.
+struct TNormalised {
+  TRing Ring;
+  std::vector<TRing> Pieces;
+};
+
+TNormalised Normalise(const TRing& aRing, const std::vector<TRing>& aPieces) {
+  double minX = aRing[0].X, minY = aRing[0].Y, maxX = minX, maxY = minY;
+  for (const TFPoint& p : aRing) {
+    minX = std::min(minX, p.X);
+    minY = std::min(minY, p.Y);
+    maxX = std::max(maxX, p.X);
+    maxY = std::max(maxY, p.Y);
+  }
+  const double scale = std::ldexp(1.0, -std::ilogb(std::max(maxX - minX, maxY - minY)));
+  const auto map = [&](const TRing& r) {
+    TRing m;
+    for (const TFPoint& p : r) m.push_back({(p.X - minX) * scale, (p.Y - minY) * scale});
+    return m;
+  };
+  TNormalised n{map(aRing), {}};
+  for (const TRing& p : aPieces) n.Pieces.push_back(map(p));
+  return n;
 }
 
 // Rings on Clipper's integer grid, Grid steps to the unit.
@@ -133,25 +207,68 @@ double Perimeter(const TRing& r) {
   return s;
 }
 
-// What the pieces cover is the ring by the even-odd rule: nothing of the
-// ring lies outside the pieces, nothing of the pieces outside the ring
-// (but for the grid's rounding along their edges), and the pieces add up
-// to the ring's area, so none overlaps another.
-void ExpectCoversTheRing(const TRing& aRing, const std::vector<TRing>& aPieces, const std::string& aWhat) {
+// What the pieces cover is the ring by the even-odd rule:
+//  - nothing of the ring lies outside the pieces, nothing of the pieces
+//    outside the ring (but for the grid's rounding along their edges), and
+//    the pieces add up to the ring's area, so none overlaps another;
+//  - at points drawn at random over the ring's box, away from its edges,
+//    exactly one piece holds a point the ring holds by the even-odd rule
+//    and none any other point. The points fall inside, outside and, where
+//    the ring has them, in its even-odd holes (odd winding number of no
+//    part of it); aHoles says the ring has such holes, and they are met.
+void ExpectCoversTheRing(const TRing& aRing, const std::vector<TRing>& aPieces, const std::string& aWhat,
+                         bool aHoles = false) {
+  const TNormalised n = Normalise(aRing, aPieces);
   CL::Paths ring, missed, beyond;
-  ASSERT_TRUE(CL::Execute(CL::ctUnion, OnGrid({aRing}), {}, ring)) << aWhat;
+  ASSERT_TRUE(CL::Execute(CL::ctUnion, OnGrid({n.Ring}), {}, ring)) << aWhat;
   const double area = AreaOf(ring);
   ASSERT_GT(area, 0.0) << aWhat;
-  ASSERT_TRUE(CL::Execute(CL::ctDifference, OnGrid({aRing}), OnGrid(aPieces), missed)) << aWhat;
-  ASSERT_TRUE(CL::Execute(CL::ctDifference, OnGrid(aPieces), OnGrid({aRing}), beyond)) << aWhat;
-  double edges = Perimeter(aRing);
-  for (const TRing& p : aPieces) edges += Perimeter(p);
-  const double rounding = edges / Grid;
+  ASSERT_TRUE(CL::Execute(CL::ctDifference, OnGrid({n.Ring}), OnGrid(n.Pieces), missed)) << aWhat;
+  ASSERT_TRUE(CL::Execute(CL::ctDifference, OnGrid(n.Pieces), OnGrid({n.Ring}), beyond)) << aWhat;
+  double edges = Perimeter(n.Ring);
+  for (const TRing& p : n.Pieces) edges += Perimeter(p);
+  const double rounding = edges / Grid + 1e-12;
   EXPECT_LT(AreaOf(missed), rounding) << aWhat << ": not covered";
   EXPECT_LT(AreaOf(beyond), rounding) << aWhat << ": covered outside the ring";
   double sum = 0.0;
-  for (const TRing& p : aPieces) sum += std::abs(TwiceArea(p)) / 2.0;
+  for (const TRing& p : n.Pieces) sum += std::abs(TwiceArea(p)) / 2.0;
   EXPECT_NEAR(sum, area, rounding) << aWhat;
+
+  std::mt19937 rng(60);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  double w = 0.0, h = 0.0;
+  for (const TFPoint& p : n.Ring) {
+    w = std::max(w, p.X);
+    h = std::max(h, p.Y);
+  }
+  int inside = 0, outside = 0, holes = 0;
+  // Points anywhere in the box, and points just beside the ring's edges
+  // on either side.
+  std::vector<TFPoint> points;
+  for (int k = 0; k < 1500; ++k) points.push_back({w * unit(rng), h * unit(rng)});
+  for (int k = 0; k < 300; ++k) {
+    const std::size_t i = rng() % n.Ring.size();
+    const TFPoint& a = n.Ring[i];
+    const TFPoint& b = n.Ring[(i + 1) % n.Ring.size()];
+    for (const double side : {-1e-3, 1e-3}) points.push_back({(a.X + b.X) / 2 - side * (b.Y - a.Y), (a.Y + b.Y) / 2 + side * (b.X - a.X)});
+  }
+  for (const TFPoint& p : points) {
+    double near = 1.0;
+    for (std::size_t i = 0; i < n.Ring.size(); ++i)
+      near = std::min(near, DistanceToSegment(p, n.Ring[i], n.Ring[(i + 1) % n.Ring.size()]));
+    if (near < 1e-7) continue;
+    const bool in = Inside(n.Ring, p);
+    int holding = 0;
+    for (const TRing& piece : n.Pieces) holding += Inside(piece, p) ? 1 : 0;
+    EXPECT_EQ(holding, in ? 1 : 0) << aWhat << " at (" << p.X << ", " << p.Y << ")";
+    (in ? inside : outside) += 1;
+    holes += !in && Winding(n.Ring, p) != 0 ? 1 : 0;
+  }
+  EXPECT_GT(inside, 0) << aWhat;
+  EXPECT_GT(outside, 0) << aWhat;
+  if (aHoles) {
+    EXPECT_GT(holes, 0) << aWhat << ": no point in an even-odd hole";
+  }
 }
 
 void ExpectSmallPieces(const std::vector<TRing>& aPieces, const std::string& aWhat) {
@@ -163,11 +280,33 @@ void ExpectSmallPieces(const std::vector<TRing>& aPieces, const std::string& aWh
   }
 }
 
-// Rings of every kind the writers meet: not convex, turned so that no two
-// corners share a coordinate, wound round, crossing themselves, holed
-// along a bridge, convex and of just 48 corners.
+struct TRingCase {
+  std::string What;
+  TRing Ring;
+  bool Holes = false;  // it has even-odd holes: parts wound round twice
+};
+
+// Rings of every kind the writers meet, among them rings whose edges any
+// line across meets many times, rings that walk an edge again or run along
+// their own edges in part, that wind round, cross themselves or are holed
+// along a bridge, tiny rings far from the origin, convex rings and rings of
+// just 48 corners. Each is split into pieces of 3 to 48 corners that cover
+// what it encloses by the even-odd rule, and the pieces' corners add up to
+// at most 1.3 times the ring's corners and twice its crossings with itself,
+// plus 48.
 TEST(M2dRingPiecesTest, PiecesOfAtMost48CornersCoverExactlyWhatTheRingEncloses) {
-  const std::vector<std::pair<std::string, TRing>> rings = {
+  const TRing retraced = ring_shapes::ReadRing(std::string(LUMITRA_TEST_DATA) + "/rings/retraced_edges.txt");
+  ASSERT_EQ(retraced.size(), 49u);
+  const std::vector<TRingCase> rings = {
+      {"star-shaped ring of random radius", ring_shapes::StarShaped(5000)},
+      {"gear of 1000 teeth", ring_shapes::Gear(1000)},
+      {"comb turned 17 degrees", Comb(1000, 17.0)},
+      {"ring that walks edges again", retraced, true},
+      {"ring rounded to a grid", Rounded(ring_shapes::StarShaped(600, 0.4, 1.0, 7)), true},
+      {"twice round", TwoLoops(), true},
+      {"star of chords crossing itself", Star(101, 3), true},
+      {"disc with a keyhole", Keyhole()},
+      {"star-shaped ring, tiny and far away", Moved(ring_shapes::StarShaped(5000), 1e-6, 1e6, -1e6)},
       {"comb", Comb(500)},
       {"comb turned 30 degrees", Comb(500, 30.0)},
       {"comb clockwise",
@@ -177,18 +316,39 @@ TEST(M2dRingPiecesTest, PiecesOfAtMost48CornersCoverExactlyWhatTheRingEncloses) 
        }()},
       {"spiral band", Spiral()},
       {"ragged star", Ragged(1000)},
-      {"star of chords crossing itself", Star(101, 3)},
-      {"star of long chords", Star(151, 70)},
-      {"twice round", TwoLoops()},
-      {"disc with a keyhole", Keyhole()},
+      {"star of long chords", Star(151, 70), true},
       {"convex", Circle(300, 1.0)},
       {"48 corners", Ragged(48)},
   };
-  for (const auto& [what, ring] : rings) {
+  for (const auto& [what, ring, holes] : rings) {
     const std::vector<TRing> pieces = lumitra::SplitRingIntoPieces(ring, MaxCorners);
     ExpectSmallPieces(pieces, what);
-    ExpectCoversTheRing(ring, pieces, what);
+    ExpectCoversTheRing(ring, pieces, what, holes);
+    std::size_t corners = 0;
+    for (const TRing& p : pieces) corners += p.size();
+    EXPECT_LE(static_cast<double>(corners), 1.3 * static_cast<double>(ring.size()) + 2.0 * Crossings(ring) + 48.0)
+        << what << ": " << corners << " corners in " << pieces.size() << " pieces";
   }
+}
+
+// The rounded ring is what it claims to be: corners shared, edges running
+// along one another.
+TEST(M2dRingPiecesTest, TheRoundedRingSharesCornersAndEdges) {
+  const TRing r = Rounded(ring_shapes::StarShaped(600, 0.4, 1.0, 7));
+  std::size_t shared = 0, overlapping = 0;
+  for (std::size_t i = 0; i < r.size(); ++i)
+    for (std::size_t j = i + 1; j < r.size(); ++j) {
+      shared += r[i].X == r[j].X && r[i].Y == r[j].Y && j != i + 1 ? 1 : 0;
+      const TFPoint &a = r[i], &b = r[(i + 1) % r.size()], &c = r[j], &d = r[(j + 1) % r.size()];
+      if (Cross(a, b, c) != 0 || Cross(a, b, d) != 0 || (a.X == b.X && a.Y == b.Y)) continue;
+      // On one line: overlapping when their spans along it overlap.
+      const double dx = b.X - a.X, dy = b.Y - a.Y;
+      const auto along = [&](const TFPoint& p) { return (p.X - a.X) * dx + (p.Y - a.Y) * dy; };
+      const double lo = std::max(0.0, std::min(along(c), along(d))), hi = std::min(dx * dx + dy * dy, std::max(along(c), along(d)));
+      overlapping += hi > lo ? 1 : 0;
+    }
+  EXPECT_GT(shared, 0u);
+  EXPECT_GT(overlapping, 0u);
 }
 
 // The pieces are the one ring aRing, corner by corner.
