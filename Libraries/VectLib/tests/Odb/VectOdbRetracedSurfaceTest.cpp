@@ -1,0 +1,112 @@
+// A surface whose outline walks some of its edges more than once and
+// crosses itself (tests/data/rings/retraced_edges.txt: 49 corners on a
+// 32 x 32 grid, 7 edges walked again), in a one-layer ODB++ job in mm, one
+// unit a millimetre. Both RS-274X writers write it in outline pieces of at
+// most 48 corners, and gerbv draws what the outline encloses by the
+// even-odd rule: an edge walked twice encloses nothing, and nothing of the
+// region is lost.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Bitmap.h"
+#include "Format.h"
+#include "OdbJobTestSupport.h"
+#include "OdbSymbolTestSupport.h"
+#include "VectOdbManager.h"
+#include "WriterTestSupport.h"
+
+namespace {
+
+using odb_test::Mm;
+
+std::vector<TFPoint> ReadRing(const std::string& aFile) {
+  std::ifstream in(aFile);
+  std::vector<TFPoint> ring;
+  double x = 0.0, y = 0.0;
+  while (in >> x >> y) ring.push_back({x, y});
+  return ring;
+}
+
+// The even-odd rule at a point.
+bool Inside(const std::vector<TFPoint>& r, const TFPoint& p) {
+  bool in = false;
+  for (std::size_t i = 0, j = r.size() - 1; i < r.size(); j = i++)
+    if ((r[i].Y > p.Y) != (r[j].Y > p.Y) && p.X < r[i].X + (p.Y - r[i].Y) * (r[j].X - r[i].X) / (r[j].Y - r[i].Y))
+      in = !in;
+  return in;
+}
+
+class OdbRetracedSurfaceTest : public odb_test::TOdbJobTest {
+ protected:
+  // A job of one step "pcb" and one layer "top" holding the ring as one
+  // positive surface, moved by one unit so that it stands clear of the
+  // origin.
+  std::string WriteJob(const std::vector<TFPoint>& aRing) {
+    const std::filesystem::path job = Tmp.File("retraced");
+    std::filesystem::create_directories(job / "matrix");
+    std::filesystem::create_directories(job / "steps/pcb/layers/top");
+    std::ofstream(job / "matrix/matrix") << "STEP {\n    COL=1\n    NAME=pcb\n}\n\nLAYER {\n    ROW=1\n"
+                                            "    CONTEXT=BOARD\n    TYPE=SIGNAL\n    NAME=top\n"
+                                            "    POLARITY=POSITIVE\n}\n";
+    std::ofstream(job / "steps/pcb/stephdr") << "UNITS=MM\nX_DATUM=0\nY_DATUM=0\nX_ORIGIN=0\nY_ORIGIN=0\n";
+    std::string features = "UNITS=MM\n#\n#Layer features\n#\nS P 0\n";
+    features += lumitra::Format("OB %g %g I\n", aRing[0].X + 1, aRing[0].Y + 1);
+    for (std::size_t i = 1; i <= aRing.size(); ++i) {
+      const TFPoint& p = aRing[i % aRing.size()];
+      features += lumitra::Format("OS %g %g\n", p.X + 1, p.Y + 1);
+    }
+    features += "OE\nSE\n";
+    std::ofstream(job / "steps/pcb/layers/top/features") << features;
+    return job.string();
+  }
+};
+
+// Every pixel of gerbv's picture of either writer's RS-274X that lies more
+// than a pixel and a half from the outline is ink exactly where the
+// outline encloses it by the even-odd rule.
+TEST_F(OdbRetracedSurfaceTest, BothGerberWritersDrawTheEvenOddRegionOfTheOutline) {
+  const std::vector<TFPoint> ring = ReadRing(std::string(LUMITRA_TEST_DATA) + "/rings/retraced_edges.txt");
+  ASSERT_EQ(ring.size(), 49u);
+  std::vector<TFPoint> placed;
+  for (const TFPoint& p : ring) placed.push_back({p.X + 1, p.Y + 1});
+  TVectCam cam = LoadWholeJob(WriteJob(ring));
+  ASSERT_EQ(cam.CamSteps[0].StepLayers.size(), 1u);
+  EXPECT_FALSE(Refused()) << ::testing::PrintToString(Log);
+
+  const writer_test::TGerbvWindow win{0.0, 0.0, Mm(34), Mm(34), 300};
+  const double margin = 1.5 * 25.4 / win.Dpi;  // mm
+  for (const TGerberWriter& w : GerberWriters(cam)) {
+    SCOPED_TRACE(w.Name);
+    writer_test::TTempFolder out;
+    const std::string gbx = out.File("top.gbx");
+    ASSERT_TRUE(w.Write(gbx, 0));
+    TBitmap bmp;
+    ASSERT_TRUE(writer_test::RenderWithGerbv(gbx, out, win.W, win.H, win.Dpi, bmp, win.X, win.Y));
+    int region = 0, lost = 0, beyond = 0;
+    for (int row = 0; row < bmp.Height(); ++row)
+      for (int col = 0; col < bmp.Width(); ++col) {
+        // The pixel's middle in mm.
+        const TFPoint p{(win.X + (col + 0.5) / win.Dpi) * 25.3998, (win.Y + win.H - (row + 0.5) / win.Dpi) * 25.3998};
+        bool nearEdge = false;
+        for (std::size_t i = 0; i < placed.size() && !nearEdge; ++i)
+          nearEdge = writer_test::SegmentDistance(p, placed[i], placed[(i + 1) % placed.size()]) < margin;
+        if (nearEdge) continue;
+        const bool in = Inside(placed, p);
+        const bool ink = writer_test::IsInk(bmp, col, row);
+        region += in ? 1 : 0;
+        lost += in && !ink ? 1 : 0;
+        beyond += !in && ink ? 1 : 0;
+      }
+    EXPECT_GT(region, 10000);
+    EXPECT_EQ(lost, 0) << "of " << region << " pixels of the region";
+    EXPECT_EQ(beyond, 0);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,147 @@
+// The split of long outlines into pieces (SplitRingIntoPieces), checked
+// against its own promise on rings made from the input:
+//   byte 0   the most corners a piece may have, 3 to 48;
+//   byte 1   how corners are read and placed: bits 0-1 the scale (1, 1e-6,
+//            1e6, 1/1024), bit 2 moved by 1e6, bits 3-4 the corners (two
+//            bytes 0-255, the same taken modulo 16 so that corners coincide
+//            and edges overlap, or two 16-bit numbers), bit 5 turned by 17
+//            degrees;
+//   the rest the corners.
+// Every piece has 3 to the most corners and, unless the ring was short
+// enough to stay whole, crosses itself nowhere; at points across the
+// ring's box, away from its edges, exactly one piece holds a point the
+// ring encloses by the even-odd rule and none any other. A broken promise
+// traps.
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "M2dRingPieces.h"
+
+namespace {
+
+using TRing = std::vector<TFPoint>;
+
+double Cross(const TFPoint& a, const TFPoint& b, const TFPoint& c) {
+  return (b.X - a.X) * (c.Y - a.Y) - (b.Y - a.Y) * (c.X - a.X);
+}
+
+bool ProperlyCross(const TFPoint& a, const TFPoint& b, const TFPoint& c, const TFPoint& d) {
+  const double d1 = Cross(a, b, c), d2 = Cross(a, b, d), d3 = Cross(c, d, a), d4 = Cross(c, d, b);
+  return ((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0));
+}
+
+bool CrossesItself(const TRing& r) {
+  const std::size_t n = r.size();
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = i + 2; j < n; ++j)
+      if (!(i == 0 && j == n - 1) && ProperlyCross(r[i], r[(i + 1) % n], r[j], r[(j + 1) % n])) return true;
+  return false;
+}
+
+// The even-odd rule, each edge taken from its lower end, so that two
+// pieces that share an edge decide a point beside it alike.
+bool Inside(const TRing& r, const TFPoint& p) {
+  bool in = false;
+  for (std::size_t i = 0, j = r.size() - 1; i < r.size(); j = i++) {
+    const TFPoint& a = r[i].Y < r[j].Y ? r[i] : r[j];
+    const TFPoint& b = r[i].Y < r[j].Y ? r[j] : r[i];
+    if (a.Y <= p.Y && p.Y < b.Y && p.X < a.X + (p.Y - a.Y) * (b.X - a.X) / (b.Y - a.Y)) in = !in;
+  }
+  return in;
+}
+
+double DistanceToSegment(const TFPoint& p, const TFPoint& a, const TFPoint& b) {
+  const double dx = b.X - a.X, dy = b.Y - a.Y;
+  const double len = dx * dx + dy * dy;
+  const double t = len > 0 ? std::clamp(((p.X - a.X) * dx + (p.Y - a.Y) * dy) / len, 0.0, 1.0) : 0.0;
+  return std::hypot(p.X - a.X - t * dx, p.Y - a.Y - t * dy);
+}
+
+// The pieces are the ring itself, corners dropped: the ring stayed whole.
+bool Whole(const TRing& aRing, const std::vector<TRing>& aPieces) {
+  if (aPieces.size() != 1) return false;
+  const TRing& p = aPieces[0];
+  for (std::size_t start = 0; start < aRing.size(); ++start) {
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < aRing.size() && k < p.size(); ++i) {
+      const TFPoint& q = aRing[(start + i) % aRing.size()];
+      if (q.X == p[k].X && q.Y == p[k].Y) ++k;
+    }
+    if (k == p.size()) return true;
+  }
+  return false;
+}
+
+void Check(bool aPromise) {
+  if (!aPromise) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
+  if (aSize < 2) return 0;
+  const std::size_t most = 3 + aData[0] % 46;
+  const int mode = aData[1];
+  static constexpr double Scales[4] = {1.0, 1e-6, 1e6, 1.0 / 1024};
+  const double scale = Scales[mode & 3];
+  const double shift = (mode & 4) ? 1e6 : 0.0;
+  const int kind = (mode >> 3) & 3;
+  const double turn = (mode & 32) ? 17.0 * 3.14159265358979323846 / 180.0 : 0.0;
+  TRing ring;
+  const std::size_t step = kind == 2 ? 4 : 2;
+  for (std::size_t i = 2; i + step <= aSize && ring.size() < 2048; i += step) {
+    double x = 0.0, y = 0.0;
+    if (kind == 2) {
+      x = static_cast<std::int16_t>(aData[i] | aData[i + 1] << 8);
+      y = static_cast<std::int16_t>(aData[i + 2] | aData[i + 3] << 8);
+    } else {
+      x = kind == 1 ? aData[i] % 16 : aData[i];
+      y = kind == 1 ? aData[i + 1] % 16 : aData[i + 1];
+    }
+    const double tx = x * std::cos(turn) - y * std::sin(turn), ty = x * std::sin(turn) + y * std::cos(turn);
+    ring.push_back({shift + tx * scale, shift + ty * scale});
+  }
+  if (ring.size() < 3) return 0;
+
+  const std::vector<TRing> pieces = lumitra::SplitRingIntoPieces(ring, most);
+  const bool whole = Whole(ring, pieces);
+  for (const TRing& p : pieces) {
+    Check(p.size() >= 3 && p.size() <= std::max<std::size_t>(most, 3));
+    if (!whole) Check(!CrossesItself(p));
+  }
+
+  // The union at points of a lattice across the box, in coordinates taken
+  // from the box's corner (where the ring's own digits are).
+  double minX = ring[0].X, minY = ring[0].Y, maxX = minX, maxY = minY;
+  for (const TFPoint& p : ring) {
+    minX = std::min(minX, p.X);
+    minY = std::min(minY, p.Y);
+    maxX = std::max(maxX, p.X);
+    maxY = std::max(maxY, p.Y);
+  }
+  const double span = std::max(maxX - minX, maxY - minY);
+  if (!(span > 0)) return 0;
+  const auto local = [&](const TRing& r) {
+    TRing m;
+    for (const TFPoint& p : r) m.push_back({(p.X - minX) / span, (p.Y - minY) / span});
+    return m;
+  };
+  const TRing r = local(ring);
+  std::vector<TRing> local_pieces;
+  for (const TRing& p : pieces) local_pieces.push_back(local(p));
+  constexpr int Side = 19;
+  for (int i = 0; i < Side; ++i)
+    for (int j = 0; j < Side; ++j) {
+      const TFPoint p{(i + 0.31830988) / Side * (maxX - minX) / span, (j + 0.57721566) / Side * (maxY - minY) / span};
+      double near = 1.0;
+      for (std::size_t k = 0; k < r.size(); ++k) near = std::min(near, DistanceToSegment(p, r[k], r[(k + 1) % r.size()]));
+      if (near < 1e-9) continue;
+      int holding = 0;
+      for (const TRing& piece : local_pieces) holding += Inside(piece, p) ? 1 : 0;
+      Check(holding == (Inside(r, p) ? 1 : 0));
+    }
+  return 0;
+}
