@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory_resource>
 #include <set>
 #include <tuple>
 #include <utility>
@@ -16,11 +17,7 @@ using TWide = __int128;
 constexpr std::int64_t MaxCoordinate = std::int64_t{1} << 44;
 constexpr std::size_t MaxCorners = std::size_t{1} << 30;
 
-// The sign of the turn a -> b -> c: +1 left (counter-clockwise), -1 right.
-int Orient(const IntPoint& a, const IntPoint& b, const IntPoint& c) {
-  const TWide v = static_cast<TWide>(b.X - a.X) * (c.Y - a.Y) - static_cast<TWide>(b.Y - a.Y) * (c.X - a.X);
-  return (v > 0) - (v < 0);
-}
+constexpr auto Orient = GridTurn;
 
 // Twice the signed area of the triangle o, a, b.
 TWide TwiceArea(const IntPoint& o, const IntPoint& a, const IntPoint& b) {
@@ -45,17 +42,23 @@ struct TEdge {
 
 class TSweep {
  public:
-  TSweep(const std::vector<IntPoint>& aPoints, std::vector<TEdge>& aEdges, std::vector<std::vector<TIndex>>& aUp,
-         std::vector<TIndex>& aDownCount)
-      : P(aPoints), E(aEdges), Up(aUp), DownCount(aDownCount), FStatus(TLess{&aPoints, &aEdges}) {}
+  TSweep(const std::vector<IntPoint>& aPoints, std::vector<TEdge>& aEdges, std::vector<TIndex>& aDownCount)
+      : P(aPoints), E(aEdges), DownCount(aDownCount), FStatus(TLess{&aPoints, &aEdges}, &FPool) {
+    FFirstUp.assign(P.size(), -1);
+    FNextUp.assign(E.size(), -1);
+    for (std::size_t e = E.size(); e-- > 0;) AddUp(static_cast<TIndex>(e));
+  }
 
   // The diagonals that cut the region into y-monotone parts; false when two
   // edges cross (the order of the sweep line is then no order).
-  bool Run(std::vector<std::pair<TIndex, TIndex>>& aDiagonals) {
+  bool Run(std::vector<std::pair<TIndex, TIndex>>& aDiagonals, std::array<IntPoint, 4>* aCrossing) {
     FDiagonals = &aDiagonals;
     FWhere.assign(E.size(), FStatus.end());
     for (TIndex v = 0; v < static_cast<TIndex>(P.size()); ++v)
-      if (!Event(v)) return false;
+      if (!Event(v)) {
+        if (FCrossed && aCrossing) *aCrossing = FCrossing;
+        return false;
+      }
     return FStatus.empty();
   }
 
@@ -96,7 +99,7 @@ class TSweep {
       return Orient((*P)[e.Lo], (*P)[e.Hi], q.At) > 0;
     }
   };
-  using TStatus = std::set<TIndex, TLess>;
+  using TStatus = std::pmr::set<TIndex, TLess>;
 
   TEdge& At(TIndex e) { return E[static_cast<std::size_t>(e)]; }
 
@@ -109,10 +112,29 @@ class TSweep {
     return o1 * o2 < 0 && o3 * o4 < 0;
   }
 
+  // The two edges cross; the first crossing met is kept for the caller.
+  bool Crossing(TIndex a, TIndex b) {
+    if (!Cross(a, b)) return false;
+    const TEdge& ea = E[static_cast<std::size_t>(a)];
+    const TEdge& eb = E[static_cast<std::size_t>(b)];
+    FCrossing = {P[ea.Lo], P[ea.Hi], P[eb.Lo], P[eb.Hi]};
+    FCrossed = true;
+    return true;
+  }
+
   TIndex NewEdge(TIndex aLo, TIndex aHi) {
     E.push_back(TEdge{aLo, aHi});
     FWhere.push_back(FStatus.end());
+    FNextUp.push_back(-1);
     return static_cast<TIndex>(E.size() - 1);
+  }
+
+  // Each corner's edges that begin there, linked through the edges: an
+  // edge is in one list, its lower corner's.
+  void AddUp(TIndex e) {
+    const std::size_t lo = static_cast<std::size_t>(At(e).Lo);
+    FNextUp[static_cast<std::size_t>(e)] = FFirstUp[lo];
+    FFirstUp[lo] = e;
   }
 
   void Diagonal(TIndex a, TIndex b) {
@@ -123,7 +145,7 @@ class TSweep {
   // direction overlap as far as the shorter reaches and cancel there.
   void Rising(TIndex v, std::vector<TIndex>& aOut) {
     aOut.clear();
-    for (const TIndex e : Up[static_cast<std::size_t>(v)])
+    for (TIndex e = FFirstUp[static_cast<std::size_t>(v)]; e >= 0; e = FNextUp[static_cast<std::size_t>(e)])
       if (!At(e).Dead) aOut.push_back(e);
     const IntPoint& o = P[v];
     const auto leftOf = [&](TIndex a, TIndex b) { return Orient(o, P[At(a).Hi], P[At(b).Hi]) < 0; };
@@ -146,7 +168,7 @@ class TSweep {
           --DownCount[static_cast<std::size_t>(At(l).Hi)];
         } else {
           At(l).Lo = At(s).Hi;
-          Up[static_cast<std::size_t>(At(l).Lo)].push_back(l);
+          AddUp(l);
         }
         aOut.erase(aOut.begin() + static_cast<std::ptrdiff_t>(i), aOut.begin() + static_cast<std::ptrdiff_t>(i) + 2);
         again = true;
@@ -166,7 +188,7 @@ class TSweep {
         const TIndex upper = NewEdge(v, At(e).Hi);
         At(e).Hi = v;
         ++DownCount[static_cast<std::size_t>(v)];
-        Up[static_cast<std::size_t>(v)].push_back(upper);
+        AddUp(upper);
       }
       FDown.push_back(e);
     }
@@ -204,7 +226,7 @@ class TSweep {
     const bool rightInsideLeft = right >= 0 && !At(right).InsideRight;
     if (inside != rightInsideLeft) return false;
     if (FRise.empty()) {
-      if (left >= 0 && right >= 0 && Cross(left, right)) return false;
+      if (left >= 0 && right >= 0 && Crossing(left, right)) return false;
     } else {
       // The new edges must stand between the neighbours they were put
       // between, and must not cross them.
@@ -213,8 +235,8 @@ class TSweep {
       if ((left >= 0) != (firstNew != FStatus.begin())) return false;
       if (left >= 0 && *std::prev(firstNew) != left) return false;
       if (std::next(lastNew) != last) return false;
-      if (left >= 0 && Cross(left, FRise.front())) return false;
-      if (right >= 0 && Cross(FRise.back(), right)) return false;
+      if (left >= 0 && Crossing(left, FRise.front())) return false;
+      if (right >= 0 && Crossing(FRise.back(), right)) return false;
     }
 
     // The helpers of the parts that lie above the corner.
@@ -239,12 +261,15 @@ class TSweep {
 
   const std::vector<IntPoint>& P;
   std::vector<TEdge>& E;
-  std::vector<std::vector<TIndex>>& Up;
   std::vector<TIndex>& DownCount;
+  std::vector<TIndex> FFirstUp, FNextUp;
+  std::pmr::unsynchronized_pool_resource FPool;
   TStatus FStatus;
   std::vector<TStatus::iterator> FWhere;
   std::vector<std::pair<TIndex, TIndex>>* FDiagonals = nullptr;
   std::vector<TIndex> FDown, FRise;
+  std::array<IntPoint, 4> FCrossing;
+  bool FCrossed = false;
 };
 
 // Which half of the turn a direction lies in: 0 from the +X axis up to but
@@ -319,8 +344,10 @@ bool TriangulateMonotone(const std::vector<TIndex>& f, const std::vector<IntPoin
 
 }  // namespace
 
-bool TriangulateEvenOdd(const clipper::Paths& aPaths, TEvenOddTriangulation& aOut) {
+bool TriangulateEvenOdd(const clipper::Paths& aPaths, TEvenOddTriangulation& aOut,
+                        std::array<clipper::IntPoint, 4>* aCrossing) {
   aOut = TEvenOddTriangulation{};
+  if (aCrossing) aCrossing->fill(IntPoint(0, 0));
   // The distinct corners in the sweep's order, and each path's corners as
   // their indices.
   std::size_t total = 0;
@@ -364,14 +391,10 @@ bool TriangulateEvenOdd(const clipper::Paths& aPaths, TEvenOddTriangulation& aOu
   edges.resize(kept);
   if (edges.empty()) return true;
 
-  std::vector<std::vector<TIndex>> up(P.size());
   std::vector<TIndex> downCount(P.size(), 0);
-  for (std::size_t e = 0; e < edges.size(); ++e) {
-    up[static_cast<std::size_t>(edges[e].Lo)].push_back(static_cast<TIndex>(e));
-    ++downCount[static_cast<std::size_t>(edges[e].Hi)];
-  }
+  for (const TEdge& e : edges) ++downCount[static_cast<std::size_t>(e.Hi)];
   std::vector<std::pair<TIndex, TIndex>> diagonals;
-  if (!TSweep(P, edges, up, downCount).Run(diagonals)) {
+  if (!TSweep(P, edges, downCount).Run(diagonals, aCrossing)) {
     aOut = TEvenOddTriangulation{};
     return false;
   }
@@ -395,38 +418,42 @@ bool TriangulateEvenOdd(const clipper::Paths& aPaths, TEvenOddTriangulation& aOu
   }
   for (const auto& [a, b] : diagonals) segments.push_back({a, b, true, true});
 
-  // Each corner's darts counter-clockwise from the +X axis.
+  // Each corner's darts counter-clockwise from the +X axis: bucketed by
+  // corner, then each corner's few sorted.
   const std::size_t darts = 2 * segments.size();
   const auto from = [&](std::size_t d) { return d % 2 == 0 ? segments[d / 2].A : segments[d / 2].B; };
   const auto to = [&](std::size_t d) { return d % 2 == 0 ? segments[d / 2].B : segments[d / 2].A; };
-  std::vector<std::size_t> around(darts);
-  for (std::size_t d = 0; d < darts; ++d) around[d] = d;
-  std::vector<IntPoint> direction(darts);
-  for (std::size_t d = 0; d < darts; ++d) {
+  std::vector<std::uint32_t> firstAt(P.size() + 1, 0);
+  for (std::size_t d = 0; d < darts; ++d) ++firstAt[static_cast<std::size_t>(from(d)) + 1];
+  for (std::size_t v = 0; v < P.size(); ++v) firstAt[v + 1] += firstAt[v];
+  std::vector<std::uint32_t> around(darts), position(darts);
+  {
+    std::vector<std::uint32_t> fill(firstAt.begin(), firstAt.end() - 1);
+    for (std::size_t d = 0; d < darts; ++d) around[fill[static_cast<std::size_t>(from(d))]++] = static_cast<std::uint32_t>(d);
+  }
+  const auto direction = [&](std::size_t d) {
     const IntPoint& a = P[from(d)];
     const IntPoint& b = P[to(d)];
-    direction[d] = IntPoint(b.X - a.X, b.Y - a.Y);
-  }
-  std::sort(around.begin(), around.end(), [&](std::size_t a, std::size_t b) {
-    if (from(a) != from(b)) return from(a) < from(b);
-    const IntPoint &da = direction[a], &db = direction[b];
-    if (Half(da) != Half(db)) return Half(da) < Half(db);
-    const TWide c = static_cast<TWide>(da.X) * db.Y - static_cast<TWide>(da.Y) * db.X;
-    return c > 0;
-  });
-  std::vector<std::size_t> position(darts), firstAt(P.size() + 1, 0);
-  for (std::size_t i = 0; i < darts; ++i) {
-    position[around[i]] = i;
-    ++firstAt[static_cast<std::size_t>(from(around[i])) + 1];
-  }
-  for (std::size_t v = 0; v < P.size(); ++v) firstAt[v + 1] += firstAt[v];
-  // Two darts of one corner in one direction: edges overlap.
-  for (std::size_t i = 0; i + 1 < darts; ++i) {
-    const std::size_t a = around[i], b = around[i + 1];
-    if (from(a) == from(b) && Half(direction[a]) == Half(direction[b]) &&
-        static_cast<TWide>(direction[a].X) * direction[b].Y == static_cast<TWide>(direction[a].Y) * direction[b].X) {
-      aOut = TEvenOddTriangulation{};
-      return false;
+    return IntPoint(b.X - a.X, b.Y - a.Y);
+  };
+  const auto sameWay = [](const IntPoint& da, const IntPoint& db) {
+    return Half(da) == Half(db) && static_cast<TWide>(da.X) * db.Y == static_cast<TWide>(da.Y) * db.X;
+  };
+  for (std::size_t v = 0; v < P.size(); ++v) {
+    const auto first = around.begin() + static_cast<std::ptrdiff_t>(firstAt[v]);
+    const auto last = around.begin() + static_cast<std::ptrdiff_t>(firstAt[v + 1]);
+    std::sort(first, last, [&](std::size_t a, std::size_t b) {
+      const IntPoint da = direction(a), db = direction(b);
+      if (Half(da) != Half(db)) return Half(da) < Half(db);
+      return static_cast<TWide>(da.X) * db.Y - static_cast<TWide>(da.Y) * db.X > 0;
+    });
+    // Two darts of one corner in one direction: edges overlap.
+    for (auto it = first; it != last; ++it) {
+      position[*it] = static_cast<std::uint32_t>(it - around.begin());
+      if (it + 1 != last && sameWay(direction(*it), direction(*(it + 1)))) {
+        aOut = TEvenOddTriangulation{};
+        return false;
+      }
     }
   }
   const auto inner = [&](std::size_t d) { return d % 2 == 0 ? segments[d / 2].InnerAB : segments[d / 2].InnerBA; };
@@ -470,38 +497,43 @@ bool TriangulateEvenOdd(const clipper::Paths& aPaths, TEvenOddTriangulation& aOu
   }
   aOut.TwiceArea = twiceArea;
 
-  // Neighbours across shared edges.
-  struct TSide {
-    TIndex Lo, Hi, Triangle;
-    std::int8_t Edge;
+  // Neighbours across shared edges. Side 3t + k is edge k of triangle t;
+  // the sides are bucketed by their lower corner, each bucket sorted by the
+  // upper one: the two sides of an inner edge stand together.
+  const std::vector<std::array<TIndex, 3>>& tris = aOut.Triangles;
+  const auto end = [&](std::uint32_t side, bool upper) {
+    const TIndex a = tris[side / 3][side % 3], b = tris[side / 3][(side % 3 + 1) % 3];
+    return upper ? std::max(a, b) : std::min(a, b);
   };
-  std::vector<TSide> sides;
-  sides.reserve(3 * aOut.Triangles.size());
-  for (std::size_t t = 0; t < aOut.Triangles.size(); ++t)
-    for (std::int8_t k = 0; k < 3; ++k) {
-      const TIndex a = aOut.Triangles[t][static_cast<std::size_t>(k)];
-      const TIndex b = aOut.Triangles[t][static_cast<std::size_t>((k + 1) % 3)];
-      sides.push_back({std::min(a, b), std::max(a, b), static_cast<TIndex>(t), k});
+  const std::uint32_t sideCount = static_cast<std::uint32_t>(3 * tris.size());
+  std::vector<std::uint32_t> firstSide(P.size() + 1, 0), sides(sideCount);
+  for (std::uint32_t i = 0; i < sideCount; ++i) ++firstSide[static_cast<std::size_t>(end(i, false)) + 1];
+  for (std::size_t v = 0; v < P.size(); ++v) firstSide[v + 1] += firstSide[v];
+  for (std::uint32_t i = 0; i < sideCount; ++i) sides[firstSide[static_cast<std::size_t>(end(i, false))]++] = i;
+  aOut.Neighbours.assign(tris.size(), {-1, -1, -1});
+  aOut.NeighbourEdges.assign(tris.size(), {-1, -1, -1});
+  std::uint32_t begin = 0;
+  for (std::size_t v = 0; v < P.size(); ++v) {
+    const auto first = sides.begin() + begin, last = sides.begin() + firstSide[v];
+    std::sort(first, last, [&](std::uint32_t a, std::uint32_t b) {
+      return end(a, true) != end(b, true) ? end(a, true) < end(b, true) : a < b;
+    });
+    for (auto i = first; i != last;) {
+      auto j = i;
+      while (j != last && end(*j, true) == end(*i, true)) ++j;
+      if (j - i == 2) {
+        const std::uint32_t a = *i, b = *(i + 1);
+        aOut.Neighbours[a / 3][a % 3] = static_cast<TIndex>(b / 3);
+        aOut.NeighbourEdges[a / 3][a % 3] = static_cast<std::int8_t>(b % 3);
+        aOut.Neighbours[b / 3][b % 3] = static_cast<TIndex>(a / 3);
+        aOut.NeighbourEdges[b / 3][b % 3] = static_cast<std::int8_t>(a % 3);
+      } else if (j - i > 2) {
+        aOut = TEvenOddTriangulation{};
+        return false;
+      }
+      i = j;
     }
-  std::sort(sides.begin(), sides.end(), [](const TSide& a, const TSide& b) {
-    return std::tie(a.Lo, a.Hi, a.Triangle) < std::tie(b.Lo, b.Hi, b.Triangle);
-  });
-  aOut.Neighbours.assign(aOut.Triangles.size(), {-1, -1, -1});
-  aOut.NeighbourEdges.assign(aOut.Triangles.size(), {-1, -1, -1});
-  for (std::size_t i = 0; i < sides.size();) {
-    std::size_t j = i;
-    while (j < sides.size() && sides[j].Lo == sides[i].Lo && sides[j].Hi == sides[i].Hi) ++j;
-    if (j - i == 2) {
-      const TSide &a = sides[i], &b = sides[i + 1];
-      aOut.Neighbours[static_cast<std::size_t>(a.Triangle)][static_cast<std::size_t>(a.Edge)] = b.Triangle;
-      aOut.NeighbourEdges[static_cast<std::size_t>(a.Triangle)][static_cast<std::size_t>(a.Edge)] = b.Edge;
-      aOut.Neighbours[static_cast<std::size_t>(b.Triangle)][static_cast<std::size_t>(b.Edge)] = a.Triangle;
-      aOut.NeighbourEdges[static_cast<std::size_t>(b.Triangle)][static_cast<std::size_t>(b.Edge)] = a.Edge;
-    } else if (j - i > 2) {
-      aOut = TEvenOddTriangulation{};
-      return false;
-    }
-    i = j;
+    begin = firstSide[v];
   }
   return true;
 }

@@ -17,6 +17,13 @@
 
 namespace lumitra {
 
+// The sign of the turn a -> b -> c on the grid: +1 left (counter-
+// clockwise), -1 right, 0 straight on or straight back.
+inline int GridTurn(const clipper::IntPoint& a, const clipper::IntPoint& b, const clipper::IntPoint& c) {
+  const __int128 v = static_cast<__int128>(b.X - a.X) * (c.Y - a.Y) - static_cast<__int128>(b.Y - a.Y) * (c.X - a.X);
+  return (v > 0) - (v < 0);
+}
+
 struct TEvenOddTriangulation {
   // The distinct corners, ordered by Y, then X (the sweep's order).
   std::vector<clipper::IntPoint> Points;
@@ -34,7 +41,10 @@ struct TEvenOddTriangulation {
 // False (and no triangle) when two edges cross, when a coordinate lies
 // beyond 2^44 in magnitude or the paths hold 2^30 corners or more; the
 // region must then first be resolved into paths that do not cross (the
-// polygon booleans' union). An empty region is true with no triangle.
-bool TriangulateEvenOdd(const clipper::Paths& aPaths, TEvenOddTriangulation& aOut);
+// polygon booleans' union). Where two edges were found crossing, aCrossing
+// (when given) holds their ends, A B and C D; else four zero points. An
+// empty region is true with no triangle.
+bool TriangulateEvenOdd(const clipper::Paths& aPaths, TEvenOddTriangulation& aOut,
+                        std::array<clipper::IntPoint, 4>* aCrossing = nullptr);
 
 }  // namespace lumitra

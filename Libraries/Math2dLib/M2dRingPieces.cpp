@@ -146,10 +146,7 @@ struct TGrid {
 
 // ---------------------------------------------------------------- pieces
 
-int Turn(const clipper::IntPoint& a, const clipper::IntPoint& b, const clipper::IntPoint& c) {
-  const __int128 v = static_cast<__int128>(b.X - a.X) * (c.Y - a.Y) - static_cast<__int128>(b.Y - a.Y) * (c.X - a.X);
-  return (v > 0) - (v < 0);
-}
+constexpr auto Turn = GridTurn;
 
 // The corners of a walk without those where it runs straight on or turns
 // straight back (in one pass, with a stack, then where it closes).
@@ -314,18 +311,75 @@ std::vector<TRing> GroupTriangles(const TEvenOddTriangulation& aTri, const TGrid
   return pieces;
 }
 
-// The ring triangulated on the grid; where its edges
-// cross, after the polygon booleans have resolved it into rings that do
-// not cross (again, where rounding the crossings to the grid made new
-// ones). False when neither succeeds.
+// The points of a pixel: the closed square of side 1 round a grid point.
+// Whether the edge p q meets the pixel of h (exact, in doubled units).
+bool ThroughPixel(const clipper::IntPoint& p, const clipper::IntPoint& q, const clipper::IntPoint& h) {
+  const clipper::IntPoint a(2 * (p.X - h.X), 2 * (p.Y - h.Y)), b(2 * (q.X - h.X), 2 * (q.Y - h.Y));
+  if (std::max(a.X, b.X) < -1 || std::min(a.X, b.X) > 1 || std::max(a.Y, b.Y) < -1 || std::min(a.Y, b.Y) > 1)
+    return false;
+  int sides = 0;
+  for (const clipper::IntPoint& c : {clipper::IntPoint(-1, -1), clipper::IntPoint(1, -1), clipper::IntPoint(1, 1),
+                                     clipper::IntPoint(-1, 1)})
+    sides |= Turn(a, b, c) > 0 ? 1 : Turn(a, b, c) < 0 ? 2 : 3;
+  return sides != 1 && sides != 2;
+}
+
+// The grid point whose pixel holds the crossing of the edges a b and c d.
+clipper::IntPoint CrossingPoint(const std::array<clipper::IntPoint, 4>& e) {
+  const auto cross = [](const clipper::IntPoint& u, const clipper::IntPoint& v, const clipper::IntPoint& w,
+                        const clipper::IntPoint& z) {
+    return static_cast<long double>(static_cast<__int128>(v.X - u.X) * (z.Y - w.Y) -
+                                    static_cast<__int128>(v.Y - u.Y) * (z.X - w.X));
+  };
+  const long double den = cross(e[0], e[1], e[2], e[3]);
+  const long double t = den != 0 ? cross(e[0], e[2], e[2], e[3]) / den : 0.5L;
+  const clipper::IntPoint near(std::llround(e[0].X + t * (e[1].X - e[0].X)), std::llround(e[0].Y + t * (e[1].Y - e[0].Y)));
+  // The rounding of the division may have chosen a neighbour.
+  for (int dx = 0; dx <= 2; ++dx)
+    for (int dy = 0; dy <= 2; ++dy) {
+      const clipper::IntPoint h(near.X + (dx + 1) % 3 - 1, near.Y + (dy + 1) % 3 - 1);
+      if (ThroughPixel(e[0], e[1], h) && ThroughPixel(e[2], e[3], h)) return h;
+    }
+  return near;
+}
+
+// Two edges that cross, where the polygon booleans rounded their crossing
+// to the grid (two edges that meet within a unit of each other can come
+// out crossing): every edge through the pixel of the crossing is made to
+// pass through its grid point, so that none crosses another there. False
+// when no edge changed.
+bool PassThroughCrossing(clipper::Paths& aPaths, const std::array<clipper::IntPoint, 4>& aCrossing) {
+  const clipper::IntPoint h = CrossingPoint(aCrossing);
+  bool changed = false;
+  for (clipper::Path& path : aPaths) {
+    clipper::Path routed;
+    routed.reserve(path.size() + 2);
+    for (std::size_t i = 0; i < path.size(); ++i) {
+      const clipper::IntPoint& p = path[i];
+      const clipper::IntPoint& q = path[(i + 1) % path.size()];
+      routed.push_back(p);
+      if (!(p == h) && !(q == h) && ThroughPixel(p, q, h)) {
+        routed.push_back(h);
+        changed = true;
+      }
+    }
+    path = std::move(routed);
+  }
+  return changed;
+}
+
+// The ring triangulated on the grid; where its edges cross, after the
+// polygon booleans have resolved it into rings that do not cross (their
+// rounding mended where it left edges crossing). False when that fails.
 bool Triangulate(const TRing& aRing, const TGrid& aGrid, TEvenOddTriangulation& aTri) {
   clipper::Paths paths{aGrid.ToGrid(aRing)};
   if (TriangulateEvenOdd(paths, aTri)) return true;
-  for (int round = 0; round < 3; ++round) {
-    clipper::Paths resolved;
-    if (!clipper::Execute(clipper::ctUnion, paths, {}, resolved)) return false;
-    paths = std::move(resolved);
-    if (TriangulateEvenOdd(paths, aTri)) return true;
+  clipper::Paths resolved;
+  if (!clipper::Execute(clipper::ctUnion, paths, {}, resolved)) return false;
+  std::array<clipper::IntPoint, 4> crossing;
+  for (int mend = 0; mend < 256; ++mend) {
+    if (TriangulateEvenOdd(resolved, aTri, &crossing)) return true;
+    if (crossing[0] == crossing[1] || !PassThroughCrossing(resolved, crossing)) return false;
   }
   return false;
 }

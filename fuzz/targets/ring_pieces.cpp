@@ -124,6 +124,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
   }
   const double span = std::max(maxX - minX, maxY - minY);
   if (!(span > 0)) return 0;
+  // The split rounds crossings to a grid 2^40 steps across, or as fine as
+  // doubles are at the ring's largest coordinate: points within a few steps
+  // of an edge are left out.
+  const double largest = std::max({std::abs(minX), std::abs(maxX), std::abs(minY), std::abs(maxY)});
+  const double grid = std::max(std::ldexp(span, -40), std::ldexp(largest, -52));
+  const double margin = 4 * grid / span;
   const auto local = [&](const TRing& r) {
     TRing m;
     for (const TFPoint& p : r) m.push_back({(p.X - minX) / span, (p.Y - minY) / span});
@@ -138,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
       const TFPoint p{(i + 0.31830988) / Side * (maxX - minX) / span, (j + 0.57721566) / Side * (maxY - minY) / span};
       double near = 1.0;
       for (std::size_t k = 0; k < r.size(); ++k) near = std::min(near, DistanceToSegment(p, r[k], r[(k + 1) % r.size()]));
-      if (near < 1e-9) continue;
+      if (near < margin) continue;
       int holding = 0;
       for (const TRing& piece : local_pieces) holding += Inside(piece, p) ? 1 : 0;
       Check(holding == (Inside(r, p) ? 1 : 0));
