@@ -18,47 +18,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "../../Libraries/Math2dLib/tests/RingChecks.h"
 #include "M2dRingPieces.h"
 
 namespace {
 
 using TRing = std::vector<TFPoint>;
-
-double Cross(const TFPoint& a, const TFPoint& b, const TFPoint& c) {
-  return (b.X - a.X) * (c.Y - a.Y) - (b.Y - a.Y) * (c.X - a.X);
-}
-
-bool ProperlyCross(const TFPoint& a, const TFPoint& b, const TFPoint& c, const TFPoint& d) {
-  const double d1 = Cross(a, b, c), d2 = Cross(a, b, d), d3 = Cross(c, d, a), d4 = Cross(c, d, b);
-  return ((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0));
-}
-
-bool CrossesItself(const TRing& r) {
-  const std::size_t n = r.size();
-  for (std::size_t i = 0; i < n; ++i)
-    for (std::size_t j = i + 2; j < n; ++j)
-      if (!(i == 0 && j == n - 1) && ProperlyCross(r[i], r[(i + 1) % n], r[j], r[(j + 1) % n])) return true;
-  return false;
-}
-
-// The even-odd rule, each edge taken from its lower end, so that two
-// pieces that share an edge decide a point beside it alike.
-bool Inside(const TRing& r, const TFPoint& p) {
-  bool in = false;
-  for (std::size_t i = 0, j = r.size() - 1; i < r.size(); j = i++) {
-    const TFPoint& a = r[i].Y < r[j].Y ? r[i] : r[j];
-    const TFPoint& b = r[i].Y < r[j].Y ? r[j] : r[i];
-    if (a.Y <= p.Y && p.Y < b.Y && p.X < a.X + (p.Y - a.Y) * (b.X - a.X) / (b.Y - a.Y)) in = !in;
-  }
-  return in;
-}
-
-double DistanceToSegment(const TFPoint& p, const TFPoint& a, const TFPoint& b) {
-  const double dx = b.X - a.X, dy = b.Y - a.Y;
-  const double len = dx * dx + dy * dy;
-  const double t = len > 0 ? std::clamp(((p.X - a.X) * dx + (p.Y - a.Y) * dy) / len, 0.0, 1.0) : 0.0;
-  return std::hypot(p.X - a.X - t * dx, p.Y - a.Y - t * dy);
-}
+using ring_checks::CrossesItself;
+using ring_checks::Inside;
 
 // The pieces are the ring itself, corners dropped: the ring stayed whole.
 bool Whole(const TRing& aRing, const std::vector<TRing>& aPieces) {
@@ -115,14 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
 
   // The union at points of a lattice across the box, in coordinates taken
   // from the box's corner (where the ring's own digits are).
-  double minX = ring[0].X, minY = ring[0].Y, maxX = minX, maxY = minY;
-  for (const TFPoint& p : ring) {
-    minX = std::min(minX, p.X);
-    minY = std::min(minY, p.Y);
-    maxX = std::max(maxX, p.X);
-    maxY = std::max(maxY, p.Y);
-  }
-  const double span = std::max(maxX - minX, maxY - minY);
+  const ring_checks::TBox box = ring_checks::BoxOf(ring);
+  const double minX = box.MinX, minY = box.MinY, maxX = box.MaxX, maxY = box.MaxY;
+  const double span = box.Span();
   if (!(span > 0)) return 0;
   // The split rounds crossings to a grid 2^40 steps across, or as fine as
   // doubles are at the ring's largest coordinate: points within a few steps
@@ -142,9 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
   for (int i = 0; i < Side; ++i)
     for (int j = 0; j < Side; ++j) {
       const TFPoint p{(i + 0.31830988) / Side * (maxX - minX) / span, (j + 0.57721566) / Side * (maxY - minY) / span};
-      double near = 1.0;
-      for (std::size_t k = 0; k < r.size(); ++k) near = std::min(near, DistanceToSegment(p, r[k], r[(k + 1) % r.size()]));
-      if (near < margin) continue;
+      if (ring_checks::DistanceToRing(r, p) < margin) continue;
       int holding = 0;
       for (const TRing& piece : local_pieces) holding += Inside(piece, p) ? 1 : 0;
       Check(holding == (Inside(r, p) ? 1 : 0));

@@ -12,6 +12,7 @@
 #include "M2dClipper.h"
 #include "M2dPolygonManager.h"
 #include "M2dRingPieces.h"
+#include "RingChecks.h"
 #include "RingShapes.h"
 
 namespace {
@@ -20,6 +21,10 @@ namespace CL = lumitra::clipper;
 using TRing = std::vector<TFPoint>;
 using ring_shapes::Comb;
 using ring_shapes::Star;
+using ring_checks::Cross;
+using ring_checks::CrossesItself;
+using ring_checks::Inside;
+using ring_checks::ProperlyCross;
 
 constexpr std::size_t MaxCorners = 48;
 
@@ -78,31 +83,11 @@ TRing Moved(TRing aRing, double aScale, double aDx, double aDy) {
   return aRing;
 }
 
-double Cross(const TFPoint& a, const TFPoint& b, const TFPoint& c) {
-  return (b.X - a.X) * (c.Y - a.Y) - (b.Y - a.Y) * (c.X - a.X);
-}
-
 // Twice the signed area, about the first corner.
 double TwiceArea(const TRing& r) {
   double s = 0.0;
   for (std::size_t i = 1; i + 1 < r.size(); ++i) s += Cross(r[0], r[i], r[i + 1]);
   return s;
-}
-
-bool ProperlyCross(const TFPoint& a, const TFPoint& b, const TFPoint& c, const TFPoint& d) {
-  const double d1 = Cross(a, b, c), d2 = Cross(a, b, d), d3 = Cross(c, d, a), d4 = Cross(c, d, b);
-  return ((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0));
-}
-
-// Two edges of the ring that are not neighbours cross.
-bool CrossesItself(const TRing& r) {
-  const std::size_t n = r.size();
-  for (std::size_t i = 0; i < n; ++i)
-    for (std::size_t j = i + 2; j < n; ++j) {
-      if (i == 0 && j == n - 1) continue;
-      if (ProperlyCross(r[i], r[(i + 1) % n], r[j], r[(j + 1) % n])) return true;
-    }
-  return false;
 }
 
 // How often the ring's edges cross one another (edges sorted by their left
@@ -123,15 +108,7 @@ std::size_t Crossings(const TRing& r) {
   return count;
 }
 
-// The even-odd rule and the winding number at a point.
-bool Inside(const TRing& r, const TFPoint& p) {
-  bool in = false;
-  for (std::size_t i = 0, j = r.size() - 1; i < r.size(); j = i++)
-    if ((r[i].Y > p.Y) != (r[j].Y > p.Y) && p.X < r[i].X + (p.Y - r[i].Y) * (r[j].X - r[i].X) / (r[j].Y - r[i].Y))
-      in = !in;
-  return in;
-}
-
+// The winding number at a point.
 int Winding(const TRing& r, const TFPoint& p) {
   int w = 0;
   for (std::size_t i = 0, j = r.size() - 1; i < r.size(); j = i++) {
@@ -139,13 +116,6 @@ int Winding(const TRing& r, const TFPoint& p) {
     if (r[j].Y > p.Y && r[i].Y <= p.Y && Cross(r[j], r[i], p) < 0) --w;
   }
   return w;
-}
-
-double DistanceToSegment(const TFPoint& p, const TFPoint& a, const TFPoint& b) {
-  const double dx = b.X - a.X, dy = b.Y - a.Y;
-  const double len = dx * dx + dy * dy;
-  const double t = len > 0 ? std::clamp(((p.X - a.X) * dx + (p.Y - a.Y) * dy) / len, 0.0, 1.0) : 0.0;
-  return std::hypot(p.X - a.X - t * dx, p.Y - a.Y - t * dy);
 }
 
 // The ring and its pieces moved and scaled (by a power of two, exactly) so
@@ -157,17 +127,11 @@ struct TNormalised {
 };
 
 TNormalised Normalise(const TRing& aRing, const std::vector<TRing>& aPieces) {
-  double minX = aRing[0].X, minY = aRing[0].Y, maxX = minX, maxY = minY;
-  for (const TFPoint& p : aRing) {
-    minX = std::min(minX, p.X);
-    minY = std::min(minY, p.Y);
-    maxX = std::max(maxX, p.X);
-    maxY = std::max(maxY, p.Y);
-  }
-  const double scale = std::ldexp(1.0, -std::ilogb(std::max(maxX - minX, maxY - minY)));
+  const ring_checks::TBox box = ring_checks::BoxOf(aRing);
+  const double scale = std::ldexp(1.0, -std::ilogb(box.Span()));
   const auto map = [&](const TRing& r) {
     TRing m;
-    for (const TFPoint& p : r) m.push_back({(p.X - minX) * scale, (p.Y - minY) * scale});
+    for (const TFPoint& p : r) m.push_back({(p.X - box.MinX) * scale, (p.Y - box.MinY) * scale});
     return m;
   };
   TNormalised n{map(aRing), {}};
@@ -253,10 +217,7 @@ void ExpectCoversTheRing(const TRing& aRing, const std::vector<TRing>& aPieces, 
     for (const double side : {-1e-3, 1e-3}) points.push_back({(a.X + b.X) / 2 - side * (b.Y - a.Y), (a.Y + b.Y) / 2 + side * (b.X - a.X)});
   }
   for (const TFPoint& p : points) {
-    double near = 1.0;
-    for (std::size_t i = 0; i < n.Ring.size(); ++i)
-      near = std::min(near, DistanceToSegment(p, n.Ring[i], n.Ring[(i + 1) % n.Ring.size()]));
-    if (near < 1e-7) continue;
+    if (ring_checks::DistanceToRing(n.Ring, p) < 1e-7) continue;
     const bool in = Inside(n.Ring, p);
     int holding = 0;
     for (const TRing& piece : n.Pieces) holding += Inside(piece, p) ? 1 : 0;

@@ -1,10 +1,11 @@
 // A surface whose outline walks some of its edges more than once and
 // crosses itself (tests/data/rings/retraced_edges.txt: 49 corners on a
 // 32 x 32 grid, 7 edges walked again), in a one-layer ODB++ job in mm, one
-// unit a millimetre. Both RS-274X writers write it in outline pieces of at
-// most 48 corners, and gerbv draws what the outline encloses by the
-// even-odd rule: an edge walked twice encloses nothing, and nothing of the
-// region is lost.
+// unit a millimetre. The single-layer RS-274X writer writes it as outline
+// primitives of at most 48 corners in an aperture macro, the job writer as
+// a region; gerbv draws what the outline encloses by the even-odd rule from
+// both: an edge walked twice encloses nothing, and nothing of the region is
+// lost.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "../../../Math2dLib/tests/RingChecks.h"
+#include "../../../Math2dLib/tests/RingShapes.h"
 #include "Bitmap.h"
 #include "Format.h"
 #include "OdbJobTestSupport.h"
@@ -24,23 +27,6 @@
 namespace {
 
 using odb_test::Mm;
-
-std::vector<TFPoint> ReadRing(const std::string& aFile) {
-  std::ifstream in(aFile);
-  std::vector<TFPoint> ring;
-  double x = 0.0, y = 0.0;
-  while (in >> x >> y) ring.push_back({x, y});
-  return ring;
-}
-
-// The even-odd rule at a point.
-bool Inside(const std::vector<TFPoint>& r, const TFPoint& p) {
-  bool in = false;
-  for (std::size_t i = 0, j = r.size() - 1; i < r.size(); j = i++)
-    if ((r[i].Y > p.Y) != (r[j].Y > p.Y) && p.X < r[i].X + (p.Y - r[i].Y) * (r[j].X - r[i].X) / (r[j].Y - r[i].Y))
-      in = !in;
-  return in;
-}
 
 class OdbRetracedSurfaceTest : public odb_test::TOdbJobTest {
  protected:
@@ -71,7 +57,7 @@ class OdbRetracedSurfaceTest : public odb_test::TOdbJobTest {
 // than a pixel and a half from the outline is ink exactly where the
 // outline encloses it by the even-odd rule.
 TEST_F(OdbRetracedSurfaceTest, BothGerberWritersDrawTheEvenOddRegionOfTheOutline) {
-  const std::vector<TFPoint> ring = ReadRing(std::string(LUMITRA_TEST_DATA) + "/rings/retraced_edges.txt");
+  const std::vector<TFPoint> ring = ring_shapes::ReadRing(std::string(LUMITRA_TEST_DATA) + "/rings/retraced_edges.txt");
   ASSERT_EQ(ring.size(), 49u);
   std::vector<TFPoint> placed;
   for (const TFPoint& p : ring) placed.push_back({p.X + 1, p.Y + 1});
@@ -93,11 +79,8 @@ TEST_F(OdbRetracedSurfaceTest, BothGerberWritersDrawTheEvenOddRegionOfTheOutline
       for (int col = 0; col < bmp.Width(); ++col) {
         // The pixel's middle in mm.
         const TFPoint p{(win.X + (col + 0.5) / win.Dpi) * 25.3998, (win.Y + win.H - (row + 0.5) / win.Dpi) * 25.3998};
-        bool nearEdge = false;
-        for (std::size_t i = 0; i < placed.size() && !nearEdge; ++i)
-          nearEdge = writer_test::SegmentDistance(p, placed[i], placed[(i + 1) % placed.size()]) < margin;
-        if (nearEdge) continue;
-        const bool in = Inside(placed, p);
+        if (ring_checks::DistanceToRing(placed, p) < margin) continue;
+        const bool in = ring_checks::Inside(placed, p);
         const bool ink = writer_test::IsInk(bmp, col, row);
         region += in ? 1 : 0;
         lost += in && !ink ? 1 : 0;
