@@ -13,6 +13,7 @@ namespace {
 using clipper::IntPoint;
 using TIndex = std::int32_t;
 using TWide = __int128;
+using TCrossings = std::vector<std::array<IntPoint, 4>>;
 
 constexpr std::int64_t MaxCoordinate = std::int64_t{1} << 44;
 constexpr std::size_t MaxCorners = std::size_t{1} << 30;
@@ -50,16 +51,17 @@ class TSweep {
   }
 
   // The diagonals that cut the region into y-monotone parts; false when two
-  // edges cross (the order of the sweep line is then no order).
-  bool Run(std::vector<std::pair<TIndex, TIndex>>& aDiagonals, std::array<IntPoint, 4>* aCrossing) {
+  // edges cross (the order of the sweep line is then no order). With
+  // aCrossings the sweep goes on after a crossing without its two edges,
+  // as far as the order of the others holds, and gathers the crossings it
+  // meets; it cuts nothing then.
+  bool Run(std::vector<std::pair<TIndex, TIndex>>& aDiagonals, TCrossings* aCrossings) {
     FDiagonals = &aDiagonals;
+    FCrossings = aCrossings;
     FWhere.assign(E.size(), FStatus.end());
     for (TIndex v = 0; v < static_cast<TIndex>(P.size()); ++v)
-      if (!Event(v)) {
-        if (FCrossed && aCrossing) *aCrossing = FCrossing;
-        return false;
-      }
-    return FStatus.empty();
+      if (!Event(v)) return false;
+    return !FGathering && FStatus.empty();
   }
 
  private:
@@ -112,14 +114,36 @@ class TSweep {
     return o1 * o2 < 0 && o3 * o4 < 0;
   }
 
-  // The two edges cross; the first crossing met is kept for the caller.
-  bool Crossing(TIndex a, TIndex b) {
-    if (!Cross(a, b)) return false;
-    const TEdge& ea = E[static_cast<std::size_t>(a)];
-    const TEdge& eb = E[static_cast<std::size_t>(b)];
-    FCrossing = {P[ea.Lo], P[ea.Hi], P[eb.Lo], P[eb.Hi]};
-    FCrossed = true;
+  // Two edges that have come side by side on the sweep line. False when
+  // they cross and no crossings are gathered; else a crossing is kept and
+  // both edges leave the sweep, and so on for the edges that come side by
+  // side where they were.
+  bool Meet(TIndex a, TIndex b) {
+    FPending.clear();
+    FPending.emplace_back(a, b);
+    while (!FPending.empty()) {
+      const auto [x, y] = FPending.back();
+      FPending.pop_back();
+      if (x < 0 || y < 0 || At(x).Dead || At(y).Dead || !Cross(x, y)) continue;
+      if (!FCrossings) return false;
+      FCrossings->push_back({P[At(x).Lo], P[At(x).Hi], P[At(y).Lo], P[At(y).Hi]});
+      FGathering = true;
+      Drop(x);
+      Drop(y);
+    }
     return true;
+  }
+
+  void Drop(TIndex e) {
+    const auto it = FWhere[static_cast<std::size_t>(e)];
+    if (it == FStatus.end()) return;
+    const TIndex before = it != FStatus.begin() ? *std::prev(it) : -1;
+    const TIndex after = std::next(it) != FStatus.end() ? *std::next(it) : -1;
+    FStatus.erase(it);
+    FWhere[static_cast<std::size_t>(e)] = FStatus.end();
+    At(e).Dead = true;
+    --DownCount[static_cast<std::size_t>(At(e).Hi)];
+    FPending.emplace_back(before, after);
   }
 
   TIndex NewEdge(TIndex aLo, TIndex aHi) {
@@ -204,7 +228,8 @@ class TSweep {
 
     // Below the corner: a split corner joins the helper of the part it
     // lies in; a merge helper whose part reaches this corner is joined.
-    if (FDown.empty()) {
+    if (FGathering) {
+    } else if (FDown.empty()) {
       if (leftInside) Diagonal(v, At(left).Helper);
     } else {
       if (leftInside && At(left).HelperMerge) Diagonal(v, At(left).Helper);
@@ -223,10 +248,11 @@ class TSweep {
       At(u).InsideRight = inside;
       FWhere[static_cast<std::size_t>(u)] = FStatus.insert(last, u);
     }
+    // Inside and outside alternate only while no edge has left the sweep.
     const bool rightInsideLeft = right >= 0 && !At(right).InsideRight;
-    if (inside != rightInsideLeft) return false;
+    if (!FGathering && inside != rightInsideLeft) return false;
     if (FRise.empty()) {
-      if (left >= 0 && right >= 0 && Crossing(left, right)) return false;
+      if (!Meet(left, right)) return false;
     } else {
       // The new edges must stand between the neighbours they were put
       // between, and must not cross them.
@@ -235,9 +261,9 @@ class TSweep {
       if ((left >= 0) != (firstNew != FStatus.begin())) return false;
       if (left >= 0 && *std::prev(firstNew) != left) return false;
       if (std::next(lastNew) != last) return false;
-      if (left >= 0 && Crossing(left, FRise.front())) return false;
-      if (right >= 0 && Crossing(FRise.back(), right)) return false;
+      if (!Meet(left, FRise.front()) || !Meet(FRise.back(), right)) return false;
     }
+    if (FGathering) return true;
 
     // The helpers of the parts that lie above the corner.
     if (FRise.empty()) {
@@ -268,8 +294,9 @@ class TSweep {
   std::vector<TStatus::iterator> FWhere;
   std::vector<std::pair<TIndex, TIndex>>* FDiagonals = nullptr;
   std::vector<TIndex> FDown, FRise;
-  std::array<IntPoint, 4> FCrossing;
-  bool FCrossed = false;
+  TCrossings* FCrossings = nullptr;
+  bool FGathering = false;
+  std::vector<std::pair<TIndex, TIndex>> FPending;
 };
 
 // Which half of the turn a direction lies in: 0 from the +X axis up to but
@@ -344,10 +371,9 @@ bool TriangulateMonotone(const std::vector<TIndex>& f, const std::vector<IntPoin
 
 }  // namespace
 
-bool TriangulateEvenOdd(const clipper::Paths& aPaths, TEvenOddTriangulation& aOut,
-                        std::array<clipper::IntPoint, 4>* aCrossing) {
+bool TriangulateEvenOdd(const clipper::Paths& aPaths, TEvenOddTriangulation& aOut, TCrossings* aCrossings) {
   aOut = TEvenOddTriangulation{};
-  if (aCrossing) aCrossing->fill(IntPoint(0, 0));
+  if (aCrossings) aCrossings->clear();
   // The distinct corners in the sweep's order, and each path's corners as
   // their indices.
   std::size_t total = 0;
@@ -394,7 +420,7 @@ bool TriangulateEvenOdd(const clipper::Paths& aPaths, TEvenOddTriangulation& aOu
   std::vector<TIndex> downCount(P.size(), 0);
   for (const TEdge& e : edges) ++downCount[static_cast<std::size_t>(e.Hi)];
   std::vector<std::pair<TIndex, TIndex>> diagonals;
-  if (!TSweep(P, edges, downCount).Run(diagonals, aCrossing)) {
+  if (!TSweep(P, edges, downCount).Run(diagonals, aCrossings)) {
     aOut = TEvenOddTriangulation{};
     return false;
   }

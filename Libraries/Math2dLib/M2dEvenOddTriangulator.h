@@ -41,10 +41,11 @@ struct TEvenOddTriangulation {
 // False (and no triangle) when two edges cross, when a coordinate lies
 // beyond 2^44 in magnitude or the paths hold 2^30 corners or more; the
 // region must then first be resolved into paths that do not cross (the
-// polygon booleans' union). Where two edges were found crossing, aCrossing
-// (when given) holds their ends, A B and C D; else four zero points. An
-// empty region is true with no triangle.
+// polygon booleans' union). Where edges cross, aCrossings (when given)
+// receives the ends A B and C D of crossing edges: the sweep goes on
+// without the two edges of each crossing it meets and finds the others
+// whose edges it still holds. An empty region is true with no triangle.
 bool TriangulateEvenOdd(const clipper::Paths& aPaths, TEvenOddTriangulation& aOut,
-                        std::array<clipper::IntPoint, 4>* aCrossing = nullptr);
+                        std::vector<std::array<clipper::IntPoint, 4>>* aCrossings = nullptr);
 
 }  // namespace lumitra

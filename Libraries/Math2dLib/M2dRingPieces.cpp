@@ -324,7 +324,7 @@ bool ThroughPixel(const clipper::IntPoint& p, const clipper::IntPoint& q, const 
   return sides != 1 && sides != 2;
 }
 
-// The grid point whose pixel holds the crossing of the edges a b and c d.
+// The grid point whose pixel holds the crossing of the edges A B and C D.
 clipper::IntPoint CrossingPoint(const std::array<clipper::IntPoint, 4>& e) {
   const auto cross = [](const clipper::IntPoint& u, const clipper::IntPoint& v, const clipper::IntPoint& w,
                         const clipper::IntPoint& z) {
@@ -343,14 +343,22 @@ clipper::IntPoint CrossingPoint(const std::array<clipper::IntPoint, 4>& e) {
   return near;
 }
 
-// Two edges that cross, where the polygon booleans rounded their crossing
-// to the grid (two edges that meet within a unit of each other can come
-// out crossing): every edge through the pixel of the crossing is made to
+// Edges that cross where the polygon booleans rounded their crossing to
+// the grid (two edges that meet within a unit of each other can come out
+// crossing): every edge through the pixel of such a crossing is made to
 // pass through its grid point, so that none crosses another there. False
 // when no edge changed.
-bool PassThroughCrossing(clipper::Paths& aPaths, const std::array<clipper::IntPoint, 4>& aCrossing) {
-  const clipper::IntPoint h = CrossingPoint(aCrossing);
+bool PassThroughCrossings(clipper::Paths& aPaths, const std::vector<std::array<clipper::IntPoint, 4>>& aCrossings) {
+  std::vector<clipper::IntPoint> hot;
+  hot.reserve(aCrossings.size());
+  for (const std::array<clipper::IntPoint, 4>& c : aCrossings) hot.push_back(CrossingPoint(c));
+  const auto byX = [](const clipper::IntPoint& a, const clipper::IntPoint& b) {
+    return a.X != b.X ? a.X < b.X : a.Y < b.Y;
+  };
+  std::sort(hot.begin(), hot.end(), byX);
+  hot.erase(std::unique(hot.begin(), hot.end()), hot.end());
   bool changed = false;
+  std::vector<clipper::IntPoint> through;
   for (clipper::Path& path : aPaths) {
     clipper::Path routed;
     routed.reserve(path.size() + 2);
@@ -358,10 +366,18 @@ bool PassThroughCrossing(clipper::Paths& aPaths, const std::array<clipper::IntPo
       const clipper::IntPoint& p = path[i];
       const clipper::IntPoint& q = path[(i + 1) % path.size()];
       routed.push_back(p);
-      if (!(p == h) && !(q == h) && ThroughPixel(p, q, h)) {
-        routed.push_back(h);
-        changed = true;
-      }
+      // The hot points whose pixels the edge meets, in its direction.
+      through.clear();
+      const auto first = std::lower_bound(hot.begin(), hot.end(), clipper::IntPoint(std::min(p.X, q.X) - 1, INT64_MIN), byX);
+      for (auto h = first; h != hot.end() && h->X <= std::max(p.X, q.X) + 1; ++h)
+        if (!(*h == p) && !(*h == q) && ThroughPixel(p, q, *h)) through.push_back(*h);
+      const auto along = [&](const clipper::IntPoint& h) {
+        return static_cast<__int128>(h.X - p.X) * (q.X - p.X) + static_cast<__int128>(h.Y - p.Y) * (q.Y - p.Y);
+      };
+      std::sort(through.begin(), through.end(),
+                [&](const clipper::IntPoint& a, const clipper::IntPoint& b) { return along(a) < along(b); });
+      routed.insert(routed.end(), through.begin(), through.end());
+      changed = changed || !through.empty();
     }
     path = std::move(routed);
   }
@@ -376,10 +392,10 @@ bool Triangulate(const TRing& aRing, const TGrid& aGrid, TEvenOddTriangulation& 
   if (TriangulateEvenOdd(paths, aTri)) return true;
   clipper::Paths resolved;
   if (!clipper::Execute(clipper::ctUnion, paths, {}, resolved)) return false;
-  std::array<clipper::IntPoint, 4> crossing;
-  for (int mend = 0; mend < 256; ++mend) {
-    if (TriangulateEvenOdd(resolved, aTri, &crossing)) return true;
-    if (crossing[0] == crossing[1] || !PassThroughCrossing(resolved, crossing)) return false;
+  std::vector<std::array<clipper::IntPoint, 4>> crossings;
+  for (int round = 0; round < 16; ++round) {
+    if (TriangulateEvenOdd(resolved, aTri, &crossings)) return true;
+    if (crossings.empty() || !PassThroughCrossings(resolved, crossings)) return false;
   }
   return false;
 }
