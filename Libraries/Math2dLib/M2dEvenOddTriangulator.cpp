@@ -455,7 +455,8 @@ bool TriangulateEvenOdd(const clipper::Paths& aPaths, TEvenOddTriangulation& aOu
   std::vector<std::uint32_t> around(darts), position(darts);
   {
     std::vector<std::uint32_t> fill(firstAt.begin(), firstAt.end() - 1);
-    for (std::size_t d = 0; d < darts; ++d) around[fill[static_cast<std::size_t>(from(d))]++] = static_cast<std::uint32_t>(d);
+    for (std::size_t d = 0; d < darts; ++d)
+      around[fill[static_cast<std::size_t>(from(d))]++] = static_cast<std::uint32_t>(d);
   }
   const auto direction = [&](std::size_t d) {
     const IntPoint& a = P[from(d)];

@@ -155,8 +155,7 @@ void DropStraightCorners(clipper::Path& aWalk) {
   pts.reserve(aWalk.size());
   for (const clipper::IntPoint& p : aWalk) {
     pts.push_back(p);
-    while (pts.size() >= 3 && Turn(pts[pts.size() - 3], pts[pts.size() - 2], pts.back()) == 0)
-      pts.erase(pts.end() - 2);
+    while (pts.size() >= 3 && Turn(pts[pts.size() - 3], pts[pts.size() - 2], pts.back()) == 0) pts.erase(pts.end() - 2);
   }
   std::size_t first = 0;
   for (bool removed = true; removed && pts.size() - first >= 3;) {
@@ -236,12 +235,15 @@ std::vector<TRing> GroupTriangles(const TEvenOddTriangulation& aTri, const TGrid
   // Each triangle's group, named by its top triangle, and its members.
   std::vector<TIndex> group(n);
   for (const TIndex t : order)
-    group[static_cast<std::size_t>(t)] = closed[static_cast<std::size_t>(t)] ? t : group[static_cast<std::size_t>(parent[static_cast<std::size_t>(t)])];
+    group[static_cast<std::size_t>(t)] =
+        closed[static_cast<std::size_t>(t)] ? t : group[static_cast<std::size_t>(parent[static_cast<std::size_t>(t)])];
   const auto glued = [&](TIndex t, std::size_t k) {
     const TIndex u = aTri.Neighbours[static_cast<std::size_t>(t)][k];
     if (u < 0 || group[static_cast<std::size_t>(u)] != group[static_cast<std::size_t>(t)]) return false;
-    return (parent[static_cast<std::size_t>(u)] == t && toParent[static_cast<std::size_t>(u)] == aTri.NeighbourEdges[static_cast<std::size_t>(t)][k]) ||
-           (parent[static_cast<std::size_t>(t)] == u && static_cast<std::size_t>(toParent[static_cast<std::size_t>(t)]) == k);
+    return (parent[static_cast<std::size_t>(u)] == t &&
+            toParent[static_cast<std::size_t>(u)] == aTri.NeighbourEdges[static_cast<std::size_t>(t)][k]) ||
+           (parent[static_cast<std::size_t>(t)] == u &&
+            static_cast<std::size_t>(toParent[static_cast<std::size_t>(t)]) == k);
   };
   // Each group's triangles, the groups in the order of their tops.
   std::vector<std::size_t> firstOf(n + 1, 0);
@@ -318,8 +320,8 @@ bool ThroughPixel(const clipper::IntPoint& p, const clipper::IntPoint& q, const 
   if (std::max(a.X, b.X) < -1 || std::min(a.X, b.X) > 1 || std::max(a.Y, b.Y) < -1 || std::min(a.Y, b.Y) > 1)
     return false;
   int sides = 0;
-  for (const clipper::IntPoint& c : {clipper::IntPoint(-1, -1), clipper::IntPoint(1, -1), clipper::IntPoint(1, 1),
-                                     clipper::IntPoint(-1, 1)})
+  for (const clipper::IntPoint& c :
+       {clipper::IntPoint(-1, -1), clipper::IntPoint(1, -1), clipper::IntPoint(1, 1), clipper::IntPoint(-1, 1)})
     sides |= Turn(a, b, c) > 0 ? 1 : Turn(a, b, c) < 0 ? 2 : 3;
   return sides != 1 && sides != 2;
 }
@@ -333,7 +335,8 @@ clipper::IntPoint CrossingPoint(const std::array<clipper::IntPoint, 4>& e) {
   };
   const long double den = cross(e[0], e[1], e[2], e[3]);
   const long double t = den != 0 ? cross(e[0], e[2], e[2], e[3]) / den : 0.5L;
-  const clipper::IntPoint near(std::llround(e[0].X + t * (e[1].X - e[0].X)), std::llround(e[0].Y + t * (e[1].Y - e[0].Y)));
+  const clipper::IntPoint near(std::llround(e[0].X + t * (e[1].X - e[0].X)),
+                               std::llround(e[0].Y + t * (e[1].Y - e[0].Y)));
   // The rounding of the division may have chosen a neighbour.
   for (int dx = 0; dx <= 2; ++dx)
     for (int dy = 0; dy <= 2; ++dy) {
@@ -368,7 +371,8 @@ bool PassThroughCrossings(clipper::Paths& aPaths, const std::vector<std::array<c
       routed.push_back(p);
       // The hot points whose pixels the edge meets, in its direction.
       through.clear();
-      const auto first = std::lower_bound(hot.begin(), hot.end(), clipper::IntPoint(std::min(p.X, q.X) - 1, INT64_MIN), byX);
+      const auto first =
+          std::lower_bound(hot.begin(), hot.end(), clipper::IntPoint(std::min(p.X, q.X) - 1, INT64_MIN), byX);
       for (auto h = first; h != hot.end() && h->X <= std::max(p.X, q.X) + 1; ++h)
         if (!(*h == p) && !(*h == q) && ThroughPixel(p, q, *h)) through.push_back(*h);
       const auto along = [&](const clipper::IntPoint& h) {

@@ -49,7 +49,8 @@ TEST(M2dEvenOddTriangulatorTest, RegionsOfTouchingRetracedAndOverlappingPaths) {
       {"a corner on another square's edge", {Rect(0, 0, 4, 4), {{4, 2}, {8, 0}, {8, 4}}}, 2 * 16 + 16},
       {"squares sharing part of an edge", {Rect(0, 0, 2, 2), Rect(2, 1, 4, 3)}, 2 * 8},
       {"a spike walked out and back", {{{0, 0}, {6, 0}, {6, 3}, {9, 3}, {6, 3}, {6, 6}, {0, 6}}}, 2 * 36},
-      {"a path along its own edge in part", {{{0, 0}, {8, 0}, {8, 2}, {2, 2}, {2, 0}, {6, 0}, {6, -3}, {0, -3}}},
+      {"a path along its own edge in part",
+       {{{0, 0}, {8, 0}, {8, 2}, {2, 2}, {2, 0}, {6, 0}, {6, -3}, {0, -3}}},
        2 * (12 + 18)},
       {"a square walked twice", {Rect(0, 0, 5, 5), Rect(0, 0, 5, 5)}, 0},
   };
@@ -62,7 +63,8 @@ TEST(M2dEvenOddTriangulatorTest, RegionsOfTouchingRetracedAndOverlappingPaths) {
     for (std::size_t i = 0; i < t.Triangles.size(); ++i) {
       const auto& tri = t.Triangles[i];
       const CL::IntPoint &a = t.Points[tri[0]], &b = t.Points[tri[1]], &d = t.Points[tri[2]];
-      const __int128 area = static_cast<__int128>(b.X - a.X) * (d.Y - a.Y) - static_cast<__int128>(b.Y - a.Y) * (d.X - a.X);
+      const __int128 area =
+          static_cast<__int128>(b.X - a.X) * (d.Y - a.Y) - static_cast<__int128>(b.Y - a.Y) * (d.X - a.X);
       EXPECT_GT(static_cast<long long>(area), 0) << "triangle " << i;
       sum += area;
       EXPECT_TRUE(InsideScaled(c.Paths, 3, {a.X + b.X + d.X, a.Y + b.Y + d.Y})) << "triangle " << i;

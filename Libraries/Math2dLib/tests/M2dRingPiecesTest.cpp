@@ -19,12 +19,12 @@ namespace {
 
 namespace CL = lumitra::clipper;
 using TRing = std::vector<TFPoint>;
-using ring_shapes::Comb;
-using ring_shapes::Star;
 using ring_checks::Cross;
 using ring_checks::CrossesItself;
 using ring_checks::Inside;
 using ring_checks::ProperlyCross;
+using ring_shapes::Comb;
+using ring_shapes::Star;
 
 constexpr std::size_t MaxCorners = 48;
 
@@ -214,7 +214,8 @@ void ExpectCoversTheRing(const TRing& aRing, const std::vector<TRing>& aPieces, 
     const std::size_t i = rng() % n.Ring.size();
     const TFPoint& a = n.Ring[i];
     const TFPoint& b = n.Ring[(i + 1) % n.Ring.size()];
-    for (const double side : {-1e-3, 1e-3}) points.push_back({(a.X + b.X) / 2 - side * (b.Y - a.Y), (a.Y + b.Y) / 2 + side * (b.X - a.X)});
+    for (const double side : {-1e-3, 1e-3})
+      points.push_back({(a.X + b.X) / 2 - side * (b.Y - a.Y), (a.Y + b.Y) / 2 + side * (b.X - a.X)});
   }
   for (const TFPoint& p : points) {
     if (ring_checks::DistanceToRing(n.Ring, p) < 1e-7) continue;
@@ -305,7 +306,8 @@ TEST(M2dRingPiecesTest, TheRoundedRingSharesCornersAndEdges) {
       // On one line: overlapping when their spans along it overlap.
       const double dx = b.X - a.X, dy = b.Y - a.Y;
       const auto along = [&](const TFPoint& p) { return (p.X - a.X) * dx + (p.Y - a.Y) * dy; };
-      const double lo = std::max(0.0, std::min(along(c), along(d))), hi = std::min(dx * dx + dy * dy, std::max(along(c), along(d)));
+      const double lo = std::max(0.0, std::min(along(c), along(d))),
+                   hi = std::min(dx * dx + dy * dy, std::max(along(c), along(d)));
       overlapping += hi > lo ? 1 : 0;
     }
   EXPECT_GT(shared, 0u);
