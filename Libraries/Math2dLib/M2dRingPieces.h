@@ -25,7 +25,8 @@ namespace lumitra {
 // as one ring: the pieces hold little more than the corners of what the
 // ring encloses, and the time grows with n log n of its n corners and
 // crossings. The corners of these pieces lie on the grid. Fewer than 3
-// corners give no piece.
+// corners give no piece, and so does a ring that crosses itself where the
+// polygon booleans cannot be had (no clipping module).
 std::vector<std::vector<TFPoint>> SplitRingIntoPieces(const std::vector<TFPoint>& aRing, std::size_t aMaxCorners);
 
 }  // namespace lumitra
