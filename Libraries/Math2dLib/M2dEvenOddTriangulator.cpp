@@ -18,13 +18,6 @@ using TCrossings = std::vector<std::array<IntPoint, 4>>;
 constexpr std::int64_t MaxCoordinate = std::int64_t{1} << 44;
 constexpr std::size_t MaxCorners = std::size_t{1} << 30;
 
-constexpr auto Orient = GridTurn;
-
-// Twice the signed area of the triangle o, a, b.
-TWide TwiceArea(const IntPoint& o, const IntPoint& a, const IntPoint& b) {
-  return static_cast<TWide>(a.X - o.X) * (b.Y - o.Y) - static_cast<TWide>(a.Y - o.Y) * (b.X - o.X);
-}
-
 // The sweep's order: by Y, then X. Lower points come first.
 bool Below(const IntPoint& a, const IntPoint& b) { return a.Y != b.Y ? a.Y < b.Y : a.X < b.X; }
 
@@ -82,23 +75,23 @@ class TSweep {
       const TEdge& eb = (*E)[static_cast<std::size_t>(b)];
       const std::vector<IntPoint>& p = *P;
       if (eb.Lo >= ea.Lo) {
-        int s = Orient(p[ea.Lo], p[ea.Hi], p[eb.Lo]);
-        if (s == 0) s = Orient(p[ea.Lo], p[ea.Hi], p[eb.Hi]);
+        int s = GridTurn(p[ea.Lo], p[ea.Hi], p[eb.Lo]);
+        if (s == 0) s = GridTurn(p[ea.Lo], p[ea.Hi], p[eb.Hi]);
         if (s != 0) return s < 0;
       } else {
-        int s = Orient(p[eb.Lo], p[eb.Hi], p[ea.Lo]);
-        if (s == 0) s = Orient(p[eb.Lo], p[eb.Hi], p[ea.Hi]);
+        int s = GridTurn(p[eb.Lo], p[eb.Hi], p[ea.Lo]);
+        if (s == 0) s = GridTurn(p[eb.Lo], p[eb.Hi], p[ea.Hi]);
         if (s != 0) return s > 0;
       }
       return a < b;
     }
     bool operator()(TIndex a, const TProbe& q) const {
       const TEdge& e = (*E)[static_cast<std::size_t>(a)];
-      return Orient((*P)[e.Lo], (*P)[e.Hi], q.At) < 0;
+      return GridTurn((*P)[e.Lo], (*P)[e.Hi], q.At) < 0;
     }
     bool operator()(const TProbe& q, TIndex a) const {
       const TEdge& e = (*E)[static_cast<std::size_t>(a)];
-      return Orient((*P)[e.Lo], (*P)[e.Hi], q.At) > 0;
+      return GridTurn((*P)[e.Lo], (*P)[e.Hi], q.At) > 0;
     }
   };
   using TStatus = std::pmr::set<TIndex, TLess>;
@@ -109,8 +102,8 @@ class TSweep {
   bool Cross(TIndex a, TIndex b) const {
     const TEdge& ea = E[static_cast<std::size_t>(a)];
     const TEdge& eb = E[static_cast<std::size_t>(b)];
-    const int o1 = Orient(P[ea.Lo], P[ea.Hi], P[eb.Lo]), o2 = Orient(P[ea.Lo], P[ea.Hi], P[eb.Hi]);
-    const int o3 = Orient(P[eb.Lo], P[eb.Hi], P[ea.Lo]), o4 = Orient(P[eb.Lo], P[eb.Hi], P[ea.Hi]);
+    const int o1 = GridTurn(P[ea.Lo], P[ea.Hi], P[eb.Lo]), o2 = GridTurn(P[ea.Lo], P[ea.Hi], P[eb.Hi]);
+    const int o3 = GridTurn(P[eb.Lo], P[eb.Hi], P[ea.Lo]), o4 = GridTurn(P[eb.Lo], P[eb.Hi], P[ea.Hi]);
     return o1 * o2 < 0 && o3 * o4 < 0;
   }
 
@@ -172,7 +165,7 @@ class TSweep {
     for (TIndex e = FFirstUp[static_cast<std::size_t>(v)]; e >= 0; e = FNextUp[static_cast<std::size_t>(e)])
       if (!At(e).Dead) aOut.push_back(e);
     const IntPoint& o = P[v];
-    const auto leftOf = [&](TIndex a, TIndex b) { return Orient(o, P[At(a).Hi], P[At(b).Hi]) < 0; };
+    const auto leftOf = [&](TIndex a, TIndex b) { return GridTurn(o, P[At(a).Hi], P[At(b).Hi]) < 0; };
     for (bool again = true; again;) {
       again = false;
       std::sort(aOut.begin(), aOut.end(), [&](TIndex a, TIndex b) {
@@ -182,7 +175,7 @@ class TSweep {
       });
       for (std::size_t i = 0; i + 1 < aOut.size(); ++i) {
         const TIndex s = aOut[i], l = aOut[i + 1];
-        if (Orient(o, P[At(s).Hi], P[At(l).Hi]) != 0) continue;
+        if (GridTurn(o, P[At(s).Hi], P[At(l).Hi]) != 0) continue;
         // One ray: s is the shorter. Both are cancelled up to s's end, and
         // what is left of l begins there.
         At(s).Dead = true;
@@ -322,7 +315,7 @@ bool TriangulateMonotone(const std::vector<TIndex>& f, const std::vector<IntPoin
   }
   if (minima != 1 || maxima != 1) return false;
   const auto emit = [&](TIndex a, TIndex b, TIndex c) {
-    const int s = Orient(P[a], P[b], P[c]);
+    const int s = GridTurn(P[a], P[b], P[c]);
     if (s > 0) aTriangles.push_back({a, b, c});
     if (s < 0) aTriangles.push_back({a, c, b});
   };
@@ -355,7 +348,7 @@ bool TriangulateMonotone(const std::vector<TIndex>& f, const std::vector<IntPoin
     auto last = s.back();
     s.pop_back();
     while (!s.empty()) {
-      const int turn = Orient(P[s.back().first], P[last.first], P[v]);
+      const int turn = GridTurn(P[s.back().first], P[last.first], P[v]);
       if (chain == Right ? turn <= 0 : turn >= 0) break;
       emit(s.back().first, last.first, v);
       last = s.back();
@@ -374,6 +367,11 @@ bool TriangulateMonotone(const std::vector<TIndex>& f, const std::vector<IntPoin
 bool TriangulateEvenOdd(const clipper::Paths& aPaths, TEvenOddTriangulation& aOut, TCrossings* aCrossings) {
   aOut = TEvenOddTriangulation{};
   if (aCrossings) aCrossings->clear();
+  // What fails leaves no triangle behind.
+  const auto fail = [&aOut] {
+    aOut = TEvenOddTriangulation{};
+    return false;
+  };
   // The distinct corners in the sweep's order, and each path's corners as
   // their indices.
   std::size_t total = 0;
@@ -420,10 +418,7 @@ bool TriangulateEvenOdd(const clipper::Paths& aPaths, TEvenOddTriangulation& aOu
   std::vector<TIndex> downCount(P.size(), 0);
   for (const TEdge& e : edges) ++downCount[static_cast<std::size_t>(e.Hi)];
   std::vector<std::pair<TIndex, TIndex>> diagonals;
-  if (!TSweep(P, edges, downCount).Run(diagonals, aCrossings)) {
-    aOut = TEvenOddTriangulation{};
-    return false;
-  }
+  if (!TSweep(P, edges, downCount).Run(diagonals, aCrossings)) return fail();
 
   // Segments: the border's edges, then the diagonals. Dart 2s runs from A
   // to B, dart 2s + 1 back; a dart is inner when the region lies on its
@@ -440,7 +435,7 @@ bool TriangulateEvenOdd(const clipper::Paths& aPaths, TEvenOddTriangulation& aOu
     if (e.Dead) continue;
     // Seen from Lo to Hi the region lies right: the inner dart runs down.
     segments.push_back({e.Lo, e.Hi, !e.InsideRight, e.InsideRight});
-    twiceArea += e.InsideRight ? TwiceArea(origin, P[e.Hi], P[e.Lo]) : TwiceArea(origin, P[e.Lo], P[e.Hi]);
+    twiceArea += e.InsideRight ? GridCross(origin, P[e.Hi], P[e.Lo]) : GridCross(origin, P[e.Lo], P[e.Hi]);
   }
   for (const auto& [a, b] : diagonals) segments.push_back({a, b, true, true});
 
@@ -477,10 +472,7 @@ bool TriangulateEvenOdd(const clipper::Paths& aPaths, TEvenOddTriangulation& aOu
     // Two darts of one corner in one direction: edges overlap.
     for (auto it = first; it != last; ++it) {
       position[*it] = static_cast<std::uint32_t>(it - around.begin());
-      if (it + 1 != last && sameWay(direction(*it), direction(*(it + 1)))) {
-        aOut = TEvenOddTriangulation{};
-        return false;
-      }
+      if (it + 1 != last && sameWay(direction(*it), direction(*(it + 1)))) return fail();
     }
   }
   const auto inner = [&](std::size_t d) { return d % 2 == 0 ? segments[d / 2].InnerAB : segments[d / 2].InnerBA; };
@@ -501,27 +493,18 @@ bool TriangulateEvenOdd(const clipper::Paths& aPaths, TEvenOddTriangulation& aOu
     part.clear();
     std::size_t d = start;
     do {
-      if (seen[d] || !inner(d) || part.size() > darts) {
-        aOut = TEvenOddTriangulation{};
-        return false;
-      }
+      if (seen[d] || !inner(d) || part.size() > darts) return fail();
       seen[d] = true;
       part.push_back(from(d));
       d = next(d);
     } while (d != start);
-    if (!TriangulateMonotone(part, P, aOut.Triangles)) {
-      aOut = TEvenOddTriangulation{};
-      return false;
-    }
+    if (!TriangulateMonotone(part, P, aOut.Triangles)) return fail();
   }
 
   // The triangles must cover the region once.
   TWide covered = 0;
-  for (const auto& t : aOut.Triangles) covered += TwiceArea(P[t[0]], P[t[1]], P[t[2]]);
-  if (covered != twiceArea) {
-    aOut = TEvenOddTriangulation{};
-    return false;
-  }
+  for (const auto& t : aOut.Triangles) covered += GridCross(P[t[0]], P[t[1]], P[t[2]]);
+  if (covered != twiceArea) return fail();
   aOut.TwiceArea = twiceArea;
 
   // Neighbours across shared edges. Side 3t + k is edge k of triangle t;
@@ -555,8 +538,7 @@ bool TriangulateEvenOdd(const clipper::Paths& aPaths, TEvenOddTriangulation& aOu
         aOut.Neighbours[b / 3][b % 3] = static_cast<TIndex>(a / 3);
         aOut.NeighbourEdges[b / 3][b % 3] = static_cast<std::int8_t>(a % 3);
       } else if (j - i > 2) {
-        aOut = TEvenOddTriangulation{};
-        return false;
+        return fail();
       }
       i = j;
     }

@@ -17,10 +17,16 @@
 
 namespace lumitra {
 
+// Twice the signed area of the triangle a, b, c on the grid, positive
+// counter-clockwise.
+inline __int128 GridCross(const clipper::IntPoint& a, const clipper::IntPoint& b, const clipper::IntPoint& c) {
+  return static_cast<__int128>(b.X - a.X) * (c.Y - a.Y) - static_cast<__int128>(b.Y - a.Y) * (c.X - a.X);
+}
+
 // The sign of the turn a -> b -> c on the grid: +1 left (counter-
 // clockwise), -1 right, 0 straight on or straight back.
 inline int GridTurn(const clipper::IntPoint& a, const clipper::IntPoint& b, const clipper::IntPoint& c) {
-  const __int128 v = static_cast<__int128>(b.X - a.X) * (c.Y - a.Y) - static_cast<__int128>(b.Y - a.Y) * (c.X - a.X);
+  const __int128 v = GridCross(a, b, c);
   return (v > 0) - (v < 0);
 }
 

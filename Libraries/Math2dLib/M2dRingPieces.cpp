@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <numbers>
 #include <utility>
@@ -32,47 +33,33 @@ double TwiceArea(const TRing& r) {
   return s;
 }
 
-struct TBox {
-  double MinX = std::numeric_limits<double>::infinity(), MinY = MinX;
-  double MaxX = -std::numeric_limits<double>::infinity(), MaxY = MaxX;
-  void Add(const TFPoint& p) {
-    MinX = std::min(MinX, p.X);
-    MinY = std::min(MinY, p.Y);
-    MaxX = std::max(MaxX, p.X);
-    MaxY = std::max(MaxY, p.Y);
-  }
-};
-
-TBox BoxOf(const TRing& r) {
-  TBox b;
-  for (const TFPoint& p : r) b.Add(p);
-  return b;
-}
-
 // b lies on the straight run from a to c, or the ring turns back at b.
 bool Straight(const TFPoint& a, const TFPoint& b, const TFPoint& c) {
   return std::abs(Cross(a, b, c)) <= 1e-12 * Q::Distance(a, b) * Q::Distance(b, c);
 }
 
-// The corners of a ring without its closing point, repeated points and
-// corners on a straight run (in one pass, with a stack).
-TRing CleanRing(const TRing& aRing) {
-  TRing pts;
+// The corners of a ring without its closing point, repeated points (aSame
+// of the last corner kept) and corners where aStraight holds of a corner
+// between its neighbours (in one pass, with a stack, then where the ring
+// closes).
+template <class TPoint, class TSame, class TStraight>
+std::vector<TPoint> DropCorners(const std::vector<TPoint>& aRing, TSame aSame, TStraight aStraight) {
+  std::vector<TPoint> pts;
   pts.reserve(aRing.size());
-  for (const TFPoint& p : aRing) {
-    if (!pts.empty() && Q::IsEqual_TFPoint(pts.back(), p)) continue;
+  for (const TPoint& p : aRing) {
+    if (!pts.empty() && aSame(pts.back(), p)) continue;
     pts.push_back(p);
-    while (pts.size() >= 3 && Straight(pts[pts.size() - 3], pts[pts.size() - 2], pts.back())) pts.erase(pts.end() - 2);
+    while (pts.size() >= 3 && aStraight(pts[pts.size() - 3], pts[pts.size() - 2], pts.back())) pts.erase(pts.end() - 2);
   }
-  while (pts.size() > 1 && Q::IsEqual_TFPoint(pts.back(), pts.front())) pts.pop_back();
+  while (pts.size() > 1 && aSame(pts.back(), pts.front())) pts.pop_back();
   // Where the ring closes: the last corner and the first ones.
   std::size_t first = 0;
   for (bool removed = true; removed && pts.size() - first >= 3;) {
     removed = false;
-    if (Straight(pts[pts.size() - 2], pts.back(), pts[first])) {
+    if (aStraight(pts[pts.size() - 2], pts.back(), pts[first])) {
       pts.pop_back();
       removed = true;
-    } else if (Straight(pts.back(), pts[first], pts[first + 1])) {
+    } else if (aStraight(pts.back(), pts[first], pts[first + 1])) {
       ++first;
       removed = true;
     }
@@ -80,6 +67,8 @@ TRing CleanRing(const TRing& aRing) {
   pts.erase(pts.begin(), pts.begin() + static_cast<std::ptrdiff_t>(first));
   return pts;
 }
+
+TRing CleanRing(const TRing& aRing) { return DropCorners(aRing, Q::IsEqual_TFPoint, Straight); }
 
 // Every corner turns the same way and the turns add up to one turn: a ring
 // that winds round more than once (a star of chords) is not convex.
@@ -121,15 +110,23 @@ struct TGrid {
   double Step = 1.0, OX = 0.0, OY = 0.0;
 
   TGrid(const TRing& aRing, int aBits) {
-    const TBox b = BoxOf(aRing);
-    const double largest = std::max({std::abs(b.MinX), std::abs(b.MaxX), std::abs(b.MinY), std::abs(b.MaxY)});
-    const double span = std::max(b.MaxX - b.MinX, b.MaxY - b.MinY);
+    // The box of the corners at any size (the queryer's box starts from
+    // +-2^31 and stops there).
+    double minX = aRing.front().X, minY = aRing.front().Y, maxX = minX, maxY = minY;
+    for (const TFPoint& p : aRing) {
+      minX = std::min(minX, p.X);
+      minY = std::min(minY, p.Y);
+      maxX = std::max(maxX, p.X);
+      maxY = std::max(maxY, p.Y);
+    }
+    const double largest = std::max({std::abs(minX), std::abs(maxX), std::abs(minY), std::abs(maxY)});
+    const double span = std::max(maxX - minX, maxY - minY);
     int e = std::numeric_limits<double>::min_exponent - std::numeric_limits<double>::digits;
     if (span > 0) e = std::max(e, std::ilogb(span) + 1 - aBits);
     if (largest > 0) e = std::max(e, std::ilogb(largest) + 1 - std::numeric_limits<double>::digits);
     Step = std::ldexp(1.0, e);
-    OX = std::floor(b.MinX / Step) * Step;
-    OY = std::floor(b.MinY / Step) * Step;
+    OX = std::floor(minX / Step) * Step;
+    OY = std::floor(minY / Step) * Step;
   }
 
   clipper::Path ToGrid(const TRing& aRing) const {
@@ -145,31 +142,6 @@ struct TGrid {
 };
 
 // ---------------------------------------------------------------- pieces
-
-constexpr auto Turn = GridTurn;
-
-// The corners of a walk without those where it runs straight on or turns
-// straight back (in one pass, with a stack, then where it closes).
-void DropStraightCorners(clipper::Path& aWalk) {
-  clipper::Path pts;
-  pts.reserve(aWalk.size());
-  for (const clipper::IntPoint& p : aWalk) {
-    pts.push_back(p);
-    while (pts.size() >= 3 && Turn(pts[pts.size() - 3], pts[pts.size() - 2], pts.back()) == 0) pts.erase(pts.end() - 2);
-  }
-  std::size_t first = 0;
-  for (bool removed = true; removed && pts.size() - first >= 3;) {
-    removed = false;
-    if (Turn(pts[pts.size() - 2], pts.back(), pts[first]) == 0) {
-      pts.pop_back();
-      removed = true;
-    } else if (Turn(pts.back(), pts[first], pts[first + 1]) == 0) {
-      ++first;
-      removed = true;
-    }
-  }
-  aWalk.assign(pts.begin() + static_cast<std::ptrdiff_t>(first), pts.end());
-}
 
 // The triangles in connected groups of at most aMax - 2, each walked round
 // as one ring of at most aMax corners. The groups follow a spanning tree of
@@ -260,7 +232,10 @@ std::vector<TRing> GroupTriangles(const TEvenOddTriangulation& aTri, const TGrid
   std::vector<TRing> pieces;
   clipper::Path walk;
   const auto emit = [&] {
-    DropStraightCorners(walk);
+    walk = DropCorners(walk, std::equal_to<>(),
+                       [](const clipper::IntPoint& a, const clipper::IntPoint& b, const clipper::IntPoint& c) {
+                         return GridTurn(a, b, c) == 0;
+                       });
     if (walk.size() < 3) return;
     TRing piece;
     piece.reserve(walk.size());
@@ -321,8 +296,10 @@ bool ThroughPixel(const clipper::IntPoint& p, const clipper::IntPoint& q, const 
     return false;
   int sides = 0;
   for (const clipper::IntPoint& c :
-       {clipper::IntPoint(-1, -1), clipper::IntPoint(1, -1), clipper::IntPoint(1, 1), clipper::IntPoint(-1, 1)})
-    sides |= Turn(a, b, c) > 0 ? 1 : Turn(a, b, c) < 0 ? 2 : 3;
+       {clipper::IntPoint(-1, -1), clipper::IntPoint(1, -1), clipper::IntPoint(1, 1), clipper::IntPoint(-1, 1)}) {
+    const int turn = GridTurn(a, b, c);
+    sides |= turn > 0 ? 1 : turn < 0 ? 2 : 3;
+  }
   return sides != 1 && sides != 2;
 }
 

@@ -63,8 +63,7 @@ TEST(M2dEvenOddTriangulatorTest, RegionsOfTouchingRetracedAndOverlappingPaths) {
     for (std::size_t i = 0; i < t.Triangles.size(); ++i) {
       const auto& tri = t.Triangles[i];
       const CL::IntPoint &a = t.Points[tri[0]], &b = t.Points[tri[1]], &d = t.Points[tri[2]];
-      const __int128 area =
-          static_cast<__int128>(b.X - a.X) * (d.Y - a.Y) - static_cast<__int128>(b.Y - a.Y) * (d.X - a.X);
+      const __int128 area = lumitra::GridCross(a, b, d);
       EXPECT_GT(static_cast<long long>(area), 0) << "triangle " << i;
       sum += area;
       EXPECT_TRUE(InsideScaled(c.Paths, 3, {a.X + b.X + d.X, a.Y + b.Y + d.Y})) << "triangle " << i;

@@ -1,12 +1,13 @@
 #pragma once
-// What the tests, the fuzz target and the benchmark of the ring split ask
-// of rings and pieces, in doubles: turns, crossings, the even-odd rule at a
-// point and the distance from an edge.
+// What the tests and the fuzz target of the ring split ask of rings and
+// pieces, in doubles: turns, crossings, the even-odd rule at a point, the
+// distance from the nearest edge and the box.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <vector>
 
+#include "M2dManager.h"
 #include "M2dTypeDefine.h"
 
 namespace ring_checks {
@@ -42,17 +43,16 @@ inline bool Inside(const std::vector<TFPoint>& r, const TFPoint& p) {
   return in;
 }
 
-inline double DistanceToSegment(const TFPoint& p, const TFPoint& a, const TFPoint& b) {
-  const double dx = b.X - a.X, dy = b.Y - a.Y;
-  const double len = dx * dx + dy * dy;
-  const double t = len > 0 ? std::clamp(((p.X - a.X) * dx + (p.Y - a.Y) * dy) / len, 0.0, 1.0) : 0.0;
-  return std::hypot(p.X - a.X - t * dx, p.Y - a.Y - t * dy);
-}
-
 // The distance from the ring's nearest edge.
 inline double DistanceToRing(const std::vector<TFPoint>& r, const TFPoint& p) {
   double near = INFINITY;
-  for (std::size_t i = 0; i < r.size(); ++i) near = std::min(near, DistanceToSegment(p, r[i], r[(i + 1) % r.size()]));
+  for (std::size_t i = 0; i < r.size(); ++i) {
+    const TFPoint& a = r[i];
+    const TFPoint& b = r[(i + 1) % r.size()];
+    double xc = 0.0, yc = 0.0, dist = 0.0, xp = 0.0, yp = 0.0;
+    TM2dManager::DistanceL2P(a.X, a.Y, b.X, b.Y, p.X, p.Y, xc, yc, dist, xp, yp);
+    near = std::min(near, dist);
+  }
   return near;
 }
 

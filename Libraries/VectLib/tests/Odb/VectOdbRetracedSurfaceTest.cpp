@@ -66,7 +66,7 @@ TEST_F(OdbRetracedSurfaceTest, BothGerberWritersDrawTheEvenOddRegionOfTheOutline
   EXPECT_FALSE(Refused()) << ::testing::PrintToString(Log);
 
   const writer_test::TGerbvWindow win{0.0, 0.0, Mm(34), Mm(34), 300};
-  const double margin = 1.5 * 25.4 / win.Dpi;  // mm
+  const double margin = 1.5 / win.Dpi / Mm(1);  // mm
   for (const TGerberWriter& w : GerberWriters(cam)) {
     SCOPED_TRACE(w.Name);
     writer_test::TTempFolder out;
@@ -78,7 +78,7 @@ TEST_F(OdbRetracedSurfaceTest, BothGerberWritersDrawTheEvenOddRegionOfTheOutline
     for (int row = 0; row < bmp.Height(); ++row)
       for (int col = 0; col < bmp.Width(); ++col) {
         // The pixel's middle in mm.
-        const TFPoint p{(win.X + (col + 0.5) / win.Dpi) * 25.3998, (win.Y + win.H - (row + 0.5) / win.Dpi) * 25.3998};
+        const TFPoint p{(win.X + (col + 0.5) / win.Dpi) / Mm(1), (win.Y + win.H - (row + 0.5) / win.Dpi) / Mm(1)};
         if (ring_checks::DistanceToRing(placed, p) < margin) continue;
         const bool in = ring_checks::Inside(placed, p);
         const bool ink = writer_test::IsInk(bmp, col, row);
